@@ -1,0 +1,81 @@
+#pragma once
+// Driver interface: what a database driver must offer the engine. The engine core
+// (Session, Database, Query) talks only to these; the SQLite, PostgreSQL and ODBC
+// drivers fill them.
+
+#include "platform/db/sql/translator.h"
+#include "platform/db/value.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform::db {
+
+struct ColumnDesc {
+    QString name;
+    FieldType type = FieldType::Unknown;
+};
+
+// Forward-only stream of rows of one executed statement.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual const std::vector<ColumnDesc>& columns() const = 0;
+    // Fills row with the next row's values (one per column); false at the end.
+    virtual bool fetch(std::vector<Value>& row) = 0;
+};
+
+// One open connection to a database, in the target's own dialect.
+class DriverConnection {
+public:
+    virtual ~DriverConnection() = default;
+    virtual sql::Dialect dialect() const = 0;
+    virtual const sql::Catalog& catalog() const = 0;
+    // Runs one statement already in the target dialect, with positional values
+    // (values[i] for marker i+1). columnHints, when not empty, give the result types
+    // that the translator derived (the driver uses them over its own guesses).
+    virtual std::unique_ptr<Cursor> query(const QString& targetSql, const std::vector<Value>& values,
+                                          const std::vector<ColumnDesc>& columnHints) = 0;
+    // Runs a statement that returns no rows; returns the number of rows affected.
+    virtual long long execute(const QString& targetSql, const std::vector<Value>& values) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // The login user of the connection (what USER returns).
+    virtual QString userName() const = 0;
+};
+
+// Parameters of a connection: NAME=value lines, names looked up without regard to case.
+class ParamList {
+public:
+    ParamList() = default;
+    static ParamList fromText(const QString& text);  // lines separated by CR LF or LF; "NAME=value"
+    QString toText() const;                          // lines joined by CR LF, each followed by CR LF
+    bool contains(const QString& name) const;
+    QString value(const QString& name, const QString& fallback = {}) const;
+    void set(const QString& name, const QString& value);
+    void clear() { lines_.clear(); }
+    bool isEmpty() const { return lines_.empty(); }
+    const std::vector<std::pair<QString, QString>>& lines() const { return lines_; }
+
+private:
+    std::vector<std::pair<QString, QString>> lines_;
+};
+
+// A driver opens connections from parameters. The driver is chosen by the parameter
+// "DRIVER" ("SQLITE", "POSTGRES", "ODBC"; case-insensitive).
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual QString name() const = 0;  // upper case
+    virtual std::unique_ptr<DriverConnection> open(const ParamList& params) = 0;
+};
+
+// Process-wide driver registry (the SQLite driver registers itself).
+void registerDriver(std::shared_ptr<Driver> driver);
+std::shared_ptr<Driver> findDriver(const QString& name);  // nullptr when none
+
+}  // namespace platform::db

@@ -1,0 +1,50 @@
+#pragma once
+// Failures of the engine travel as exceptions (the module's convention).
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace platform::db {
+
+enum class ErrorCode {
+    General,
+    Connection,        // could not open / lost connection
+    ForeignHandle,     // handle belongs to another engine session
+    UnknownAlias,      // no Database with that alias
+    SqlSyntax,         // statement the translator or the server could not parse
+    Unsupported,       // construct the translator refuses (never silently different SQL)
+    UnknownParameter,  // bind of a name the statement does not have
+    MissingParameter,  // statement parameter with no value
+    TypeMismatch,      // value of the wrong type for a parameter or a field read
+    UnknownField,      // field name not in the result
+    NotOpen,           // dataset operation on a closed dataset
+    Server,            // error raised by the database (text holds the server's code and text)
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(ErrorCode code, const QString& message)
+        : std::runtime_error(message.toStdString()), code_(code), message_(message) {}
+    ErrorCode code() const { return code_; }
+    const QString& message() const { return message_; }
+
+private:
+    ErrorCode code_;
+    QString message_;
+};
+
+// Raised by the translator: names the construct and its position (1-based line and column).
+class TranslationError : public Error {
+public:
+    TranslationError(ErrorCode code, const QString& message, int line, int column)
+        : Error(code, message), line_(line), column_(column) {}
+    int line() const { return line_; }
+    int column() const { return column_; }
+
+private:
+    int line_;
+    int column_;
+};
+
+}  // namespace platform::db

@@ -1,0 +1,171 @@
+#pragma once
+// A query: SQL as a list of lines, typed named parameters, a result that is read row
+// by row (fetched from the server as it is needed) with bookmarks, display formats and
+// a local cached-edit mode.
+
+#include "platform/db/value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform::db {
+
+class Database;
+class Session;
+class Cursor;
+
+class Param {
+public:
+    explicit Param(QString name) : name_(std::move(name)) {}
+    const QString& name() const { return name_; }  // upper case
+    FieldType dataType() const { return type_; }
+    void setDataType(FieldType t);  // converts a value already held
+    const Value& value() const { return value_; }
+    bool isBound() const { return bound_; }
+
+    void setFloat(double v);
+    void setInteger(std::int64_t v);
+    void setString(const QString& v);
+    void setDate(const QDate& d);
+    void setDate(double days);          // time part cut
+    void setDateTime(const QDateTime& dt);
+    void setDateTime(double days);
+    void setBlob(const QByteArray& b);
+    void setNull();
+    void setValue(const Value& v);      // keeps the type implied by the value
+    void clear();                       // unbound again
+
+private:
+    QString name_;
+    FieldType type_ = FieldType::Unknown;
+    Value value_;
+    bool bound_ = false;
+};
+
+class Query;
+
+class Field {
+public:
+    const QString& name() const { return name_; }
+    FieldType dataType() const { return type_; }
+    bool isNull() const;
+    const Value& value() const;
+    double asFloat() const;
+    std::int64_t asInteger() const;
+    QString asString() const;
+    QDateTime asDateTime() const;
+    double asDays() const;
+    QByteArray asBlob() const;
+
+    // Delphi-style display format ("0.000", "#,0.000;-#,0.000"); empty = default text.
+    const QString& displayFormat() const { return displayFormat_; }
+    void setDisplayFormat(const QString& f) { displayFormat_ = f; }
+    QString displayText() const;
+
+    // Cached-edit mode only: changes the dataset's local copy of the current row.
+    void setValue(const Value& v);
+
+private:
+    friend class Query;
+    Field(Query* q, int index, QString name, FieldType type) : query_(q), index_(index), name_(std::move(name)), type_(type) {}
+    Query* query_;
+    int index_;
+    QString name_;
+    FieldType type_;
+    QString displayFormat_;
+};
+
+using Bookmark = long long;  // row number in the fetched result; stable while the query stays open
+
+class Query {
+public:
+    explicit Query(QString databaseName = QStringLiteral("Data_Base"), Session* session = nullptr);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    const QString& databaseName() const { return databaseName_; }
+    void setDatabaseName(const QString& n);
+
+    // The statement. Changing it closes the query and rebuilds the parameter list from
+    // the text; values of parameters whose name survives are kept.
+    const QStringList& sql() const { return sql_; }
+    void setSql(const QStringList& lines);
+    void setSql(const QString& text);  // split at line breaks
+    void addLine(const QString& line);
+    void clearSql();
+    QString sqlText() const;           // lines joined with "\n"
+
+    std::vector<Param>& params() { return params_; }
+    Param& paramByName(const QString& name);  // ignores case; throws Error(UnknownParameter)
+    Param* findParam(const QString& name);
+
+    void open();     // throws when the statement returns no result set
+    void execSql();  // statement without result; returns nothing, rowsAffected() tells
+    void close();
+    bool active() const { return active_; }
+    long long rowsAffected() const { return rowsAffected_; }
+
+    // Navigation (the query must be open).
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const;
+    long long recordCount();  // fetches the rest of the result
+    long long recNo() const;  // 1-based, 0 when empty
+    void moveTo(long long row0);  // 0-based row; fetches as needed (for grids)
+    long long fetchedCount() const;
+    bool fetchedAll() const;
+    void fetchMore(long long n);  // fetch up to n more rows (for grids)
+    Value valueAt(long long row0, int col);  // fetches as needed
+
+    Bookmark bookmark() const;
+    void gotoBookmark(Bookmark b);
+
+    int fieldCount() const;
+    Field& field(int i);
+    Field& fieldByName(const QString& name);  // ignores case; throws Error(UnknownField)
+    Field* findField(const QString& name);
+    QStringList fieldNames() const;
+
+    // Cached edits: edits change only the dataset's copy, never the database.
+    void setCachedUpdates(bool on) { cachedUpdates_ = on; }
+    bool cachedUpdates() const { return cachedUpdates_; }
+
+    // Raised after every successful open (display formats are usually set here).
+    std::function<void(Query&)> afterOpen;
+
+private:
+    friend class Field;
+    friend class Database;
+    const Value& current(int col) const;
+    void setCurrent(int col, const Value& v);
+    bool fetchOne();
+    void rebuildParams();
+    Database& database();
+
+    QString databaseName_;
+    Session* session_;
+    Database* attachedTo_ = nullptr;
+    QStringList sql_;
+    std::vector<Param> params_;
+    bool active_ = false;
+    bool cachedUpdates_ = false;
+    long long rowsAffected_ = 0;
+    std::unique_ptr<Cursor> cursor_;
+    bool cursorDone_ = true;
+    std::vector<std::vector<Value>> rows_;
+    long long pos_ = 0;      // 0-based current row
+    bool eof_ = true;
+    bool bof_ = true;
+    std::vector<std::unique_ptr<Field>> fields_;
+};
+
+}  // namespace platform::db

@@ -1,0 +1,79 @@
+#pragma once
+// Typed values that travel between the engine, the drivers and the callers.
+//
+// Dates and times are counted in days since 1899-12-30, the fraction being the
+// time of day (the module's own date-time representation). Every driver stores
+// or converts to that count, so day arithmetic works the same everywhere.
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <variant>
+
+namespace platform::db {
+
+// Declared type of a parameter or of a result column.
+enum class FieldType {
+    Unknown,
+    Integer,   // whole number (64 bit)
+    Float,     // any number (Oracle NUMBER reads as Float, as the original engine did)
+    String,    // text
+    Date,      // date-time whose time part is expected to be midnight
+    DateTime,  // date-time
+    Blob,      // binary large object
+};
+
+const char* fieldTypeName(FieldType t);  // "INTEGER", "FLOAT", "STRING", "DATE", "DATETIME", "BLOB", "UNKNOWN"
+
+// Days since 1899-12-30 <-> Qt dates (local wall-clock, no time zone arithmetic).
+double toDays(const QDateTime& dt);
+double toDays(const QDate& d);
+QDateTime fromDays(double days);
+
+// A value as the engine hands it over: null, integer, float, text, date-time (days) or blob.
+class Value {
+public:
+    struct DateTimeDays { double days; };
+    using Storage = std::variant<std::monostate, std::int64_t, double, QString, DateTimeDays, QByteArray>;
+
+    Value() = default;
+    static Value null() { return {}; }
+    static Value integer(std::int64_t v) { return Value(Storage(v)); }
+    static Value number(double v) { return Value(Storage(v)); }
+    static Value text(QString v) { return Value(Storage(std::move(v))); }
+    static Value dateTime(double days) { return Value(Storage(DateTimeDays{days})); }
+    static Value dateTime(const QDateTime& dt) { return dateTime(toDays(dt)); }
+    static Value blob(QByteArray v) { return Value(Storage(std::move(v))); }
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(storage_); }
+    bool isInteger() const { return std::holds_alternative<std::int64_t>(storage_); }
+    bool isFloat() const { return std::holds_alternative<double>(storage_); }
+    bool isNumber() const { return isInteger() || isFloat(); }
+    bool isText() const { return std::holds_alternative<QString>(storage_); }
+    bool isDateTime() const { return std::holds_alternative<DateTimeDays>(storage_); }
+    bool isBlob() const { return std::holds_alternative<QByteArray>(storage_); }
+
+    // Conversions follow the original engine: null reads as 0 / "" / empty blob.
+    // A text that is no number throws platform::db::Error when read as a number.
+    std::int64_t asInteger() const;
+    double asFloat() const;
+    QString asString() const;       // dates use the module's short format "dd/mm/yyyy" (+ " hh:nn:ss" when not midnight)
+    double asDays() const;          // date-time as days; numbers are taken as days
+    QDateTime asDateTime() const;
+    QByteArray asBlob() const;
+    QVariant toVariant() const;     // null -> invalid QVariant; date-time -> QDateTime
+    static Value fromVariant(const QVariant& v);
+
+    const Storage& storage() const { return storage_; }
+    bool operator==(const Value& o) const;
+
+private:
+    explicit Value(Storage s) : storage_(std::move(s)) {}
+    Storage storage_;
+};
+
+}  // namespace platform::db

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds, runs ctest headless.
+# Set KORVO_SANITIZE=1 to run the suite under AddressSanitizer + UBSan (build-asan/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+if [ "${KORVO_SANITIZE:-0}" = 1 ]; then
+  export BUILD_DIR=build-asan
+  bash scripts/build.sh -DKORVO_SANITIZE=ON -DKORVO_BUILD_BENCH=OFF
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+else
+  export BUILD_DIR=build
+  bash scripts/build.sh
+fi
+cd "$BUILD_DIR"
+log=$(mktemp)
+set +e
+ctest --output-on-failure --timeout 600 -j"$(nproc)" 2>&1 | tee "$log"
+rc=${PIPESTATUS[0]}
+set -e
+if grep -q "No tests were found" "$log"; then
+  echo "no tests ran: failing" >&2
+  exit 1
+fi
+exit "$rc"
