@@ -1,0 +1,58 @@
+#pragma once
+// A composed statement: its SQL lines and the typed values of its parameters, ready to
+// be put on a query. Composition stays a pure function of the filter; only applyTo()
+// touches a query.
+
+#include "platform/db/value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace platform::db {
+class Query;
+}
+
+namespace shipping {
+
+// Failures of composition (a bad line list). The text is the user's message.
+class ShippingError : public std::runtime_error {
+public:
+    explicit ShippingError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+struct StatementParam {
+    QString name;  // as written in the statement (bound by name, case ignored)
+    platform::db::FieldType type = platform::db::FieldType::Unknown;
+    platform::db::Value value;
+};
+
+struct Statement {
+    QStringList sql;
+    std::vector<StatementParam> params;
+
+    // Parameter by name (case ignored); nullptr when the statement binds no such name.
+    const StatementParam* param(const QString& name) const;
+    // Adds or replaces a parameter value (one value per name).
+    void bind(const QString& name, platform::db::FieldType type, const platform::db::Value& value);
+    void bindFloat(const QString& name, double v);
+    void bindString(const QString& name, const QString& v);
+    void bindDate(const QString& name, double days);      // time part cut
+    void bindDateTime(const QString& name, double days);
+
+    QString text() const { return sql.join(QLatin1Char('\n')); }
+
+    // Replaces the query's statement (which closes it) and binds every parameter with
+    // its type. Parameters the text does not name are an error of the composition and
+    // throw platform::db::Error(UnknownParameter).
+    void applyTo(platform::db::Query& query) const;
+};
+
+}  // namespace shipping
