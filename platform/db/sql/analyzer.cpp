@@ -1,0 +1,1107 @@
+#include "platform/db/sql/analyzer.h"
+
+#include "platform/db/sql/diagnostics.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace platform::db::sql {
+
+namespace {
+
+bool isNum(FieldType t) { return t == FieldType::Integer || t == FieldType::Float; }
+bool isDate(FieldType t) { return t == FieldType::Date || t == FieldType::DateTime; }
+bool isText(FieldType t) { return t == FieldType::String; }
+
+ExprPtr newExpr(ExprKind k, const SourcePos& p)
+{
+    auto e = std::make_unique<Expr>();
+    e->kind = k;
+    e->pos = p;
+    return e;
+}
+
+ExprPtr runtimeCall(const QString& fn, std::vector<ExprPtr> args, FieldType type, const SourcePos& p)
+{
+    auto e = newExpr(ExprKind::Call, p);
+    e->text = fn;
+    e->args = std::move(args);
+    e->type = type;
+    return e;
+}
+
+ExprPtr wrap(const char* fn, ExprPtr a, FieldType type)
+{
+    const SourcePos p = a->pos;
+    std::vector<ExprPtr> args;
+    args.push_back(std::move(a));
+    return runtimeCall(QString::fromLatin1(fn), std::move(args), type, p);
+}
+
+bool isNullLiteral(const Expr& e) { return e.kind == ExprKind::Null; }
+
+// Implicit conversion to text, as Oracle does when a number or a date meets a text context.
+ExprPtr toText(ExprPtr e)
+{
+    if (isNum(e->type))
+        return wrap("ora_num_text", std::move(e), FieldType::String);
+    if (isDate(e->type))
+        return wrap("ora_date_text", std::move(e), FieldType::String);
+    return e;
+}
+
+// Implicit conversion to a number: a text (or a parameter, whose value may arrive as
+// text) goes through TO_NUMBER, which fails with ORA-01722 as Oracle does.
+ExprPtr toNumber(ExprPtr e)
+{
+    if (isText(e->type) || e->kind == ExprKind::Bind)
+        return wrap("ora_to_number", std::move(e), FieldType::Float);
+    return e;
+}
+
+ExprPtr toType(ExprPtr e, FieldType target)
+{
+    if (isNullLiteral(*e) || e->type == target)
+        return e;
+    if (isText(target))
+        return toText(std::move(e));
+    if (isNum(target)) {
+        if (isText(e->type) || e->kind == ExprKind::Bind)
+            return wrap("ora_to_number", std::move(e), FieldType::Float);
+        if (isDate(e->type))
+            return wrap("ora_to_number", wrap("ora_date_text", std::move(e), FieldType::String), FieldType::Float);
+        return e;
+    }
+    if (isDate(target)) {
+        if (isText(e->type))
+            return wrap("ora_to_date", std::move(e), FieldType::DateTime);
+        if (isNum(e->type))
+            return wrap("ora_to_date", wrap("ora_num_text", std::move(e), FieldType::String), FieldType::DateTime);
+    }
+    return e;
+}
+
+// A text compared with a number compares as a number; a text compared with a date
+// is read as a date.
+void coerceCompare(ExprPtr& a, ExprPtr& b)
+{
+    const FieldType ta = a->type, tb = b->type;
+    if (isNum(ta) && (isText(tb) || b->kind == ExprKind::Bind))
+        b = toNumber(std::move(b));
+    else if (isNum(tb) && (isText(ta) || a->kind == ExprKind::Bind))
+        a = toNumber(std::move(a));
+    else if (isDate(ta) && isText(tb))
+        b = wrap("ora_to_date", std::move(b), FieldType::DateTime);
+    else if (isDate(tb) && isText(ta))
+        a = wrap("ora_to_date", std::move(a), FieldType::DateTime);
+}
+
+// Coerces a value against several others (IN lists, BETWEEN) so that the value is
+// converted at most once.
+void coerceAgainst(ExprPtr& v, std::vector<ExprPtr*> others)
+{
+    bool anyNum = false, anyText = false, anyDate = false;
+    for (ExprPtr* o : others) {
+        anyNum |= isNum((*o)->type);
+        anyText |= isText((*o)->type);
+        anyDate |= isDate((*o)->type);
+    }
+    const FieldType tv = v->type;
+    if (isNum(tv)) {
+        for (ExprPtr* o : others)
+            if (isText((*o)->type) || (*o)->kind == ExprKind::Bind)
+                *o = toNumber(std::move(*o));
+    } else if ((isText(tv) || v->kind == ExprKind::Bind) && anyNum) {
+        v = toNumber(std::move(v));
+        for (ExprPtr* o : others)
+            if (isText((*o)->type) || (*o)->kind == ExprKind::Bind)
+                *o = toNumber(std::move(*o));
+    } else if (isDate(tv)) {
+        for (ExprPtr* o : others)
+            if (isText((*o)->type))
+                *o = wrap("ora_to_date", std::move(*o), FieldType::DateTime);
+    } else if (isText(tv) && anyDate && !anyText) {
+        v = wrap("ora_to_date", std::move(v), FieldType::DateTime);
+    }
+}
+
+QString dotted(const std::vector<QString>& parts)
+{
+    QStringList l;
+    for (const QString& p : parts)
+        l << p;
+    return l.join(u'.');
+}
+
+QString quotedDotted(const std::vector<QString>& parts)
+{
+    QStringList l;
+    for (const QString& p : parts)
+        l << (u'"' + p + u'"');
+    return l.join(u'.');
+}
+
+// Oracle names an unaliased expression column after its text: upper case outside
+// quotes and literals, blanks removed.
+QString oracleExpressionName(const QString& source)
+{
+    QString out;
+    try {
+        for (const Token& t : tokenize(source)) {
+            switch (t.kind) {
+            case TokenKind::Identifier:
+                out += t.quoted ? (u'"' + t.text + u'"') : t.text;
+                break;
+            case TokenKind::String: {
+                QString s = t.text;
+                s.replace(u'\'', QStringLiteral("''"));
+                out += u'\'' + s + u'\'';
+                break;
+            }
+            case TokenKind::Bind: out += u':' + t.text; break;
+            case TokenKind::End: break;
+            default: out += t.text; break;
+            }
+        }
+    } catch (const TranslationError&) {
+        return source.simplified().toUpper();
+    }
+    return out;
+}
+
+// A number format model (digits, separators, sign) as opposed to a date format model.
+bool isNumberFormat(const QString& fmt)
+{
+    const QString f = fmt.toUpper();
+    static const char* const dateMarks[] = {"DD", "MM", "YY", "RR", "HH", "SS", "MON", "DAY", "DY", "AM", "PM", "J", "Q", "WW"};
+    for (const char* m : dateMarks)
+        if (f.contains(QLatin1String(m)))
+            return false;
+    return f.contains(u'9') || f.contains(u'0');
+}
+
+struct Scope {
+    const Scope* parent = nullptr;
+    std::vector<const FromItem*> items;
+};
+
+struct Ctx {
+    bool outerAllowed = false;  // inside the WHERE clause of the SELECT being planned
+    bool underOr = false;
+    bool underIn = false;
+    bool sawOuter = false;      // set when a (+) column was met
+};
+
+class Analyzer {
+public:
+    explicit Analyzer(const Catalog& catalog) : catalog_(catalog) {}
+
+    void statement(Statement& st)
+    {
+        switch (st.kind) {
+        case Statement::Kind::Select:
+            query(*st.query, nullptr);
+            break;
+        case Statement::Kind::Delete:
+        case Statement::Kind::Update:
+        case Statement::Kind::Insert: {
+            resolveTable(*st.table);
+            Scope scope;
+            scope.items.push_back(st.table.get());
+            if (st.where) {
+                Ctx ctx;
+                expr(st.where, scope, ctx);
+            }
+            if (st.kind == Statement::Kind::Insert && st.columns.empty()) {
+                for (const ColumnInfo& c : st.table->columns) {
+                    st.columns.push_back(c.name);
+                    st.columnPos.push_back(st.table->pos);
+                }
+            }
+            std::vector<FieldType> types;
+            for (size_t i = 0; i < st.columns.size(); ++i) {
+                const ColumnInfo* c = findColumn(*st.table, st.columns[i]);
+                if (!c)
+                    throwOracle(st.columnPos[i], QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(st.columns[i]));
+                types.push_back(c->type);
+            }
+            if (st.kind == Statement::Kind::Insert && st.query) {
+                query(*st.query, nullptr);
+                if (st.query->columns.size() != st.columns.size())
+                    throwOracle(st.query->pos, QStringLiteral("ORA-00913: valores demais ou de menos"));
+            } else {
+                if (st.values.size() != st.columns.size())
+                    throwOracle(st.pos, QStringLiteral("ORA-00913: valores demais ou de menos"));
+                Scope valueScope;
+                const Scope& vs = st.kind == Statement::Kind::Update ? scope : valueScope;
+                for (size_t i = 0; i < st.values.size(); ++i) {
+                    Ctx ctx;
+                    expr(st.values[i], vs, ctx);
+                    st.values[i] = toType(std::move(st.values[i]), types[i]);
+                }
+            }
+            break;
+        }
+        case Statement::Kind::Call: {
+            Scope empty;
+            for (ExprPtr& a : st.values) {
+                Ctx ctx;
+                expr(a, empty, ctx);
+            }
+            break;
+        }
+        case Statement::Kind::Block:
+            for (StatementPtr& s : st.body)
+                statement(*s);
+            break;
+        case Statement::Kind::NoOp:
+            break;
+        }
+    }
+
+private:
+    // ---- tables --------------------------------------------------------------------
+    void resolveTable(FromItem& f)
+    {
+        auto cols = catalog_.columns(f.schema, f.name);
+        if (!cols) {
+            const QString name = f.schema.isEmpty() ? f.name : f.schema + u'.' + f.name;
+            throwOracle(f.pos, QStringLiteral("ORA-00942: a tabela ou view não existe: %1").arg(name));
+        }
+        f.columns.clear();
+        for (const CatalogColumn& c : *cols)
+            f.columns.push_back({c.name, c.type});
+        f.physical = catalog_.physicalName(f.schema, f.name);
+    }
+
+    static const ColumnInfo* findColumn(const FromItem& f, const QString& name)
+    {
+        for (const ColumnInfo& c : f.columns)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    }
+
+    void fromItem(FromItem& f, std::vector<const FromItem*>& leaves, const Scope* parent)
+    {
+        switch (f.kind) {
+        case FromItem::Kind::Table:
+            resolveTable(f);
+            leaves.push_back(&f);
+            break;
+        case FromItem::Kind::Derived:
+            query(*f.derived, nullptr);
+            f.columns = f.derived->columns;
+            leaves.push_back(&f);
+            break;
+        case FromItem::Kind::Join: {
+            fromItem(*f.left, leaves, parent);
+            fromItem(*f.right, leaves, parent);
+            if (f.on) {
+                Scope s;
+                s.parent = parent;
+                s.items = leaves;
+                Ctx ctx;
+                expr(f.on, s, ctx);
+            }
+            break;
+        }
+        }
+    }
+
+    // ---- queries -------------------------------------------------------------------
+    void query(Query& q, const Scope* parent)
+    {
+        std::vector<Scope> scopes;
+        scopes.reserve(q.cores.size());
+        for (auto& c : q.cores)
+            scopes.push_back(core(*c, parent));
+        // Result columns: names of the first branch, the first known type of any branch.
+        const SelectCore& first = *q.cores.front();
+        q.columns = first.resultColumns;
+        for (size_t i = 1; i < q.cores.size(); ++i) {
+            const auto& rc = q.cores[i]->resultColumns;
+            if (rc.size() != q.columns.size())
+                throwOracle(q.cores[i]->pos, QStringLiteral("ORA-01789: o bloco de consulta tem um número incorreto de colunas de resultado"));
+            for (size_t k = 0; k < rc.size(); ++k)
+                if (q.columns[k].type == FieldType::Unknown)
+                    q.columns[k].type = rc[k].type;
+        }
+        for (OrderItem& oi : q.orderBy) {
+            // A bare name that is a result column's name orders by that column.
+            if (oi.expr->kind == ExprKind::Column && oi.expr->parts.size() == 1) {
+                for (size_t k = 0; k < q.columns.size(); ++k) {
+                    if (q.columns[k].name == oi.expr->parts[0]) {
+                        oi.aliasOf = static_cast<int>(k);
+                        oi.expr->type = q.columns[k].type;
+                        break;
+                    }
+                }
+                if (oi.aliasOf >= 0)
+                    continue;
+            }
+            if (oi.expr->kind == ExprKind::Number)
+                continue;  // position
+            Ctx ctx;
+            expr(oi.expr, scopes.front(), ctx);
+        }
+    }
+
+    Scope core(SelectCore& c, const Scope* parent)
+    {
+        Scope scope;
+        scope.parent = parent;
+        bool hasJoin = false;
+        for (auto& f : c.from) {
+            hasJoin |= f->kind == FromItem::Kind::Join;
+            fromItem(*f, scope.items, parent);
+        }
+        if (c.where) {
+            Ctx ctx;
+            ctx.outerAllowed = true;
+            expr(c.where, scope, ctx);
+            if (ctx.sawOuter) {
+                if (hasJoin)
+                    throwOracle(c.where->pos, QStringLiteral("ORA-25156: a sintaxe de junção antiga não pode ser usada com novas junções"));
+                planOuterJoins(c, scope);
+            }
+        }
+        for (ExprPtr& g : c.groupBy) {
+            Ctx ctx;
+            expr(g, scope, ctx);
+        }
+        if (c.having) {
+            Ctx ctx;
+            expr(c.having, scope, ctx);
+        }
+        for (SelectItem& it : c.items) {
+            if (it.star) {
+                const FromItem* only = nullptr;
+                if (!it.starQualifier.empty()) {
+                    for (const FromItem* f : scope.items) {
+                        const bool byAlias = it.starQualifier.size() == 1 && f->alias == it.starQualifier[0];
+                        const bool byName = it.starQualifier.size() == 2 && f->schema == it.starQualifier[0]
+                                            && f->name == it.starQualifier[1] && f->alias == f->name;
+                        if (byAlias || byName)
+                            only = f;
+                    }
+                    if (!only)
+                        throwOracle(it.pos, QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(dotted(it.starQualifier)));
+                }
+                for (const FromItem* f : scope.items) {
+                    if (only && f != only)
+                        continue;
+                    for (const ColumnInfo& col : f->columns) {
+                        auto e = newExpr(ExprKind::Column, it.pos);
+                        e->parts = {f->alias, col.name};
+                        e->source = f;
+                        e->column = col.name;
+                        e->type = col.type;
+                        SelectCore::Output o;
+                        o.expr = e.get();
+                        o.owned = std::move(e);
+                        o.name = col.name;
+                        c.resultColumns.push_back(col);
+                        c.outputs.push_back(std::move(o));
+                    }
+                }
+                continue;
+            }
+            Ctx ctx;
+            expr(it.expr, scope, ctx);
+            QString name = it.alias;
+            if (name.isEmpty())
+                name = it.expr->kind == ExprKind::Column ? it.expr->column : oracleExpressionName(it.sourceText);
+            SelectCore::Output o;
+            o.expr = it.expr.get();
+            o.name = name;
+            c.resultColumns.push_back({name, it.expr->type});
+            c.outputs.push_back(std::move(o));
+        }
+        return scope;
+    }
+
+    // ---- (+) outer joins -------------------------------------------------------------
+    static void forEachColumn(Expr& e, const std::function<void(Expr&)>& fn);
+    static void forEachColumn(Query& q, const std::function<void(Expr&)>& fn);
+
+    void planOuterJoins(SelectCore& c, const Scope& scope)
+    {
+        std::vector<ExprPtr> conjuncts;
+        std::function<void(ExprPtr&)> split = [&](ExprPtr& e) {
+            if (e->kind == ExprKind::Binary && e->text == QLatin1String("AND")) {
+                split(e->args[0]);
+                split(e->args[1]);
+            } else {
+                conjuncts.push_back(std::move(e));
+            }
+        };
+        split(c.where);
+        c.where.reset();
+
+        const QSet<const FromItem*> local(scope.items.begin(), scope.items.end());
+        QHash<const FromItem*, QSet<const FromItem*>> deps;
+        std::map<const FromItem*, std::vector<ExprPtr>> ons;
+        for (ExprPtr& conj : conjuncts) {
+            QSet<const FromItem*> outer, plain;
+            const Expr* firstOuter = nullptr;
+            // (+) markers of this level only: those inside subqueries belong to them.
+            std::function<void(Expr&)> walk = [&](Expr& e) {
+                if (e.kind == ExprKind::Column && e.source) {
+                    if (e.outerJoin) {
+                        outer.insert(e.source);
+                        if (!firstOuter)
+                            firstOuter = &e;
+                    } else if (local.contains(e.source)) {
+                        plain.insert(e.source);
+                    }
+                }
+                for (ExprPtr& a : e.args)
+                    if (a)
+                        walk(*a);
+                if (e.sub)
+                    forEachColumn(*e.sub, [&](Expr& inner) {
+                        if (inner.source && local.contains(inner.source))
+                            plain.insert(inner.source);
+                    });
+                if (e.over) {
+                    for (ExprPtr& p : e.over->partitionBy)
+                        walk(*p);
+                    for (auto& o : e.over->orderBy)
+                        walk(*o.expr);
+                }
+            };
+            walk(*conj);
+            if (outer.isEmpty()) {
+                c.whereRest.push_back(std::move(conj));
+                continue;
+            }
+            if (outer.size() > 1)
+                throwOracle(conj->pos, QStringLiteral("ORA-01468: um predicado pode referenciar apenas uma tabela com junção externa"));
+            const FromItem* b = *outer.begin();
+            if (plain.contains(b))
+                throwOracle(firstOuter->pos, QStringLiteral("ORA-01416: a tabela %1 não pode ter junção externa consigo mesma").arg(b->alias));
+            deps[b].unite(plain);
+            ons[b].push_back(std::move(conj));
+        }
+
+        // Inner items keep their written order; outer-joined items follow, each after
+        // every item its ON refers to.
+        for (const FromItem* f : scope.items)
+            if (!ons.contains(f))
+                c.innerItems.push_back(f);
+        QSet<const FromItem*> placed(c.innerItems.begin(), c.innerItems.end());
+        std::vector<const FromItem*> pending;
+        for (const FromItem* f : scope.items)
+            if (ons.contains(f))
+                pending.push_back(f);
+        while (!pending.empty()) {
+            auto it = std::find_if(pending.begin(), pending.end(), [&](const FromItem* f) {
+                for (const FromItem* d : deps.value(f))
+                    if (!placed.contains(d))
+                        return false;
+                return true;
+            });
+            if (it == pending.end())
+                throwOracle((*pending.front()).pos, QStringLiteral("ORA-01416: duas tabelas não podem ser externamente unidas uma à outra"));
+            const FromItem* f = *it;
+            pending.erase(it);
+            placed.insert(f);
+            c.leftJoins.push_back({f, std::move(ons[f])});
+        }
+        if (c.innerItems.empty())
+            throwOracle(c.pos, QStringLiteral("ORA-01416: duas tabelas não podem ser externamente unidas uma à outra"));
+        c.planned = true;
+    }
+
+    // ---- expressions -----------------------------------------------------------------
+    const FromItem* findAlias(const Scope& s, const QString& alias, const Scope** where) const
+    {
+        for (const Scope* sc = &s; sc; sc = sc->parent)
+            for (const FromItem* f : sc->items)
+                if (f->alias == alias) {
+                    *where = sc;
+                    return f;
+                }
+        return nullptr;
+    }
+
+    void resolveColumn(ExprPtr& e, const Scope& s, Ctx& ctx)
+    {
+        const auto& parts = e->parts;
+        const FromItem* item = nullptr;
+        const Scope* owner = nullptr;
+        QString col;
+        if (parts.size() == 1) {
+            col = parts[0];
+            for (const Scope* sc = &s; sc && !item; sc = sc->parent) {
+                for (const FromItem* f : sc->items) {
+                    if (findColumn(*f, col)) {
+                        if (item)
+                            throwOracle(e->pos, QStringLiteral("ORA-00918: coluna definida de maneira ambígua: %1").arg(col));
+                        item = f;
+                        owner = sc;
+                    }
+                }
+            }
+            if (!item)
+                throwOracle(e->pos, QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(col));
+        } else if (parts.size() == 2) {
+            item = findAlias(s, parts[0], &owner);
+            col = parts[1];
+        } else if (parts.size() == 3) {
+            for (const Scope* sc = &s; sc && !item; sc = sc->parent)
+                for (const FromItem* f : sc->items)
+                    if (f->kind == FromItem::Kind::Table && f->schema == parts[0] && f->name == parts[1] && f->alias == f->name) {
+                        item = f;
+                        owner = sc;
+                    }
+            col = parts[2];
+        } else {
+            throwUnsupported(e->pos, QStringLiteral("nome com mais de três partes: %1").arg(dotted(parts)));
+        }
+        if (!item) {
+            // SCHEMA.FUNCTION or SCHEMA.PACKAGE.FUNCTION written without parentheses.
+            if (e->outerJoin)
+                throwOracle(e->pos, QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(dotted(parts)));
+            auto call = newExpr(ExprKind::Call, e->pos);
+            call->text = dotted(parts);
+            call->quotedName = true;
+            e = std::move(call);
+            return;
+        }
+        const ColumnInfo* ci = findColumn(*item, col);
+        if (!ci)
+            throwOracle(e->pos, QStringLiteral("ORA-00904: %1: identificador inválido").arg(quotedDotted(parts)));
+        e->source = item;
+        e->column = col;
+        e->type = ci->type;
+        if (e->outerJoin) {
+            if (!ctx.outerAllowed || owner != &s)
+                throwOracle(e->pos, QStringLiteral("ORA-30563: operador de junção externa (+) não permitido aqui"));
+            if (ctx.underOr || ctx.underIn)
+                throwOracle(e->pos, QStringLiteral("ORA-01719: operador de junção externa (+) não permitido no operando de OR ou IN"));
+            ctx.sawOuter = true;
+        }
+    }
+
+    void exprs(std::vector<ExprPtr>& v, const Scope& s, Ctx& ctx, size_t from = 0)
+    {
+        for (size_t i = from; i < v.size(); ++i)
+            expr(v[i], s, ctx);
+    }
+
+    void expr(ExprPtr& e, const Scope& s, Ctx& ctx)
+    {
+        switch (e->kind) {
+        case ExprKind::Number: e->type = FieldType::Float; return;
+        case ExprKind::String: e->type = FieldType::String; return;
+        case ExprKind::Null: e->type = e->textNull ? FieldType::String : FieldType::Unknown; return;
+        case ExprKind::Bind: e->type = FieldType::Unknown; return;
+        case ExprKind::Star: return;
+        case ExprKind::Call:
+        case ExprKind::IsDistinctMatch: return;  // already analysed
+        case ExprKind::Column: resolveColumn(e, s, ctx); return;
+        case ExprKind::SysFunc:
+            if (e->text == QLatin1String("USER"))
+                e = runtimeCall(QStringLiteral("ora_user"), {}, FieldType::String, e->pos);
+            else
+                e = runtimeCall(QStringLiteral("ora_sysdate"), {}, FieldType::DateTime, e->pos);
+            return;
+        case ExprKind::Unary: {
+            expr(e->args[0], s, ctx);
+            if (e->text == QLatin1String("NOT"))
+                return;
+            if (isText(e->args[0]->type))
+                e->args[0] = toNumber(std::move(e->args[0]));
+            e->type = e->args[0]->type == FieldType::Unknown ? FieldType::Unknown : FieldType::Float;
+            return;
+        }
+        case ExprKind::Binary: binary(e, s, ctx); return;
+        case ExprKind::Case: caseExpr(*e, s, ctx); return;
+        case ExprKind::Between: {
+            exprs(e->args, s, ctx);
+            coerceAgainst(e->args[0], {&e->args[1], &e->args[2]});
+            return;
+        }
+        case ExprKind::In: {
+            Ctx inner = ctx;
+            inner.underIn = true;
+            exprs(e->args, s, inner);
+            ctx.sawOuter |= inner.sawOuter;
+            if (e->sub) {
+                query(*e->sub, &s);
+                if (e->sub->columns.size() != 1)
+                    throwUnsupported(e->pos, QStringLiteral("IN com subconsulta de várias colunas"));
+                const FieldType ts = e->sub->columns[0].type;
+                if ((isText(e->args[0]->type) || e->args[0]->kind == ExprKind::Bind) && isNum(ts))
+                    e->args[0] = toNumber(std::move(e->args[0]));
+            } else {
+                std::vector<ExprPtr*> others;
+                for (size_t i = 1; i < e->args.size(); ++i)
+                    others.push_back(&e->args[i]);
+                coerceAgainst(e->args[0], others);
+            }
+            return;
+        }
+        case ExprKind::Like: {
+            exprs(e->args, s, ctx);
+            for (ExprPtr& a : e->args)
+                a = toText(std::move(a));
+            return;
+        }
+        case ExprKind::IsNull: expr(e->args[0], s, ctx); return;
+        case ExprKind::Exists: query(*e->sub, &s); return;
+        case ExprKind::Subquery:
+            query(*e->sub, &s);
+            if (e->sub->columns.size() != 1)
+                throwOracle(e->pos, QStringLiteral("ORA-00913: valores demais"));
+            e->type = e->sub->columns[0].type;
+            return;
+        case ExprKind::Function: function(e, s, ctx); return;
+        }
+    }
+
+    void binary(ExprPtr& e, const Scope& s, Ctx& ctx)
+    {
+        const QString& op = e->text;
+        if (op == QLatin1String("AND") || op == QLatin1String("OR")) {
+            Ctx inner = ctx;
+            if (op == QLatin1String("OR"))
+                inner.underOr = true;
+            expr(e->args[0], s, inner);
+            expr(e->args[1], s, inner);
+            ctx.sawOuter |= inner.sawOuter;
+            return;
+        }
+        if (op == QLatin1String("||")) {
+            // a || b || c -> one ora_concat over the text of every operand.
+            std::vector<ExprPtr> leaves;
+            std::function<void(ExprPtr&)> collect = [&](ExprPtr& x) {
+                if (x->kind == ExprKind::Binary && x->text == QLatin1String("||")) {
+                    collect(x->args[0]);
+                    collect(x->args[1]);
+                } else {
+                    expr(x, s, ctx);
+                    leaves.push_back(toText(std::move(x)));
+                }
+            };
+            collect(e);
+            e = runtimeCall(QStringLiteral("ora_concat"), std::move(leaves), FieldType::String, e ? e->pos : SourcePos{});
+            return;
+        }
+        expr(e->args[0], s, ctx);
+        expr(e->args[1], s, ctx);
+        ExprPtr& a = e->args[0];
+        ExprPtr& b = e->args[1];
+        if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
+            || op == QLatin1String("<=") || op == QLatin1String(">=")) {
+            coerceCompare(a, b);
+            return;
+        }
+        // Arithmetic: texts are read as numbers; dates count in days.
+        if (isText(a->type))
+            a = toNumber(std::move(a));
+        if (isText(b->type))
+            b = toNumber(std::move(b));
+        const FieldType ta = a->type, tb = b->type;
+        if (op == QLatin1String("/")) {
+            std::vector<ExprPtr> args;
+            args.push_back(std::move(a));
+            args.push_back(std::move(b));
+            e = runtimeCall(QStringLiteral("ora_div"), std::move(args), FieldType::Float, e->pos);
+            return;
+        }
+        if (op == QLatin1String("-") && isDate(ta) && isDate(tb))
+            e->type = FieldType::Float;
+        else if (isDate(ta) || (op == QLatin1String("+") && isDate(tb)))
+            e->type = FieldType::DateTime;
+        else if ((isNum(ta) || isNullLiteral(*a)) && (isNum(tb) || isNullLiteral(*b)))
+            e->type = FieldType::Float;
+        else if (op == QLatin1String("*"))
+            e->type = FieldType::Float;
+        else
+            e->type = FieldType::Unknown;
+    }
+
+    void caseExpr(Expr& e, const Scope& s, Ctx& ctx)
+    {
+        exprs(e.args, s, ctx);
+        // The type of a CASE is that of its first non-NULL result.
+        const size_t first = e.hasOperand ? 1 : 0;
+        auto results = [&](const std::function<void(ExprPtr&)>& fn) {
+            for (size_t i = first; i + 1 < e.args.size(); i += 2)
+                fn(e.args[i + 1]);
+            if (e.hasElse)
+                fn(e.args.back());
+        };
+        FieldType t = FieldType::Unknown;
+        results([&](ExprPtr& r) {
+            if (t == FieldType::Unknown && !isNullLiteral(*r))
+                t = r->type;
+        });
+        if (t == FieldType::Unknown) {
+            results([&](ExprPtr& r) {
+                if (t == FieldType::Unknown && r->textNull)
+                    t = FieldType::String;
+            });
+        }
+        e.type = t;
+        if (e.hasOperand) {
+            const size_t end = e.hasElse ? e.args.size() - 1 : e.args.size();
+            std::vector<ExprPtr*> whens;
+            for (size_t i = 1; i < end; i += 2)
+                whens.push_back(&e.args[i]);
+            coerceAgainst(e.args[0], whens);
+        }
+    }
+
+    [[noreturn]] void badArgs(const Expr& e, const QString& fn) const
+    {
+        throwOracle(e.pos, QStringLiteral("ORA-00909: número inválido de argumentos: %1").arg(fn));
+    }
+
+    void function(ExprPtr& e, const Scope& s, Ctx& ctx)
+    {
+        const SourcePos pos = e->pos;
+        if (e->parts.size() > 1) {
+            // Server function or package function: a target function named by the
+            // upper-case dotted Oracle name.
+            if (e->over || e->distinct)
+                throwUnsupported(pos, QStringLiteral("OVER/DISTINCT em função do servidor"));
+            exprs(e->args, s, ctx);
+            auto call = newExpr(ExprKind::Call, pos);
+            call->text = dotted(e->parts);
+            call->quotedName = true;
+            call->args = std::move(e->args);
+            e = std::move(call);
+            return;
+        }
+        const QString fn = e->parts[0];
+        std::vector<ExprPtr>& a = e->args;
+        const size_t n = a.size();
+        auto need = [&](size_t lo, size_t hi) {
+            if (n < lo || n > hi)
+                badArgs(*e, fn);
+        };
+        auto finish = [&](const char* target, FieldType t) {
+            auto call = newExpr(ExprKind::Call, pos);
+            call->text = QString::fromLatin1(target);
+            call->args = std::move(e->args);
+            call->distinct = e->distinct;
+            call->over = std::move(e->over);
+            call->type = t;
+            e = std::move(call);
+        };
+        static const QSet<QString> aggregates = {QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("MIN"),
+                                                 QStringLiteral("MAX"), QStringLiteral("COUNT")};
+        static const QSet<QString> ranking = {QStringLiteral("ROW_NUMBER"), QStringLiteral("RANK"), QStringLiteral("DENSE_RANK")};
+        const bool aggregate = aggregates.contains(fn);
+        if ((e->distinct || e->over) && !aggregate && !ranking.contains(fn))
+            throwUnsupported(pos, QStringLiteral("%1 com DISTINCT ou OVER").arg(fn));
+        if (e->over) {
+            Ctx wctx;
+            exprs(e->over->partitionBy, s, wctx);
+            for (auto& o : e->over->orderBy)
+                expr(o.expr, s, wctx);
+        }
+        if (fn != QLatin1String("DECODE"))
+            exprs(a, s, ctx);
+
+        if (aggregate) {
+            need(1, 1);
+            if (fn == QLatin1String("COUNT"))
+                return finish("count", FieldType::Float);
+            if (a[0]->kind == ExprKind::Star)
+                badArgs(*e, fn);
+            if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG")) {
+                a[0] = toNumber(std::move(a[0]));
+                return finish(fn == QLatin1String("SUM") ? "sum" : "avg", FieldType::Float);
+            }
+            const FieldType t = a[0]->type;
+            return finish(fn == QLatin1String("MIN") ? "min" : "max", t);
+        }
+        if (ranking.contains(fn)) {
+            need(0, 0);
+            if (!e->over)
+                throwOracle(pos, QStringLiteral("ORA-30484: especificação de janela ausente para esta função: %1").arg(fn));
+            return finish(fn == QLatin1String("ROW_NUMBER") ? "row_number" : fn == QLatin1String("RANK") ? "rank" : "dense_rank",
+                          FieldType::Float);
+        }
+        for (const ExprPtr& x : a)
+            if (x->kind == ExprKind::Star)
+                badArgs(*e, fn);
+
+        if (fn == QLatin1String("NVL")) {
+            need(2, 2);
+            const FieldType t = a[0]->type != FieldType::Unknown ? a[0]->type : a[1]->type;
+            a[1] = toType(std::move(a[1]), a[0]->type);
+            return finish("coalesce", t);
+        }
+        if (fn == QLatin1String("COALESCE")) {
+            need(2, 1000);
+            FieldType t = FieldType::Unknown;
+            for (const ExprPtr& x : a)
+                if (t == FieldType::Unknown)
+                    t = x->type;
+            for (ExprPtr& x : a)
+                x = toType(std::move(x), t);
+            return finish("coalesce", t);
+        }
+        if (fn == QLatin1String("NVL2")) {
+            need(3, 3);
+            auto c = newExpr(ExprKind::Case, pos);
+            auto test = newExpr(ExprKind::IsNull, pos);
+            test->negated = true;
+            test->args.push_back(std::move(a[0]));
+            FieldType t = a[1]->type;
+            if (t == FieldType::Unknown && a[1]->textNull)
+                t = FieldType::String;
+            c->args.push_back(std::move(test));
+            c->args.push_back(std::move(a[1]));
+            c->args.push_back(toType(std::move(a[2]), t));
+            c->hasElse = true;
+            c->type = t;
+            e = std::move(c);
+            return;
+        }
+        if (fn == QLatin1String("NULLIF")) {
+            need(2, 2);
+            coerceCompare(a[0], a[1]);
+            return finish("nullif", a[0]->type);
+        }
+        if (fn == QLatin1String("DECODE")) {
+            decode(e, s, ctx);
+            return;
+        }
+        if (fn == QLatin1String("TO_CHAR")) {
+            need(1, 2);
+            const FieldType t = a[0]->type;
+            if (n == 2 && a[1]->kind != ExprKind::String && a[1]->kind != ExprKind::Bind)
+                throwUnsupported(a[1]->pos, QStringLiteral("TO_CHAR com formato calculado"));
+            const bool numFmt = n == 2 && a[1]->kind == ExprKind::String && isNumberFormat(a[1]->text);
+            if (isNum(t))
+                return finish("ora_to_char_num", FieldType::String);
+            if (isDate(t))
+                return finish("ora_to_char_date", FieldType::String);
+            if (n == 1) {
+                if (isText(t) || isNullLiteral(*a[0]))
+                    return finish("ora_to_char_text", FieldType::String);
+                throwUnsupported(pos, QStringLiteral("TO_CHAR de valor de tipo desconhecido sem formato"));
+            }
+            if (a[1]->kind == ExprKind::Bind)
+                throwUnsupported(pos, QStringLiteral("TO_CHAR de valor de tipo desconhecido com formato em parâmetro"));
+            // A text (or a value of unknown type) with a number format is read as a
+            // number first; with a date format, as a date.
+            if (numFmt) {
+                a[0] = wrap("ora_to_number", std::move(a[0]), FieldType::Float);
+                return finish("ora_to_char_num", FieldType::String);
+            }
+            if (isText(t))
+                a[0] = wrap("ora_to_date", std::move(a[0]), FieldType::DateTime);
+            return finish("ora_to_char_date", FieldType::String);
+        }
+        if (fn == QLatin1String("TO_DATE")) {
+            need(1, 2);
+            if (n == 2 && a[1]->kind != ExprKind::String && a[1]->kind != ExprKind::Bind)
+                throwUnsupported(a[1]->pos, QStringLiteral("TO_DATE com formato calculado"));
+            a[0] = toText(std::move(a[0]));
+            return finish("ora_to_date", FieldType::DateTime);
+        }
+        if (fn == QLatin1String("TO_NUMBER")) {
+            need(1, 2);
+            if (isDate(a[0]->type))
+                a[0] = toText(std::move(a[0]));
+            return finish("ora_to_number", FieldType::Float);
+        }
+        if (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) {
+            need(1, 2);
+            const bool trunc = fn == QLatin1String("TRUNC");
+            if (isDate(a[0]->type))
+                return finish(trunc ? "ora_trunc_date" : "ora_round_date", FieldType::DateTime);
+            if (isText(a[0]->type))
+                a[0] = toNumber(std::move(a[0]));
+            else if (!isNum(a[0]->type) && !isNullLiteral(*a[0]))
+                throwUnsupported(pos, QStringLiteral("%1 de valor de tipo desconhecido (data ou número?)").arg(fn));
+            if (n == 2)
+                a[1] = toNumber(std::move(a[1]));
+            return finish(trunc ? "ora_trunc_num" : "ora_round_num", FieldType::Float);
+        }
+        struct TextFn {
+            const char* oracle;
+            const char* target;
+            size_t minArgs, maxArgs;
+            bool numericResult;
+            int firstNumericArg;  // arguments from this index on are numbers (-1: none)
+            int lastNumericArg;
+        };
+        static const TextFn textFns[] = {
+            {"SUBSTR", "ora_substr", 2, 3, false, 1, 2},
+            {"INSTR", "ora_instr", 2, 4, true, 2, 3},
+            {"LENGTH", "ora_length", 1, 1, true, -1, -1},
+            {"UPPER", "ora_upper", 1, 1, false, -1, -1},
+            {"LOWER", "ora_lower", 1, 1, false, -1, -1},
+            {"INITCAP", "ora_initcap", 1, 1, false, -1, -1},
+            {"LTRIM", "ora_ltrim", 1, 2, false, -1, -1},
+            {"RTRIM", "ora_rtrim", 1, 2, false, -1, -1},
+            {"TRIM", "ora_trim", 1, 1, false, -1, -1},
+            {"LPAD", "ora_lpad", 2, 3, false, 1, 1},
+            {"RPAD", "ora_rpad", 2, 3, false, 1, 1},
+            {"REPLACE", "ora_replace", 2, 3, false, -1, -1},
+            {"CONCAT", "ora_concat", 2, 2, false, -1, -1},
+        };
+        for (const TextFn& tf : textFns) {
+            if (fn != QLatin1String(tf.oracle))
+                continue;
+            need(tf.minArgs, tf.maxArgs);
+            for (size_t i = 0; i < n; ++i) {
+                const bool numeric = tf.firstNumericArg >= 0 && static_cast<int>(i) >= tf.firstNumericArg
+                                     && static_cast<int>(i) <= tf.lastNumericArg;
+                a[i] = numeric ? toNumber(std::move(a[i])) : toText(std::move(a[i]));
+            }
+            return finish(tf.target, tf.numericResult ? FieldType::Float : FieldType::String);
+        }
+        struct NumFn {
+            const char* oracle;
+            const char* target;
+            size_t args;
+        };
+        static const NumFn numFns[] = {{"MOD", "ora_mod", 2}, {"ABS", "abs", 1}, {"SIGN", "sign", 1}, {"CEIL", "ceil", 1},
+                                       {"FLOOR", "floor", 1}, {"SQRT", "sqrt", 1}, {"POWER", "power", 2}};
+        for (const NumFn& nf : numFns) {
+            if (fn != QLatin1String(nf.oracle))
+                continue;
+            need(nf.args, nf.args);
+            for (ExprPtr& x : a)
+                x = toNumber(std::move(x));
+            return finish(nf.target, FieldType::Float);
+        }
+        if (fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")) {
+            need(1, 1000);
+            const FieldType t = a[0]->type;
+            for (size_t i = 1; i < n; ++i)
+                a[i] = toType(std::move(a[i]), t);
+            return finish(fn == QLatin1String("GREATEST") ? "ora_greatest" : "ora_least", t);
+        }
+        if (fn == QLatin1String("ADD_MONTHS")) {
+            need(2, 2);
+            a[1] = toNumber(std::move(a[1]));
+            return finish("ora_add_months", FieldType::DateTime);
+        }
+        if (fn == QLatin1String("LAST_DAY")) {
+            need(1, 1);
+            return finish("ora_last_day", FieldType::DateTime);
+        }
+        if (fn == QLatin1String("MONTHS_BETWEEN")) {
+            need(2, 2);
+            return finish("ora_months_between", FieldType::Float);
+        }
+        if (fn == QLatin1String("CHR")) {
+            need(1, 1);
+            a[0] = toNumber(std::move(a[0]));
+            return finish("char", FieldType::String);
+        }
+        throwUnsupported(pos, QStringLiteral("função %1").arg(fn));
+    }
+
+    // DECODE(x, s1, r1, s2, r2, ..., d): x and every search value take the type of s1;
+    // NULL matches NULL; every result takes the type of r1 (text when r1 is NULL).
+    void decode(ExprPtr& e, const Scope& s, Ctx& ctx)
+    {
+        std::vector<ExprPtr>& a = e->args;
+        if (a.size() < 3)
+            badArgs(*e, QStringLiteral("DECODE"));
+        exprs(a, s, ctx);
+        const bool hasDefault = a.size() % 2 == 0;
+        const size_t pairsEnd = hasDefault ? a.size() - 1 : a.size();
+        FieldType searchType = a[1]->type;
+        if (isNullLiteral(*a[1]))
+            searchType = a[0]->type;
+        if (isNum(searchType) || isText(searchType) || isDate(searchType)) {
+            if (a[0]->type != searchType)
+                a[0] = toType(std::move(a[0]), searchType);
+            for (size_t i = 1; i < pairsEnd; i += 2)
+                if (a[i]->type != searchType)
+                    a[i] = toType(std::move(a[i]), searchType);
+        }
+        FieldType resultType = a[2]->type;
+        if (isNullLiteral(*a[2]))
+            resultType = FieldType::String;
+        if (resultType != FieldType::Unknown) {
+            for (size_t i = 2; i < pairsEnd; i += 2)
+                a[i] = toType(std::move(a[i]), resultType);
+            if (hasDefault)
+                a.back() = toType(std::move(a.back()), resultType);
+        }
+        auto c = newExpr(ExprKind::Case, e->pos);
+        c->decode = true;
+        c->hasElse = hasDefault;
+        c->args = std::move(a);
+        c->type = resultType;
+        e = std::move(c);
+    }
+
+    const Catalog& catalog_;
+};
+
+void Analyzer::forEachColumn(Expr& e, const std::function<void(Expr&)>& fn)
+{
+    if (e.kind == ExprKind::Column)
+        fn(e);
+    for (ExprPtr& a : e.args)
+        if (a)
+            forEachColumn(*a, fn);
+    if (e.sub)
+        forEachColumn(*e.sub, fn);
+    if (e.over) {
+        for (ExprPtr& p : e.over->partitionBy)
+            forEachColumn(*p, fn);
+        for (auto& o : e.over->orderBy)
+            forEachColumn(*o.expr, fn);
+    }
+}
+
+void Analyzer::forEachColumn(Query& q, const std::function<void(Expr&)>& fn)
+{
+    std::function<void(FromItem&)> from = [&](FromItem& f) {
+        if (f.on)
+            forEachColumn(*f.on, fn);
+        if (f.left)
+            from(*f.left);
+        if (f.right)
+            from(*f.right);
+    };
+    for (auto& c : q.cores) {
+        for (SelectItem& it : c->items)
+            if (it.expr)
+                forEachColumn(*it.expr, fn);
+        for (auto& f : c->from)
+            from(*f);
+        if (c->where)
+            forEachColumn(*c->where, fn);
+        for (ExprPtr& w : c->whereRest)
+            forEachColumn(*w, fn);
+        for (auto& lj : c->leftJoins)
+            for (ExprPtr& o : lj.on)
+                forEachColumn(*o, fn);
+        for (ExprPtr& g : c->groupBy)
+            forEachColumn(*g, fn);
+        if (c->having)
+            forEachColumn(*c->having, fn);
+    }
+    for (OrderItem& o : q.orderBy)
+        forEachColumn(*o.expr, fn);
+}
+
+}  // namespace
+
+void analyzeStatement(Statement& st, const Catalog& catalog)
+{
+    Analyzer(catalog).statement(st);
+}
+
+}  // namespace platform::db::sql

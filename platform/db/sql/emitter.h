@@ -1,0 +1,55 @@
+#pragma once
+// Printing an analysed statement in a target dialect. The tree, the typing and the
+// Oracle semantics are shared; an emitter decides only how the target spells things
+// (parameter markers, joins, function names). The SQLite emitter is the one in use;
+// a PostgreSQL emitter is a second subclass of Emitter.
+
+#include "platform/db/sql/ast.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace platform::db::sql {
+
+class Emitter {
+public:
+    virtual ~Emitter() = default;
+
+    // Target statements of one Oracle statement: one, or one per statement of a block.
+    QStringList statements(const Statement& st);
+
+protected:
+    // $1 / ?1 ...
+    virtual QString parameterMarker(int index) const = 0;
+    // Separator between FROM items that are joined by the WHERE clause. It must bind at
+    // least as tightly as the LEFT JOINs that follow, so their ON sees every item before.
+    virtual QString innerJoinSeparator() const = 0;
+    // Name of a runtime function (ora_* and the target's own) in the target.
+    virtual QString runtimeFunction(const QString& name) const { return name; }
+    // Calling a server procedure as a statement of its own.
+    virtual QString procedureCall(const QString& quotedName, const QString& args) const = 0;
+    // A statement that does nothing (SET ROLE on a target without Oracle roles).
+    virtual QString noOp() const { return QStringLiteral("SELECT 1"); }
+    virtual QString setOperator(const QString& oracleOp) const;
+
+    QString quote(const QString& ident) const;
+    QString literal(const QString& text) const;
+
+    QString statement(const Statement& st);
+    QString query(const Query& q);
+    QString core(const SelectCore& c);
+    QString fromItem(const FromItem& f);
+    QString expr(const Expr& e);
+    QString orderTerm(const QString& term, bool desc, int nulls) const;
+    QString window(const WindowSpec& w);
+    QString list(const std::vector<ExprPtr>& v, size_t from = 0, size_t to = static_cast<size_t>(-1));
+};
+
+class SqliteEmitter final : public Emitter {
+protected:
+    QString parameterMarker(int index) const override;
+    QString innerJoinSeparator() const override;
+    QString procedureCall(const QString& quotedName, const QString& args) const override;
+};
+
+}  // namespace platform::db::sql

@@ -1,0 +1,95 @@
+#include "platform/db/sql/translator.h"
+
+#include "platform/db/sql/analyzer.h"
+#include "platform/db/sql/diagnostics.h"
+#include "platform/db/sql/emitter.h"
+#include "platform/db/sql/parser.h"
+
+namespace platform::db::sql {
+
+namespace {
+
+StatementKind kindOf(Statement::Kind k)
+{
+    switch (k) {
+    case Statement::Kind::Select: return StatementKind::Select;
+    case Statement::Kind::Delete: return StatementKind::Delete;
+    case Statement::Kind::Insert: return StatementKind::Insert;
+    case Statement::Kind::Update: return StatementKind::Update;
+    case Statement::Kind::Block: return StatementKind::Block;
+    case Statement::Kind::Call:
+    case Statement::Kind::NoOp: return StatementKind::Other;
+    }
+    return StatementKind::Other;
+}
+
+// For the Oracle target the text is not parsed: its kind comes from its first word.
+StatementKind kindOfText(const std::vector<Token>& toks)
+{
+    for (const Token& t : toks) {
+        if (t.isSymbol("("))
+            continue;
+        if (t.isKeyword("SELECT") || t.isKeyword("WITH"))
+            return StatementKind::Select;
+        if (t.isKeyword("DELETE"))
+            return StatementKind::Delete;
+        if (t.isKeyword("INSERT"))
+            return StatementKind::Insert;
+        if (t.isKeyword("UPDATE"))
+            return StatementKind::Update;
+        if (t.isKeyword("BEGIN") || t.isKeyword("DECLARE"))
+            return StatementKind::Block;
+        break;
+    }
+    return StatementKind::Other;
+}
+
+std::vector<QString> bindNames(const std::vector<Token>& toks)
+{
+    std::vector<QString> names;
+    for (const Token& t : toks)
+        if (t.kind == TokenKind::Bind && std::find(names.begin(), names.end(), t.text) == names.end())
+            names.push_back(t.text);
+    return names;
+}
+
+}  // namespace
+
+QStringList parameterNames(const QString& oracleSql)
+{
+    QStringList out;
+    for (const QString& n : bindNames(tokenize(oracleSql)))
+        out << n;
+    return out;
+}
+
+Translation translate(const QString& oracleSql, Dialect target, const Catalog& catalog)
+{
+    Translation tr;
+    if (target == Dialect::Oracle) {
+        const std::vector<Token> toks = tokenize(oracleSql);
+        tr.kind = kindOfText(toks);
+        tr.sql = oracleSql;
+        tr.parameters = bindNames(toks);
+        return tr;
+    }
+    if (target == Dialect::PostgreSQL)
+        throwUnsupported(SourcePos{}, QStringLiteral("tradução para PostgreSQL ainda não implementada"));
+
+    ParsedStatement parsed = parseStatement(oracleSql);
+    Statement& st = *parsed.statement;
+    analyzeStatement(st, catalog);
+    SqliteEmitter emitter;
+    QStringList out = emitter.statements(st);
+    tr.kind = kindOf(st.kind);
+    tr.sql = out.takeFirst();
+    tr.extraStatements = out;
+    tr.parameters = std::move(parsed.parameters);
+    if (st.kind == Statement::Kind::Select) {
+        for (const ColumnInfo& c : st.query->columns)
+            tr.columns.push_back({c.name, c.type});
+    }
+    return tr;
+}
+
+}  // namespace platform::db::sql
