@@ -1,0 +1,410 @@
+#include "forms/numedit.h"
+
+#include "forms/beep.h"
+#include "platform/format/decimal.h"
+#include "platform/format/format.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace forms {
+namespace {
+
+// The key being filtered. One variable serves every numeric edit: they all live on the
+// user-interface thread and a key is filtered to the end before the next one arrives.
+QChar gKey;
+
+constexpr char16_t kCtrlC = 3;
+constexpr char16_t kBackspace = 8;
+constexpr char16_t kCtrlV = 22;
+constexpr char16_t kCtrlX = 24;
+
+// QLineEdit's own horizontal text margin, so the unfocused look lines up with the edited one.
+constexpr int kLineEditMargin = 2;
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The character a key event carries, as a character event of the original control would
+// see it. Keys without a character (arrows, Delete, Home, function keys) and the dialog keys
+// (Enter, Esc, Tab, which the window and its menus handle) give a null character and pass
+// through unfiltered.
+QChar keyCharacter(const QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Backspace)
+        return QChar(kBackspace);
+    if (e->matches(QKeySequence::Copy))
+        return QChar(kCtrlC);
+    if (e->matches(QKeySequence::Paste))
+        return QChar(kCtrlV);
+    if (e->matches(QKeySequence::Cut))
+        return QChar(kCtrlX);
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (mods == Qt::ControlModifier && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
+        return QChar(char16_t(e->key() - Qt::Key_A + 1));
+    if (mods)
+        return {};
+    const QString t = e->text();
+    if (t.isEmpty())
+        return {};
+    const QChar c = t.at(0);
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        return {};
+    return c;
+}
+
+// The value with exactly `decimals` places, '.' as the point, '-' for negatives. The
+// value is first read to 18 significant digits (the precision the extended type carries
+// reliably), then rounded half away from zero on those digits, so 0.125 shows as 0.13.
+QString printFixed(long double v, int decimals)
+{
+    platform::format::DecimalDigits d;
+    if (std::isfinite(v) && v != 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17Le", v);
+        const char* p = buf;
+        if (*p == '-') {
+            d.negative = true;
+            ++p;
+        }
+        std::string mantissa;
+        for (; *p && *p != 'e'; ++p)
+            if (*p != '.')
+                mantissa += *p;
+        const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+        while (!mantissa.empty() && mantissa.back() == '0')
+            mantissa.pop_back();
+        d.digits = mantissa;
+        d.pointPos = exponent + 1;
+        d.roundToDecimals(decimals);
+    }
+    QString s = QString::fromStdString(d.integerPart());
+    if (s.isEmpty())
+        s = QStringLiteral("0");
+    if (decimals > 0) {
+        QString fraction = QString::fromStdString(d.fractionPart());
+        fraction = fraction.leftJustified(decimals, u'0', true);
+        s += u'.' + fraction;
+    }
+    // A value that rounds to zero is written without a sign.
+    if (d.negative && !d.isZero())
+        s.prepend(u'-');
+    return s;
+}
+
+}  // namespace
+
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent)
+{
+    QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+TNumEdit::~TNumEdit() = default;
+
+QString TNumEdit::formatFixed(long double v, int decimals)
+{
+    QString s = printFixed(v, decimals);
+    s.replace(u'.', platform::format::moduleSettings().decimalSeparator);
+    return s;
+}
+
+QString TNumEdit::formatNumber(long double v, int decimals)
+{
+    const QString fixed = printFixed(v, decimals);
+    const bool negative = fixed.startsWith(u'-');
+    const QString body = negative ? fixed.mid(1) : fixed;
+    const qsizetype point = body.indexOf(u'.');
+    const QString whole = point < 0 ? body : body.left(point);
+    const QChar thousands = platform::format::moduleSettings().thousandSeparator;
+    QString grouped;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0 && !thousands.isNull())
+            grouped += thousands;
+        grouped += whole.at(i);
+    }
+    QString out = negative ? QStringLiteral("-") : QString();
+    out += grouped;
+    if (point >= 0) {
+        out += platform::format::moduleSettings().decimalSeparator;
+        out += body.mid(point + 1);
+    }
+    return out;
+}
+
+long double TNumEdit::parse(const QString& text, const QString& ownName)
+{
+    if (!ownName.isEmpty() && text == ownName)
+        return 0;
+    const QChar decimal = platform::format::moduleSettings().decimalSeparator;
+    QByteArray digits("0");
+    bool separatorSeen = false;
+    for (QChar c : text) {
+        if (isAsciiDigit(c)) {
+            digits += char(c.unicode());
+        } else if (c == decimal && !separatorSeen) {
+            digits += '.';
+            separatorSeen = true;
+        }
+    }
+    long double v = std::strtold(digits.constData(), nullptr);
+    if (digits != "0" && text.startsWith(u'-'))
+        v = -v;
+    return v;
+}
+
+long double TNumEdit::value() const { return parse(text(), objectName()); }
+
+void TNumEdit::setValue(long double v)
+{
+    setText(formatFixed(v, decimals_));
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+void TNumEdit::setAlignment(Qt::Alignment a)
+{
+    const Qt::Alignment horizontal = a & Qt::AlignHorizontal_Mask;
+    if (horizontal == (alignment() & Qt::AlignHorizontal_Mask))
+        return;
+    QLineEdit::setAlignment(horizontal | Qt::AlignVCenter);
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+void TNumEdit::setDecimals(int d)
+{
+    const long double v = value();
+    decimals_ = quint8(d);
+    setText(formatFixed(v, decimals_));
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+void TNumEdit::setShowSeparator(bool on)
+{
+    if (on == showSeparator_)
+        return;
+    showSeparator_ = on;
+    update();
+}
+
+QString TNumEdit::shownText() const
+{
+    if (hasFocus())
+        return text();
+    return showSeparator_ ? formatNumber(value(), decimals_) : formatFixed(value(), decimals_);
+}
+
+bool TNumEdit::allSelected() const
+{
+    // An empty text counts as wholly selected (nothing to keep).
+    return selectedText().size() == text().size();
+}
+
+bool TNumEdit::fitsWidth(const QString& s) const
+{
+    // The box does not scroll: it takes no more text than its width shows.
+    if (!isVisible())
+        return true;
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
+    return fontMetrics().horizontalAdvance(s) <= r.width() - 2 * kLineEditMargin;
+}
+
+void TNumEdit::keyPressEvent(QKeyEvent* e)
+{
+    const QChar original = keyCharacter(e);
+    if (original.isNull()) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+
+    gKey = original;
+    emit OnKeyPress(gKey);
+
+    const QChar decimal = platform::format::moduleSettings().decimalSeparator;
+    bool refused = false;
+
+    if (!gKey.isNull()) {
+        if (gKey == u',' || gKey == u'.')
+            gKey = decimal;
+        const char16_t k = gKey.unicode();
+        const bool accepted = k == kCtrlC || k == kBackspace || k == kCtrlV || k == kCtrlX || k == u','
+            || k == u'-' || k == u'.' || isAsciiDigit(gKey);
+        if (!accepted)
+            refused = true;
+        else if (value() < 0 && cursorPosition() == 0 && !hasSelectedText() && gKey != u'-')
+            refused = true;  // nothing may be typed in front of the minus sign
+        else if (gKey == decimal && decimals_ == 0)
+            refused = true;
+        if (refused) {
+            gKey = QChar();
+            beep();
+        }
+    }
+
+    if (gKey == u'-' && !allSelected()) {
+        // The minus key toggles the sign wherever the caret is, keeping the caret next to
+        // the same digit.
+        const long double v = value();
+        const QString before = text();
+        const int caret = cursorPosition();
+        QString after = before;
+        if (v > 0)
+            after.prepend(u'-');
+        else if (v < 0)
+            after.remove(0, 1);
+        if (after != before) {
+            setText(after);
+            setCursorPosition(std::max(0, caret + int(after.size() - before.size())));
+        }
+        gKey = QChar();
+    }
+
+    if (!gKey.isNull() && gKey == decimal) {
+        const QString t = text();
+        const qsizetype existing = t.indexOf(decimal);
+        if (existing >= 0 && !allSelected()) {
+            setCursorPosition(int(existing + 1));
+            gKey = QChar();
+        } else if (!allSelected() && t.size() - cursorPosition() > decimals_) {
+            const int caret = cursorPosition();
+            setText(t.left(caret + decimals_));
+            setCursorPosition(caret);
+        }
+    }
+
+    if (!gKey.isNull()) {
+        const QString t = text();
+        const qsizetype sep = t.indexOf(decimal);
+        const int caret = cursorPosition();
+        if (sep >= 0 && caret > sep && t.size() - sep - 1 >= decimals_ && !hasSelectedText()
+            && gKey != QChar(kBackspace)) {
+            if (caret < t.size()) {
+                setText(t.left(t.size() - 1));
+                setCursorPosition(caret);
+            } else {
+                gKey = QChar();
+                beep();
+            }
+        }
+    }
+
+    deliver(e, original, gKey);
+}
+
+void TNumEdit::deliver(QKeyEvent* original, QChar originalKey, QChar key)
+{
+    if (key.isNull())
+        return;
+    const QString beforeText = text();
+    const int beforeCaret = cursorPosition();
+    if (key == originalKey) {
+        QLineEdit::keyPressEvent(original);
+    } else {
+        switch (key.unicode()) {
+        case kBackspace: backspace(); break;
+        case kCtrlC: copy(); break;
+        case kCtrlV: paste(); break;
+        case kCtrlX: cut(); break;
+        default: insert(QString(key)); break;
+        }
+    }
+    if (text() != beforeText && text().size() > beforeText.size() && !fitsWidth(text())) {
+        setText(beforeText);
+        setCursorPosition(beforeCaret);
+        beep();
+    }
+}
+
+void TNumEdit::focusInEvent(QFocusEvent* e)
+{
+    // Window activation, pop-ups and the range check's own return give the focus back to
+    // a box that never lost it as far as the window is concerned: that is no new entry.
+    if (entered_) {
+        QLineEdit::focusInEvent(e);
+        return;
+    }
+    entered_ = true;
+    setText(formatFixed(value(), decimals_));
+    QLineEdit::focusInEvent(e);
+    emit OnEnter();
+    selectAll();
+    selectAllOnClick_ = e->reason() == Qt::MouseFocusReason;
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent* e)
+{
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) {
+        QLineEdit::focusOutEvent(e);
+        return;
+    }
+    selectAllOnClick_ = false;
+    const bool ranged = minValue_ != 0 || maxValue_ != 0;
+    const long double v = value();
+    if (ranged && (v > maxValue_ || v < minValue_)) {
+        QLineEdit::focusOutEvent(e);
+        if (isSignalConnected(QMetaMethod::fromSignal(&TNumEdit::OnOutOfRange)))
+            emit OnOutOfRange(this);
+        else
+            beep();
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+        return;
+    }
+    entered_ = false;
+    update();
+    QLineEdit::focusOutEvent(e);
+    emit OnExit();
+}
+
+void TNumEdit::mousePressEvent(QMouseEvent* e)
+{
+    QLineEdit::mousePressEvent(e);
+    if (selectAllOnClick_) {
+        selectAllOnClick_ = false;
+        selectAll();
+    }
+}
+
+void TNumEdit::paintEvent(QPaintEvent* e)
+{
+    if (hasFocus()) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    QStyleOptionFrame opt;
+    initStyleOption(&opt);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
+    const QString s = shownText();
+    const QFontMetrics fm = fontMetrics();
+    const int w = fm.horizontalAdvance(s);
+    int x = r.left() + kLineEditMargin;
+    switch (alignment() & Qt::AlignHorizontal_Mask) {
+    case Qt::AlignRight: x = r.left() + r.width() - w - kLineEditMargin - 1; break;
+    case Qt::AlignHCenter: x = (r.left() + r.left() + r.width() - w) / 2; break;
+    default: break;
+    }
+    const int y = r.top() + (r.height() - fm.height() + 1) / 2;
+    p.setClipRect(r);
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    p.drawText(x, y + fm.ascent(), s);
+}
+
+}  // namespace forms
