@@ -12,6 +12,10 @@ struct SessionState {
     QString user;                          // what USER returns (upper case)
     QString nlsDateFormat = QStringLiteral("DD-MON-RR");  // Oracle's default until SET_NLS_PARAMETERS
     QString nlsNumericCharacters = QStringLiteral(".,");  // decimal, group
+    // Language of month and day names (TO_CHAR / TO_DATE): "AMERICAN" until
+    // SET_NLS_PARAMETERS, "BRAZILIAN PORTUGUESE" after it.
+    QString nlsDateLanguage = QStringLiteral("AMERICAN");
+    QString nlsCurrency = QStringLiteral("$");           // what the L number format element prints
 };
 
 // Installs the ora_* functions on a connection. The state must outlive the connection
