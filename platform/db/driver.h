@@ -46,6 +46,10 @@ public:
     virtual void rollback() = 0;
     // The login user of the connection (what USER returns).
     virtual QString userName() const = 0;
+    // Identifies the shape of catalog(): connections whose catalogs answer alike may share
+    // cached translations; it changes when the schema changes. Empty when the driver
+    // cannot tell (its translations are then shared by every connection of the dialect).
+    virtual QByteArray catalogKey() const { return {}; }
 };
 
 // Parameters of a connection: NAME=value lines, names looked up without regard to case.
@@ -77,5 +81,8 @@ public:
 // Process-wide driver registry (the SQLite driver registers itself).
 void registerDriver(std::shared_ptr<Driver> driver);
 std::shared_ptr<Driver> findDriver(const QString& name);  // nullptr when none
+// Registers the drivers built into the engine; findDriver does it on first use, so
+// callers never need to. A driver already registered under a built-in name is kept.
+void registerBuiltinDrivers();
 
 }  // namespace platform::db

@@ -1,0 +1,667 @@
+#include "platform/db/query.h"
+
+#include "platform/db/database.h"
+#include "platform/db/driver.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "platform/db/sql/translator.h"
+#include "platform/db/text_conversions.h"
+#include "platform/db/translation_cache.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace platform::db {
+
+namespace {
+
+Error notOpen()
+{
+    return Error(ErrorCode::NotOpen, QStringLiteral("Operação não permitida em um conjunto de dados fechado."));
+}
+
+const Value& nullValue()
+{
+    static const Value v;
+    return v;
+}
+
+FieldType typeOfValue(const Value& v)
+{
+    if (v.isInteger())
+        return FieldType::Integer;
+    if (v.isFloat())
+        return FieldType::Float;
+    if (v.isText())
+        return FieldType::String;
+    if (v.isDateTime())
+        return FieldType::DateTime;
+    if (v.isBlob())
+        return FieldType::Blob;
+    return FieldType::Unknown;
+}
+
+// A value as a column or parameter of type `t` holds it. Oracle has no empty text: an
+// empty string is NULL wherever it goes.
+Value convertTo(FieldType t, const Value& v)
+{
+    if (v.isNull())
+        return v;
+    switch (t) {
+    case FieldType::Integer: return Value::integer(v.asInteger());
+    case FieldType::Float: return Value::number(v.asFloat());
+    case FieldType::String: {
+        QString s = v.asString();
+        return s.isEmpty() ? Value() : Value::text(std::move(s));
+    }
+    case FieldType::Date: return Value::dateTime(std::trunc(v.asDays()));
+    case FieldType::DateTime: return Value::dateTime(v.asDays());
+    case FieldType::Blob: return Value::blob(v.asBlob());
+    case FieldType::Unknown: break;
+    }
+    if (v.isText() && v.asString().isEmpty())
+        return {};
+    return v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Param
+
+void Param::setDataType(FieldType t)
+{
+    if (bound_)
+        value_ = convertTo(t, value_);
+    type_ = t;
+}
+
+void Param::setFloat(double v)
+{
+    type_ = FieldType::Float;
+    value_ = Value::number(v);
+    bound_ = true;
+}
+
+void Param::setInteger(std::int64_t v)
+{
+    type_ = FieldType::Integer;
+    value_ = Value::integer(v);
+    bound_ = true;
+}
+
+void Param::setString(const QString& v)
+{
+    type_ = FieldType::String;
+    value_ = Value::text(v);
+    bound_ = true;
+}
+
+void Param::setDate(const QDate& d)
+{
+    type_ = FieldType::Date;
+    value_ = d.isValid() ? Value::dateTime(toDays(d)) : Value();
+    bound_ = true;
+}
+
+void Param::setDate(double days)
+{
+    type_ = FieldType::Date;
+    value_ = Value::dateTime(std::trunc(days));
+    bound_ = true;
+}
+
+void Param::setDateTime(const QDateTime& dt)
+{
+    type_ = FieldType::DateTime;
+    value_ = dt.isValid() ? Value::dateTime(dt) : Value();
+    bound_ = true;
+}
+
+void Param::setDateTime(double days)
+{
+    type_ = FieldType::DateTime;
+    value_ = Value::dateTime(days);
+    bound_ = true;
+}
+
+void Param::setBlob(const QByteArray& b)
+{
+    type_ = FieldType::Blob;
+    value_ = Value::blob(b);
+    bound_ = true;
+}
+
+void Param::setNull()
+{
+    value_ = Value();
+    bound_ = true;
+}
+
+void Param::setValue(const Value& v)
+{
+    if (!v.isNull())
+        type_ = typeOfValue(v);
+    value_ = v;
+    bound_ = true;
+}
+
+void Param::clear()
+{
+    value_ = Value();
+    bound_ = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Field
+
+const Value& Field::value() const
+{
+    return query_->current(index_);
+}
+
+bool Field::isNull() const
+{
+    return value().isNull();
+}
+
+double Field::asFloat() const
+{
+    return value().asFloat();
+}
+
+std::int64_t Field::asInteger() const
+{
+    return value().asInteger();
+}
+
+QString Field::asString() const
+{
+    const Value& v = value();
+    if ((type_ == FieldType::Date || type_ == FieldType::DateTime) && v.isNumber())
+        return Value::dateTime(v.asFloat()).asString();
+    return v.asString();
+}
+
+QDateTime Field::asDateTime() const
+{
+    return value().asDateTime();
+}
+
+double Field::asDays() const
+{
+    return value().asDays();
+}
+
+QByteArray Field::asBlob() const
+{
+    return value().asBlob();
+}
+
+QString Field::displayText() const
+{
+    const Value& v = value();
+    if (v.isNull())
+        return {};
+    const bool dateLike = type_ == FieldType::Date || type_ == FieldType::DateTime || v.isDateTime();
+    if (dateLike && (v.isNumber() || v.isDateTime()))
+        return detail::formatDays(displayFormat_, v.asDays());
+    if (v.isNumber() && !displayFormat_.isEmpty())
+        return detail::formatNumber(displayFormat_, v.asFloat());
+    return v.asString();
+}
+
+void Field::setValue(const Value& v)
+{
+    if (!query_->cachedUpdates())
+        throw Error(ErrorCode::General,
+                    QStringLiteral("Não é possível modificar um conjunto de dados somente leitura (campo \"%1\").").arg(name_));
+    query_->setCurrent(index_, convertTo(type_, v));
+}
+
+// ---------------------------------------------------------------------------------------
+// Query
+
+Query::Query(QString databaseName, Session* session)
+    : databaseName_(std::move(databaseName)), session_(session ? session : &Session::defaultSession())
+{
+}
+
+Query::~Query()
+{
+    close();
+    if (attachedTo_)
+        attachedTo_->detach(this);
+}
+
+void Query::setDatabaseName(const QString& n)
+{
+    close();
+    databaseName_ = n;
+}
+
+void Query::setSql(const QStringList& lines)
+{
+    close();
+    sql_ = lines;
+    rebuildParams();
+}
+
+void Query::setSql(const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineBreak);
+    // A text that ends with a line break has no empty line after it.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    setSql(lines);
+}
+
+void Query::addLine(const QString& line)
+{
+    close();
+    sql_.append(line);
+    rebuildParams();
+}
+
+void Query::clearSql()
+{
+    close();
+    sql_.clear();
+    rebuildParams();
+}
+
+QString Query::sqlText() const
+{
+    return sql_.join(QLatin1Char('\n'));
+}
+
+void Query::rebuildParams()
+{
+    QStringList names;
+    try {
+        names = sql::parameterNames(sqlText());
+    } catch (const Error&) {
+        // A statement still being assembled line by line may not tokenize yet (a literal
+        // spanning lines); the parameters are rebuilt with the next line, and open()
+        // reports what is still wrong.
+        return;
+    }
+    std::vector<Param> rebuilt;
+    rebuilt.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names) {
+        const QString upper = name.toUpper();
+        if (Param* old = findParam(upper))
+            rebuilt.push_back(std::move(*old));
+        else
+            rebuilt.emplace_back(upper);
+    }
+    params_ = std::move(rebuilt);
+}
+
+Param* Query::findParam(const QString& name)
+{
+    for (Param& p : params_)
+        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+Param& Query::paramByName(const QString& name)
+{
+    if (Param* p = findParam(name))
+        return *p;
+    throw Error(ErrorCode::UnknownParameter, QStringLiteral("Parâmetro \"%1\" não encontrado.").arg(name));
+}
+
+Database& Query::database()
+{
+    Database* db = session_->findDatabase(databaseName_);
+    if (!db)
+        throw Error(ErrorCode::UnknownAlias,
+                    QStringLiteral("Banco de dados \"%1\" não encontrado na sessão \"%2\".").arg(databaseName_, session_->name()));
+    if (attachedTo_ != db) {
+        if (attachedTo_)
+            attachedTo_->detach(this);
+        db->attach(this);
+        attachedTo_ = db;
+    }
+    return *db;
+}
+
+namespace {
+
+std::vector<Value> bindValues(const sql::Translation& t, Query& q)
+{
+    std::vector<Value> values;
+    values.reserve(t.parameters.size());
+    for (const QString& name : t.parameters) {
+        Param* p = q.findParam(name);
+        if (!p || !p->isBound())
+            throw Error(ErrorCode::MissingParameter, QStringLiteral("Nenhum valor para o parâmetro \"%1\".").arg(name));
+        try {
+            values.push_back(convertTo(p->dataType(), p->value()));
+        } catch (const Error& e) {
+            throw Error(ErrorCode::TypeMismatch,
+                        QStringLiteral("Valor inválido para o parâmetro \"%1\" do tipo %2: %3")
+                            .arg(name, QLatin1String(fieldTypeName(p->dataType())), e.message()));
+        }
+    }
+    return values;
+}
+
+std::shared_ptr<const sql::Translation> translationFor(const QString& text, DriverConnection& conn)
+{
+    if (text.trimmed().isEmpty())
+        throw Error(ErrorCode::SqlSyntax, QStringLiteral("A instrução SQL está vazia."));
+    return cachedTranslation(text, conn.dialect(), conn.catalogKey(), conn.catalog());
+}
+
+}  // namespace
+
+void Query::open()
+{
+    close();
+    Database& db = database();
+    DriverConnection& conn = db.connection();
+    const auto t = translationFor(sqlText(), conn);
+    if (t->kind != sql::StatementKind::Select && t->kind != sql::StatementKind::Other)
+        throw Error(ErrorCode::General, QStringLiteral("A instrução não retorna um conjunto de resultados."));
+    const std::vector<Value> values = bindValues(*t, *this);
+
+    std::vector<ColumnDesc> hints;
+    hints.reserve(t->columns.size());
+    for (const auto& c : t->columns)
+        hints.push_back({c.name, c.type});
+
+    try {
+        cursor_ = conn.query(t->sql, values, hints);
+        const auto& cols = cursor_->columns();
+        if (cols.empty())
+            throw Error(ErrorCode::General, QStringLiteral("A instrução não retorna um conjunto de resultados."));
+        fields_.clear();
+        fields_.reserve(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            FieldType type = cols[i].type;
+            if (type == FieldType::Unknown && i < hints.size())
+                type = hints[i].type;
+            fields_.emplace_back(new Field(this, static_cast<int>(i), cols[i].name, type));
+        }
+        cursorDone_ = false;
+        rows_.clear();
+        fetchOne();
+        // Columns nobody could type (an expression over a bind value) take the type of
+        // what the first row holds.
+        if (!rows_.empty())
+            for (auto& f : fields_)
+                if (f->type_ == FieldType::Unknown)
+                    f->type_ = typeOfValue(rows_.front()[static_cast<std::size_t>(f->index_)]);
+    } catch (...) {
+        cursor_.reset();
+        cursorDone_ = true;
+        rows_.clear();
+        fields_.clear();
+        throw;
+    }
+    pos_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    active_ = true;
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+void Query::execSql()
+{
+    close();
+    Database& db = database();
+    DriverConnection& conn = db.connection();
+    const auto t = translationFor(sqlText(), conn);
+    const std::vector<Value> values = bindValues(*t, *this);
+    long long affected = conn.execute(t->sql, values);
+    for (const QString& extra : t->extraStatements)
+        affected += conn.execute(extra, values);
+    rowsAffected_ = affected;
+}
+
+void Query::close()
+{
+    active_ = false;
+    cursor_.reset();
+    cursorDone_ = true;
+    rows_.clear();
+    rows_.shrink_to_fit();
+    fields_.clear();
+    pos_ = 0;
+    eof_ = true;
+    bof_ = true;
+}
+
+bool Query::fetchOne()
+{
+    if (cursorDone_ || !cursor_)
+        return false;
+    std::vector<Value> row;
+    if (cursor_->fetch(row)) {
+        rows_.push_back(std::move(row));
+        return true;
+    }
+    // The statement goes back to the driver as soon as the result is exhausted.
+    cursor_.reset();
+    cursorDone_ = true;
+    return false;
+}
+
+void Query::first()
+{
+    if (!active_)
+        throw notOpen();
+    pos_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+}
+
+void Query::next()
+{
+    if (!active_)
+        throw notOpen();
+    if (eof_)
+        return;
+    bof_ = false;
+    if (pos_ + 1 < static_cast<long long>(rows_.size()) || fetchOne())
+        ++pos_;
+    else
+        eof_ = true;
+}
+
+void Query::prior()
+{
+    if (!active_)
+        throw notOpen();
+    if (rows_.empty())
+        return;
+    eof_ = false;
+    if (pos_ > 0) {
+        --pos_;
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void Query::last()
+{
+    if (!active_)
+        throw notOpen();
+    while (fetchOne()) {
+    }
+    if (rows_.empty())
+        return;
+    pos_ = static_cast<long long>(rows_.size()) - 1;
+    bof_ = false;
+    eof_ = true;
+}
+
+bool Query::eof() const
+{
+    return !active_ || eof_;
+}
+
+bool Query::bof() const
+{
+    return !active_ || bof_;
+}
+
+bool Query::isEmpty() const
+{
+    return !active_ || rows_.empty();
+}
+
+long long Query::recordCount()
+{
+    if (!active_)
+        throw notOpen();
+    while (fetchOne()) {
+    }
+    return static_cast<long long>(rows_.size());
+}
+
+long long Query::recNo() const
+{
+    if (!active_ || rows_.empty())
+        return 0;
+    return pos_ + 1;
+}
+
+void Query::moveTo(long long row0)
+{
+    if (!active_)
+        throw notOpen();
+    if (row0 <= 0) {
+        first();
+        return;
+    }
+    while (static_cast<long long>(rows_.size()) <= row0 && fetchOne()) {
+    }
+    if (rows_.empty())
+        return;
+    if (row0 >= static_cast<long long>(rows_.size())) {
+        last();
+        return;
+    }
+    pos_ = row0;
+    bof_ = false;
+    eof_ = false;
+}
+
+long long Query::fetchedCount() const
+{
+    return static_cast<long long>(rows_.size());
+}
+
+bool Query::fetchedAll() const
+{
+    return cursorDone_;
+}
+
+void Query::fetchMore(long long n)
+{
+    if (!active_)
+        throw notOpen();
+    for (long long i = 0; i < n && fetchOne(); ++i) {
+    }
+}
+
+Value Query::valueAt(long long row0, int col)
+{
+    if (!active_)
+        throw notOpen();
+    while (row0 >= 0 && static_cast<long long>(rows_.size()) <= row0 && fetchOne()) {
+    }
+    if (row0 < 0 || row0 >= static_cast<long long>(rows_.size()) || col < 0 || col >= fieldCount())
+        throw Error(ErrorCode::General, QStringLiteral("Registro %1, coluna %2 fora do resultado.").arg(row0).arg(col));
+    return rows_[static_cast<std::size_t>(row0)][static_cast<std::size_t>(col)];
+}
+
+Bookmark Query::bookmark() const
+{
+    if (!active_)
+        throw notOpen();
+    return pos_;
+}
+
+void Query::gotoBookmark(Bookmark b)
+{
+    if (!active_)
+        throw notOpen();
+    while (b >= 0 && static_cast<long long>(rows_.size()) <= b && fetchOne()) {
+    }
+    if (b < 0 || b >= static_cast<long long>(rows_.size()))
+        throw Error(ErrorCode::General, QStringLiteral("Marcador inválido."));
+    pos_ = b;
+    bof_ = false;
+    eof_ = false;
+}
+
+int Query::fieldCount() const
+{
+    return static_cast<int>(fields_.size());
+}
+
+Field& Query::field(int i)
+{
+    if (i < 0 || i >= fieldCount())
+        throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(i));
+    return *fields_[static_cast<std::size_t>(i)];
+}
+
+Field* Query::findField(const QString& name)
+{
+    for (auto& f : fields_)
+        if (f->name().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+Field& Query::fieldByName(const QString& name)
+{
+    if (Field* f = findField(name))
+        return *f;
+    throw Error(ErrorCode::UnknownField, QStringLiteral("Campo \"%1\" não encontrado.").arg(name));
+}
+
+QStringList Query::fieldNames() const
+{
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(fields_.size()));
+    for (const auto& f : fields_)
+        names.append(f->name());
+    return names;
+}
+
+const Value& Query::current(int col) const
+{
+    if (!active_)
+        throw notOpen();
+    if (rows_.empty())
+        return nullValue();
+    const auto& row = rows_[static_cast<std::size_t>(pos_)];
+    if (col < 0 || static_cast<std::size_t>(col) >= row.size())
+        throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
+    return row[static_cast<std::size_t>(col)];
+}
+
+void Query::setCurrent(int col, const Value& v)
+{
+    if (!active_)
+        throw notOpen();
+    if (rows_.empty())
+        throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para alterar."));
+    auto& row = rows_[static_cast<std::size_t>(pos_)];
+    if (col < 0 || static_cast<std::size_t>(col) >= row.size())
+        throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
+    row[static_cast<std::size_t>(col)] = v;
+}
+
+}  // namespace platform::db

@@ -1,0 +1,267 @@
+#include "platform/db/value.h"
+
+#include "platform/db/error.h"
+#include "platform/db/text_conversions.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace platform::db {
+
+namespace {
+
+constexpr qint64 kMsecsPerDay = 86400000;
+
+const QDate& epoch()
+{
+    static const QDate d(1899, 12, 30);
+    return d;
+}
+
+// Text read as a number: the C form first, then the module's decimal comma, so a
+// value typed as "1,5" in a Brazilian session still reads.
+std::optional<double> parseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (ok)
+        return v;
+    if (t.count(QLatin1Char(',')) == 1 && !t.contains(QLatin1Char('.'))) {
+        QString c = t;
+        c.replace(QLatin1Char(','), QLatin1Char('.'));
+        v = c.toDouble(&ok);
+        if (ok)
+            return v;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void notANumber(const QString& text)
+{
+    throw Error(ErrorCode::TypeMismatch, QStringLiteral("'%1' não é um valor numérico válido.").arg(text));
+}
+
+}  // namespace
+
+const char* fieldTypeName(FieldType t)
+{
+    switch (t) {
+    case FieldType::Integer: return "INTEGER";
+    case FieldType::Float: return "FLOAT";
+    case FieldType::String: return "STRING";
+    case FieldType::Date: return "DATE";
+    case FieldType::DateTime: return "DATETIME";
+    case FieldType::Blob: return "BLOB";
+    case FieldType::Unknown: break;
+    }
+    return "UNKNOWN";
+}
+
+double toDays(const QDate& d)
+{
+    if (!d.isValid())
+        return 0.0;
+    return static_cast<double>(epoch().daysTo(d));
+}
+
+// The wall-clock date and time are taken as they stand: a date-time is a calendar
+// reading, never an instant to be moved between zones.
+double toDays(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return 0.0;
+    const double day = toDays(dt.date());
+    const double frac = static_cast<double>(dt.time().msecsSinceStartOfDay()) / kMsecsPerDay;
+    // Before the epoch the count is negative but the fraction still moves forward in the
+    // day: -1.25 is 1899-12-29 06:00.
+    return day < 0 ? day - frac : day + frac;
+}
+
+QDateTime fromDays(double days)
+{
+    if (!std::isfinite(days))
+        return {};
+    double whole = std::trunc(days);
+    qint64 ms = std::llround(std::fabs(days - whole) * kMsecsPerDay);
+    if (ms >= kMsecsPerDay) {  // rounding reached the next midnight
+        ms -= kMsecsPerDay;
+        whole += days < 0 ? -1 : 1;
+    }
+    const QDate date = epoch().addDays(static_cast<qint64>(whole));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+}
+
+std::int64_t Value::asInteger() const
+{
+    return std::visit(
+        [](const auto& v) -> std::int64_t {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return 0;
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return v;
+            else if constexpr (std::is_same_v<T, double>)
+                return static_cast<std::int64_t>(std::llround(v));
+            else if constexpr (std::is_same_v<T, QString>) {
+                const auto n = parseNumber(v);
+                if (!n)
+                    notANumber(v);
+                return static_cast<std::int64_t>(std::llround(*n));
+            } else if constexpr (std::is_same_v<T, DateTimeDays>)
+                return static_cast<std::int64_t>(std::trunc(v.days));
+            else
+                throw Error(ErrorCode::TypeMismatch, QStringLiteral("Um valor binário não pode ser lido como número."));
+        },
+        storage_);
+}
+
+double Value::asFloat() const
+{
+    return std::visit(
+        [](const auto& v) -> double {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return 0.0;
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return static_cast<double>(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return v;
+            else if constexpr (std::is_same_v<T, QString>) {
+                const auto n = parseNumber(v);
+                if (!n)
+                    notANumber(v);
+                return *n;
+            } else if constexpr (std::is_same_v<T, DateTimeDays>)
+                return v.days;
+            else
+                throw Error(ErrorCode::TypeMismatch, QStringLiteral("Um valor binário não pode ser lido como número."));
+        },
+        storage_);
+}
+
+QString Value::asString() const
+{
+    return std::visit(
+        [](const auto& v) -> QString {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return QString::number(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return detail::floatToText(v);
+            else if constexpr (std::is_same_v<T, QString>)
+                return v;
+            else if constexpr (std::is_same_v<T, DateTimeDays>)
+                return detail::daysToText(v.days);
+            else
+                return QString::fromUtf8(v);
+        },
+        storage_);
+}
+
+double Value::asDays() const
+{
+    if (const auto* d = std::get_if<DateTimeDays>(&storage_))
+        return d->days;
+    if (const auto* s = std::get_if<QString>(&storage_)) {
+        if (const auto days = detail::textToDays(*s))
+            return *days;
+        const auto n = parseNumber(*s);
+        if (!n)
+            throw Error(ErrorCode::TypeMismatch, QStringLiteral("'%1' não é uma data válida.").arg(*s));
+        return *n;
+    }
+    if (isBlob())
+        throw Error(ErrorCode::TypeMismatch, QStringLiteral("Um valor binário não pode ser lido como data."));
+    return asFloat();
+}
+
+QDateTime Value::asDateTime() const
+{
+    return fromDays(asDays());
+}
+
+QByteArray Value::asBlob() const
+{
+    if (const auto* b = std::get_if<QByteArray>(&storage_))
+        return *b;
+    if (isNull())
+        return {};
+    return asString().toUtf8();
+}
+
+QVariant Value::toVariant() const
+{
+    return std::visit(
+        [](const auto& v) -> QVariant {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return {};
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return QVariant::fromValue<qlonglong>(v);
+            else if constexpr (std::is_same_v<T, DateTimeDays>)
+                return fromDays(v.days);
+            else
+                return QVariant::fromValue(v);
+        },
+        storage_);
+}
+
+Value Value::fromVariant(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return integer(v.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return integer(static_cast<std::int64_t>(v.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return number(v.toDouble());
+    case QMetaType::QDate:
+        return dateTime(toDays(v.toDate()));
+    case QMetaType::QDateTime:
+        return dateTime(v.toDateTime());
+    case QMetaType::QByteArray:
+        return blob(v.toByteArray());
+    case QMetaType::QString:
+        return text(v.toString());
+    default:
+        return text(v.toString());
+    }
+}
+
+bool Value::operator==(const Value& o) const
+{
+    if (storage_.index() != o.storage_.index())
+        return false;
+    return std::visit(
+        [&o](const auto& v) -> bool {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return true;
+            else if constexpr (std::is_same_v<T, DateTimeDays>)
+                return v.days == std::get<DateTimeDays>(o.storage_).days;
+            else
+                return v == std::get<T>(o.storage_);
+        },
+        storage_);
+}
+
+}  // namespace platform::db

@@ -1,0 +1,341 @@
+// Queries: statement lines, parameters, typed fields, navigation, bookmarks, display
+// formats and cached edits, on a real SQLite file.
+
+#include "engine_fixture.h"
+
+#include "platform/db/translation_cache.h"
+
+using namespace engine_test;
+
+namespace {
+
+using QueryTest = EngineTest;
+
+const QString kPedidos = "SELECT SEQUENCIAL_PEDIDO, OBSERVACAO, DATA_PEDIDO, PESO, FOTO FROM KORVO_VEN.PEDIDO"_q;
+
+TEST_F(QueryTest, StatementIsKeptAsLines)
+{
+    Query q;
+    q.setSql("SELECT SEQUENCIAL_PEDIDO\r\nFROM KORVO_VEN.PEDIDO\r\n"_q);
+    EXPECT_EQ(q.sql(), QStringList({"SELECT SEQUENCIAL_PEDIDO"_q, "FROM KORVO_VEN.PEDIDO"_q}));
+    q.addLine("WHERE CODIGO_CLIENTE = :CLIENTE"_q);
+    q.addLine("ORDER BY 1"_q);
+    EXPECT_EQ(q.sqlText(), "SELECT SEQUENCIAL_PEDIDO\nFROM KORVO_VEN.PEDIDO\nWHERE CODIGO_CLIENTE = :CLIENTE\nORDER BY 1"_q);
+    ASSERT_EQ(q.params().size(), 1u);
+    q.paramByName("cliente"_q).setFloat(10);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+
+    q.addLine("-- changing the text closes the query"_q);
+    EXPECT_FALSE(q.active());
+    q.clearSql();
+    EXPECT_TRUE(q.params().empty());
+}
+
+TEST_F(QueryTest, RepeatedAndNumericNamesShareOneValue)
+{
+    Query q;
+    q.setSql(QStringList{"SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO"_q,
+                         "WHERE CODIGO_CLIENTE = :Cli OR SEQUENCIAL_PEDIDO = :1 OR CODIGO_CLIENTE = :CLI + 10"_q,
+                         "ORDER BY 1"_q});
+    ASSERT_EQ(q.params().size(), 2u);
+    EXPECT_EQ(q.params()[0].name(), "CLI"_q);
+    EXPECT_EQ(q.params()[1].name(), "1"_q);
+    q.paramByName("cli"_q).setFloat(10);
+    q.paramByName("1"_q).setString("3"_q);
+    q.open();
+    QStringList seen;
+    for (; !q.eof(); q.next())
+        seen << q.field(0).asString();
+    EXPECT_EQ(seen, QStringList({"1"_q, "2"_q, "3"_q}));  // 1 and 2 by client 10, 3 by :1 and by client 20
+}
+
+TEST_F(QueryTest, ParameterValuesSurviveATextChangeWhenTheNameDoes)
+{
+    Query q;
+    q.setSql("SELECT 1 FROM DUAL WHERE :EMPRESA > 0 AND :QUEBRA = 0"_q);
+    q.paramByName("EMPRESA"_q).setFloat(7);
+    q.paramByName("QUEBRA"_q).setFloat(0);
+    q.setSql("SELECT :EMPRESA FROM DUAL WHERE :NOVO IS NULL"_q);
+    ASSERT_EQ(q.params().size(), 2u);
+    EXPECT_EQ(q.paramByName("empresa"_q).value(), Value::number(7));
+    EXPECT_EQ(q.paramByName("empresa"_q).dataType(), FieldType::Float);
+    EXPECT_FALSE(q.paramByName("NOVO"_q).isBound());
+    EXPECT_EQ(q.findParam("QUEBRA"_q), nullptr);
+    EXPECT_EQ(errorOf([&] { q.paramByName("QUEBRA"_q); }), ErrorCode::UnknownParameter);
+}
+
+TEST_F(QueryTest, FieldsAreTypedEvenWhenTheValueIsNull)
+{
+    Query q;
+    // Row 3 comes first: no date, no weight.
+    q.setSql(kPedidos + " ORDER BY SEQUENCIAL_PEDIDO DESC"_q);
+    q.open();
+    ASSERT_EQ(q.fieldNames(), QStringList({"SEQUENCIAL_PEDIDO"_q, "OBSERVACAO"_q, "DATA_PEDIDO"_q, "PESO"_q, "FOTO"_q}));
+    EXPECT_EQ(q.fieldByName("sequencial_pedido"_q).dataType(), FieldType::Float);
+    EXPECT_EQ(q.fieldByName("OBSERVACAO"_q).dataType(), FieldType::String);
+    EXPECT_EQ(q.fieldByName("DATA_PEDIDO"_q).dataType(), FieldType::DateTime);
+    EXPECT_EQ(q.fieldByName("PESO"_q).dataType(), FieldType::Float);
+    EXPECT_EQ(q.fieldByName("FOTO"_q).dataType(), FieldType::Blob);
+
+    EXPECT_TRUE(q.fieldByName("DATA_PEDIDO"_q).isNull());
+    EXPECT_TRUE(q.fieldByName("PESO"_q).isNull());
+    EXPECT_EQ(q.fieldByName("PESO"_q).asFloat(), 0.0);
+    EXPECT_EQ(q.fieldByName("OBSERVACAO"_q).asString(), "Pão de açúcar"_q);
+    EXPECT_EQ(q.fieldByName("FOTO"_q).asBlob(), QByteArray("\x01\x02", 2));
+
+    q.next();
+    EXPECT_EQ(q.fieldByName("DATA_PEDIDO"_q).asDateTime(), QDateTime(QDate(2024, 1, 16), QTime(8, 30)));
+    EXPECT_TRUE(q.fieldByName("DATA_PEDIDO"_q).value().isDateTime());
+    EXPECT_EQ(errorOf([&] { q.fieldByName("NAO_HA"_q); }), ErrorCode::UnknownField);
+}
+
+TEST_F(QueryTest, NavigationFollowsTheClassicDataset)
+{
+    Query q;
+    q.setSql("SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO ORDER BY 1"_q);
+    EXPECT_EQ(errorOf([&] { q.next(); }), ErrorCode::NotOpen);
+    q.open();
+    EXPECT_TRUE(q.bof());
+    EXPECT_FALSE(q.eof());
+    EXPECT_EQ(q.recNo(), 1);
+    EXPECT_EQ(q.fetchedCount(), 1);  // rows come from the server as they are needed
+    EXPECT_FALSE(q.fetchedAll());
+
+    q.next();
+    q.next();
+    EXPECT_EQ(q.recNo(), 3);
+    EXPECT_FALSE(q.eof()) << "on the last row eof is still false";
+    EXPECT_FALSE(q.bof());
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.field(0).asInteger(), 3);  // stays on the last row
+
+    q.prior();
+    EXPECT_FALSE(q.eof());
+    EXPECT_EQ(q.recNo(), 2);
+    q.first();
+    EXPECT_TRUE(q.bof());
+    q.prior();
+    EXPECT_TRUE(q.bof());
+    EXPECT_EQ(q.recNo(), 1);
+
+    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_TRUE(q.fetchedAll());
+    EXPECT_EQ(q.recNo(), 1) << "counting does not move the cursor";
+    q.last();
+    EXPECT_EQ(q.recNo(), 3);
+
+    q.setSql("SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE 1 = 0"_q);
+    q.open();
+    EXPECT_TRUE(q.eof());
+    EXPECT_TRUE(q.bof());
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_EQ(q.recNo(), 0);
+    EXPECT_EQ(q.recordCount(), 0);
+    EXPECT_TRUE(q.field(0).isNull());
+}
+
+TEST_F(QueryTest, BookmarksAndRandomAccessFetchAsNeeded)
+{
+    Query q;
+    q.setSql("SELECT SEQUENCIAL_PEDIDO, OBSERVACAO FROM KORVO_VEN.PEDIDO ORDER BY 1"_q);
+    q.open();
+    EXPECT_EQ(q.valueAt(2, 1), Value::text("Pão de açúcar"_q));
+    EXPECT_EQ(q.recNo(), 1);
+    q.next();
+    const Bookmark mark = q.bookmark();
+    q.last();
+    q.gotoBookmark(mark);
+    EXPECT_EQ(q.field(0).asInteger(), 2);
+    EXPECT_FALSE(q.eof());
+    EXPECT_EQ(errorOf([&] { q.gotoBookmark(17); }), ErrorCode::General);
+    EXPECT_EQ(q.recNo(), 2);
+    q.moveTo(0);
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+    EXPECT_EQ(errorOf([&] { q.valueAt(3, 0); }), ErrorCode::General);
+}
+
+TEST_F(QueryTest, DisplayFormatsUseTheModuleSettings)
+{
+    Query q;
+    q.setSql("SELECT PESO, DATA_PEDIDO, OBSERVACAO FROM KORVO_VEN.PEDIDO ORDER BY SEQUENCIAL_PEDIDO"_q);
+    int opened = 0;
+    q.afterOpen = [&](Query& self) {
+        ++opened;
+        self.fieldByName("PESO"_q).setDisplayFormat("0.000"_q);
+    };
+    q.open();
+    EXPECT_EQ(opened, 1);
+    Field& peso = q.fieldByName("PESO"_q);
+    Field& data = q.fieldByName("DATA_PEDIDO"_q);
+    EXPECT_EQ(peso.displayText(), "12,500"_q);
+    EXPECT_EQ(data.displayText(), "15/01/2024"_q);
+    q.next();
+    EXPECT_EQ(peso.displayText(), "1234,500"_q);
+    peso.setDisplayFormat("#,0.000;-#,0.000"_q);
+    EXPECT_EQ(peso.displayText(), "1.234,500"_q);
+    peso.setDisplayFormat(QString());
+    EXPECT_EQ(peso.displayText(), "1234,5"_q);
+    EXPECT_EQ(data.displayText(), "16/01/2024 08:30:00"_q);
+    data.setDisplayFormat("dd/mm/yyyy hh:nn"_q);
+    EXPECT_EQ(data.displayText(), "16/01/2024 08:30"_q);
+    EXPECT_EQ(q.fieldByName("OBSERVACAO"_q).displayText(), QString());
+    q.next();
+    EXPECT_EQ(peso.displayText(), QString()) << "null shows nothing, whatever the format";
+}
+
+TEST_F(QueryTest, CachedEditsStayInTheDatasetCopy)
+{
+    Query q;
+    q.setSql("SELECT SEQUENCIAL_PEDIDO, OBSERVACAO, PESO FROM KORVO_VEN.PEDIDO ORDER BY 1"_q);
+    q.open();
+    QString msg;
+    EXPECT_EQ(errorOf([&] { q.fieldByName("PESO"_q).setValue(Value::number(1)); }, &msg), ErrorCode::General);
+    EXPECT_EQ(q.fieldByName("PESO"_q).asFloat(), 12.5);
+
+    q.setCachedUpdates(true);
+    q.fieldByName("PESO"_q).setValue(Value::integer(99));
+    q.fieldByName("OBSERVACAO"_q).setValue(Value::text("marcado"_q));
+    q.last();
+    q.fieldByName("PESO"_q).setValue(Value::text("7,25"_q));
+    q.first();
+    EXPECT_EQ(q.fieldByName("PESO"_q).value(), Value::number(99)) << "converted to the field's type";
+    EXPECT_EQ(q.fieldByName("OBSERVACAO"_q).asString(), "marcado"_q);
+    q.last();
+    EXPECT_EQ(q.fieldByName("PESO"_q).asFloat(), 7.25);
+
+    // Neither the file nor a fresh open sees the edits.
+    EXPECT_EQ(plant_.scalar("SELECT PESO FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_PEDIDO = 1"), "12.5"_q);
+    EXPECT_EQ(plant_.scalar("SELECT OBSERVACAO FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_PEDIDO = 1"), "Primeiro"_q);
+    q.close();
+    q.open();
+    EXPECT_EQ(q.fieldByName("PESO"_q).asFloat(), 12.5);
+    EXPECT_EQ(q.fieldByName("OBSERVACAO"_q).asString(), "Primeiro"_q);
+}
+
+TEST_F(QueryTest, DateParameterBindsTheDayWithoutTime)
+{
+    Query q;
+    q.setSql("SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE DATA_PEDIDO = :D"_q);
+    q.paramByName("D"_q).setDateTime(QDateTime(QDate(2024, 1, 15), QTime(17, 45)));
+    q.open();
+    EXPECT_TRUE(q.isEmpty()) << "a date-time keeps its time";
+    q.paramByName("D"_q).setDataType(FieldType::Date);
+    q.open();
+    ASSERT_FALSE(q.isEmpty());
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+    q.paramByName("D"_q).setDate(45306.9);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+}
+
+TEST_F(QueryTest, ExecSqlRunsEveryStatementOfABlockWithTheSameValues)
+{
+    Query q;
+    q.setSql(QStringList{"BEGIN"_q, "  DELETE FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :A;"_q,
+                         "  DELETE FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :B OR SEQUENCIAL_PEDIDO = :A;"_q, "END;"_q});
+    q.paramByName("A"_q).setFloat(1);
+    q.paramByName("B"_q).setFloat(3);
+    q.execSql();
+    EXPECT_EQ(q.rowsAffected(), 2);
+    EXPECT_EQ(plant_.scalar("SELECT group_concat(SEQUENCIAL_PEDIDO) FROM KORVO_VEN__PEDIDO"), "2"_q);
+}
+
+TEST_F(QueryTest, OpenRefusesAStatementWithoutResultAndRunsNothing)
+{
+    Query q;
+    q.setSql("DELETE FROM KORVO_VEN.PEDIDO"_q);
+    EXPECT_EQ(errorOf([&] { q.open(); }), ErrorCode::General);
+    EXPECT_FALSE(q.active());
+    EXPECT_EQ(plant_.scalar("SELECT COUNT(*) FROM KORVO_VEN__PEDIDO"), "3"_q);
+}
+
+TEST_F(QueryTest, TranslationRunsOncePerText)
+{
+    const QString text = "SELECT OBSERVACAO FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :P /* cache */"_q;
+    const auto before = translationCacheStats();
+    Query q;
+    for (int i = 1; i <= 3; ++i) {
+        q.setSql(text);
+        q.paramByName("P"_q).setFloat(i);
+        q.open();
+    }
+    Query other;
+    other.setSql(text);
+    other.paramByName("P"_q).setFloat(1);
+    other.open();
+    const auto after = translationCacheStats();
+    EXPECT_EQ(after.misses - before.misses, 1u);
+    EXPECT_EQ(after.hits - before.hits, 3u);
+    EXPECT_EQ(other.field(0).asString(), "Primeiro"_q);
+}
+
+// --- bad input --------------------------------------------------------------------------
+
+TEST_F(QueryTest, MalformedStatementIsASyntaxError)
+{
+    for (const QString& sql : {"SELEC * FORM KORVO_VEN.PEDIDO"_q, "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE ("_q,
+                               "SELECT 'sem fim FROM DUAL"_q}) {
+        Query q;
+        q.setSql(sql);
+        EXPECT_EQ(errorOf([&] { q.open(); }), ErrorCode::SqlSyntax) << sql.toStdString();
+        EXPECT_FALSE(q.active());
+    }
+    Query empty;
+    EXPECT_EQ(errorOf([&] { empty.open(); }), ErrorCode::SqlSyntax);
+}
+
+TEST_F(QueryTest, ParametersMustBeKnownBoundAndOfTheirType)
+{
+    Query q;
+    q.setSql("SELECT OBSERVACAO FROM KORVO_VEN.PEDIDO WHERE CODIGO_CLIENTE = :CLIENTE AND PESO > :PESO ORDER BY PESO"_q);
+    EXPECT_EQ(errorOf([&] { q.paramByName("NAO_EXISTE"_q).setFloat(1); }), ErrorCode::UnknownParameter);
+
+    q.paramByName("CLIENTE"_q).setFloat(10);
+    QString msg;
+    EXPECT_EQ(errorOf([&] { q.open(); }, &msg), ErrorCode::MissingParameter);
+    EXPECT_TRUE(msg.contains("PESO"_q)) << msg.toStdString();
+
+    q.paramByName("PESO"_q).setString("pesado"_q);
+    EXPECT_EQ(errorOf([&] { q.paramByName("PESO"_q).setDataType(FieldType::Float); }), ErrorCode::TypeMismatch);
+    q.paramByName("PESO"_q).setValue(Value::text("12,4"_q));
+    q.paramByName("PESO"_q).setDataType(FieldType::Float);
+    EXPECT_EQ(q.paramByName("PESO"_q).value(), Value::number(12.4));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    // A text that is no number cannot be read as one.
+    EXPECT_EQ(errorOf([&] { q.field(0).asFloat(); }), ErrorCode::TypeMismatch);
+}
+
+TEST_F(QueryTest, QuotesInBoundTextTravelLiterally)
+{
+    const QString nasty = "O'Brien'; DELETE FROM KORVO_VEN__PEDIDO; --\"'' :P ||'x"_q;
+    Query ins;
+    ins.setSql("INSERT INTO KORVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, OBSERVACAO) VALUES (:SEQ, :OBS)"_q);
+    ins.paramByName("SEQ"_q).setFloat(4);
+    ins.paramByName("OBS"_q).setString(nasty);
+    ins.execSql();
+    EXPECT_EQ(ins.rowsAffected(), 1);
+
+    Query q;
+    q.setSql("SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE OBSERVACAO = :OBS"_q);
+    q.paramByName("OBS"_q).setString(nasty);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.field(0).asInteger(), 4);
+    EXPECT_EQ(plant_.scalar("SELECT COUNT(*) FROM KORVO_VEN__PEDIDO"), "4"_q);
+    EXPECT_EQ(plant_.scalar("SELECT OBSERVACAO FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_PEDIDO = 4"), nasty);
+}
+
+TEST_F(QueryTest, EmptyTextIsBoundAsNull)
+{
+    Query ins;
+    ins.setSql("INSERT INTO KORVO_VEN.PEDIDO (SEQUENCIAL_PEDIDO, OBSERVACAO) VALUES (:SEQ, :OBS)"_q);
+    ins.paramByName("SEQ"_q).setFloat(5);
+    ins.paramByName("OBS"_q).setString(QString());
+    ins.execSql();
+    EXPECT_EQ(plant_.scalar("SELECT OBSERVACAO FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_PEDIDO = 5"), "<null>"_q);
+}
+
+}  // namespace

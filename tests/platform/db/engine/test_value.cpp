@@ -1,0 +1,112 @@
+// Values, day counts and connection parameter lists.
+
+#include "engine_fixture.h"
+
+#include <QTimeZone>
+
+using namespace engine_test;
+
+namespace {
+
+struct DayCase {
+    const char* name;
+    QDateTime dateTime;
+    double days;
+};
+
+class DayCount : public ::testing::TestWithParam<DayCase> {};
+
+TEST_P(DayCount, ConvertsBothWays)
+{
+    const DayCase& c = GetParam();
+    EXPECT_DOUBLE_EQ(toDays(c.dateTime), c.days);
+    EXPECT_EQ(fromDays(c.days), c.dateTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, DayCount,
+    ::testing::Values(DayCase{"epoch", QDateTime(QDate(1899, 12, 30), QTime(0, 0)), 0.0},
+                      DayCase{"first_of_1900", QDateTime(QDate(1900, 1, 1), QTime(0, 0)), 2.0},
+                      DayCase{"leap_day_noon", QDateTime(QDate(2024, 2, 29), QTime(12, 0)), 45351.5},
+                      DayCase{"quarter_to_midnight", QDateTime(QDate(2024, 1, 15), QTime(18, 0)), 45306.75},
+                      // Before the epoch the fraction still counts forward within the day.
+                      DayCase{"before_epoch", QDateTime(QDate(1899, 12, 29), QTime(6, 0)), -1.25}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Value, DayCountIgnoresTheTimeZoneOfTheDateTime)
+{
+    const QDate d(2024, 3, 10);
+    const QTime t(23, 30);
+    EXPECT_DOUBLE_EQ(toDays(QDateTime(d, t, Qt::UTC)), toDays(QDateTime(d, t)));
+    EXPECT_DOUBLE_EQ(toDays(QDateTime(d, t, QTimeZone(QByteArrayLiteral("Asia/Tokyo")))), toDays(QDateTime(d, t)));
+    // A millisecond short of midnight does not round into the next day's date.
+    EXPECT_EQ(fromDays(45306.0 + 86399999.4 / 86400000.0).date(), QDate(2024, 1, 15));
+}
+
+TEST(Value, ConversionsFollowTheModuleSettings)
+{
+    const auto saved = platform::format::moduleSettings();
+    platform::format::setModuleSettings(platform::format::FormatSettings::brazil());
+
+    EXPECT_EQ(Value::integer(42).asString(), "42"_q);
+    EXPECT_EQ(Value::number(1.5).asString(), "1,5"_q);
+    EXPECT_EQ(Value::dateTime(45306.0).asString(), "15/01/2024"_q);
+    EXPECT_EQ(Value::dateTime(45306.75).asString(), "15/01/2024 18:00:00"_q);
+    EXPECT_EQ(Value().asString(), QString());
+    EXPECT_EQ(Value().asFloat(), 0.0);
+    EXPECT_EQ(Value().asBlob(), QByteArray());
+
+    EXPECT_EQ(Value::text(" 12 "_q).asInteger(), 12);
+    EXPECT_DOUBLE_EQ(Value::text("2,25"_q).asFloat(), 2.25);
+    EXPECT_DOUBLE_EQ(Value::text("16/01/2024 08:30"_q).asDays(), 45307.0 + 8.5 / 24);
+    EXPECT_EQ(errorOf([] { Value::text("abc"_q).asFloat(); }), ErrorCode::TypeMismatch);
+    EXPECT_EQ(errorOf([] { Value::blob(QByteArray("\x01", 1)).asInteger(); }), ErrorCode::TypeMismatch);
+
+    platform::format::setModuleSettings(saved);
+}
+
+TEST(Value, VariantRoundTripKeepsKinds)
+{
+    const Value values[] = {Value(), Value::integer(-7), Value::number(2.5), Value::text("Pão"_q),
+                            Value::dateTime(45351.5), Value::blob(QByteArray("\x00\x01", 2))};
+    for (const Value& v : values)
+        EXPECT_EQ(Value::fromVariant(v.toVariant()), v) << v.asString().toStdString();
+    EXPECT_EQ(Value::fromVariant(QVariant(QDate(2024, 2, 29))), Value::dateTime(45351.0));
+    EXPECT_EQ(Value::dateTime(45351.5).toVariant().toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(12, 0)));
+    // Equal numbers of different kinds are different values.
+    EXPECT_FALSE(Value::integer(1) == Value::number(1.0));
+    EXPECT_FALSE(Value::number(45351.0) == Value::dateTime(45351.0));
+}
+
+TEST(Value, FieldTypeNames)
+{
+    EXPECT_STREQ(fieldTypeName(FieldType::Float), "FLOAT");
+    EXPECT_STREQ(fieldTypeName(FieldType::DateTime), "DATETIME");
+    EXPECT_STREQ(fieldTypeName(FieldType::Unknown), "UNKNOWN");
+}
+
+TEST(ParamList, ParsesLinesAndLooksNamesUpWithoutCase)
+{
+    const ParamList p = ParamList::fromText("SERVER NAME=ORCL\r\n\r\nLANGUAGE=2\nFILTRO=A=B\nSEM IGUAL\r\n"_q);
+    ASSERT_EQ(p.lines().size(), 4u);
+    EXPECT_EQ(p.value("server name"_q), "ORCL"_q);
+    EXPECT_EQ(p.value("Language"_q), "2"_q);
+    EXPECT_EQ(p.value("FILTRO"_q), "A=B"_q);  // split at the first '='
+    EXPECT_TRUE(p.contains("sem igual"_q));
+    EXPECT_EQ(p.value("SEM IGUAL"_q, "x"_q), QString());
+    EXPECT_FALSE(p.contains("PASSWORD"_q));
+    EXPECT_EQ(p.value("PASSWORD"_q, "padrão"_q), "padrão"_q);
+    EXPECT_EQ(p.toText(), "SERVER NAME=ORCL\r\nLANGUAGE=2\r\nFILTRO=A=B\r\nSEM IGUAL=\r\n"_q);
+}
+
+TEST(ParamList, SetReplacesInPlaceOrAppends)
+{
+    ParamList p = ParamList::fromText("A=1\nB=2"_q);
+    p.set("b"_q, "3"_q);
+    p.set("C"_q, "4"_q);
+    EXPECT_EQ(p.toText(), "A=1\r\nB=3\r\nC=4\r\n"_q);
+    EXPECT_TRUE(ParamList::fromText(QString()).isEmpty());
+    EXPECT_EQ(ParamList::fromText(QString()).toText(), QString());
+}
+
+}  // namespace
