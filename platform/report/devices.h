@@ -1,0 +1,18 @@
+#pragma once
+// The devices a laid-out document is drawn on. The screen is the viewer, which paints
+// pages itself with paintPage().
+
+#include "platform/report/document.h"
+
+class QPrinter;
+
+namespace platform::report {
+
+// Writes every page to a PDF file; throws std::runtime_error when the file cannot be written.
+void writePdf(const Document& doc, const QString& fileName);
+// Prints on a printer set up by the caller; honours its page range (fromPage/toPage).
+void printDocument(const Document& doc, QPrinter& printer);
+// Runs the installed print dialog provider when `show` (true without one); false = cancelled.
+bool runPrintDialog(QPrinter& printer, int pageCount, bool show);
+
+}  // namespace platform::report

@@ -1,0 +1,665 @@
+#include "platform/report/generator.h"
+
+#include "platform/report/text.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace platform::report {
+
+namespace {
+
+constexpr double kEpsilon = 0.5;  // dots
+
+struct LaidOp {
+    Op op;
+    QString text;
+};
+
+// A band laid out at its own origin.
+struct Laid {
+    std::vector<LaidOp> ops;
+    double height = 0;
+    bool splittable = false;
+    bool empty() const { return ops.empty() && height <= 0; }
+};
+
+// Where the bands of a report run go: pages (the report itself) or a stack inside the
+// item that holds a sub-report.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void place(Laid&& band) = 0;
+    virtual void finish() = 0;
+};
+
+struct Shared {
+    Document* doc;
+    std::unordered_map<const Item*, std::pair<QFont, int>> fontOf;  // item -> last font and its index
+    std::vector<QFontMetricsF> metrics;                               // per document font
+
+    int fontIndex(const Item& item)
+    {
+        auto it = fontOf.find(&item);
+        if (it != fontOf.end() && it->second.first == item.font())
+            return it->second.second;
+        const int idx = doc->fontIndex(item.font());
+        while (static_cast<int>(metrics.size()) <= idx)
+            metrics.emplace_back(doc->fonts[metrics.size()], referenceDevice());
+        fontOf[&item] = {item.font(), idx};
+        return idx;
+    }
+};
+
+}  // namespace
+
+namespace detail {
+
+// One run of a report's row loop.
+class Runner {
+public:
+    Runner(Report& report, Sink& sink, Shared& shared) : report_(report), sink_(sink), shared_(shared) {}
+    ~Runner() { report_.currentValue_ = nullptr; }
+
+    bool step();
+    void runAll()
+    {
+        while (step()) {
+        }
+    }
+    // The record the band being laid out belongs to.
+    const std::vector<QVariant>& context() const { return *ctx_; }
+    Laid layoutBand(Band& band);
+
+private:
+    enum class Phase { Start, Rows, Summary, Done };
+
+    int slotOf(const QString& field);
+    void collectFields(const std::vector<std::unique_ptr<Item>>& items);
+    void snapshot(std::vector<QVariant>& into);
+    QVariant valueOf(const QString& field);
+    void placeBand(Band& band)
+    {
+        Laid laid = layoutBand(band);
+        if (!laid.empty())
+            sink_.place(std::move(laid));
+    }
+
+    double layoutItems(const std::vector<std::unique_ptr<Item>>& items, double x0, double y0, double designHeight,
+                       std::vector<LaidOp>& out);
+    double layoutItem(Item& item, double x, double y, std::vector<LaidOp>& out);
+    void addText(std::vector<LaidOp>& out, const Item& item, double x, double y, double w, double h, QString text);
+
+    Report& report_;
+    Sink& sink_;
+    Shared& shared_;
+    Phase phase_ = Phase::Start;
+    DataPipeline* pipe_ = nullptr;
+
+    QHash<QString, int> slots_;       // lower-case field name -> slot
+    std::vector<QString> slotNames_;
+    std::vector<int> pipeIndex_;      // slot -> pipeline column (-1 = by name)
+    std::vector<QVariant> cur_, prev_, none_;
+    const std::vector<QVariant>* ctx_ = &none_;
+    std::vector<int> groupSlot_;
+    struct CalcRef {
+        Calc* calc;
+        int slot;
+        int resetLevel;  // index of the reset group, -1 = never
+    };
+    std::vector<CalcRef> calcs_;
+    bool hadRow_ = false;
+};
+
+int Runner::slotOf(const QString& field)
+{
+    const QString key = field.toLower();
+    auto it = slots_.constFind(key);
+    if (it != slots_.constEnd())
+        return it.value();
+    const int slot = static_cast<int>(slotNames_.size());
+    slots_.insert(key, slot);
+    slotNames_.push_back(field);
+    pipeIndex_.push_back(pipe_ ? pipe_->fieldIndex(field) : -1);
+    // A field first met mid-run reads as null in the records already taken.
+    cur_.resize(slotNames_.size());
+    prev_.resize(slotNames_.size());
+    none_.resize(slotNames_.size());
+    return slot;
+}
+
+void Runner::collectFields(const std::vector<std::unique_ptr<Item>>& items)
+{
+    for (const auto& item : items) {
+        switch (item->kind()) {
+        case ItemKind::DataField:
+            if (auto* f = static_cast<DataField*>(item.get()); !f->field().isEmpty())
+                slotOf(f->field());
+            break;
+        case ItemKind::Memo:
+            if (auto* m = static_cast<Memo*>(item.get()); !m->field().isEmpty())
+                slotOf(m->field());
+            break;
+        case ItemKind::Calc: {
+            auto* c = static_cast<Calc*>(item.get());
+            int level = -1;
+            for (std::size_t g = 0; g < report_.groups_.size(); ++g)
+                if (report_.groups_[g].get() == c->resetGroup())
+                    level = static_cast<int>(g);
+            calcs_.push_back({c, c->field().isEmpty() ? -1 : slotOf(c->field()), level});
+            break;
+        }
+        case ItemKind::Region:
+            collectFields(static_cast<Region*>(item.get())->items());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void Runner::snapshot(std::vector<QVariant>& into)
+{
+    const std::size_t n = slotNames_.size();
+    into.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        into[i] = pipeIndex_[i] >= 0 ? pipe_->valueAt(pipeIndex_[i]) : pipe_->value(slotNames_[i]);
+}
+
+QVariant Runner::valueOf(const QString& field)
+{
+    auto it = slots_.constFind(field.toLower());
+    if (it != slots_.constEnd())
+        return (*ctx_)[it.value()];
+    return pipe_ && !pipe_->eof() ? pipe_->value(field) : QVariant();
+}
+
+bool Runner::step()
+{
+    switch (phase_) {
+    case Phase::Start: {
+        pipe_ = report_.pipeline_;
+        report_.currentValue_ = [this](const QString& f) { return valueOf(f); };
+        if (report_.beforePrint)
+            report_.beforePrint(report_);
+        // Every field the layout reads becomes a slot of the record snapshot.
+        for (const auto& g : report_.groups_) {
+            groupSlot_.push_back(g->breakField().isEmpty() ? -1 : slotOf(g->breakField()));
+            collectFields(g->header().items());
+            collectFields(g->footer().items());
+        }
+        for (Band* b : {&report_.title_, &report_.pageHeader_, &report_.detail_, &report_.summary_,
+                        &report_.pageFooter_})
+            collectFields(b->items());
+        for (auto& c : calcs_)
+            c.calc->value_ = 0;
+        if (pipe_)
+            pipe_->first();
+        ctx_ = &none_;
+        placeBand(report_.title_);
+        phase_ = Phase::Rows;
+        return true;
+    }
+    case Phase::Rows: {
+        const int levels = static_cast<int>(report_.groups_.size());
+        if (!pipe_ || pipe_->eof()) {
+            if (hadRow_) {
+                ctx_ = &prev_;
+                for (int g = levels - 1; g >= 0; --g)
+                    placeBand(report_.groups_[g]->footer());
+            }
+            phase_ = Phase::Summary;
+            return true;
+        }
+        snapshot(cur_);
+        int level = levels;
+        if (!hadRow_) {
+            level = 0;
+        } else {
+            for (int g = 0; g < levels; ++g) {
+                const int s = groupSlot_[g];
+                if (s >= 0 && cur_[s] != prev_[s]) {
+                    level = g;
+                    break;
+                }
+            }
+        }
+        if (hadRow_ && level < levels) {
+            ctx_ = &prev_;
+            for (int g = levels - 1; g >= level; --g)
+                placeBand(report_.groups_[g]->footer());
+        }
+        for (auto& c : calcs_)
+            if (c.resetLevel >= level)
+                c.calc->value_ = 0;
+        ctx_ = &cur_;
+        for (int g = level; g < levels; ++g)
+            placeBand(report_.groups_[g]->header());
+        for (auto& c : calcs_) {
+            if (c.calc->function() == Calc::Function::Count) {
+                c.calc->value_ += 1;
+            } else if (c.slot >= 0) {
+                const QVariant& v = cur_[c.slot];
+                if (v.isValid() && !v.isNull())
+                    c.calc->value_ += v.toDouble();
+            }
+        }
+        placeBand(report_.detail_);
+        std::swap(prev_, cur_);
+        ctx_ = &prev_;
+        hadRow_ = true;
+        pipe_->next();
+        return true;
+    }
+    case Phase::Summary:
+        ctx_ = hadRow_ ? &prev_ : &none_;
+        placeBand(report_.summary_);
+        sink_.finish();
+        phase_ = Phase::Done;
+        report_.currentValue_ = nullptr;
+        return false;
+    case Phase::Done:
+        return false;
+    }
+    return false;
+}
+
+Laid Runner::layoutBand(Band& band)
+{
+    Laid laid;
+    if (band.beforePrint)
+        band.beforePrint(band);
+    if (!band.isVisible())
+        return laid;
+    const double h = layoutItems(band.items(), 0, 0, band.height(), laid.ops);
+    if (band.isDynamic()) {
+        laid.height = h;
+        laid.splittable = h > band.height() + kEpsilon;
+    } else {
+        laid.height = band.height();
+        std::erase_if(laid.ops, [&](const LaidOp& o) { return o.op.kind == Op::Text && o.op.y >= laid.height; });
+    }
+    return laid;
+}
+
+double Runner::layoutItems(const std::vector<std::unique_ptr<Item>>& items, double x0, double y0,
+                           double designHeight, std::vector<LaidOp>& out)
+{
+    // Items in design order top to bottom; a stretching item pushes (or, hidden, pulls)
+    // every item that starts below its design bottom.
+    std::vector<Item*> order;
+    order.reserve(items.size());
+    for (const auto& i : items)
+        order.push_back(i.get());
+    std::stable_sort(order.begin(), order.end(), [](const Item* a, const Item* b) { return a->top() < b->top(); });
+
+    struct Push {
+        double designBottom;
+        double delta;
+    };
+    std::vector<Push> pushes;
+    auto shiftAt = [&](double designTop) {
+        double shift = 0;
+        bool any = false;
+        for (const Push& p : pushes)
+            if (p.designBottom <= designTop + kEpsilon) {
+                shift = any ? std::max(shift, p.delta) : p.delta;
+                any = true;
+            }
+        return shift;
+    };
+
+    double contentBottom = 0;
+    for (Item* item : order) {
+        const double shift = shiftAt(item->top());
+        if (!item->isVisible()) {
+            if (item->collapsesWhenHidden())
+                pushes.push_back({item->top() + item->height(), shift - item->height()});
+            continue;
+        }
+        const double h = layoutItem(*item, x0 + item->left(), y0 + item->top() + shift, out);
+        if (item->stretches())
+            pushes.push_back({item->top() + item->height(), shift + (h - item->height())});
+        contentBottom = std::max(contentBottom, item->top() + shift + h);
+    }
+    return std::max(designHeight + shiftAt(designHeight), contentBottom);
+}
+
+void Runner::addText(std::vector<LaidOp>& out, const Item& item, double x, double y, double w, double h, QString text)
+{
+    if (text.isEmpty())
+        return;
+    LaidOp lo;
+    lo.op.kind = Op::Text;
+    lo.op.font = static_cast<std::uint8_t>(shared_.fontIndex(item));
+    lo.op.flags = static_cast<std::uint16_t>(item.alignment() & Qt::AlignHorizontal_Mask);
+    lo.op.x = static_cast<float>(x);
+    lo.op.y = static_cast<float>(y);
+    lo.op.w = static_cast<float>(w);
+    lo.op.h = static_cast<float>(h);
+    lo.text = std::move(text);
+    out.push_back(std::move(lo));
+}
+
+double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& out)
+{
+    const double w = item.width();
+    const double h = item.height();
+    switch (item.kind()) {
+    case ItemKind::Label:
+        addText(out, item, x, y, w, h, static_cast<Label&>(item).text());
+        return h;
+    case ItemKind::DataField: {
+        auto& f = static_cast<DataField&>(item);
+        if (!f.field().isEmpty())
+            addText(out, item, x, y, w, h, formatValue((*ctx_)[slotOf(f.field())], f.displayFormat()));
+        return h;
+    }
+    case ItemKind::Calc: {
+        auto& c = static_cast<Calc&>(item);
+        addText(out, item, x, y, w, h, formatValue(QVariant(c.value()), c.displayFormat()));
+        return h;
+    }
+    case ItemKind::SystemVariable: {
+        auto& v = static_cast<SystemVariable&>(item);
+        const QDateTime& t = shared_.doc->printTime;
+        using V = SystemVariable::Variable;
+        if (v.variable() == V::PrintDate || v.variable() == V::PrintTime || v.variable() == V::PrintDateTime) {
+            QString text = v.effectiveTemplate();
+            const double days = toDayCount(t);
+            text.replace(QStringLiteral("%3"), formatValue(QVariant(t.date().startOfDay()), {}));
+            text.replace(QStringLiteral("%4"), formatValue(QVariant(t), QStringLiteral("hh:nn:ss")));
+            Q_UNUSED(days);
+            addText(out, item, x, y, w, h, text);
+        } else {
+            const std::size_t before = out.size();
+            addText(out, item, x, y, w, h, v.effectiveTemplate());
+            if (out.size() > before) {
+                out.back().op.kind = Op::PageVariable;
+                out.back().op.flags |= static_cast<std::uint16_t>(static_cast<int>(v.variable()) << 8);
+            }
+        }
+        return h;
+    }
+    case ItemKind::Memo: {
+        auto& m = static_cast<Memo&>(item);
+        const QString text = m.field().isEmpty() ? m.text() : formatValue((*ctx_)[slotOf(m.field())], {});
+        const int font = shared_.fontIndex(item);
+        const QFontMetricsF& fm = shared_.metrics[font];
+        const QStringList lines = wrapText(text, fm, w, m.wordWrap(), m.charWrap());
+        const double lineHeight = fm.height();
+        int count = static_cast<int>(lines.size());
+        if (!m.stretches()) {
+            const int fit = std::max(1, static_cast<int>((h + kEpsilon) / lineHeight));
+            count = std::min(count, fit);
+        }
+        for (int i = 0; i < count; ++i)
+            addText(out, item, x, y + i * lineHeight, w, lineHeight, lines[i]);
+        return m.stretches() ? std::max(h, count * lineHeight) : h;
+    }
+    case ItemKind::Line: {
+        auto& l = static_cast<Line&>(item);
+        LaidOp lo;
+        lo.op.kind = Op::Line;
+        lo.op.offset = static_cast<std::uint32_t>(points(l.penWidth()) * 100.0);
+        double x1 = x, y1 = y, dx = w, dy = 0;
+        switch (l.position()) {
+        case Line::Position::Top:
+            break;
+        case Line::Position::Bottom:
+            y1 = y + h;
+            break;
+        case Line::Position::Left:
+            dx = 0;
+            dy = h;
+            break;
+        case Line::Position::Right:
+            x1 = x + w;
+            dx = 0;
+            dy = h;
+            break;
+        }
+        lo.op.x = static_cast<float>(x1);
+        lo.op.y = static_cast<float>(y1);
+        lo.op.w = static_cast<float>(dx);
+        lo.op.h = static_cast<float>(dy);
+        out.push_back(std::move(lo));
+        return h;
+    }
+    case ItemKind::Image: {
+        auto& im = static_cast<Image&>(item);
+        if (im.image().isNull())
+            return h;
+        QRectF box(x, y, w, h);
+        if (im.keepAspectRatio()) {
+            QSizeF s = QSizeF(im.image().size()).scaled(box.size(), Qt::KeepAspectRatio);
+            box = QRectF(QPointF(x + (w - s.width()) / 2, y + (h - s.height()) / 2), s);
+        }
+        LaidOp lo;
+        lo.op.kind = Op::Image;
+        lo.op.offset = static_cast<std::uint32_t>(shared_.doc->imageIndex(im.image()));
+        lo.op.x = static_cast<float>(box.x());
+        lo.op.y = static_cast<float>(box.y());
+        lo.op.w = static_cast<float>(box.width());
+        lo.op.h = static_cast<float>(box.height());
+        out.push_back(std::move(lo));
+        return h;
+    }
+    case ItemKind::Region: {
+        auto& r = static_cast<Region&>(item);
+        const double used = layoutItems(r.items(), x, y, h, out);
+        return r.stretches() ? used : h;
+    }
+    case ItemKind::SubReport: {
+        auto& s = static_cast<SubReport&>(item);
+        // The child's bands stack inside the item, one under the other.
+        class StackSink : public Sink {
+        public:
+            StackSink(std::vector<LaidOp>& out, double x, double y) : out_(out), x_(x), y_(y) {}
+            void place(Laid&& band) override
+            {
+                for (LaidOp& o : band.ops) {
+                    o.op.x += static_cast<float>(x_);
+                    o.op.y += static_cast<float>(y_ + used);
+                    out_.push_back(std::move(o));
+                }
+                used += band.height;
+            }
+            void finish() override {}
+            double used = 0;
+
+        private:
+            std::vector<LaidOp>& out_;
+            double x_, y_;
+        };
+        StackSink stack(out, x, y);
+        Runner child(s.report(), stack, shared_);
+        child.runAll();
+        report_.currentValue_ = [this](const QString& f) { return valueOf(f); };
+        return s.stretches() ? stack.used : h;
+    }
+    }
+    return h;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Runner;
+
+// Places bands on pages: page header at the top, page footer at the bottom, a band that
+// does not fit goes to the next page, a grown band is split between its lines.
+class PageSink : public Sink {
+public:
+    PageSink(Report& report, Document& doc) : report_(report), doc_(doc) {}
+    void setRunner(Runner* r) { runner_ = r; }
+
+    void place(Laid&& band) override
+    {
+        if (!open_)
+            startPage();
+        for (;;) {
+            const double avail = bottom_ - y_;
+            if (band.height <= avail + kEpsilon) {
+                put(band.ops, y_);
+                y_ += band.height;
+                return;
+            }
+            const bool atTop = y_ <= bodyTop_ + kEpsilon;
+            if (!band.splittable && !atTop) {
+                newPage();
+                continue;
+            }
+            // Split: what ends above the page bottom stays, the rest moves on.
+            std::vector<LaidOp> fit, rest;
+            for (LaidOp& o : band.ops) {
+                const double bottom = o.op.y + std::max(0.0f, o.op.h);
+                (bottom <= avail + kEpsilon ? fit : rest).push_back(std::move(o));
+            }
+            if (fit.empty() && !atTop) {
+                band.ops = std::move(rest);
+                newPage();
+                continue;
+            }
+            if (fit.empty() || rest.empty()) {
+                // Nothing more can be gained by moving on (a single item taller than a page,
+                // or only blank space left): print what there is and fill the page.
+                put(fit.empty() ? rest : fit, y_);
+                y_ = bottom_;
+                return;
+            }
+            put(fit, y_);
+            double origin = std::numeric_limits<double>::max();
+            for (const LaidOp& o : rest)
+                origin = std::min(origin, static_cast<double>(o.op.y));
+            for (LaidOp& o : rest)
+                o.op.y -= static_cast<float>(origin);
+            band.ops = std::move(rest);
+            band.height -= origin;
+            newPage();
+        }
+    }
+
+    void finish() override
+    {
+        if (!open_)
+            startPage();
+        finishPage();
+        doc_.complete = true;
+    }
+
+    int completedPages() const { return doc_.pageCount() - (open_ ? 1 : 0); }
+
+private:
+    void put(std::vector<LaidOp>& ops, double y)
+    {
+        Page& page = doc_.pages.back();
+        for (LaidOp& o : ops) {
+            Op op = o.op;
+            op.y += static_cast<float>(y);
+            if (op.kind == Op::Text || op.kind == Op::PageVariable) {
+                op.offset = static_cast<std::uint32_t>(page.text.size());
+                op.length = static_cast<std::uint32_t>(o.text.size());
+                page.text += o.text;
+            }
+            page.ops.push_back(op);
+        }
+    }
+
+    void startPage()
+    {
+        const PageSetup& ps = report_.page();
+        doc_.pages.emplace_back();
+        open_ = true;
+        y_ = ps.marginTop;
+        Band& footer = report_.pageFooter();
+        bottom_ = ps.paperHeight - ps.marginBottom - (footer.isVisible() ? footer.height() : 0.0);
+        Laid header = runner_->layoutBand(report_.pageHeader());
+        put(header.ops, y_);
+        y_ += header.height;
+        bodyTop_ = y_;
+    }
+
+    void finishPage()
+    {
+        const PageSetup& ps = report_.page();
+        Band& footerBand = report_.pageFooter();
+        Laid footer = runner_->layoutBand(footerBand);
+        if (footerBand.isVisible())
+            put(footer.ops, ps.paperHeight - ps.marginBottom - footerBand.height());
+        Page& page = doc_.pages.back();
+        page.ops.shrink_to_fit();
+        page.text.squeeze();
+        open_ = false;
+    }
+
+    void newPage()
+    {
+        finishPage();
+        startPage();
+    }
+
+    Report& report_;
+    Document& doc_;
+    Runner* runner_ = nullptr;
+    bool open_ = false;
+    double y_ = 0, bottom_ = 0, bodyTop_ = 0;
+};
+
+}  // namespace
+
+struct Generator::Impl {
+    Report& report;
+    std::shared_ptr<Document> doc = std::make_shared<Document>();
+    Shared shared;
+    PageSink sink;
+    Runner runner;
+    bool done = false;
+
+    explicit Impl(Report& r) : report(r), shared{doc.get(), {}, {}}, sink(r, *doc), runner(r, sink, shared)
+    {
+        installFontSubstitutions();
+        sink.setRunner(&runner);
+        doc->pageSize = QSizeF(r.page().paperWidth, r.page().paperHeight);
+        doc->printTime = QDateTime::currentDateTime();
+        doc->title = r.documentName();
+    }
+};
+
+Generator::Generator(Report& report) : d(std::make_unique<Impl>(report)) {}
+Generator::~Generator() = default;
+
+bool Generator::step()
+{
+    if (d->done)
+        return false;
+    if (!d->runner.step())
+        d->done = true;
+    return !d->done;
+}
+
+void Generator::runUntil(int pages)
+{
+    while (!d->done && d->sink.completedPages() < pages)
+        step();
+}
+
+void Generator::run()
+{
+    while (step()) {
+    }
+}
+
+bool Generator::finished() const { return d->done; }
+int Generator::completedPages() const { return d->sink.completedPages(); }
+Document& Generator::document() { return *d->doc; }
+const Document& Generator::document() const { return *d->doc; }
+std::shared_ptr<Document> Generator::sharedDocument() const { return d->doc; }
+
+}  // namespace platform::report

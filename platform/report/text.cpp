@@ -1,0 +1,159 @@
+#include "platform/report/text.h"
+
+#include "platform/format/format.h"
+#include "platform/report/units.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QDateTime>
+#include <QFontInfo>
+#include <QPageSize>
+#include <QPdfWriter>
+
+#include <memory>
+#include <mutex>
+
+namespace platform::report {
+
+namespace {
+
+struct Reference {
+    QBuffer sink;
+    std::unique_ptr<QPdfWriter> writer;
+    Reference()
+    {
+        sink.open(QIODevice::WriteOnly);
+        writer = std::make_unique<QPdfWriter>(&sink);
+        writer->setResolution(static_cast<int>(kDotsPerInch));
+        writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    }
+};
+
+}  // namespace
+
+QPaintDevice* referenceDevice()
+{
+    // Deliberately leaked: it must outlive every font metrics object made on it.
+    static Reference* ref = new Reference;
+    return ref->writer.get();
+}
+
+void installFontSubstitutions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Metric-compatible families, so widths and page breaks match the design.
+        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans"));
+        QFont::insertSubstitution(QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"));
+        QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    });
+}
+
+QString resolvedFamily(const QFont& font)
+{
+    installFontSubstitutions();
+    QFont f(font, referenceDevice());
+    return QFontInfo(f).family();
+}
+
+double toDayCount(const QDateTime& dt)
+{
+    static const QDate epoch(1899, 12, 30);
+    return static_cast<double>(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QString formatValue(const QVariant& value, const QString& displayFormat)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        if (displayFormat.isEmpty())
+            return platform::format::floatToStr(value.toDouble());
+        return platform::format::formatFloat(displayFormat, value.toDouble());
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
+        const double days = toDayCount(value.toDateTime());
+        if (displayFormat.isEmpty())
+            return platform::format::dateTimeToStr(days);
+        return platform::format::formatDateTime(displayFormat, days);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+namespace {
+
+// Appends the lines of one paragraph (no hard breaks inside).
+void wrapParagraph(const QString& para, const QFontMetricsF& fm, double width, bool charWrap, QStringList& out)
+{
+    if (para.isEmpty() || fm.horizontalAdvance(para) <= width) {
+        out.push_back(para);
+        return;
+    }
+    const double space = fm.horizontalAdvance(QLatin1Char(' '));
+    QString line;
+    double lineWidth = 0;
+    const QStringList words = para.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& word : words) {
+        const double ww = fm.horizontalAdvance(word);
+        if (!line.isEmpty() && lineWidth + space + ww > width) {
+            out.push_back(line);
+            line.clear();
+            lineWidth = 0;
+        }
+        if (line.isEmpty() && ww > width && charWrap) {
+            for (QChar c : word) {
+                const double cw = fm.horizontalAdvance(c);
+                if (!line.isEmpty() && lineWidth + cw > width) {
+                    out.push_back(line);
+                    line.clear();
+                    lineWidth = 0;
+                }
+                line += c;
+                lineWidth += cw;
+            }
+            continue;
+        }
+        if (!line.isEmpty()) {
+            line += QLatin1Char(' ');
+            lineWidth += space;
+        }
+        line += word;
+        lineWidth += ww;
+    }
+    if (!line.isEmpty())
+        out.push_back(line);
+}
+
+}  // namespace
+
+QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double width, bool wordWrap, bool charWrap)
+{
+    QStringList out;
+    if (text.isEmpty())
+        return out;
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paras = t.split(QLatin1Char('\n'));
+    for (int k = 0; k < paras.size(); ++k) {
+        // A trailing line break adds no empty line.
+        if (k == paras.size() - 1 && paras[k].isEmpty() && k > 0)
+            break;
+        if (wordWrap)
+            wrapParagraph(paras[k], metrics, width, charWrap, out);
+        else
+            out.push_back(paras[k]);
+    }
+    return out;
+}
+
+}  // namespace platform::report

@@ -1,0 +1,35 @@
+#pragma once
+// Text services of the engine: the reference device all text is measured on, the font
+// substitution that makes "Arial" measure the same on every machine, display formats.
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QPaintDevice;
+
+namespace platform::report {
+
+// The 1200 dpi device every layout is measured on (its metrics are those of the PDF device).
+QPaintDevice* referenceDevice();
+// Maps "Arial" (and the other names reports ask for) to metric-compatible families. Called
+// by the engine before any layout; idempotent.
+void installFontSubstitutions();
+// The family the font actually resolves to on the reference device.
+QString resolvedFamily(const QFont& font);
+
+// Value -> text: numbers through the picture format ("#,0.000;-#,0.000"; empty = general
+// format), dates and times through a date pattern ("dd/mm/yyyy"; empty = short date, plus
+// the time when not midnight), texts as they are; null -> "".
+QString formatValue(const QVariant& value, const QString& displayFormat);
+
+// Day count since 1899-12-30 (fraction = time of day) of a date-time.
+double toDayCount(const QDateTime& dt);
+
+// Splits text into lines that fit `width` (dots) in `metrics`: hard breaks at CR/LF, word
+// wrap at blanks, long words cut between characters only when charWrap.
+QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double width, bool wordWrap, bool charWrap);
+
+}  // namespace platform::report

@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers for layout tests: the texts of laid-out pages as lines, and PDF files
+// read back with pdftotext.
+
+#include "platform/report/document.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace reporttest {
+
+struct TextOp {
+    double x, y;
+    QString text;
+};
+
+// Text items of one page (page variables filled in), top to bottom, left to right.
+std::vector<TextOp> pageTexts(const platform::report::Document& doc, int page);
+// The same joined into lines: items whose tops are within half a millimetre share a line.
+QStringList pageLines(const platform::report::Document& doc, int page);
+// Every page's lines, in order.
+QStringList allLines(const platform::report::Document& doc);
+// Top (in dots) of the first text item equal to `text` on `page`; -1 when absent.
+double topOf(const platform::report::Document& doc, int page, const QString& text);
+
+// pdftotext -layout, one entry per page, each page split into lines with blanks squeezed.
+std::vector<QStringList> pdfPages(const QString& pdfFile);
+// pdffonts output.
+QString pdfFonts(const QString& pdfFile);
+
+}  // namespace reporttest
