@@ -1,0 +1,153 @@
+#include "host/lifecycle.h"
+
+#include "host/modal.h"
+#include "host/module_application.h"
+#include "host/rexpedicao_window.h"
+#include "platform/db/database.h"
+#include "platform/format/format.h"
+#include "platform/i18n/dispatcher.h"
+#include "platform/ui/guard.h"
+#include "platform/ui/messages.h"
+#include "session/clock.h"
+#include "session/datamodule_library.h"
+#include "session/server_helpers.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <cstdio>
+
+namespace korvo::host {
+namespace {
+
+ModuleApplication* g_application = nullptr;
+ModuleState g_state = ModuleState::NotStarted;
+
+bool haveGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Until the error window exists, its Translate is stood in for by the plain display of the
+// message through the message service.
+void standInTranslate(const std::exception& e) { platform::ui::showError(QString::fromUtf8(e.what())); }
+
+int languageNumber(const platform::db::ParamList& params)
+{
+    bool ok = false;
+    const int n = params.value(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok, 10);
+    return ok ? n : 1;
+}
+
+}  // namespace
+
+ModuleState moduleState() { return g_state; }
+ModuleApplication* moduleApplication() { return g_application; }
+
+void startUp()
+{
+    if (g_state == ModuleState::Loaded || g_state == ModuleState::Synchronised)
+        return;
+    if (!haveGuiApplication())
+        return;  // the first export starts the module
+    if (!g_application)
+        g_application = new ModuleApplication;
+    ModuleApplication& app = *g_application;
+
+    app.initializePlatform();
+
+    // Start-up singletons, in this order: the four lookup dialogs and the error window
+    // (hidden windows), then the data module.
+    // LOOKUP DIALOGS AND ERROR WINDOW: created here once forms/ provides TF_PesquisaGlobal,
+    // TF_PesquisaGlobal2, TF_PesquisaGlobal5, TF_PesquisaGlobal5Report and TF_Erro.
+
+    const session::ModuleSettings settings = session::loadModuleSettings();
+    for (const QString& w : settings.warnings)
+        std::fprintf(stderr, "korvo_expedicao: %s\n", qPrintable(w));
+    app.createForm(DataModule_Library, nullptr, settings);
+
+    platform::format::moduleSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    g_state = ModuleState::Loaded;
+}
+
+void ensureStarted()
+{
+    if (g_state == ModuleState::Loaded || g_state == ModuleState::Synchronised)
+        return;
+    startUp();
+    if (g_state != ModuleState::Loaded)
+        throw std::runtime_error("korvo_expedicao: the module needs a running QApplication");
+}
+
+void dbSync(void* handle)
+{
+    // 1. The module's application object (Qt needs no window handle of it).
+    ensureStarted();
+    // 2. From here on escaping exceptions go to the error window.
+    platform::ui::setExceptionHandler(standInTranslate);
+    platform::db::Database& db = DataModule_Library->Database1;
+    auto* h = static_cast<platform::db::ConnectionHandle*>(handle);
+    // 3. Datasets closed, the connection closed (an adopted handle only dropped).
+    db.close();
+    // 4. A handle of another engine session is refused here; nothing after runs.
+    db.adopt(h);
+    // 5. The host's parameters, read (and deleted) through its own connection.
+    const QString params = LeParametrosSessao();
+    // 6. The whole parameter list replaced, even by an empty one.
+    db.close();
+    db.setParams(platform::db::ParamList::fromText(params));
+    db.adopt(h);
+    // 7. The language the host names; anything that is no integer is Portuguese.
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(languageNumber(db.params()));
+    g_state = ModuleState::Synchronised;
+}
+
+void openShippingReport(bool modal)
+{
+    ensureStarted();
+    TF_RExpedicao* window = g_application->createForm(F_RExpedicao);
+    const double server = DataHoraServidor();
+    const double local = session::localNow();
+    if (!modal) {
+        // Lives, owned by the application object, until the library is unloaded.
+        window->show();
+        return;
+    }
+    QPointer<TF_RExpedicao> guard(window);
+    if (server - kClockTolerance > local || server + kClockTolerance < local)
+        platform::ui::showWarning(QString::fromUtf16(kClockMessage));
+    else
+        showModalAndWait(window);
+    if (guard) {
+        g_application->disown(guard);
+        delete guard.data();
+    }
+}
+
+void libExit()
+{
+    if (!g_application)
+        return;
+    ModuleApplication& app = *g_application;
+    // Each variable cleared before its object goes.
+    // LOOKUP DIALOGS AND ERROR WINDOW: released here, in creation order, before the data module.
+    app.release(DataModule_Library);
+    app.finalizePlatform();
+    g_state = ModuleState::Released;
+}
+
+void atUnload()
+{
+    const bool released = g_state == ModuleState::Released || g_state == ModuleState::NotStarted;
+    if (!released)
+        std::fprintf(stderr, "korvo_expedicao: unloaded without LibExit; releasing what is left\n");
+    if (!g_application)
+        return;
+    if (QCoreApplication::instance()) {
+        delete g_application;
+    } else {
+        // Qt is gone (process exit): its objects cannot be destroyed any more.
+        std::fprintf(stderr, "korvo_expedicao: unloaded after the application object; objects left alone\n");
+    }
+    g_application = nullptr;
+    g_state = ModuleState::NotStarted;
+}
+
+}  // namespace korvo::host

@@ -1,0 +1,31 @@
+#pragma once
+// What the exported routines do: start-up at load, the hand-over of the host's
+// connection, the report window and the release.
+
+namespace korvo::host {
+
+class ModuleApplication;
+
+enum class ModuleState { NotStarted, Loaded, Synchronised, Released };
+
+ModuleState moduleState();
+ModuleApplication* moduleApplication();
+
+// Start-up: platform initialisation, the singletons in their order, the short date format.
+// Needs a running QApplication; without one it waits for the first export.
+void startUp();
+void ensureStarted();
+
+void dbSync(void* handle);
+void openShippingReport(bool modal);
+void libExit();
+
+// At unload: reports a missing LibExit and destroys whatever the application object owns.
+void atUnload();
+
+// Message of the clock guard.
+inline constexpr const char16_t* kClockMessage = u"Data/hora do servidor é muito diferente do computador local.";
+// Largest tolerated distance between the server and the local clock, in days (three hours).
+inline constexpr double kClockTolerance = 0.125;
+
+}  // namespace korvo::host

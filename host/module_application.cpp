@@ -1,0 +1,88 @@
+#include "host/module_application.h"
+
+#include "platform/ui/guard.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace korvo::host {
+
+ModuleApplication::ModuleApplication()
+{
+    setObjectName(QStringLiteral("KorvoModuleApplication"));
+}
+
+ModuleApplication::~ModuleApplication()
+{
+    // Newest first: a window left open goes before the singletons it may still use.
+    while (!owned_.empty()) {
+        QPointer<QObject> p = owned_.back();
+        owned_.pop_back();
+        delete p.data();
+    }
+    finalizePlatform();
+}
+
+void ModuleApplication::own(QObject* object)
+{
+    if (!object)
+        return;
+    owned_.erase(std::remove(owned_.begin(), owned_.end(), nullptr), owned_.end());
+    owned_.emplace_back(object);
+}
+
+void ModuleApplication::disown(QObject* object)
+{
+    owned_.erase(std::remove_if(owned_.begin(), owned_.end(),
+                                [object](const QPointer<QObject>& p) { return p.isNull() || p.data() == object; }),
+                 owned_.end());
+}
+
+std::vector<QObject*> ModuleApplication::owned() const
+{
+    std::vector<QObject*> alive;
+    for (const QPointer<QObject>& p : owned_) {
+        if (p)
+            alive.push_back(p.data());
+    }
+    return alive;
+}
+
+void ModuleApplication::initializePlatform()
+{
+    if (platformInitialized_)
+        return;
+    // The standard dialogs' own texts (buttons of message boxes) in the module's language.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::instance()) {
+        QCoreApplication::installTranslator(translator);
+        translator_ = translator;
+    } else {
+        delete translator;
+    }
+    platformInitialized_ = true;
+}
+
+void ModuleApplication::finalizePlatform()
+{
+    if (!platformInitialized_)
+        return;
+    if (translator_) {
+        if (QCoreApplication::instance())
+            QCoreApplication::removeTranslator(translator_);
+        delete translator_;
+        translator_ = nullptr;
+    }
+    // The installed handler is code of this library: it must not outlive it.
+    platform::ui::setExceptionHandler({});
+    platformInitialized_ = false;
+}
+
+}  // namespace korvo::host

@@ -1,0 +1,41 @@
+#include "hostapp/handoff.h"
+
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+
+namespace hostapp {
+
+platform::db::ParamList plantConnectionParams(const QString& databasePath, const QString& userName)
+{
+    platform::db::ParamList p;
+    p.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
+    p.set(QStringLiteral("DATABASE NAME"), databasePath);
+    p.set(QStringLiteral("USER NAME"), userName);
+    return p;
+}
+
+void writeHandOff(platform::db::Session& session, platform::db::ConnectionHandle* handle,
+                  const platform::db::ParamList& params, int language)
+{
+    // A component of the host's own on the same handle; dropping it leaves the handle open.
+    platform::db::Database hostDb(QStringLiteral("KORVO_HOST_HANDOFF"), session);
+    hostDb.adopt(handle);
+    platform::db::Query q(QStringLiteral("KORVO_HOST_HANDOFF"), &session);
+    q.setSql(QStringLiteral("insert into korvo.korvo_session (name, c_value, n_value) values (:nome, :valor, :posicao)"));
+    int position = 0;
+    auto write = [&](const QString& name, const QString& value) {
+        q.paramByName(QStringLiteral("nome")).setString(QStringLiteral("*BDE*") + name);
+        q.paramByName(QStringLiteral("valor")).setString(value);
+        q.paramByName(QStringLiteral("posicao")).setFloat(++position);
+        q.execSql();
+    };
+    for (const auto& [name, value] : params.lines()) {
+        if (name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive) || name.compare(QStringLiteral("LANGUAGE"), Qt::CaseInsensitive) == 0)
+            continue;
+        write(name, value);
+    }
+    write(QStringLiteral("LANGUAGE"), QString::number(language));
+}
+
+}  // namespace hostapp

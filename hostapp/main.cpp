@@ -1,0 +1,119 @@
+// korvo-host: does what the ERP does with the module. Opens the plant database through the
+// engine, writes the hand-off rows, loads the module, hands over its connection (DBSync),
+// opens the shipping report (Ex_F_RExpedicao), releases the module (LibExit) and unloads it.
+#include "hostapp/handoff.h"
+#include "hostapp/host_options.h"
+#include "hostapp/module_loader.h"
+#include "platform/db/session.h"
+#include "plantdb/generator.h"
+#include "plantdb/server_objects.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+void print(FILE* to, const QString& text) { std::fputs(text.toLocal8Bit().constData(), to); }
+
+// For scripted runs: after a while, optionally grab the screen, then close every window
+// that is up, so that a modal report window returns control to the host.
+void armCloser(const hostapp::HostOptions& o)
+{
+    if (o.closeAfterMs <= 0)
+        return;
+    auto* timer = new QTimer(qApp);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, qApp, [o] {
+        if (!o.screenshotPath.isEmpty()) {
+            if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QPixmap shot = screen->grabWindow(0);
+                if (shot.isNull() || !shot.save(o.screenshotPath))
+                    print(stderr, QStringLiteral("korvo-host: could not save the screenshot %1\n").arg(o.screenshotPath));
+            }
+        }
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                w->close();
+        }
+    });
+    timer->start(o.closeAfterMs);
+}
+
+int run(const hostapp::HostOptions& o)
+{
+    QString dbPath = o.databasePath;
+    if (dbPath.isEmpty()) {
+        dbPath = hostapp::defaultDemoDatabasePath();
+        if (!QFileInfo::exists(dbPath)) {
+            QDir().mkpath(QFileInfo(dbPath).absolutePath());
+            print(stdout, QStringLiteral("Criando a base de demonstração em %1 ...\n").arg(dbPath));
+            plantdb::createDemoDatabase(dbPath);
+        }
+    } else if (!QFileInfo::exists(dbPath)) {
+        print(stderr, QStringLiteral("korvo-host: no database file %1\n").arg(dbPath));
+        return 1;
+    }
+
+    // The plant's server objects must be in place before any connection opens.
+    plantdb::registerServerObjects();
+    platform::db::Session& session = platform::db::Session::defaultSession();
+    const platform::db::ParamList params = hostapp::plantConnectionParams(dbPath, o.userName);
+    platform::db::ConnectionHandle* handle = session.openHandle(params);
+    struct CloseHandle {
+        platform::db::Session& s;
+        platform::db::ConnectionHandle* h;
+        ~CloseHandle() { s.closeHandle(h); }
+    } closeHandle { session, handle };
+
+    hostapp::writeHandOff(session, handle, params, o.language);
+
+    hostapp::ModuleLibrary module(o.modulePath.isEmpty() ? hostapp::defaultModulePath() : o.modulePath);
+    int rc = 0;
+    try {
+        module.dbSync(nullptr, handle, nullptr);
+        armCloser(o);
+        module.exRExpedicao(nullptr, o.modal);
+        if (!o.modal && !QApplication::topLevelWidgets().isEmpty()) {
+            // The window lives on its own; the host goes on until the user closes it.
+            QApplication::exec();
+        }
+    } catch (const std::exception& e) {
+        print(stderr, QStringLiteral("korvo-host: %1\n").arg(QString::fromUtf8(e.what())));
+        rc = 1;
+    }
+    module.libExit();
+    QString err;
+    if (!module.unload(&err)) {
+        print(stderr, QStringLiteral("korvo-host: unloading the module failed: %1\n").arg(err));
+        rc = 1;
+    }
+    return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvo-host"));
+    const hostapp::ParseResult parsed = hostapp::parseHostOptions(QApplication::arguments());
+    if (!parsed.options) {
+        print(parsed.exitCode ? stderr : stdout, parsed.output);
+        return parsed.exitCode;
+    }
+    try {
+        return run(*parsed.options);
+    } catch (const std::exception& e) {
+        print(stderr, QStringLiteral("korvo-host: %1\n").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+}

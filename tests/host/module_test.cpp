@@ -1,0 +1,418 @@
+// The module as the host sees it: loaded with dlopen, driven through its three exported
+// routines, released and unloaded.
+#include "host/exports.h"
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/db/session.h"
+#include "platform/i18n/dispatcher.h"
+#include "platform/ui/guard.h"
+#include "session/clock.h"
+#include "session/datamodule_library.h"
+#include "session/server_helpers.h"
+#include "tests/session/module_test_support.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::db::Database;
+using testsupport::HostConnection;
+
+QString modulePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/libkorvo_expedicao.so"); }
+
+QWidget* findWindow(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == name)
+            return w;
+    }
+    return nullptr;
+}
+
+class Module {
+public:
+    Module()
+    {
+        handle_ = dlopen(QFile::encodeName(modulePath()).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_)
+            throw std::runtime_error(dlerror());
+        dbSync = reinterpret_cast<DBSyncFn>(dlsym(handle_, "DBSync"));
+        exRExpedicao = reinterpret_cast<Ex_F_RExpedicaoFn>(dlsym(handle_, "Ex_F_RExpedicao"));
+        libExit = reinterpret_cast<LibExitFn>(dlsym(handle_, "LibExit"));
+        if (!dbSync || !exRExpedicao || !libExit)
+            throw std::runtime_error("missing export");
+    }
+    ~Module()
+    {
+        if (handle_) {
+            if (!exited_)
+                libExit();
+            dlclose(handle_);
+        }
+    }
+    void exit()
+    {
+        libExit();
+        exited_ = true;
+    }
+    // Unloads; true when the library really left the process.
+    bool unload()
+    {
+        dlclose(handle_);
+        handle_ = nullptr;
+        void* again = dlopen(QFile::encodeName(modulePath()).constData(), RTLD_NOW | RTLD_NOLOAD);
+        if (again) {
+            dlclose(again);
+            return false;
+        }
+        return true;
+    }
+
+    DBSyncFn dbSync = nullptr;
+    Ex_F_RExpedicaoFn exRExpedicao = nullptr;
+    LibExitFn libExit = nullptr;
+
+private:
+    void* handle_ = nullptr;
+    bool exited_ = false;
+};
+
+// Watches for the report window while a modal loop runs, records what it saw and closes it.
+class ReportWindowCloser : public QObject {
+public:
+    ReportWindowCloser()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* w = findWindow(QStringLiteral("F_RExpedicao"));
+            if (!w || !w->isVisible())
+                return;
+            seen = true;
+            modal = w->isModal();
+            title = w->windowTitle();
+            window = w;
+            w->close();
+        });
+        timer_.start(20);
+    }
+    bool seen = false;
+    bool modal = false;
+    QString title;
+    QPointer<QWidget> window;
+
+private:
+    QTimer timer_;
+};
+
+class ModuleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { plant = new testsupport::PlantFile(false); }
+    static void TearDownTestSuite()
+    {
+        delete plant;
+        plant = nullptr;
+    }
+    void TearDown() override { session::setLocalClock({}); }
+
+    static testsupport::PlantFile* plant;
+    testsupport::RecordMessages recorded;
+};
+testsupport::PlantFile* ModuleTest::plant = nullptr;
+
+TEST_F(ModuleTest, LoadCreatesTheDataModuleAndLibExitReleasesIt)
+{
+    ASSERT_EQ(DataModule_Library, nullptr);
+    auto module = std::make_unique<Module>();
+    ASSERT_NE(DataModule_Library, nullptr);
+    EXPECT_EQ(DataModule_Library->Database1.alias(), QStringLiteral("Data_Base"));
+    EXPECT_EQ(DataModule_Library->Database1.state(), Database::State::NotConnected);
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+    EXPECT_FALSE(platform::ui::hasCustomExceptionHandler());
+
+    // Each variable is cleared before its object is destroyed, in creation order.
+    QStringList destroyed;
+    bool variableClearedFirst = false;
+    QObject::connect(DataModule_Library, &QObject::destroyed, [&] {
+        destroyed << QStringLiteral("DataModule_Library");
+        variableClearedFirst = DataModule_Library == nullptr;
+    });
+    module->exit();
+    EXPECT_EQ(destroyed, QStringList { QStringLiteral("DataModule_Library") });
+    EXPECT_TRUE(variableClearedFirst);
+    EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_TRUE(module->unload()) << "the library stayed in memory after dlclose";
+    EXPECT_TRUE(recorded.messages().empty());
+}
+
+TEST_F(ModuleTest, DBSyncAdoptsTheHandleAndReadsTheHandOff)
+{
+    HostConnection host(*plant);
+    host.writeRows({
+        { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 3 },
+        { QStringLiteral("*BDE*DATABASE NAME"), plant->path(), 1 },
+        { QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("x"), 2 },
+        { QStringLiteral("KEEP*BDE*ME"), QStringLiteral("y"), 0 },
+    });
+    Module module;
+    const platform::db::ParamList before = DataModule_Library->Database1.params();
+    ASSERT_TRUE(before.contains(QStringLiteral("BLOB SIZE")));
+    module.dbSync(nullptr, host.handle(), nullptr);
+
+    Database& db = DataModule_Library->Database1;
+    EXPECT_EQ(db.state(), Database::State::Adopted);
+    EXPECT_EQ(db.adoptedHandle(), host.handle());
+    EXPECT_EQ(db.params().toText(),
+              QStringLiteral("DATABASE NAME=%1\r\nAB=x\r\nLANGUAGE=2\r\n").arg(plant->path()));
+    EXPECT_FALSE(db.params().contains(QStringLiteral("BLOB SIZE"))) << "the old list must be replaced whole";
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 2);
+    EXPECT_EQ(host.remainingRowNames(), QStringList { QStringLiteral("KEEP*BDE*ME") });
+    EXPECT_TRUE(platform::ui::hasCustomExceptionHandler());
+}
+
+TEST_F(ModuleTest, EmptyHandOffGivesEmptyParametersAndLanguageOne)
+{
+    HostConnection host(*plant);
+    Module module;
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(3);
+    module.dbSync(nullptr, host.handle(), nullptr);
+    Database& db = DataModule_Library->Database1;
+    EXPECT_TRUE(db.params().isEmpty());
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+    EXPECT_EQ(db.adoptedHandle(), host.handle());
+    // Queries run on the host's connection (its user), no connection of the module's own.
+    EXPECT_EQ(UsuarioAtual(), QStringLiteral("KORVO"));
+    EXPECT_EQ(db.state(), Database::State::Adopted);
+}
+
+struct LanguageCase {
+    const char* name;
+    const char* value;  // nullptr: no LANGUAGE row
+    int expected;
+};
+
+class LanguageTest : public ModuleTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(LanguageTest, LanguageParameterSwitchesTheDispatcher)
+{
+    HostConnection host(*plant);
+    if (GetParam().value)
+        host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::fromUtf8(GetParam().value), 1 } });
+    host.writeRows({ { QStringLiteral("*BDE*USER NAME"), QStringLiteral("KORVO"), 0 } });
+    Module module;
+    module.dbSync(nullptr, host.handle(), nullptr);
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LanguageTest,
+                         ::testing::Values(LanguageCase { "spanish", "2", 2 }, LanguageCase { "english", "3", 3 },
+                                           LanguageCase { "portuguese", "1", 1 }, LanguageCase { "not_integer", "x", 1 },
+                                           LanguageCase { "decimal", "2.5", 1 }, LanguageCase { "absent", nullptr, 1 },
+                                           LanguageCase { "out_of_range", "7", 1 }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleTest, SecondDBSyncReplacesTheFirstHandle)
+{
+    HostConnection first(*plant);
+    HostConnection second(*plant);
+    first.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1 } });
+    second.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1 } });
+    Module module;
+    module.dbSync(nullptr, first.handle(), nullptr);
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
+    module.dbSync(nullptr, second.handle(), nullptr);
+    EXPECT_EQ(DataModule_Library->Database1.adoptedHandle(), second.handle());
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 2);
+    // The first connection was dropped, not closed: the host goes on using it.
+    EXPECT_EQ(first.scalar(QStringLiteral("select 'aberta' from dual")), QStringLiteral("aberta"));
+    module.exit();
+    EXPECT_EQ(second.scalar(QStringLiteral("select 'aberta' from dual")), QStringLiteral("aberta"));
+}
+
+TEST_F(ModuleTest, HandleOfAnotherSessionIsRefusedAndNothingAfterRuns)
+{
+    platform::db::Session other(QStringLiteral("Outra"));
+    HostConnection foreign(*plant, &other);
+    foreign.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1 } });
+    Module module;
+    try {
+        module.dbSync(nullptr, foreign.handle(), nullptr);
+        ADD_FAILURE() << "a foreign handle was adopted";
+    } catch (const platform::db::Error& e) {
+        EXPECT_EQ(e.code(), platform::db::ErrorCode::ForeignHandle);
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    EXPECT_EQ(DataModule_Library->Database1.state(), Database::State::NotConnected);
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+    EXPECT_EQ(foreign.remainingRowNames(), QStringList { QStringLiteral("*BDE*LANGUAGE") });
+    EXPECT_TRUE(DataModule_Library->Database1.params().contains(QStringLiteral("BLOB SIZE")));
+}
+
+// --- the report window and the clock guard ------------------------------------------------
+
+const QString kClockWarning = QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+constexpr double kServer = 46000.5;  // exact in binary, as every offset below
+constexpr double kSecond = 1.0 / 86400;
+
+struct ClockCase {
+    const char* name;
+    double localMinusServer;
+    bool windowShown;
+};
+
+class ClockGuardTest : public ModuleTest, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(ClockGuardTest, ModalWindowOnlyWithinAnEighthOfADay)
+{
+    HostConnection host(*plant);
+    host.setServerClock(kServer);
+    const double local = kServer + GetParam().localMinusServer;
+    session::setLocalClock([local] { return local; });
+    Module module;
+    module.dbSync(nullptr, host.handle(), nullptr);
+    ReportWindowCloser closer;
+    module.exRExpedicao(nullptr, true);
+
+    EXPECT_EQ(closer.seen, GetParam().windowShown);
+    if (GetParam().windowShown) {
+        EXPECT_TRUE(closer.modal);
+        EXPECT_EQ(closer.title, QStringLiteral("Relatório de Expedição"));
+        EXPECT_TRUE(recorded.messages().empty());
+    } else {
+        ASSERT_EQ(recorded.messages().size(), 1u);
+        EXPECT_EQ(recorded.messages()[0].kind, platform::ui::MessageKind::Warning);
+        EXPECT_EQ(recorded.messages()[0].text, kClockWarning);
+        EXPECT_EQ(recorded.messages()[0].buttons, platform::ui::Ok);
+    }
+    // Destroyed before returning, in both cases.
+    EXPECT_EQ(findWindow(QStringLiteral("F_RExpedicao")), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, ClockGuardTest,
+                         ::testing::Values(ClockCase { "same_time", 0, true },
+                                           ClockCase { "exactly_behind", -0.125, true },
+                                           ClockCase { "exactly_ahead", 0.125, true },
+                                           ClockCase { "just_over_behind", -0.125 - kSecond, false },
+                                           ClockCase { "just_over_ahead", 0.125 + kSecond, false },
+                                           ClockCase { "a_day_ahead", 1, false }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleTest, NonModalWindowSkipsTheClockAndLivesUntilUnload)
+{
+    HostConnection host(*plant);
+    host.setServerClock(kServer);
+    session::setLocalClock([] { return kServer + 1; });
+    auto module = std::make_unique<Module>();
+    module->dbSync(nullptr, host.handle(), nullptr);
+    module->exRExpedicao(nullptr, false);
+    QPointer<QWidget> window = findWindow(QStringLiteral("F_RExpedicao"));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_TRUE(recorded.messages().empty());
+
+    module->exRExpedicao(nullptr, false);  // a second one: both stay
+    int open = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        open += w->objectName() == QStringLiteral("F_RExpedicao") ? 1 : 0;
+    EXPECT_EQ(open, 2);
+
+    module->exit();
+    EXPECT_TRUE(window) << "LibExit does not destroy report windows";
+    EXPECT_TRUE(module->unload());
+    EXPECT_FALSE(window) << "the window outlived the library";
+}
+
+TEST_F(ModuleTest, ServerClockFailurePropagatesBeforeAnythingIsShown)
+{
+    HostConnection host(*plant);
+    host.exec(QStringLiteral("delete plantdb_settings where name = 'SERVER_CLOCK_FIXED_DAYS'"));
+    host.exec(QStringLiteral("insert into plantdb_settings (name, value) values ('SERVER_CLOCK_FIXED_DAYS', 'quebrado')"));
+    Module module;
+    module.dbSync(nullptr, host.handle(), nullptr);
+    ReportWindowCloser closer;
+    EXPECT_THROW(module.exRExpedicao(nullptr, true), std::exception);
+    EXPECT_FALSE(closer.seen);
+    EXPECT_TRUE(recorded.messages().empty());
+    host.setServerClock(kServer);
+}
+
+// --- release, unload and the exception guard ------------------------------------------------
+
+TEST_F(ModuleTest, UnloadWithoutLibExitIsReportedAndCleansUp)
+{
+    QTemporaryFile capture;
+    ASSERT_TRUE(capture.open());
+    auto module = std::make_unique<Module>();
+    QPointer<QObject> dm = DataModule_Library;
+    ASSERT_TRUE(dm);
+
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture.handle(), STDERR_FILENO);
+    const bool unloaded = module->unload();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+
+    EXPECT_TRUE(unloaded);
+    capture.seek(0);
+    const QString err = QString::fromLocal8Bit(capture.readAll());
+    EXPECT_TRUE(err.contains(QStringLiteral("without LibExit"))) << err.toStdString();
+    EXPECT_FALSE(dm) << "what was left must be destroyed at unload";
+    EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_FALSE(platform::ui::hasCustomExceptionHandler());
+}
+
+TEST_F(ModuleTest, ExceptionsGoToTheDefaultDisplayBeforeDBSyncAndToTheHandlerAfter)
+{
+    HostConnection host(*plant);
+    Module module;
+    const auto raise = [] { throw std::runtime_error("falha no evento"); };
+    platform::ui::guarded(raise);
+    EXPECT_FALSE(platform::ui::hasCustomExceptionHandler());
+    ASSERT_EQ(recorded.messages().size(), 1u);
+    EXPECT_EQ(recorded.messages()[0].text, QStringLiteral("falha no evento"));
+
+    module.dbSync(nullptr, host.handle(), nullptr);
+    EXPECT_TRUE(platform::ui::hasCustomExceptionHandler());
+    platform::ui::guarded(raise);
+    ASSERT_EQ(recorded.messages().size(), 2u);
+    EXPECT_EQ(recorded.messages()[1].kind, platform::ui::MessageKind::Error);
+    EXPECT_TRUE(recorded.messages()[1].text.contains(QStringLiteral("falha no evento")));
+    // The silent abort shows nothing.
+    platform::ui::guarded([] { platform::ui::abortSilently(); });
+    EXPECT_EQ(recorded.messages().size(), 2u);
+
+    module.exit();
+    EXPECT_FALSE(platform::ui::hasCustomExceptionHandler());
+}
+
+TEST_F(ModuleTest, TheWholeRoadRunsAgainAfterAnUnload)
+{
+    HostConnection host(*plant);
+    host.setServerClock(kServer);
+    session::setLocalClock([] { return kServer; });
+    for (int round = 0; round < 3; ++round) {
+        host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::number(round + 1), 1 } });
+        Module module;
+        module.dbSync(nullptr, host.handle(), nullptr);
+        EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), round + 1);
+        ReportWindowCloser closer;
+        module.exRExpedicao(nullptr, true);
+        EXPECT_TRUE(closer.seen) << "round " << round;
+        module.exit();
+        EXPECT_TRUE(module.unload()) << "round " << round;
+    }
+    EXPECT_EQ(host.scalar(QStringLiteral("select 'aberta' from dual")), QStringLiteral("aberta"));
+}
+
+}  // namespace
