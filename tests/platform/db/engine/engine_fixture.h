@@ -16,6 +16,16 @@
 
 #include <functional>
 
+namespace platform::db {
+// Readable values in failure messages.
+inline void PrintTo(const Value& v, std::ostream* os)
+{
+    const char* kind = v.isNull() ? "null" : v.isInteger() ? "integer" : v.isFloat() ? "float" : v.isText() ? "text"
+        : v.isDateTime() ? "datetime" : "blob";
+    *os << kind << '(' << (v.isDateTime() ? QString::number(v.asDays(), 'g', 17) : v.asString()).toStdString() << ')';
+}
+}  // namespace platform::db
+
 namespace engine_test {
 
 using namespace platform::db;
@@ -46,6 +56,7 @@ public:
     {
         path_ = dir_.filePath(QStringLiteral("plant.db"));
         exec(R"SQL(
+            BEGIN;
             CREATE TABLE "DUAL"(DUMMY VARCHAR2(1));
             INSERT INTO "DUAL" VALUES ('X');
             CREATE TABLE "KORVO_VEN__PEDIDO"(
@@ -58,6 +69,7 @@ public:
             INSERT INTO "KORVO_VEN__PEDIDO" VALUES (1, 10, 'Primeiro', 45306, 12.5, NULL);
             INSERT INTO "KORVO_VEN__PEDIDO" VALUES (2, 10, NULL, 45307.354166666664, 1234.5, NULL);
             INSERT INTO "KORVO_VEN__PEDIDO" VALUES (3, 20, 'Pão de açúcar', NULL, NULL, x'0102');
+            COMMIT;
         )SQL");
     }
 
@@ -109,7 +121,7 @@ private:
     sqlite3* open() const
     {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_open_v2(path_.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         sqlite3_busy_timeout(db, 5000);
         return db;
     }

@@ -99,8 +99,9 @@ TEST_F(SqliteDriverTest, HintsDecideTheValueKind)
         EXPECT_EQ(v[0], Value::number(1234.5));
         EXPECT_EQ(v[1], Value::number(2));
         EXPECT_EQ(v[2], Value::dateTime(45307.354166666664));
+        EXPECT_EQ(v[3], Value());
         EXPECT_EQ(v[4], Value::number(2469));
-        EXPECT_EQ(v[8], Value());
+        EXPECT_EQ(v[8], Value::text("42"_q));
     }
     {
         // The translator's types win: a number asked as text reads as Oracle writes it.
