@@ -1,0 +1,142 @@
+// korvo-plant: demo plant databases.
+//
+//   korvo-plant create  --db FILE [--scale N] [--seed S]   create (replace) a demo plant
+//   korvo-plant summary --db FILE [--user NAME]            companies and shipped boxes per load list
+
+#include "plantdb/generator.h"
+#include "plantdb/server_objects.h"
+#include "plantdb/tools/tool_common.h"
+
+#include "platform/db/database.h"
+#include "platform/db/error.h"
+#include "platform/db/query.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace plantdb::tools;
+
+namespace {
+
+const char* kUsage =
+    "usage: korvo-plant create  --db FILE [--scale N] [--seed S]\n"
+    "       korvo-plant summary --db FILE [--user NAME]\n";
+
+int create(const QString& path, int scale, std::uint64_t seed)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const plantdb::DemoSummary s = plantdb::createDemoDatabase(path, {scale, seed});
+    writeOut(QStringLiteral("%1: %2 romaneios, %3 pedidos, %4 caixas expedidas, %5 lotes de entrada (%6 s)\n")
+                 .arg(path)
+                 .arg(s.loadLists)
+                 .arg(s.orders)
+                 .arg(s.boxes)
+                 .arg(s.entryLots)
+                 .arg(formatNumber(double(timer.elapsed()) / 1000.0)));
+    return 0;
+}
+
+int summary(const QString& path, const QString& user)
+{
+    if (!QFile::exists(path))
+        throw UsageError("no database file \"" + path.toStdString() + "\"");
+    plantdb::registerServerObjects();
+    const QString alias = QStringLiteral("KORVO_PLANT");
+    platform::db::Database db(alias);
+    db.setParams(platform::db::ParamList::fromText(connectionParams(path, user)));
+
+    platform::db::Query companies(alias);
+    companies.setSql(QStringLiteral("SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE || ' - ' || UF CIDADE\n"
+                                    "  FROM KORVO_FIS.EMPRESA\n ORDER BY CODIGO_EMPRESA"));
+    companies.open();
+    writeOut(QStringLiteral("Empresas\n"));
+    for (; !companies.eof(); companies.next())
+        writeOut(QStringLiteral("  %1  %2 (%3)\n")
+                     .arg(companies.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 4)
+                     .arg(companies.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString(),
+                          companies.fieldByName(QStringLiteral("CIDADE")).asString()));
+
+    platform::db::Query boxes(alias);
+    boxes.setSql(QStringLiteral(
+        "SELECT ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO, COUNT(IPL.ID_ITEM_PEDIDO_LOTE) CAIXAS,\n"
+        "       SUM(IPL.PESO) PESO\n"
+        "  FROM KORVO_VEN.ROMANEIO ROM, KORVO_VEN.PEDIDO PED, KORVO_VEN.ITEM_PEDIDO ITP,\n"
+        "       KORVO_VEN.ITEM_PEDIDO_LOTE IPL\n"
+        " WHERE PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO\n"
+        "   AND ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO\n"
+        "   AND IPL.SEQUENCIAL_ITEM_PEDIDO(+) = ITP.SEQUENCIAL_ITEM_PEDIDO\n"
+        " GROUP BY ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO\n"
+        " ORDER BY ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO"));
+    boxes.open();
+    writeOut(QStringLiteral("Caixas expedidas por romaneio\n  Empresa  Romaneio    Caixas        Peso (kg)\n"));
+    long long total = 0;
+    for (; !boxes.eof(); boxes.next()) {
+        const long long n = boxes.fieldByName(QStringLiteral("CAIXAS")).asInteger();
+        total += n;
+        writeOut(QStringLiteral("  %1  %2  %3  %4\n")
+                     .arg(boxes.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 7)
+                     .arg(boxes.fieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).asInteger(), 8)
+                     .arg(n, 8)
+                     .arg(boxes.fieldByName(QStringLiteral("PESO")).asFloat(), 15, 'f', 3));
+    }
+    writeOut(QStringLiteral("Total: %1 caixas\n").arg(total));
+    return 0;
+}
+
+int run(const QStringList& args)
+{
+    if (args.size() < 2)
+        throw UsageError("missing command");
+    const QString command = args[1];
+    QString path, user;
+    int scale = 1;
+    std::uint64_t seed = 1;
+    for (qsizetype i = 2; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (i + 1 >= args.size())
+            throw UsageError(a.toStdString() + " needs a value");
+        const QString v = args[++i];
+        bool ok = true;
+        if (a == QLatin1String("--db"))
+            path = v;
+        else if (a == QLatin1String("--user"))
+            user = v;
+        else if (a == QLatin1String("--scale"))
+            scale = v.toInt(&ok);
+        else if (a == QLatin1String("--seed"))
+            seed = v.toULongLong(&ok);
+        else
+            throw UsageError("unknown option " + a.toStdString());
+        if (!ok || scale < 1)
+            throw UsageError("invalid value for " + a.toStdString());
+    }
+    if (path.isEmpty())
+        throw UsageError("--db FILE is required");
+    if (command == QLatin1String("create"))
+        return create(path, scale, seed);
+    if (command == QLatin1String("summary"))
+        return summary(path, user);
+    throw UsageError("unknown command " + command.toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments());
+    } catch (const UsageError& e) {
+        writeErr(QStringLiteral("korvo-plant: %1\n").arg(QString::fromStdString(e.what())));
+        std::fputs(kUsage, stderr);
+    } catch (const platform::db::Error& e) {
+        writeErr(QStringLiteral("korvo-plant: %1\n").arg(e.message()));
+    } catch (const std::exception& e) {
+        writeErr(QStringLiteral("korvo-plant: %1\n").arg(QString::fromStdString(e.what())));
+    }
+    return 1;
+}

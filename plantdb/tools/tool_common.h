@@ -1,0 +1,45 @@
+#pragma once
+// Shared pieces of the plant database command-line tools.
+
+#include "platform/db/value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace plantdb::tools {
+
+// A usage or input error: printed to stderr, exit status 1.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// "--param NAME:TYPE=VALUE" with TYPE one of float, integer, string, date, datetime.
+struct ParamArg {
+    QString name;
+    platform::db::FieldType type = platform::db::FieldType::Unknown;
+    QString text;
+    bool isNull = false;  // an empty VALUE of a non-string type binds NULL
+};
+ParamArg parseParamArg(const QString& spec);
+
+// Dates typed as dd/mm/yyyy or dd/mm/yyyy hh:mm[:ss]; days since 1899-12-30.
+double parseDateText(const QString& text);
+
+// The lower-case type names used on the command line and in korvo-sql's header.
+QString typeName(platform::db::FieldType t);
+
+// One value as korvo-sql prints it: null empty, dates dd/mm/yyyy[ hh:mm:ss], numbers in
+// plain C-locale notation, text with backslash, tab, CR and LF escaped (\\ \t \r \n), blobs
+// as lower-case hex.
+QString formatValue(const platform::db::Value& v, platform::db::FieldType declared);
+QString formatNumber(double v);
+
+// The connection parameters for a plant file.
+QString connectionParams(const QString& dbPath, const QString& user);
+
+void writeOut(const QString& text);  // UTF-8 to stdout
+void writeErr(const QString& text);  // UTF-8 to stderr
+
+}  // namespace plantdb::tools
