@@ -53,6 +53,9 @@ TDataModule_Library::~TDataModule_Library()
     // The component's own destructor closes an own connection and drops an adopted one;
     // the handler must not outlive this object.
     Database1.afterConnect = nullptr;
+    // Destroyed by the application object at unload, the variable must not dangle.
+    if (DataModule_Library == this)
+        DataModule_Library = nullptr;
 }
 
 platform::db::ParamList TDataModule_Library::defaultParams(const session::ModuleSettings& settings)

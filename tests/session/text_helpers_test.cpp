@@ -154,8 +154,9 @@ TEST_P(RolePasswordTest, OnlyPasswordsThatCannotChangeTheStatement)
             session::roleStatement(pw);
             ADD_FAILURE() << "accepted " << c.password;
         } catch (const platform::db::Error& e) {
-            if (!pw.isEmpty())
+            if (!pw.isEmpty()) {
                 EXPECT_FALSE(e.message().contains(pw)) << "the refusal shows the password";
+            }
         }
     }
 }

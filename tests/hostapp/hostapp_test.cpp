@@ -1,0 +1,127 @@
+// The substitute host as a user runs it: a separate process, its options, the demo plant
+// created on first run, the whole road through the module and back.
+#include "hostapp/handoff.h"
+#include "hostapp/host_options.h"
+#include "platform/db/session.h"
+#include "tests/session/module_test_support.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString hostProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/korvo-host"); }
+
+struct HostRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+HostRun runHost(const QStringList& args, const QString& dataHome)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.start(hostProgram(), args);
+    HostRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("timed out");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+TEST(HostOptions, HelpListsEveryOption)
+{
+    const hostapp::ParseResult r = hostapp::parseHostOptions({ QStringLiteral("korvo-host"), QStringLiteral("--help") });
+    EXPECT_FALSE(r.options.has_value());
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* option : { "--db", "--user", "--language", "--non-modal", "--help" })
+        EXPECT_TRUE(r.output.contains(QString::fromUtf8(option))) << option;
+}
+
+TEST(HostOptions, ValuesAndRefusals)
+{
+    const hostapp::ParseResult ok = hostapp::parseHostOptions(
+        { QStringLiteral("korvo-host"), QStringLiteral("--db"), QStringLiteral("/x/p.db"), QStringLiteral("--user"),
+          QStringLiteral("vendedor"), QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--non-modal") });
+    ASSERT_TRUE(ok.options.has_value());
+    EXPECT_EQ(ok.options->databasePath, QStringLiteral("/x/p.db"));
+    EXPECT_EQ(ok.options->userName, QStringLiteral("vendedor"));
+    EXPECT_EQ(ok.options->language, 3);
+    EXPECT_FALSE(ok.options->modal);
+
+    const QStringList bad[] = {
+        { QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("4") },
+        { QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("es") },
+        { QStringLiteral("korvo-host"), QStringLiteral("--bogus") },
+        { QStringLiteral("korvo-host"), QStringLiteral("--screenshot"), QStringLiteral("a.png") },
+        { QStringLiteral("korvo-host"), QStringLiteral("extra") },
+    };
+    for (const QStringList& args : bad) {
+        const hostapp::ParseResult r = hostapp::parseHostOptions(args);
+        EXPECT_FALSE(r.options.has_value()) << args.join(u' ').toStdString();
+        EXPECT_NE(r.exitCode, 0) << args.join(u' ').toStdString();
+    }
+}
+
+TEST(HostHandOff, ParametersWithoutPasswordsAndLanguageLast)
+{
+    testsupport::PlantFile plant(false);
+    testsupport::HostConnection host(plant);
+    platform::db::ParamList p = hostapp::plantConnectionParams(plant.path(), QStringLiteral("KORVO"));
+    p.set(QStringLiteral("PASSWORD"), QStringLiteral("segredo"));
+    p.set(QStringLiteral("ROLE PASSWORD"), QStringLiteral("segredo2"));
+    p.set(QStringLiteral("LANGUAGE"), QStringLiteral("9"));  // the language argument wins
+    hostapp::writeHandOff(platform::db::Session::defaultSession(), host.handle(), p, 2);
+    EXPECT_EQ(host.remainingRowNames(),
+              (QStringList { QStringLiteral("*BDE*DATABASE NAME"), QStringLiteral("*BDE*DRIVER"),
+                             QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("*BDE*USER NAME") }));
+    EXPECT_EQ(host.scalar(QStringLiteral("select name from korvo.korvo_session where n_value = "
+                                         "(select max(n_value) from korvo.korvo_session)")),
+              QStringLiteral("*BDE*LANGUAGE"));
+    EXPECT_EQ(host.scalar(QStringLiteral("select c_value from korvo.korvo_session where name = '*BDE*LANGUAGE'")),
+              QStringLiteral("2"));
+    EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from korvo.korvo_session where c_value like 'segredo%'")),
+              QStringLiteral("0"));
+}
+
+TEST(HostProcess, CreatesTheDemoPlantAndRunsTheWholeRoad)
+{
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const HostRun first = runHost({ QStringLiteral("--close-after"), QStringLiteral("1500") }, dataHome.path());
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dataHome.filePath(QStringLiteral("korvo/plant-demo.db"))));
+    EXPECT_TRUE(first.out.contains(QStringLiteral("plant-demo.db")));
+    EXPECT_FALSE(first.err.contains(QStringLiteral("without LibExit"))) << first.err.toStdString();
+
+    // Second run: the plant exists, nothing is created again; the non-modal road.
+    const HostRun second = runHost({ QStringLiteral("--non-modal"), QStringLiteral("--language"), QStringLiteral("2"),
+                                 QStringLiteral("--close-after"), QStringLiteral("1000") },
+                               dataHome.path());
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("Criando")));
+}
+
+TEST(HostProcess, MissingDatabaseFileIsAnError)
+{
+    QTemporaryDir dataHome;
+    const HostRun r = runHost({ QStringLiteral("--db"), dataHome.filePath(QStringLiteral("nada.db")) }, dataHome.path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("nada.db")));
+}
+
+}  // namespace
