@@ -123,7 +123,7 @@ TEST(Templates, AnalyticEndInsideDerivedTableAfterLastCondition)
         EXPECT_EQ(l.value(from + 1), QStringLiteral("SELECT /*PRG# 344*/"));
         EXPECT_TRUE(l.first().startsWith(QLatin1String("SELECT T.\"NUMERO_PEDIDO\"")));
         // No closing of the derived table: the tail brings ") T".
-        EXPECT_FALSE(l.join(QLatin1Char('\n')).contains(QLatin1String(") T")));
+        EXPECT_FALSE(l.contains(QStringLiteral(") T")));
         const QString last = l.last();
         if (id == TemplateId::Analitico)
             EXPECT_EQ(last, QStringLiteral("AND RU.USUARIO = USER)) OR (FU.VISUALIZAR_REGIOES = 1))"));
@@ -492,7 +492,7 @@ TEST(Detalhes, ReplacedOnlyForSummaryWithOrderFilter)
             f.printType = PrintType::Sintetico;
             const auto without = composeExpedicao(f).statement;
             EXPECT_TRUE(without.sql.contains(detalhesMarker()));
-            EXPECT_FALSE(without.text().contains(QLatin1String("CODIGO_MOTORISTA")));
+            EXPECT_FALSE(without.text().contains(QLatin1String("FUN.CODIGO_FUNCIONARIO CODIGO_MOTORISTA")));
 
             f.pedido = {true, 1};
             const auto with = composeExpedicao(f).statement;

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -21,10 +22,27 @@ using platform::db::ParamList;
 using platform::db::Query;
 using platform::db::Value;
 
-const QString& demoPlantPath()
+namespace {
+QTemporaryDir& tempDir()
 {
     static QTemporaryDir dir;
+    return dir;
+}
+}  // namespace
+
+QString copyOfDemoPlant(const QString& name)
+{
+    const QString target = tempDir().filePath(name + QStringLiteral(".db"));
+    QFile::remove(target);
+    if (!QFile::copy(demoPlantPath(), target))
+        throw std::runtime_error("cannot copy the demo plant");
+    return target;
+}
+
+const QString& demoPlantPath()
+{
     static const QString path = [] {
+        QTemporaryDir& dir = tempDir();
         if (!dir.isValid())
             throw std::runtime_error("no temporary folder for the demo plant");
         const QString p = dir.filePath(QStringLiteral("plant-demo.db"));
@@ -47,9 +65,8 @@ std::vector<std::vector<Value>> readAll(Query& q)
     return out;
 }
 
-PlantSession::PlantSession(const QString& user, double empresa)
+PlantSession::PlantSession(const QString& user, double empresa, const QString& path)
 {
-    const QString path = demoPlantPath();
     db_ = std::make_unique<Database>(QStringLiteral("Data_Base"));
     ParamList params;
     params.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
@@ -98,9 +115,10 @@ struct RawPlant::State {
     platform::db::sqlite::SessionState session;
 };
 
-RawPlant::RawPlant(const QString& user) : state_(std::make_unique<State>())
+RawPlant::RawPlant(const QString& user, const QString& path, bool writable) : state_(std::make_unique<State>())
 {
-    if (sqlite3_open_v2(demoPlantPath().toUtf8().constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db_, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK)
         throw std::runtime_error("cannot open the demo plant");
     state_->session.user = user.toUpper();
     plantdb::installServerObjects(db_, &state_->session);
@@ -159,6 +177,16 @@ std::vector<QStringList> RawPlant::rows(const QString& sql, const Binds& binds) 
     if (rc != SQLITE_DONE)
         throw std::runtime_error("reference statement: " + err);
     return out;
+}
+
+void RawPlant::exec(const QString& sql) const
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string m = err ? err : "?";
+        sqlite3_free(err);
+        throw std::runtime_error("reference statement: " + m);
+    }
 }
 
 QString normalise(const Value& v)

@@ -22,6 +22,10 @@ namespace shipping::test {
 // Path of the demo database (created on first call).
 const QString& demoPlantPath();
 
+// A private copy of the demo plant that a test may change (removed with the process's
+// temporary folder).
+QString copyOfDemoPlant(const QString& name);
+
 // Rows of an open query as values, every row fetched.
 std::vector<std::vector<platform::db::Value>> readAll(platform::db::Query& q);
 
@@ -29,7 +33,8 @@ std::vector<std::vector<platform::db::Value>> readAll(platform::db::Query& q);
 // settings of a module session (DD/MM/YYYY dates) and the session's company set.
 class PlantSession {
 public:
-    explicit PlantSession(const QString& user = QStringLiteral("KORVO"), double empresa = 1);
+    explicit PlantSession(const QString& user = QStringLiteral("KORVO"), double empresa = 1,
+                          const QString& path = demoPlantPath());
     ~PlantSession();
     platform::db::Database& database() { return *db_; }
 
@@ -46,13 +51,15 @@ private:
 // reference statements written directly in SQLite.
 class RawPlant {
 public:
-    explicit RawPlant(const QString& user = QStringLiteral("KORVO"));
+    explicit RawPlant(const QString& user = QStringLiteral("KORVO"), const QString& path = demoPlantPath(),
+                      bool writable = false);
     ~RawPlant();
     sqlite3* handle() const { return db_; }
     // Rows of a statement as texts ready to compare (see normalise()); values bound by
     // name (":name" in the text). Columns whose name starts with "D$" are date-times.
     using Binds = std::vector<std::pair<QString, platform::db::Value>>;
     std::vector<QStringList> rows(const QString& sql, const Binds& binds = {}) const;
+    void exec(const QString& sql) const;
 
 private:
     sqlite3* db_ = nullptr;

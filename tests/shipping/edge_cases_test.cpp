@@ -71,13 +71,15 @@ double sumOf(const Opened& o, const char* column)
     return s;
 }
 
-// The shipped boxes as the analytic templates join them, before permissions and filters:
-// region mode (AR: entry lot outer joined) or team mode (AT: entry lot LEE inner joined,
-// ordered product from the box, shipped product from the entry lot). PRD is the product
-// the company shows, LIN its line.
-QString rawBoxes(FilterMode mode)
+// The shipped boxes as the templates join them, before permissions and filters: region
+// mode (AR, SR: entry lot outer joined) or team mode (AT, ST: entry lot inner joined). The
+// ordered product comes from the order item, the shipped one from the box, except in the
+// team-mode analytic (`teamAnalytic`), which takes them from the box and the entry lot.
+// PRD is the product the company shows, LIN its line.
+QString rawBoxes(FilterMode mode, bool teamAnalytic = true)
 {
     const bool team = mode == FilterMode::Team;
+    const bool at = team && teamAnalytic;
     return QStringLiteral(
                " FROM \"KORVO_VEN__PEDIDO\" PED"
                " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
@@ -94,8 +96,8 @@ QString rawBoxes(FilterMode mode)
                " CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN PRD_EXP.SEQUENCIAL_PRODUTO ELSE PRD_PED.SEQUENCIAL_PRODUTO END"
                " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD.SEQUENCIAL_LINHA"
                " WHERE %4")
-        .arg(team ? QString() : QStringLiteral("LEFT"), team ? QStringLiteral("IPL") : QStringLiteral("ITP"),
-             team ? QStringLiteral("LE") : QStringLiteral("IPL"),
+        .arg(team ? QString() : QStringLiteral("LEFT"), at ? QStringLiteral("IPL") : QStringLiteral("ITP"),
+             at ? QStringLiteral("LE") : QStringLiteral("IPL"),
              team ? QStringLiteral("PED.ID_EQUIPE_VENDA IS NOT NULL") : QStringLiteral("1 = 1"));
 }
 
@@ -194,13 +196,15 @@ TEST_F(EdgeCases, TeamModeTemplatesNeedTheEntryLot)
 
 TEST_F(EdgeCases, DisplayedProductFollowsCompanyParameter)
 {
-    // Company 2 shows the shipped product (EXIBE_PROD_EXPEDICAO 1: in the team-mode analytic
-    // the entry lot's product) and its line, company 1 the ordered one.
-    for (const ShippingFilter& f : {teamFilter(), regionFilter()}) {
+    // Company 2 shows the shipped product and its line (EXIBE_PROD_EXPEDICAO 1), company 1
+    // the ordered one. The summary templates take the ordered product from the order item
+    // and the shipped one from the box, which differ where the plant shipped a substitute.
+    for (ShippingFilter f : {teamFilter(), regionFilter()}) {
+        f.printType = PrintType::Sintetico;
         const auto o = open(f);
         ASSERT_FALSE(o.rows.empty());
         const auto expected = raw.rows(QStringLiteral("SELECT DISTINCT PED.SEQUENCIAL_PEDIDO, PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA")
-                                           + rawBoxes(f.mode) + QStringLiteral(" AND PED.CODIGO_EMPRESA = :e"),
+                                           + rawBoxes(f.mode, false) + QStringLiteral(" AND PED.CODIGO_EMPRESA = :e"),
                                        {{QStringLiteral("e"), Value::number(f.empresa)}});
         QSet<QString> want;
         for (const auto& e : expected)
@@ -211,11 +215,12 @@ TEST_F(EdgeCases, DisplayedProductFollowsCompanyParameter)
                        + QLatin1Char('|') + o.at(i, "CODIGO_LINHA").asString());
         EXPECT_EQ(got, want) << "company " << f.empresa;
     }
-    // The demo ships other products than the ordered ones in the team-mode company, so the
-    // two choices really differ there.
-    EXPECT_GT(rawNumber(raw, QStringLiteral("SELECT COUNT(*)") + rawBoxes(FilterMode::Team)
-                                 + QStringLiteral(" AND PED.CODIGO_EMPRESA = 2 AND PRD_PED.CODIGO_PRODUTO <> PRD_EXP.CODIGO_PRODUTO")),
-              0);
+    // The demo ships substitutes in both companies, so the two choices really differ.
+    for (int empresa : {plantdb::demo::kEmpresaRegiao, plantdb::demo::kEmpresaEquipe})
+        EXPECT_GT(rawNumber(raw, QStringLiteral("SELECT COUNT(*)") + rawBoxes(FilterMode::Region, false)
+                                     + QStringLiteral(" AND PED.CODIGO_EMPRESA = %1 AND PRD_PED.CODIGO_PRODUTO <> PRD_EXP.CODIGO_PRODUTO")
+                                           .arg(empresa)),
+                  0);
 }
 
 TEST_F(EdgeCases, TeamAnalyticTakesWeightOfOriginEEntryLot)
@@ -321,7 +326,7 @@ TEST_F(EdgeCases, AnalyticRowsOrderedByOrderLineProductDateTime)
 
 // ---------------------------------------------------------------------------------------
 
-TEST_F(EdgeCases, PackagingDayIncludesAnyTimeProductionDayOnlyMidnight)
+TEST_F(EdgeCases, PackagingDayIncludesLabelsOfAnyTime)
 {
     // A label printed during the day, on a box of the region-mode company.
     const auto r = raw.rows(QStringLiteral(
@@ -342,25 +347,44 @@ TEST_F(EdgeCases, PackagingDayIncludesAnyTimeProductionDayOnlyMidnight)
         seen = seen || normalise(o.at(i, "NUMERO_PEDIDO")) == r[0][1];
     EXPECT_TRUE(seen) << "a label of the afternoon is outside a one-day packaging range";
 
-    // Production: one day matches only print dates at midnight of that day.
-    const auto counts = raw.rows(QStringLiteral(
-        "SELECT CAST(LE.DATA_IMPRESSA AS INTEGER) d, SUM(LE.DATA_IMPRESSA = CAST(LE.DATA_IMPRESSA AS INTEGER)),"
-        " SUM(LE.DATA_IMPRESSA > CAST(LE.DATA_IMPRESSA AS INTEGER)), SUM(IPL.QUANTIDADE)"
+}
+
+TEST(ProductionRange, OneDayMatchesOnlyMidnightPrintDates)
+{
+    // The demo prints its labels' dates at midnight, so a copy of it gets afternoon print
+    // dates on half of the entry lots of one day.
+    const QString path = copyOfDemoPlant(QStringLiteral("print-times"));
+    RawPlant edited(QStringLiteral("KORVO"), path, true);
+    const QString lots = QStringLiteral(
         " FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
         " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
         " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
-        " WHERE PED.CODIGO_EMPRESA = 1 GROUP BY 1 HAVING SUM(LE.DATA_IMPRESSA > CAST(LE.DATA_IMPRESSA AS INTEGER)) > 0"
-        " ORDER BY 2 DESC LIMIT 1"));
-    ASSERT_FALSE(counts.empty()) << "the demo has no print date with a time of day";
-    const double printDay = counts[0][0].toDouble();
-    const double midnightQty = rawNumber(raw, QStringLiteral("SELECT coalesce(SUM(IPL.QUANTIDADE), 0)") + rawBoxes(FilterMode::Region)
-                                                  + QStringLiteral(" AND PED.CODIGO_EMPRESA = 1 AND LE.DATA_IMPRESSA = :d"),
-                                         {{QStringLiteral("d"), Value::number(printDay)}});
-    ASSERT_GT(midnightQty, 0) << "no box printed at midnight of that day";
+        " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO WHERE PED.CODIGO_EMPRESA = 1");
+    const auto busiest = edited.rows(QStringLiteral("SELECT LE.DATA_IMPRESSA, COUNT(*)") + lots
+                                     + QStringLiteral(" GROUP BY LE.DATA_IMPRESSA ORDER BY 2 DESC LIMIT 1"));
+    ASSERT_FALSE(busiest.empty());
+    const double printDay = busiest[0][0].toDouble();
+    ASSERT_EQ(printDay, std::floor(printDay));
+    edited.exec(QStringLiteral("UPDATE \"KORVO_PCP__LOTE_ENTRADA\" SET DATA_IMPRESSA = DATA_IMPRESSA + 0.625"
+                               " WHERE DATA_IMPRESSA = ")
+                + QString::number(qint64(printDay)) + QStringLiteral(" AND ID_LOTE_ENTRADA % 2 = 0"));
+    const auto qty = [&](const QString& cond) {
+        return rawNumber(edited, QStringLiteral("SELECT coalesce(SUM(IPL.QUANTIDADE), 0)") + rawBoxes(FilterMode::Region)
+                                     + QStringLiteral(" AND PED.CODIGO_EMPRESA = 1 AND ") + cond,
+                         {{QStringLiteral("d"), Value::number(printDay)}});
+    };
+    const double midnightQty = qty(QStringLiteral("LE.DATA_IMPRESSA = :d"));
+    const double afternoonQty = qty(QStringLiteral("LE.DATA_IMPRESSA = :d + 0.625"));
+    ASSERT_GT(midnightQty, 0);
+    ASSERT_GT(afternoonQty, 0);
+
+    PlantSession session(QStringLiteral("KORVO"), plantdb::demo::kEmpresaRegiao, path);
     ShippingFilter p = regionFilter();
     p.producao = {true, printDay + 0.75, printDay + 0.2};  // the time of the edits never counts
     EXPECT_NEAR(sumOf(open(p), "QTDE_LOTE"), midnightQty, 1e-6);
+    // The next day's range does not reach back to the afternoon either.
+    p.producao = {true, printDay + 1, printDay + 1};
+    EXPECT_NEAR(sumOf(open(p), "QTDE_LOTE"), qty(QStringLiteral("LE.DATA_IMPRESSA = :d + 1")), 1e-6);
 }
 
 TEST_F(EdgeCases, SlaughterLotSummaryIgnoresCompany)
@@ -459,4 +483,26 @@ TEST(Permissions, RegionAndTeamUsersSeeTheirOrdersOnly)
             want.insert(e[0]);
         EXPECT_EQ(got, want);
     }
+}
+
+TEST_F(EdgeCases, ProductAndLineCodesHeldAsTextMatchNumericFilters)
+{
+    // Product and line codes are digits held as text; the filters compare them with bound
+    // numbers, so "0088" or "88" both mean product 88, and every filtered row has the code.
+    const auto sample = raw.rows(QStringLiteral("SELECT PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA") + rawBoxes(FilterMode::Region)
+                                 + QStringLiteral(" AND PED.CODIGO_EMPRESA = 1 ORDER BY IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"));
+    ASSERT_FALSE(sample.empty());
+    ShippingFilter f = regionFilter();
+    f.produto = {true, sample[0][0].toDouble()};
+    const auto byProduct = open(f);
+    ASSERT_FALSE(byProduct.rows.empty()) << "product " << sample[0][0].toStdString();
+    for (std::size_t i = 0; i < byProduct.rows.size(); ++i)
+        EXPECT_EQ(byProduct.at(i, "COD_PRODUTO").asString(), sample[0][0]);
+
+    f = regionFilter();
+    f.linhas = {true, QStringLiteral(" 0") + sample[0][1] + QStringLiteral(" , 987")};
+    const auto byLine = open(f);
+    ASSERT_FALSE(byLine.rows.empty()) << "line " << sample[0][1].toStdString();
+    for (std::size_t i = 0; i < byLine.rows.size(); ++i)
+        EXPECT_EQ(byLine.at(i, "CODIGO_LINHA").asString(), sample[0][1]);  // company 1 shows the ordered line
 }

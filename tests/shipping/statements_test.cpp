@@ -242,6 +242,7 @@ struct LookupCase {
     FilterMode mode;
     int visualizar;
     std::vector<Col> columns;
+    const char* user = "KORVO";
 };
 
 static QStringList wrapped(const LookupStatement& ls, const QString& column)
@@ -258,7 +259,7 @@ class LookupTest : public ::testing::TestWithParam<LookupCase> {};
 TEST_P(LookupTest, RunsWrappedWithWordSearch)
 {
     const auto& c = GetParam();
-    PlantSession session;
+    PlantSession session(QString::fromLatin1(c.user));
     LookupInput in;
     in.mode = c.mode;
     in.empresa = c.mode == FilterMode::Region ? plantdb::demo::kEmpresaRegiao : plantdb::demo::kEmpresaEquipe;
@@ -310,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                    cols({{"Agente", N}, {"Descrição", T}, {"Romaneio", N}, {"Pedido", N}})},
         LookupCase{LookupField::Regiao, FilterMode::Team, 1, cols({{"Código", N}, {"Descricao", T}})},
         LookupCase{LookupField::Regiao, FilterMode::Region, 1, cols({{"Código", N}, {"Nome", T}})},
-        LookupCase{LookupField::Regiao, FilterMode::Region, 0, cols({{"Código", N}, {"Descricao", T}})},
+        // Flag 0: only the regions linked to the user (VENDEDOR has regions 1 and 3).
+        LookupCase{LookupField::Regiao, FilterMode::Region, 0, cols({{"Código", N}, {"Descricao", T}}), "VENDEDOR"},
         LookupCase{LookupField::Op, FilterMode::Team, 1, cols({{"Número", N}, {"Descrição", T}})},
         LookupCase{LookupField::Op, FilterMode::Region, 1, cols({{"Número", N}, {"Descrição", T}})}));
 
