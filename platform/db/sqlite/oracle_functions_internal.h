@@ -1,0 +1,71 @@
+#pragma once
+// Internals of the ora_* runtime shared by its translation units: Oracle's number and
+// date conversions, written against plain C++ values so the SQLite glue stays thin.
+
+#include "platform/db/sqlite/session_state.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform::db::sqlite::oracle {
+
+// An error raised with Oracle's code in front ("ORA-01722: número inválido").
+struct OraError {
+    QString message;
+};
+[[noreturn]] void raise(int code, const QString& text);
+[[noreturn]] void raiseInvalidNumber();  // ORA-01722
+
+// --- numbers -------------------------------------------------------------------------
+
+// Implicit NUMBER -> text: "100", "1.5", ".5", "-.5".
+QString numberText(double value);
+
+// TO_CHAR(number, fmt) with Oracle's number format models.
+QString toCharNumber(double value, const QString& format, const SessionState& state);
+
+// TO_NUMBER(text [, fmt]); blanks around are allowed. nullopt for an empty text.
+std::optional<double> toNumber(const QString& text, const SessionState& state);
+std::optional<double> toNumber(const QString& text, const QString& format, const SessionState& state);
+
+// ROUND / TRUNC of a number at `digits` decimals (negative: left of the point), in decimal.
+double roundNumber(double value, int digits);
+double truncNumber(double value, int digits);
+
+// --- dates ---------------------------------------------------------------------------
+
+// A date-time broken down to Oracle's DATE precision (whole seconds).
+struct DateTimeParts {
+    QDate date;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+DateTimeParts splitDays(double days);
+double joinDays(const DateTimeParts& parts);
+double joinDays(const QDate& date, int hour = 0, int minute = 0, int second = 0);
+
+// Names in the session's date language.
+struct DateLanguage {
+    QStringList months;        // upper case, January first
+    QStringList monthsShort;
+    QStringList days;          // upper case, Sunday first
+    QStringList daysShort;
+    QString am;
+    QString pm;
+};
+const DateLanguage& dateLanguage(const SessionState& state);
+
+QString toCharDate(double days, const QString& format, const SessionState& state);
+double toDate(const QString& text, const QString& format, const SessionState& state);
+
+double truncDate(double days, const QString& format);
+double roundDate(double days, const QString& format);
+double addMonths(double days, int months);
+double lastDay(double days);
+double monthsBetween(double a, double b);
+
+}  // namespace platform::db::sqlite::oracle

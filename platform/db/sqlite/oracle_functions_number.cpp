@@ -1,0 +1,591 @@
+// Oracle's number conversions: implicit text, TO_CHAR number format models, TO_NUMBER,
+// ROUND and TRUNC, all computed on the decimal digits of the value.
+
+#include "platform/db/sqlite/oracle_functions_internal.h"
+
+#include "platform/format/decimal.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace platform::db::sqlite::oracle {
+
+using platform::format::DecimalDigits;
+using platform::format::shortestDecimalDigits;
+
+void raise(int code, const QString& text)
+{
+    throw OraError{QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QChar(u'0')).arg(text)};
+}
+
+void raiseInvalidNumber()
+{
+    raise(1722, QStringLiteral("número inválido"));
+}
+
+namespace {
+
+[[noreturn]] void raiseBadNumberFormat()
+{
+    raise(1481, QStringLiteral("modelo de formato de número inválido"));
+}
+
+QString latin(const std::string& s)
+{
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QChar decimalChar(const SessionState& s)
+{
+    return s.nlsNumericCharacters.size() >= 1 ? s.nlsNumericCharacters[0] : QChar(u'.');
+}
+
+QChar groupChar(const SessionState& s)
+{
+    return s.nlsNumericCharacters.size() >= 2 ? s.nlsNumericCharacters[1] : QChar(u',');
+}
+
+QString scientific(const DecimalDigits& d, int fractionDigits, bool padFraction)
+{
+    // d.ddd E+xx
+    std::string digits = d.digits.empty() ? std::string("0") : d.digits;
+    if (padFraction && static_cast<int>(digits.size()) < fractionDigits + 1)
+        digits.append(fractionDigits + 1 - digits.size(), '0');
+    int exponent = d.isZero() ? 0 : d.pointPos - 1;
+    QString out = QString(QChar::fromLatin1(digits[0]));
+    if (digits.size() > 1)
+        out += u'.' + latin(digits.substr(1));
+    out += exponent < 0 ? QStringLiteral("E-") : QStringLiteral("E+");
+    out += QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QChar(u'0'));
+    return out;
+}
+
+QString roman(int n)
+{
+    static const struct {
+        int value;
+        const char* text;
+    } table[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+                 {40, "XL"},  {10, "X"},   {9, "IX"},   {5, "V"},    {4, "IV"},   {1, "I"}};
+    QString out;
+    for (const auto& row : table)
+        while (n >= row.value) {
+            out += QLatin1StringView(row.text);
+            n -= row.value;
+        }
+    return out;
+}
+
+// A parsed number format model.
+struct NumberModel {
+    bool fillMode = false;     // FM
+    bool blankZero = false;    // B
+    enum class Sign { Auto, LeadingS, TrailingS, TrailingMI, Brackets } sign = Sign::Auto;
+    QString currency;          // $ or L, printed just before the digits
+    bool hasCurrency = false;
+    // Integer part, left to right: '9', '0', or a group separator character.
+    QString integer;
+    bool hasDecimal = false;
+    QChar decimal;
+    QString fraction;          // '9' and '0'
+    int shift = 0;             // V: digits after it multiply by 10^shift
+    bool exponent = false;     // EEEE
+    enum class Special { None, Roman, RomanLower, Hex, HexLower, Text } special = Special::None;
+    int hexWidth = 0;
+    bool hexZeroPad = false;
+
+    int integerDigits() const
+    {
+        int n = 0;
+        for (QChar c : integer)
+            if (c == u'9' || c == u'0')
+                ++n;
+        return n;
+    }
+};
+
+NumberModel parseModel(const QString& format, const SessionState& state)
+{
+    NumberModel m;
+    const QString f = format;
+    const QString upper = f.toUpper();
+    int i = 0;
+    const int n = f.size();
+    auto at = [&](const char* what) { return QStringView(upper).mid(i).startsWith(QLatin1StringView(what)); };
+
+    bool seenDigit = false;
+    bool afterDecimal = false;
+    bool afterV = false;
+    while (i < n) {
+        if (at("FM")) {
+            m.fillMode = true;
+            i += 2;
+        } else if (at("TM")) {
+            m.special = NumberModel::Special::Text;
+            i += 2;
+            if (i < n && (upper[i] == u'9' || upper[i] == u'E'))
+                ++i;
+        } else if (at("RN")) {
+            m.special = f[i] == u'r' ? NumberModel::Special::RomanLower : NumberModel::Special::Roman;
+            i += 2;
+        } else if (at("EEEE")) {
+            if (!seenDigit || m.exponent)
+                raiseBadNumberFormat();
+            m.exponent = true;
+            i += 4;
+        } else if (at("MI")) {
+            if (m.sign != NumberModel::Sign::Auto || i + 2 != n)
+                raiseBadNumberFormat();
+            m.sign = NumberModel::Sign::TrailingMI;
+            i += 2;
+        } else if (at("PR")) {
+            if (m.sign != NumberModel::Sign::Auto || i + 2 != n)
+                raiseBadNumberFormat();
+            m.sign = NumberModel::Sign::Brackets;
+            i += 2;
+        } else if (upper[i] == u'S') {
+            if (m.sign != NumberModel::Sign::Auto)
+                raiseBadNumberFormat();
+            if (!seenDigit && !m.hasCurrency)
+                m.sign = NumberModel::Sign::LeadingS;
+            else if (i + 1 == n)
+                m.sign = NumberModel::Sign::TrailingS;
+            else
+                raiseBadNumberFormat();
+            ++i;
+        } else if (upper[i] == u'B') {
+            m.blankZero = true;
+            ++i;
+        } else if (upper[i] == u'$' || upper[i] == u'L') {
+            if (m.hasCurrency)
+                raiseBadNumberFormat();
+            m.hasCurrency = true;
+            m.currency = upper[i] == u'$' ? QStringLiteral("$") : state.nlsCurrency;
+            ++i;
+        } else if (upper[i] == u'X') {
+            if (m.special != NumberModel::Special::Hex && m.special != NumberModel::Special::HexLower) {
+                // Leading zeros before the X positions pad the hexadecimal digits.
+                if (m.hasDecimal || afterV || m.integer.contains(u'9') || m.integer.contains(u',') ||
+                    m.integer.contains(groupChar(state)))
+                    raiseBadNumberFormat();
+                m.hexZeroPad = !m.integer.isEmpty();
+                m.hexWidth = static_cast<int>(m.integer.size());
+                m.integer.clear();
+            }
+            m.special = f[i] == u'x' ? NumberModel::Special::HexLower : NumberModel::Special::Hex;
+            ++m.hexWidth;
+            ++i;
+        } else if (upper[i] == u'9' || upper[i] == u'0') {
+            if (m.special == NumberModel::Special::Hex || m.special == NumberModel::Special::HexLower) {
+                if (upper[i] != u'0' || m.hexWidth != 0)
+                    raiseBadNumberFormat();
+                m.hexZeroPad = true;
+                ++m.hexWidth;
+            } else if (afterV) {
+                ++m.shift;
+                m.integer += upper[i];
+            } else if (afterDecimal) {
+                m.fraction += upper[i];
+            } else {
+                m.integer += upper[i];
+            }
+            seenDigit = true;
+            ++i;
+        } else if (upper[i] == u',' || upper[i] == u'G') {
+            if (!seenDigit || afterDecimal || afterV)
+                raiseBadNumberFormat();
+            m.integer += upper[i] == u',' ? QChar(u',') : groupChar(state);
+            ++i;
+        } else if (upper[i] == u'.' || upper[i] == u'D') {
+            if (afterDecimal || afterV)
+                raiseBadNumberFormat();
+            afterDecimal = true;
+            m.hasDecimal = true;
+            m.decimal = upper[i] == u'.' ? QChar(u'.') : decimalChar(state);
+            ++i;
+        } else if (upper[i] == u'V') {
+            if (afterDecimal || afterV)
+                raiseBadNumberFormat();
+            afterV = true;
+            ++i;
+        } else {
+            raiseBadNumberFormat();
+        }
+    }
+    if (m.special != NumberModel::Special::None && (!m.integer.isEmpty() || m.hasDecimal) &&
+        m.special != NumberModel::Special::Hex && m.special != NumberModel::Special::HexLower)
+        raiseBadNumberFormat();
+    return m;
+}
+
+QString hashes(int width)
+{
+    return QString(width, u'#');
+}
+
+QString applyFill(const QString& s, bool fillMode)
+{
+    return fillMode ? s.trimmed() : s;
+}
+
+QString formatSpecial(double value, const NumberModel& m)
+{
+    switch (m.special) {
+    case NumberModel::Special::Text:
+        return numberText(value);
+    case NumberModel::Special::Roman:
+    case NumberModel::Special::RomanLower: {
+        double r = roundNumber(value, 0);
+        if (r < 1 || r > 3999)
+            return hashes(15);
+        QString text = roman(static_cast<int>(r));
+        if (m.special == NumberModel::Special::RomanLower)
+            text = text.toLower();
+        return m.fillMode ? text : text.rightJustified(15, u' ');
+    }
+    case NumberModel::Special::Hex:
+    case NumberModel::Special::HexLower: {
+        const int width = m.hexWidth + 1;
+        double r = roundNumber(value, 0);
+        if (r < 0 || r >= 18446744073709551616.0)
+            return hashes(width);
+        QString text = QString::number(static_cast<qulonglong>(r), 16);
+        if (m.special == NumberModel::Special::Hex)
+            text = text.toUpper();
+        if (text.size() > m.hexWidth)
+            return hashes(width);
+        if (m.hexZeroPad)
+            text = text.rightJustified(m.hexWidth, u'0');
+        return m.fillMode ? text : text.rightJustified(width, u' ');
+    }
+    case NumberModel::Special::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace
+
+QString numberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("Nan");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("~") : QStringLiteral("-~");
+    DecimalDigits d = shortestDecimalDigits(value);
+    if (d.isZero())
+        return QStringLiteral("0");
+    QString out = d.negative ? QStringLiteral("-") : QString();
+    std::string ip = d.integerPart();
+    std::string fp = d.fractionPart();
+    if (static_cast<int>(ip.size() + fp.size()) + 1 > 40) {
+        // Too long for the plain form: mantissa and exponent, as the server prints it.
+        return out + scientific(d, 0, false);
+    }
+    out += latin(ip);
+    if (!fp.empty())
+        out += u'.' + latin(fp);
+    return out;
+}
+
+QString toCharNumber(double value, const QString& format, const SessionState& state)
+{
+    const NumberModel m = parseModel(format, state);
+    if (m.special != NumberModel::Special::None)
+        return formatSpecial(value, m);
+
+    DecimalDigits d = shortestDecimalDigits(value);
+    const int fractionDigits = static_cast<int>(m.fraction.size());
+    const int digitSlots = m.integerDigits();
+
+    QString body;  // digits, separators and decimal point, without sign and currency
+    if (m.exponent) {
+        d.roundToSignificant(1 + fractionDigits);
+        body = scientific(d, fractionDigits, true);
+        // A fraction written with the model's decimal character.
+        if (m.hasDecimal)
+            body.replace(1, 1, m.decimal);
+        int width = 1 + 1 + (fractionDigits > 0 ? 1 + fractionDigits : 0) + 5;
+        if (m.hasCurrency)
+            width += static_cast<int>(m.currency.size());
+        bool negative = d.negative;
+        QString core = (m.hasCurrency ? m.currency : QString()) + body;
+        QString signed_ = (negative ? QStringLiteral("-") : QStringLiteral(" ")) + core;
+        if (m.sign == NumberModel::Sign::LeadingS)
+            signed_ = (negative ? u'-' : u'+') + core;
+        else if (m.sign == NumberModel::Sign::TrailingS)
+            signed_ = core + (negative ? u'-' : u'+');
+        else if (m.sign == NumberModel::Sign::TrailingMI)
+            signed_ = core + (negative ? u'-' : u' ');
+        else if (m.sign == NumberModel::Sign::Brackets)
+            signed_ = negative ? u'<' + core + u'>' : u' ' + core + u' ';
+        return applyFill(signed_.rightJustified(width, u' '), m.fillMode);
+    }
+
+    if (m.shift > 0)
+        d.pointPos += m.shift;
+    d.roundToDecimals(m.hasDecimal ? fractionDigits : 0);
+
+    // Width of the field, for padding and for the overflow marks.
+    int width = static_cast<int>(m.integer.size()) + (m.hasDecimal ? 1 + fractionDigits : 0);
+    if (m.hasCurrency)
+        width += static_cast<int>(m.currency.size());
+    width += m.sign == NumberModel::Sign::Brackets ? 2 : 1;
+
+    std::string intDigits = d.integerPart();
+    if (static_cast<int>(intDigits.size()) > digitSlots)
+        return hashes(width);
+
+    const bool zero = d.isZero();
+    if (m.blankZero && zero)
+        return m.fillMode ? QString() : QString(width, u' ');
+
+    // Fraction digits, trimmed of trailing zeros under FM down to the last '0' of the model.
+    std::string frac = d.fractionPart();
+    if (static_cast<int>(frac.size()) < fractionDigits)
+        frac.append(fractionDigits - frac.size(), '0');
+    int keepFraction = fractionDigits;
+    if (m.fillMode) {
+        int lastZero = static_cast<int>(m.fraction.lastIndexOf(u'0')) + 1;
+        while (keepFraction > lastZero && frac[keepFraction - 1] == '0')
+            --keepFraction;
+    }
+
+    // Integer part: digits align right; a '0' in the model forces zeros from there on.
+    int firstZero = -1;
+    {
+        int slot = 0;
+        for (QChar c : m.integer) {
+            if (c == u'0' && firstZero < 0 && !m.blankZero)
+                firstZero = slot;
+            if (c == u'9' || c == u'0')
+                ++slot;
+        }
+    }
+    const int L = static_cast<int>(intDigits.size());
+    QString integerText;
+    bool printed = false;
+    int lastSlotPos = -1;
+    {
+        int slot = 0;
+        for (QChar c : m.integer) {
+            if (c == u'9' || c == u'0') {
+                int idx = slot - (digitSlots - L);
+                if (idx >= 0) {
+                    integerText += QChar::fromLatin1(intDigits[idx]);
+                    printed = true;
+                } else if (firstZero >= 0 && slot >= firstZero) {
+                    integerText += u'0';
+                    printed = true;
+                } else {
+                    integerText += u' ';
+                }
+                lastSlotPos = static_cast<int>(integerText.size()) - 1;
+                ++slot;
+            } else {
+                integerText += printed ? c : QChar(u' ');
+            }
+        }
+    }
+    // Nothing at all to show (a zero without fraction digits): the last integer digit is 0.
+    if (!printed && keepFraction == 0 && lastSlotPos >= 0 && !(m.blankZero && intDigits.empty()))
+        integerText[lastSlotPos] = u'0';
+
+    body = integerText;
+    if (m.hasDecimal) {
+        body += m.decimal;
+        body += latin(frac.substr(0, keepFraction));
+    }
+
+    // Sign and currency float next to the first printed character.
+    int lead = 0;
+    while (lead < body.size() && body[lead] == u' ')
+        ++lead;
+    const QString pad(lead, u' ');
+    const QString core = (m.hasCurrency ? m.currency : QString()) + body.mid(lead);
+    const bool negative = d.negative;
+    QString out;
+    switch (m.sign) {
+    case NumberModel::Sign::Auto:
+        out = pad + (negative ? u'-' : u' ') + core;
+        break;
+    case NumberModel::Sign::LeadingS:
+        out = pad + (negative ? u'-' : u'+') + core;
+        break;
+    case NumberModel::Sign::TrailingS:
+        out = pad + core + (negative ? u'-' : u'+');
+        break;
+    case NumberModel::Sign::TrailingMI:
+        out = pad + core + (negative ? u'-' : u' ');
+        break;
+    case NumberModel::Sign::Brackets:
+        out = negative ? pad + u'<' + core + u'>' : pad + u' ' + core + u' ';
+        break;
+    }
+    return applyFill(out, m.fillMode);
+}
+
+std::optional<double> toNumber(const QString& text, const SessionState& state)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const QChar dec = decimalChar(state);
+    QByteArray plain;
+    int i = 0;
+    const int n = t.size();
+    if (t[i] == u'+' || t[i] == u'-')
+        plain += static_cast<char>(t[i++].unicode());
+    int digits = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+        plain += static_cast<char>(t[i++].unicode());
+        ++digits;
+    }
+    if (i < n && t[i] == dec) {
+        plain += '.';
+        ++i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            plain += static_cast<char>(t[i++].unicode());
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        raiseInvalidNumber();
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        plain += 'e';
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            plain += static_cast<char>(t[i++].unicode());
+        int expDigits = 0;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+            plain += static_cast<char>(t[i++].unicode());
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            raiseInvalidNumber();
+    }
+    if (i != n)
+        raiseInvalidNumber();
+    double v = std::strtod(plain.constData(), nullptr);
+    if (!std::isfinite(v))
+        raiseInvalidNumber();
+    return v;
+}
+
+std::optional<double> toNumber(const QString& text, const QString& format, const SessionState& state)
+{
+    const NumberModel m = parseModel(format, state);
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (m.special == NumberModel::Special::Hex || m.special == NumberModel::Special::HexLower) {
+        bool ok = false;
+        qulonglong v = t.toULongLong(&ok, 16);
+        if (!ok || t.size() > m.hexWidth)
+            raiseInvalidNumber();
+        return static_cast<double>(v);
+    }
+    if (m.special != NumberModel::Special::None)
+        return toNumber(t, state);
+
+    bool negative = false;
+    switch (m.sign) {
+    case NumberModel::Sign::Auto:
+        if (t.startsWith(u'-')) {
+            negative = true;
+            t.remove(0, 1);
+        }
+        break;
+    case NumberModel::Sign::LeadingS:
+        if (!t.startsWith(u'-') && !t.startsWith(u'+'))
+            raiseInvalidNumber();
+        negative = t.startsWith(u'-');
+        t.remove(0, 1);
+        break;
+    case NumberModel::Sign::TrailingS:
+        if (!t.endsWith(u'-') && !t.endsWith(u'+'))
+            raiseInvalidNumber();
+        negative = t.endsWith(u'-');
+        t.chop(1);
+        break;
+    case NumberModel::Sign::TrailingMI:
+        if (t.endsWith(u'-')) {
+            negative = true;
+            t.chop(1);
+        }
+        break;
+    case NumberModel::Sign::Brackets:
+        if (t.startsWith(u'<') && t.endsWith(u'>')) {
+            negative = true;
+            t = t.mid(1, t.size() - 2);
+        }
+        break;
+    }
+    t = t.trimmed();
+    if (m.hasCurrency) {
+        if (t.startsWith(m.currency))
+            t.remove(0, m.currency.size());
+        else if (t.startsWith(u'-') && t.mid(1).startsWith(m.currency) && m.sign == NumberModel::Sign::Auto) {
+            negative = true;
+            t.remove(0, 1 + m.currency.size());
+        }
+    }
+    if (!negative && m.sign == NumberModel::Sign::Auto && t.startsWith(u'-')) {
+        negative = true;
+        t.remove(0, 1);
+    }
+
+    // Digits, the model's group separators (dropped) and its decimal character.
+    QByteArray plain;
+    int intDigits = 0;
+    int fracDigits = 0;
+    bool afterDecimal = false;
+    QString groups;
+    for (QChar c : m.integer)
+        if (c != u'9' && c != u'0' && !groups.contains(c))
+            groups += c;
+    for (QChar c : t) {
+        if (c >= u'0' && c <= u'9') {
+            plain += static_cast<char>(c.unicode());
+            (afterDecimal ? fracDigits : intDigits) += 1;
+        } else if (m.hasDecimal && !afterDecimal && c == m.decimal) {
+            plain += '.';
+            afterDecimal = true;
+        } else if (!afterDecimal && groups.contains(c) && intDigits > 0) {
+            // group separator
+        } else {
+            raiseInvalidNumber();
+        }
+    }
+    if (intDigits + fracDigits == 0 || intDigits > m.integerDigits() ||
+        fracDigits > static_cast<int>(m.fraction.size()))
+        raiseInvalidNumber();
+    double v = std::strtod(plain.constData(), nullptr);
+    if (m.shift > 0)
+        v /= std::pow(10.0, m.shift);
+    return negative ? -v : v;
+}
+
+double roundNumber(double value, int digits)
+{
+    if (!std::isfinite(value))
+        return value;
+    DecimalDigits d = shortestDecimalDigits(value);
+    d.roundToDecimals(digits);
+    return d.toDouble();
+}
+
+double truncNumber(double value, int digits)
+{
+    if (!std::isfinite(value))
+        return value;
+    DecimalDigits d = shortestDecimalDigits(value);
+    d.truncateToDecimals(digits);
+    return d.toDouble();
+}
+
+}  // namespace platform::db::sqlite::oracle

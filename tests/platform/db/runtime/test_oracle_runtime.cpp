@@ -1,0 +1,563 @@
+// The ora_* runtime seen through SQL on a real in-memory SQLite connection, against
+// results the Oracle server gives for the same calls.
+
+#include "platform/db/sqlite/server_objects.h"
+#include "platform/db/sqlite/session_state.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using platform::db::sqlite::SessionState;
+
+namespace {
+
+// One SELECT's single value, written so that a failure shows type and blanks:
+// "NULL", "i:3", "r:2.68" (15 significant digits), "[ 01]" for text, "E:<message>".
+std::string evaluate(sqlite3* db, const std::string& expression)
+{
+    const std::string sql = "SELECT " + expression;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        return std::string("E:") + sqlite3_errmsg(db);
+    std::string out;
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        out = std::string("E:") + sqlite3_errmsg(db);
+    } else {
+        switch (sqlite3_column_type(stmt, 0)) {
+        case SQLITE_NULL:
+            out = "NULL";
+            break;
+        case SQLITE_INTEGER:
+            out = "i:" + std::to_string(sqlite3_column_int64(stmt, 0));
+            break;
+        case SQLITE_FLOAT: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "r:%.15g", sqlite3_column_double(stmt, 0));
+            out = buf;
+            break;
+        }
+        default:
+            out = "[" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "]";
+        }
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+struct Case {
+    const char* expression;
+    const char* expected;
+};
+
+class Runtime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        state_.user = QStringLiteral("KORVO");
+        platform::db::sqlite::installOracleFunctions(db_, &state_);
+    }
+    void TearDown() override
+    {
+        if (db_)
+            sqlite3_close(db_);
+    }
+    void useBrazilianSettings()
+    {
+        state_.nlsDateFormat = QStringLiteral("DD/MM/YYYY");
+        state_.nlsNumericCharacters = QStringLiteral(",.");
+        state_.nlsDateLanguage = QStringLiteral("BRAZILIAN PORTUGUESE");
+        state_.nlsCurrency = QStringLiteral("R$");
+    }
+    void check(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases)
+            EXPECT_EQ(evaluate(db_, c.expression), c.expected) << c.expression;
+    }
+
+    sqlite3* db_ = nullptr;
+    SessionState state_;
+};
+
+// 2026-03-05 14:07:09, a Thursday.
+#define D "ora_to_date('2026-03-05 14:07:09','YYYY-MM-DD HH24:MI:SS')"
+#define FULL "'YYYY-MM-DD HH24:MI:SS'"
+
+TEST_F(Runtime, ToCharNumberModels)
+{
+    check({
+        // sign position and padding: width is the model plus one for the sign
+        {"ora_to_char_num(1,'09')", "[ 01]"},
+        {"ora_to_char_num(-1,'09')", "[-01]"},
+        {"ora_to_char_num(5,'999999')", "[      5]"},
+        {"ora_to_char_num(-5,'999')", "[  -5]"},
+        {"ora_to_char_num(123.456,'999.999')", "[ 123.456]"},
+        {"ora_to_char_num(-123.456,'999.999')", "[-123.456]"},
+        // overflow
+        {"ora_to_char_num(123,'09')", "[###]"},
+        {"ora_to_char_num(1000,'999')", "[####]"},
+        {"ora_to_char_num(99.999,'99.99')", "[######]"},
+        // zero and the integer part
+        {"ora_to_char_num(0,'99.99')", "[   .00]"},
+        {"ora_to_char_num(0.1,'99.99')", "[   .10]"},
+        {"ora_to_char_num(-0.2,'99.99')", "[  -.20]"},
+        {"ora_to_char_num(0,'90.99')", "[  0.00]"},
+        {"ora_to_char_num(-0.2,'90.99')", "[ -0.20]"},
+        {"ora_to_char_num(0,'9999')", "[    0]"},
+        {"ora_to_char_num(0.4,'999')", "[   0]"},
+        {"ora_to_char_num(0.75,'999.99')", "[    .75]"},
+        {"ora_to_char_num(0,'B9999')", "[     ]"},
+        {"ora_to_char_num(1,'B9999')", "[    1]"},
+        // rounding halves away from zero, in decimal
+        {"ora_to_char_num(2.675,'9.99')", "[ 2.68]"},
+        {"ora_to_char_num(-2.5,'9')", "[-3]"},
+        {"ora_to_char_num(9.996,'9.99')", "[#####]"},
+        // fill mode
+        {"ora_to_char_num(123.456,'FM999.009')", "[123.456]"},
+        {"ora_to_char_num(123.45,'FM999.009')", "[123.45]"},
+        {"ora_to_char_num(123,'FM999.009')", "[123.00]"},
+        {"ora_to_char_num(1.5,'FM999.99')", "[1.5]"},
+        {"ora_to_char_num(1,'FM999.99')", "[1.]"},
+        {"ora_to_char_num(0,'FM999.99')", "[0.]"},
+        {"ora_to_char_num(-5,'FM999')", "[-5]"},
+        // signs
+        {"ora_to_char_num(1234567890,'9999999999S')", "[1234567890+]"},
+        {"ora_to_char_num(-1234567890,'9999999999S')", "[1234567890-]"},
+        {"ora_to_char_num(5,'S999')", "[  +5]"},
+        {"ora_to_char_num(-5,'S999')", "[  -5]"},
+        {"ora_to_char_num(-5,'999MI')", "[  5-]"},
+        {"ora_to_char_num(5,'999MI')", "[  5 ]"},
+        {"ora_to_char_num(5,'FM999MI')", "[5]"},
+        {"ora_to_char_num(-87,'999PR')", "[ <87>]"},
+        {"ora_to_char_num(87,'999PR')", "[  87 ]"},
+        // grouping, currency, shifting
+        {"ora_to_char_num(1234,'9,999')", "[ 1,234]"},
+        {"ora_to_char_num(5,'9,999')", "[     5]"},
+        {"ora_to_char_num(5,'0,000')", "[ 0,005]"},
+        {"ora_to_char_num(1234567.891,'999G999G999D99')", "[   1,234,567.89]"},
+        {"ora_to_char_num(-1,'$9')", "[-$1]"},
+        {"ora_to_char_num(123.45,'FML999.99')", "[$123.45]"},
+        {"ora_to_char_num(12.3,'99V99')", "[ 1230]"},
+        // scientific, hexadecimal, roman
+        {"ora_to_char_num(123.456,'9.9EEEE')", "[  1.2E+02]"},
+        {"ora_to_char_num(123.456,'FM9.9EEEE')", "[1.2E+02]"},
+        {"ora_to_char_num(121.976,'99.99EEEE')", "[  1.22E+02]"},
+        {"ora_to_char_num(0.000485,'FM9.99EEEE')", "[4.85E-04]"},
+        {"ora_to_char_num(255,'XX')", "[ FF]"},
+        {"ora_to_char_num(255,'0xxxx')", "[ 000ff]"},
+        {"ora_to_char_num(256,'XX')", "[###]"},
+        {"ora_to_char_num(1994,'RN')", "[        MCMXCIV]"},
+        {"ora_to_char_num(1994,'FMrn')", "[mcmxciv]"},
+        // without a model, NULLs, text input, bad models
+        {"ora_to_char_num(1.5)", "[1.5]"},
+        {"ora_to_char_num(0.5)", "[.5]"},
+        {"ora_to_char_num('12','999')", "[  12]"},
+        {"ora_to_char_num(NULL,'99')", "NULL"},
+        {"ora_to_char_num(5,NULL)", "NULL"},
+        {"ora_to_char_num('x','99')", "E:ORA-01722: número inválido"},
+        {"ora_to_char_num(1,'9A9')", "E:ORA-01481: modelo de formato de número inválido"},
+        {"ora_to_char_num(1,',999')", "E:ORA-01481: modelo de formato de número inválido"},
+        {"ora_to_char_num(1,'9.9.9')", "E:ORA-01481: modelo de formato de número inválido"},
+    });
+}
+
+TEST_F(Runtime, NumberConversionsFollowTheSessionNumericCharacters)
+{
+    check({
+        {"ora_to_number('1.5')", "r:1.5"},
+        {"ora_to_number('1,5')", "E:ORA-01722: número inválido"},
+        {"ora_to_char_num(1234.5,'FM9G990D00')", "[1,234.50]"},
+    });
+    useBrazilianSettings();
+    check({
+        {"ora_to_number('1,5')", "r:1.5"},
+        {"ora_to_number('1.5')", "E:ORA-01722: número inválido"},
+        {"ora_to_number('1.234,5','9G999D9')", "r:1234.5"},
+        {"ora_to_char_num(1234.5,'FM9G990D00')", "[1.234,50]"},
+        {"ora_to_char_num(1234.5,'9,990.00')", "[ 1,234.50]"},
+        {"ora_to_char_num(1234.5,'FML9G990D00')", "[R$1.234,50]"},
+        {"ora_round_num('2,5')", "r:3"},
+    });
+}
+
+TEST_F(Runtime, ImplicitNumberText)
+{
+    check({
+        {"ora_num_text(100)", "[100]"},
+        {"ora_num_text(100.0)", "[100]"},
+        {"ora_num_text(1.5)", "[1.5]"},
+        {"ora_num_text(0.5)", "[.5]"},
+        {"ora_num_text(-0.5)", "[-.5]"},
+        {"ora_num_text(-0.0)", "[0]"},
+        {"ora_num_text(0.1 + 0.2)", "[.3]"},
+        {"ora_num_text(1.0 / 3)", "[.3333333333333333]"},
+        {"ora_num_text(1e20)", "[100000000000000000000]"},
+        {"ora_num_text(0.000001)", "[.000001]"},
+        {"ora_num_text(123456789.125)", "[123456789.125]"},
+        {"ora_num_text(NULL)", "NULL"},
+        {"ora_num_text('abc')", "[abc]"},
+    });
+}
+
+TEST_F(Runtime, ToNumber)
+{
+    check({
+        {"ora_to_number(' 12 ')", "r:12"},
+        {"ora_to_number('-.5')", "r:-0.5"},
+        {"ora_to_number('+7.')", "r:7"},
+        {"ora_to_number('1e3')", "r:1000"},
+        {"ora_to_number('')", "NULL"},
+        {"ora_to_number('   ')", "NULL"},
+        {"ora_to_number(NULL)", "NULL"},
+        {"ora_to_number(5)", "i:5"},
+        {"ora_to_number(2.5)", "r:2.5"},
+        {"ora_to_number('abc')", "E:ORA-01722: número inválido"},
+        {"ora_to_number('12a')", "E:ORA-01722: número inválido"},
+        {"ora_to_number('1 2')", "E:ORA-01722: número inválido"},
+        {"ora_to_number('1,234.50','9,999.99')", "r:1234.5"},
+        {"ora_to_number('$1,234.50','$9,999.99')", "r:1234.5"},
+        {"ora_to_number('12-','99MI')", "r:-12"},
+        {"ora_to_number('<12>','99PR')", "r:-12"},
+        {"ora_to_number('12345','999')", "E:ORA-01722: número inválido"},
+        {"ora_to_number('FF','XX')", "r:255"},
+    });
+}
+
+TEST_F(Runtime, RoundAndTruncNumbers)
+{
+    check({
+        {"ora_round_num(2.675,2)", "r:2.68"},
+        {"ora_round_num(-2.675,2)", "r:-2.68"},
+        {"ora_round_num(1.005,2)", "r:1.01"},
+        {"ora_round_num(-2.5)", "r:-3"},
+        {"ora_round_num(0.5)", "r:1"},
+        {"ora_round_num(1234.5678,-2)", "r:1200"},
+        {"ora_round_num(1250,-2)", "r:1300"},
+        {"ora_round_num(2.5,0.9)", "r:3"},
+        {"ora_round_num(NULL,2)", "NULL"},
+        {"ora_round_num(2.5,NULL)", "NULL"},
+        {"ora_trunc_num(2.675,2)", "r:2.67"},
+        {"ora_trunc_num(-2.7)", "r:-2"},
+        {"ora_trunc_num(1234.5,-1)", "r:1230"},
+        {"ora_trunc_num('15.79',1)", "r:15.7"},
+        {"ora_round_num('x')", "E:ORA-01722: número inválido"},
+    });
+}
+
+TEST_F(Runtime, TextFunctions)
+{
+    check({
+        {"ora_substr('abcdef',2,3)", "[bcd]"},
+        {"ora_substr('abcdef',0,2)", "[ab]"},
+        {"ora_substr('abcdef',-2)", "[ef]"},
+        {"ora_substr('abcdef',-2,5)", "[ef]"},
+        {"ora_substr('abcdef',3,0)", "NULL"},
+        {"ora_substr('abcdef',7)", "NULL"},
+        {"ora_substr('abc',-4)", "NULL"},
+        {"ora_substr('ação',2,2)", "[çã]"},
+        {"ora_substr('abcdef',2.9,1.9)", "[b]"},
+        {"ora_substr(12345,2,2)", "[23]"},
+        {"ora_substr(NULL,1)", "NULL"},
+        {"ora_instr('CORPORATE FLOOR','OR',3,2)", "i:14"},
+        {"ora_instr('CORPORATE FLOOR','OR',-3,2)", "i:2"},
+        {"ora_instr('CORPORATE FLOOR','OR')", "i:2"},
+        {"ora_instr('aaa','aa',1,2)", "i:2"},
+        {"ora_instr('abc','z')", "i:0"},
+        {"ora_instr('ação','ã')", "i:3"},
+        {"ora_instr('abc','b',0)", "i:0"},
+        {"ora_instr('abc','b',1,0)", "E:ORA-01428: o argumento '0' está fora da faixa"},
+        {"ora_instr(NULL,'a')", "NULL"},
+        {"ora_instr('abc',NULL)", "NULL"},
+        {"ora_length('ação')", "i:4"},
+        {"ora_length('')", "NULL"},
+        {"ora_length(NULL)", "NULL"},
+        {"ora_length(123.5)", "i:5"},
+        {"ora_upper('ação')", "[AÇÃO]"},
+        {"ora_lower('ÉÇ Ab')", "[éç ab]"},
+        {"ora_initcap('joão da SILVA-o''neil 2x')", "[João Da Silva-O'Neil 2x]"},
+        {"ora_ltrim('xxabcxx','x')", "[abcxx]"},
+        {"ora_ltrim('  a  ')", "[a  ]"},
+        {"ora_rtrim('  a  ')", "[  a]"},
+        {"ora_rtrim('abcxyxy','xy')", "[abc]"},
+        {"ora_trim('  a  ')", "[a]"},
+        {"ora_trim('   ')", "NULL"},
+        {"ora_ltrim('abc','abc')", "NULL"},
+        {"ora_lpad('7',3,'0')", "[007]"},
+        {"ora_lpad('abcd',2)", "[ab]"},
+        {"ora_lpad('ab',4)", "[  ab]"},
+        {"ora_rpad('ab',5,'xy')", "[abxyx]"},
+        {"ora_lpad('a',0)", "NULL"},
+        {"ora_lpad('ação',6,'*')", "[**ação]"},
+        {"ora_lpad(NULL,3)", "NULL"},
+        {"ora_replace('banana','an','AN')", "[bANANa]"},
+        {"ora_replace('banana','a')", "[bnn]"},
+        {"ora_replace('aa','a',NULL)", "NULL"},
+        {"ora_replace('abc',NULL,'x')", "[abc]"},
+        {"ora_replace(NULL,'a','b')", "NULL"},
+        {"ora_concat('a',NULL,'b')", "[ab]"},
+        {"ora_concat(NULL,NULL)", "NULL"},
+        {"ora_concat('')", "NULL"},
+        {"ora_concat('x',5,0.5)", "[x5.5]"},
+        {"ora_concat('(',ora_to_char_num(7,'09'),') ','ABC')", "[( 07) ABC]"},
+        {"ora_to_char_text('abc')", "[abc]"},
+        {"ora_to_char_text('')", "NULL"},
+    });
+}
+
+TEST_F(Runtime, ToCharDate)
+{
+    check({
+        {"ora_to_char_date(" D ",'DD/MM/YYYY')", "[05/03/2026]"},
+        {"ora_to_char_date(" D ",'HH24:MI:SS')", "[14:07:09]"},
+        {"ora_to_char_date(" D ",'HH:MI AM')", "[02:07 PM]"},
+        {"ora_to_char_date(" D ",'hh12:mi a.m.')", "[02:07 p.m.]"},
+        {"ora_to_char_date(" D ",'DDMMYY')", "[050326]"},
+        {"ora_to_char_date(" D ",'DD-MON-RR')", "[05-MAR-26]"},
+        {"ora_to_char_date(" D ",'Mon mon')", "[Mar mar]"},
+        {"ora_to_char_date(" D ",'MONTH')", "[MARCH    ]"},
+        {"ora_to_char_date(" D ",'FMMonth DD, YYYY')", "[March 5, 2026]"},
+        {"ora_to_char_date(" D ",'DAY')", "[THURSDAY ]"},
+        {"ora_to_char_date(" D ",'Dy D DDD Q WW W')", "[Thu 5 064 1 10 1]"},
+        {"ora_to_char_date(" D ",'J')", "[2461105]"},
+        {"ora_to_char_date(" D ",'SSSSS')", "[50829]"},
+        {"ora_to_char_date(" D ",'DDTH \"de\" YYYY')", "[05TH de 2026]"},
+        {"ora_to_char_date(" D ",'fmddth')", "[5th]"},
+        {"ora_to_char_date(" D ",'YYYY-MM-DD\"T\"HH24:MI')", "[2026-03-05T14:07]"},
+        {"ora_to_char_date(" D ",'IYYY-IW CC RM')", "[2026-10 21 III ]"},
+        {"ora_to_char_date(" D ")", "[05-MAR-26]"},
+        {"ora_date_text(" D ")", "[05-MAR-26]"},
+        {"ora_date_text(0)", "[30-DEC-99]"},
+        {"ora_to_char_date(" D ",'XYZ')", "E:ORA-01821: formato de data não reconhecido"},
+        {"ora_to_char_date(NULL,'DD')", "NULL"},
+        {"ora_date_text(NULL)", "NULL"},
+    });
+}
+
+TEST_F(Runtime, DatesFollowTheSessionAfterItsSettingsChange)
+{
+    // Same connection, settings changed between statements (as SET_NLS_PARAMETERS does).
+    EXPECT_EQ(evaluate(db_, "ora_date_text(" D ")"), "[05-MAR-26]");
+    useBrazilianSettings();
+    check({
+        {"ora_date_text(" D ")", "[05/03/2026]"},
+        {"ora_to_char_date(ora_to_date('05/02/2026'),'DD-MON-YYYY')", "[05-FEV-2026]"},
+        // FM is a toggle: the second one brings the padding back
+        {"ora_to_char_date(" D ",'FMDay, DD \"de\" FMMonth')", "[Quinta-Feira, 5 de Março    ]"},
+        {"ora_to_char_date(" D ",'MONTH|DY')", "[MARÇO    |QUI]"},
+        {"ora_to_char_date(ora_to_date('05-fev-2026','DD-MON-YYYY'),'DD/MM/YYYY')", "[05/02/2026]"},
+        {"ora_to_date('05-FEB-2026','DD-MON-YYYY')", "E:ORA-01843: mês inválido"},
+    });
+}
+
+TEST_F(Runtime, ToDate)
+{
+    check({
+        {"ora_to_date('30/12/1899','DD/MM/YYYY')", "r:0"},
+        {"ora_to_date('01/01/2000','DD/MM/YYYY')", "r:36526"},
+        {"ora_to_date('01/01/2000 12:00','DD/MM/YYYY HH24:MI')", "r:36526.5"},
+        {"ora_to_date('01/01/2000 01:30 PM','DD/MM/YYYY HH:MI AM')", "r:36526.5625"},
+        {"ora_to_date('01/01/2000 12:00 AM','DD/MM/YYYY HH12:MI PM')", "r:36526"},
+        // lenient punctuation and digit counts
+        {"ora_to_date('01-01-2000','DD/MM/YYYY')", "r:36526"},
+        {"ora_to_date('1/1/2000','DD/MM/YYYY')", "r:36526"},
+        {"ora_to_date('01012000','DDMMYYYY')", "r:36526"},
+        {"ora_to_date('01012000','DD/MM/YYYY')", "r:36526"},
+        {"ora_to_date(' 01/01/2000 ','DD/MM/YYYY')", "r:36526"},
+        // month names, two-digit years, the session format
+        {"ora_to_date('01-JAN-00')", "r:36526"},
+        {"ora_to_date('01-jan-99')", "r:36161"},
+        {"ora_to_date('01/JAN/2000','DD/MM/YYYY')", "r:36526"},
+        {"ora_to_date('01-JANUARY-2000','DD-MON-YYYY')", "r:36526"},
+        {"ora_to_date('01/01/2000','DD/MM/RRRR')", "r:36526"},
+        {"ora_to_date('01/01/00','DD/MM/YY')", "r:36526"},
+        {"ora_to_date('01/01/2000','DD/MM/YY')", "r:36526"},
+        // errors, code first
+        {"ora_to_date('01/13/2000','DD/MM/YYYY')", "E:ORA-01843: mês inválido"},
+        {"ora_to_date('15/12/2026','DD-MON-RR')", "E:ORA-01843: mês inválido"},
+        {"ora_to_date('32/01/2000','DD/MM/YYYY')",
+         "E:ORA-01847: dia do mês deve estar entre 1 e o último dia do mês"},
+        {"ora_to_date('31/02/2000','DD/MM/YYYY')", "E:ORA-01839: data não válida para o mês especificado"},
+        {"ora_to_date('ab/01/2000','DD/MM/YYYY')",
+         "E:ORA-01858: foi encontrado um caractere não numérico onde era esperado um caractere numérico"},
+        {"ora_to_date('01/01/2000','DD \"de\" MM/YYYY')", "E:ORA-01861: literal não corresponde à string de formato"},
+        {"ora_to_date('2000-01-01T10:00','YYYY-MM-DD HH24:MI')",
+         "E:ORA-01861: literal não corresponde à string de formato"},
+        {"ora_to_date('01/01/2000 10:00','DD/MM/YYYY')",
+         "E:ORA-01830: a imagem do formato de data termina antes de converter toda a string de entrada"},
+        {"ora_to_date('01/01','DD/MM/YYYY')",
+         "E:ORA-01840: valor de entrada não é longo o suficiente para o formato de data"},
+        {"ora_to_date('01/01/2000 25:00','DD/MM/YYYY HH24:MI')", "E:ORA-01850: a hora deve estar entre 0 e 23"},
+        {"ora_to_date('01/01/2000 10:61','DD/MM/YYYY HH24:MI')", "E:ORA-01851: os minutos devem estar entre 0 e 59"},
+        // NULL and ''
+        {"ora_to_date('','DD/MM/YYYY')", "NULL"},
+        {"ora_to_date(NULL)", "NULL"},
+        {"ora_to_date('01/01/2000',NULL)", "NULL"},
+    });
+}
+
+TEST_F(Runtime, ToDateWithoutYearOrMonthTakesTheCurrentOnes)
+{
+    const QDate today = QDate::currentDate();
+    const double firstOfMonth = QDate(1899, 12, 30).daysTo(QDate(today.year(), today.month(), 1));
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "r:%.15g", firstOfMonth);
+    EXPECT_EQ(evaluate(db_, "ora_to_date('00:00','HH24:MI')"), expected);
+}
+
+TEST_F(Runtime, TruncAndRoundDates)
+{
+    check({
+        {"ora_to_char_date(ora_trunc_date(" D ")," FULL ")", "[2026-03-05 00:00:00]"},
+        {"ora_to_char_date(ora_round_date(" D ")," FULL ")", "[2026-03-06 00:00:00]"},
+        {"ora_to_char_date(ora_trunc_date(" D ",'MM')," FULL ")", "[2026-03-01 00:00:00]"},
+        {"ora_to_char_date(ora_round_date(" D ",'MM')," FULL ")", "[2026-03-01 00:00:00]"},
+        {"ora_to_char_date(ora_trunc_date(" D ",'YYYY')," FULL ")", "[2026-01-01 00:00:00]"},
+        {"ora_to_char_date(ora_trunc_date(" D ",'Q')," FULL ")", "[2026-01-01 00:00:00]"},
+        {"ora_to_char_date(ora_trunc_date(" D ",'HH24')," FULL ")", "[2026-03-05 14:00:00]"},
+        {"ora_to_char_date(ora_round_date(" D ",'HH')," FULL ")", "[2026-03-05 14:00:00]"},
+        {"ora_to_char_date(ora_round_date(" D ",'MI')," FULL ")", "[2026-03-05 14:07:00]"},
+        {"ora_to_char_date(ora_trunc_date(" D ",'DAY')," FULL ")", "[2026-03-01 00:00:00]"},
+        {"ora_to_char_date(ora_trunc_date(" D ",'IW')," FULL ")", "[2026-03-02 00:00:00]"},
+        {"ora_to_char_date(ora_round_date(ora_to_date('20/07/2026','DD/MM/YYYY'),'YYYY'),'DD/MM/YYYY')",
+         "[01/01/2027]"},
+        {"ora_to_char_date(ora_round_date(ora_to_date('16/07/2026','DD/MM/YYYY'),'MM'),'DD/MM/YYYY')",
+         "[01/08/2026]"},
+        {"ora_to_char_date(ora_round_date(ora_to_date('05/07/2026 12:00','DD/MM/YYYY HH24:MI')),'DD/MM/YYYY')",
+         "[06/07/2026]"},
+        {"ora_trunc_date(36526.99999)", "r:36526"},
+        {"ora_trunc_date(" D ",'XX')", "E:ORA-01821: formato de data não reconhecido"},
+        {"ora_trunc_date(NULL)", "NULL"},
+    });
+}
+
+TEST_F(Runtime, MonthArithmetic)
+{
+    check({
+        {"ora_to_char_date(ora_add_months(ora_to_date('31/01/2026','DD/MM/YYYY'),1),'DD/MM/YYYY')", "[28/02/2026]"},
+        {"ora_to_char_date(ora_add_months(ora_to_date('28/02/2026','DD/MM/YYYY'),1),'DD/MM/YYYY')", "[31/03/2026]"},
+        {"ora_to_char_date(ora_add_months(ora_to_date('15/01/2026 10:30','DD/MM/YYYY HH24:MI'),-1),"
+         "'DD/MM/YYYY HH24:MI')",
+         "[15/12/2025 10:30]"},
+        {"ora_to_char_date(ora_last_day(" D ")," FULL ")", "[2026-03-31 14:07:09]"},
+        {"ora_months_between(ora_to_date('02-02-1995','MM-DD-YYYY'),ora_to_date('01-01-1995','MM-DD-YYYY'))",
+         "r:1.03225806451613"},
+        {"ora_months_between(ora_to_date('31/03/2026','DD/MM/YYYY'),ora_to_date('28/02/2026','DD/MM/YYYY'))", "r:1"},
+        {"ora_months_between(ora_to_date('15/01/2026','DD/MM/YYYY'),ora_to_date('15/03/2026','DD/MM/YYYY'))", "r:-2"},
+        {"ora_add_months(NULL,1)", "NULL"},
+        {"ora_last_day(NULL)", "NULL"},
+    });
+}
+
+TEST_F(Runtime, ArithmeticAndComparisons)
+{
+    check({
+        {"ora_div(1,3)", "r:0.333333333333333"},
+        {"ora_div(7,2)", "r:3.5"},
+        {"ora_div('7',2)", "r:3.5"},
+        {"ora_div(1,0)", "E:ORA-01476: o divisor é igual a zero"},
+        {"ora_div(NULL,0)", "NULL"},
+        {"ora_mod(7,3)", "i:1"},
+        {"ora_mod(-7,3)", "i:-1"},
+        {"ora_mod(7,0)", "i:7"},
+        {"ora_mod(5.5,2)", "r:1.5"},
+        {"ora_mod(5.5,0.1)", "r:0"},
+        {"ora_mod(NULL,2)", "NULL"},
+        {"ora_greatest(1,3,2)", "i:3"},
+        {"ora_greatest(1.5,2)", "i:2"},
+        {"ora_greatest(2,'10')", "r:10"},
+        {"ora_least(2,'10')", "i:2"},
+        {"ora_greatest(1,NULL)", "NULL"},
+        {"ora_greatest('apple','banana')", "[banana]"},
+        {"ora_least('b','a','c')", "[a]"},
+        {"ora_greatest('10',9)", "[9]"},
+        {"ora_raise(-20001,'Empresa não permitida')", "E:ORA-20001: Empresa não permitida"},
+        {"ora_user()", "[KORVO]"},
+    });
+}
+
+TEST_F(Runtime, SysdateIsTheLocalClockInWholeSeconds)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT ora_sysdate()", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const double days = sqlite3_column_double(stmt, 0);
+    sqlite3_finalize(stmt);
+    const QDateTime after = QDateTime::currentDateTime();
+    auto toDays = [](const QDateTime& dt) {
+        return QDate(1899, 12, 30).daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    };
+    EXPECT_GE(days, toDays(before) - 1.0 / 86400);
+    EXPECT_LE(days, toDays(after));
+    const double seconds = days * 86400.0;
+    EXPECT_NEAR(seconds, std::round(seconds), 1e-3);
+}
+
+TEST_F(Runtime, UserIsNullWhenTheSessionHasNone)
+{
+    state_.user.clear();
+    EXPECT_EQ(evaluate(db_, "ora_user()"), "NULL");
+}
+
+TEST_F(Runtime, StateFunctionsAreNotUsableInIndexesButPureOnesAre)
+{
+    ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE t(a TEXT, d REAL)", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "CREATE INDEX t_upper ON t(ora_upper(a))", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(db_, "CREATE INDEX t_text ON t(ora_date_text(d))", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+TEST(RuntimeRegistry, SessionStateFollowsTheConnection)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    EXPECT_EQ(platform::db::sqlite::sessionState(db), nullptr);
+    SessionState first;
+    SessionState second;
+    second.user = QStringLiteral("OUTRO");
+    platform::db::sqlite::installOracleFunctions(db, &first);
+    EXPECT_EQ(platform::db::sqlite::sessionState(db), &first);
+    platform::db::sqlite::installOracleFunctions(db, &second);
+    EXPECT_EQ(platform::db::sqlite::sessionState(db), &second);
+    EXPECT_EQ(evaluate(db, "ora_user()"), "[OUTRO]");
+    sqlite3_close(db);
+    EXPECT_EQ(platform::db::sqlite::sessionState(db), nullptr);
+}
+
+TEST(ServerObjects, InstallersRunInRegistrationOrderAndReplaceByName)
+{
+    std::vector<std::string> calls;
+    SessionState state;
+    platform::db::sqlite::registerServerObjects("test.first", [&](sqlite3*, SessionState* s) {
+        EXPECT_EQ(s, &state);
+        calls.push_back("first");
+    });
+    platform::db::sqlite::registerServerObjects("test.second", [&](sqlite3*, SessionState*) { calls.push_back("second"); });
+    platform::db::sqlite::registerServerObjects("test.first", [&](sqlite3* db, SessionState*) {
+        // An installer can create functions on the connection it is given.
+        sqlite3_create_function_v2(
+            db, "test_answer", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_int(ctx, 42); }, nullptr, nullptr, nullptr);
+        calls.push_back("first again");
+    });
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    platform::db::sqlite::installServerObjects(db, &state);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first again", "second"}));
+    EXPECT_EQ(evaluate(db, "test_answer()"), "i:42");
+    sqlite3_close(db);
+    platform::db::sqlite::registerServerObjects("test.first", nullptr);
+    platform::db::sqlite::registerServerObjects("test.second", nullptr);
+}
+
+}  // namespace
