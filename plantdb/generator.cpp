@@ -463,7 +463,7 @@ private:
         if (it != slaughterLot_.end())
             return it->second;
         const long long id = nextLot_++;
-        const int number = ++lotCounter_[company] + 1000 * company;
+        const int number = ++lotCounter_[company] + 100000 * company;
         lotAbate_->i(id).i(company).i(number).d(day).i(id % 3 == 0 ? 0 : 1).i(rng_.range(40, 160)).run();
         for (int k = 1; k <= 4; ++k)
             registro_->i(nextRegistro_++).i(id).i(k).d(day).d(round3(rng_.range(220000, 320000) / 1000.0)).run();

@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <cmath>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -30,9 +29,6 @@ struct ConnectionState {
     SessionState* session = nullptr;
     std::optional<double> empresa;                   // KORVO.PKG_KORVO's package variable
     std::vector<sqlite3_int64> recordedInconsistencies;  // rowids written by GRAVA_INCONSISTENCIA
-    // Traceability masks per company, valid while the database file's data version stays.
-    std::map<long long, QString> masks;
-    std::optional<unsigned> masksVersion;
 };
 
 using StatePtr = std::shared_ptr<ConnectionState>;
@@ -144,14 +140,6 @@ QString sessionUser(const ConnectionState& st)
     return st.session ? st.session->user.toUpper() : QString();
 }
 
-std::optional<unsigned> dataVersion(sqlite3* db)
-{
-    unsigned v = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &v) != SQLITE_OK)
-        return std::nullopt;
-    return v;
-}
-
 bool tableExists(sqlite3* db, const char* name)
 {
     Statement q(db, "SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1");
@@ -242,24 +230,23 @@ void reformataCodRastreabilidade(sqlite3_context* ctx, int, sqlite3_value** argv
             resultText(ctx, code);
             return;
         }
+        // The mask is read once per statement when the company is a constant (a bound
+        // :EMPRESA, as the report passes it): SQLite keeps it as auxiliary data of that
+        // argument until the statement ends, so a report row never sees another mask than
+        // the row before it, and a later statement sees any change.
+        if (const auto* cached = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 0))) {
+            resultText(ctx, reformatTraceabilityCode(code, *cached));
+            return;
+        }
         ConnectionState& st = stateOf(ctx);
-        const auto version = dataVersion(st.db);
-        if (!version || version != st.masksVersion) {
-            st.masks.clear();
-            st.masksVersion = version;
-        }
-        const long long key = std::llround(*empresa);
-        auto it = st.masks.find(key);
-        if (it == st.masks.end()) {
-            Statement q(st.db,
-                        "SELECT MASCARA_RASTREABILIDADE FROM \"KORVO_PCP__PARAMETROS_PCP\" WHERE CODIGO_EMPRESA = ?1");
-            q.bind(1, *empresa);
-            QString mask;
-            if (q.step() && !q.isNull(0))
-                mask = q.text(0);
-            it = st.masks.emplace(key, mask).first;
-        }
-        resultText(ctx, reformatTraceabilityCode(code, it->second));
+        Statement q(st.db,
+                    "SELECT MASCARA_RASTREABILIDADE FROM \"KORVO_PCP__PARAMETROS_PCP\" WHERE CODIGO_EMPRESA = ?1");
+        q.bind(1, *empresa);
+        QString mask;
+        if (q.step() && !q.isNull(0))
+            mask = q.text(0);
+        sqlite3_set_auxdata(ctx, 0, new QString(mask), [](void* p) { delete static_cast<QString*>(p); });
+        resultText(ctx, reformatTraceabilityCode(code, mask));
     });
 }
 

@@ -1,0 +1,142 @@
+// The command-line tools, run as processes on a copy of the demo plant.
+
+#include "plantdb_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using plantdb::testing::demoPlantPath;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QString& tool, const QStringList& args)
+{
+    const QString bin = QDir(qEnvironmentVariable("KORVO_BINARY_DIR")).filePath(QStringLiteral("bin/") + tool);
+    QProcess p;
+    p.start(bin, args);
+    ToolRun r;
+    if (!p.waitForFinished(120000)) {
+        ADD_FAILURE() << "could not run " << bin.toStdString();
+        return r;
+    }
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+struct SqlCase {
+    const char* what;
+    QStringList args;  // after --db FILE
+    const char* expectedOut;
+};
+
+}  // namespace
+
+TEST(KorvoSql, PrintsTypedHeaderAndRows)
+{
+    const SqlCase cases[] = {
+        {"company names with a bound float",
+         {QStringLiteral("--param"), QStringLiteral("EMPRESA:float=3"),
+          QStringLiteral("select codigo_empresa, razao_social, logotipo from korvo_fis.empresa "
+                         "where codigo_empresa >= :empresa order by 1")},
+         "CODIGO_EMPRESA:float\tRAZAO_SOCIAL:string\tLOGOTIPO:blob\n"
+         "3\tCarnes Pantanal Indústria e Comércio Ltda\t%PNG%\n"
+         "4\tFRIGORÍFICO SÃO JOÃO DO OESTE LTDA\t\n"},
+    };
+    for (const SqlCase& c : cases) {
+        const ToolRun r = runTool(QStringLiteral("korvo-sql"), QStringList{QStringLiteral("--db"), demoPlantPath()} << c.args);
+        EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
+        QString expected = QString::fromUtf8(c.expectedOut);
+        if (expected.contains(QLatin1String("%PNG%"))) {
+            // The blob prints as hex, starting with the PNG signature.
+            const qsizetype at = r.out.indexOf(QLatin1String("\t89504e470d0a1a0a"));
+            EXPECT_GT(at, 0) << r.out.toStdString();
+            QString out = r.out;
+            const qsizetype end = out.indexOf(QLatin1Char('\n'), at);
+            out.replace(at + 1, end - at - 1, QStringLiteral("%PNG%"));
+            EXPECT_EQ(out, expected) << c.what;
+        } else {
+            EXPECT_EQ(r.out, expected) << c.what;
+        }
+    }
+}
+
+TEST(KorvoSql, WritesAndCommitsThenReadsDatesAndTexts)
+{
+    // The server clock is fixed through the settings table, written by the tool itself.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clock.db"));
+    ASSERT_TRUE(QFile::copy(demoPlantPath(), path));
+    const ToolRun insert = runTool(
+        QStringLiteral("korvo-sql"),
+        {QStringLiteral("--db"), path, QStringLiteral("--param"), QStringLiteral("V:string=45352.4375"),
+         QStringLiteral("insert into plantdb_settings (name, value) values ('SERVER_CLOCK_FIXED_DAYS', :V)")});
+    EXPECT_EQ(insert.exitCode, 0) << insert.err.toStdString();
+    EXPECT_EQ(insert.out, QStringLiteral("ROWS_AFFECTED:integer\n1\n"));
+
+    const ToolRun select = runTool(
+        QStringLiteral("korvo-sql"),
+        {QStringLiteral("--db"), path,
+         QStringLiteral("select sysdate agora, trunc(sysdate) dia, 1.5 num, '' vazio, 'a\tb' tab, 'ação' txt from dual")});
+    EXPECT_EQ(select.exitCode, 0) << select.err.toStdString();
+    EXPECT_EQ(select.out, QStringLiteral("AGORA:datetime\tDIA:datetime\tNUM:float\tVAZIO:string\tTAB:string\tTXT:string\n"
+                                         "01/03/2024 10:30:00\t01/03/2024\t1.5\t\ta\\tb\tação\n"));
+
+    // A date parameter typed on the command line.
+    const ToolRun byDate = runTool(
+        QStringLiteral("korvo-sql"),
+        {QStringLiteral("--db"), path, QStringLiteral("--param"), QStringLiteral("D:date=04/03/2024"),
+         QStringLiteral("select count(*) n from korvo_ven.romaneio where trunc(data) = :D")});
+    EXPECT_EQ(byDate.exitCode, 0) << byDate.err.toStdString();
+    EXPECT_EQ(byDate.out, QStringLiteral("N:float\n4\n")) << "load lists 1-4 leave on the first day";
+}
+
+TEST(KorvoSql, ErrorsGoToStderrWithExitStatusOne)
+{
+    const ToolRun missingTable =
+        runTool(QStringLiteral("korvo-sql"),
+                {QStringLiteral("--db"), demoPlantPath(), QStringLiteral("select * from korvo_ven.nao_existe")});
+    EXPECT_EQ(missingTable.exitCode, 1);
+    EXPECT_TRUE(missingTable.out.isEmpty());
+    EXPECT_FALSE(missingTable.err.isEmpty());
+
+    const ToolRun badType = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), demoPlantPath(), QStringLiteral("--param"),
+                                                              QStringLiteral("X:money=1"), QStringLiteral("select 1 from dual")});
+    EXPECT_EQ(badType.exitCode, 1);
+    EXPECT_TRUE(badType.err.contains(QLatin1String("money")));
+
+    const ToolRun noFile = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), QStringLiteral("/nonexistent/plant.db"),
+                                                             QStringLiteral("select 1 from dual")});
+    EXPECT_EQ(noFile.exitCode, 1);
+}
+
+TEST(KorvoPlant, CreatesAndSummarisesAPlant)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tool.db"));
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"),
+                               {QStringLiteral("create"), QStringLiteral("--db"), path, QStringLiteral("--seed"), QStringLiteral("5")});
+    ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
+    const ToolRun summary = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), path});
+    ASSERT_EQ(summary.exitCode, 0) << summary.err.toStdString();
+    EXPECT_TRUE(summary.out.contains(QStringLiteral("FRIGORÍFICO BOI DOURADO LTDA")));
+    // Load list 4 ships nothing and is still listed.
+    EXPECT_TRUE(summary.out.contains(QRegularExpression(QStringLiteral("\\n\\s+1\\s+4\\s+0\\s"))))
+        << summary.out.toStdString();
+    // The total equals the boxes in the file.
+    plantdb::testing::RawConnection c(path);
+    const long long boxes = c.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__ITEM_PEDIDO_LOTE")).toLongLong();
+    EXPECT_TRUE(summary.out.contains(QStringLiteral("Total: %1 caixas").arg(boxes))) << summary.out.toStdString();
+}
