@@ -150,6 +150,18 @@ struct TemplateCase {
     Quebra quebra;
 };
 
+void PrintTo(const TemplateCase& c, std::ostream* os)
+{
+    *os << templateName(chooseTemplate(c.type, c.mode, c.rast).templateId).toStdString();
+}
+
+std::string templateCaseName(const ::testing::TestParamInfo<TemplateCase>& info)
+{
+    const auto& c = info.param;
+    return templateName(chooseTemplate(c.type, c.mode, c.rast).templateId).toStdString() + (c.rast ? "_rast" : "")
+           + (c.pedido ? "_pedido" : "") + (c.quebra == Quebra::Pedido ? "_quebraPedido" : "_quebraLinha");
+}
+
 class ShippingQueryTest : public ::testing::TestWithParam<TemplateCase> {
 protected:
     PlantSession session;
@@ -211,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{FilterMode::Region, PrintType::Sintetico, true, true, Quebra::Linha},
                       TemplateCase{FilterMode::Region, PrintType::Sintetico, true, false, Quebra::Pedido},
                       TemplateCase{FilterMode::Team, PrintType::Sintetico, true, true, Quebra::Pedido},
-                      TemplateCase{FilterMode::Team, PrintType::Sintetico, true, false, Quebra::Linha}));
+                      TemplateCase{FilterMode::Team, PrintType::Sintetico, true, false, Quebra::Linha}),
+    templateCaseName);
 
 // ---------------------------------------------------------------------------------------
 
@@ -243,6 +256,7 @@ struct LookupCase {
     int visualizar;
     std::vector<Col> columns;
     const char* user = "KORVO";
+    std::string sqlName() const { return "field " + std::to_string(int(field)) + " as " + user; }
 };
 
 static QStringList wrapped(const LookupStatement& ls, const QString& column)
@@ -252,6 +266,19 @@ static QStringList wrapped(const LookupStatement& ls, const QString& column)
         << QStringLiteral("WHERE Upper(\"%1\") LIKE :WordSearch").arg(column) << QStringLiteral("/* Clausula ORDER BY */")
         << QStringLiteral("ORDER BY \"%1\"").arg(column);
     return sql;
+}
+
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << c.sqlName();
+}
+
+static std::string lookupCaseName(const ::testing::TestParamInfo<LookupCase>& info)
+{
+    static const char* names[] = {"Regiao", "Romaneio", "Pedido", "Agente", "Cliente", "Produto", "Op"};
+    const auto& c = info.param;
+    return std::string(names[int(c.field)]) + (c.mode == FilterMode::Team ? "_equipe" : "_regiao")
+           + (c.visualizar == 1 ? "" : "_restrito");
 }
 
 class LookupTest : public ::testing::TestWithParam<LookupCase> {};
@@ -314,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Flag 0: only the regions linked to the user (VENDEDOR has regions 1 and 3).
         LookupCase{LookupField::Regiao, FilterMode::Region, 0, cols({{"Código", N}, {"Descricao", T}}), "VENDEDOR"},
         LookupCase{LookupField::Op, FilterMode::Team, 1, cols({{"Número", N}, {"Descrição", T}})},
-        LookupCase{LookupField::Op, FilterMode::Region, 1, cols({{"Número", N}, {"Descrição", T}})}));
+        LookupCase{LookupField::Op, FilterMode::Region, 1, cols({{"Número", N}, {"Descrição", T}})}),
+    lookupCaseName);
 
 // ---------------------------------------------------------------------------------------
 // Name displays in the single-value helper's shape.
