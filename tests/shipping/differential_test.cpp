@@ -289,7 +289,7 @@ Sample sampleOf(int empresa)
         " JOIN \"KORVO_VEN__PRODUTO\" PRD ON PRD.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
         " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD.SEQUENCIAL_LINHA"
         " WHERE PED.CODIGO_EMPRESA = :e AND LE.DATA_ETIQUETA IS NOT NULL AND IPL.DATA_MOVIMENTACAO IS NOT NULL"
-        " AND LE.DATA_IMPRESSA IS NOT NULL AND IPL.NUMERO_CAIXA IS NOT NULL"
+        " AND LE.DATA_IMPRESSA IS NOT NULL AND IPL.NUMERO_CAIXA IS NOT NULL AND PED.DATA_FATURAMENTO IS NOT NULL"
         " ORDER BY PED.SEQUENCIAL_PEDIDO, IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
         {{QStringLiteral("e"), Value::number(empresa)}});
     if (r.empty())
@@ -418,13 +418,18 @@ TEST_P(DifferentialTest, RowsEqualReferenceAnsiStatement)
                 break;
             }
         }
+        // KORVO sees every order, so every set, built around one real box, finds rows.
+        if (QLatin1String(c.user) == QLatin1String("KORVO")) {
+            EXPECT_FALSE(a.empty());
+        }
         total += (long long)(a.size());
     }
     // The filter sets are built from a real box: the comparison is not between two empty sets.
-    if (c.seesRows)
+    if (c.seesRows) {
         EXPECT_GT(total, 0);
-    else
+    } else {
         EXPECT_EQ(total, 0);
+    }
 }
 
 std::string caseName(const ::testing::TestParamInfo<DiffCase>& info)
