@@ -85,12 +85,30 @@ ExprPtr toType(ExprPtr e, FieldType target)
     return e;
 }
 
+// A text compared with a parameter: the parameter's type is known only when it is bound,
+// so the text is read as a number at run time when the bound value is a number.
+ExprPtr textAsPeer(ExprPtr text, const Expr& param)
+{
+    auto e = newExpr(ExprKind::TextAsPeer, text->pos);
+    auto p = newExpr(ExprKind::Bind, param.pos);
+    p->text = param.text;
+    p->index = param.index;
+    e->args.push_back(std::move(text));
+    e->args.push_back(std::move(p));
+    e->type = FieldType::Unknown;
+    return e;
+}
+
 // A text compared with a number compares as a number; a text compared with a date
 // is read as a date.
 void coerceCompare(ExprPtr& a, ExprPtr& b)
 {
     const FieldType ta = a->type, tb = b->type;
-    if (isNum(ta) && (isText(tb) || b->kind == ExprKind::Bind))
+    if (isText(ta) && b->kind == ExprKind::Bind)
+        a = textAsPeer(std::move(a), *b);
+    else if (isText(tb) && a->kind == ExprKind::Bind)
+        b = textAsPeer(std::move(b), *a);
+    else if (isNum(ta) && (isText(tb) || b->kind == ExprKind::Bind))
         b = toNumber(std::move(b));
     else if (isNum(tb) && (isText(ta) || a->kind == ExprKind::Bind))
         a = toNumber(std::move(a));
@@ -120,6 +138,9 @@ void coerceAgainst(ExprPtr& v, std::vector<ExprPtr*> others)
         for (ExprPtr* o : others)
             if (isText((*o)->type) || (*o)->kind == ExprKind::Bind)
                 *o = toNumber(std::move(*o));
+    } else if (isText(tv) && !others.empty() && (*others.front())->kind == ExprKind::Bind
+               && std::all_of(others.begin(), others.end(), [](ExprPtr* o) { return (*o)->kind == ExprKind::Bind; })) {
+        v = textAsPeer(std::move(v), **others.front());
     } else if (isDate(tv)) {
         for (ExprPtr* o : others)
             if (isText((*o)->type))
@@ -604,6 +625,7 @@ private:
         case ExprKind::Bind: e->type = FieldType::Unknown; return;
         case ExprKind::Star: return;
         case ExprKind::Call:
+        case ExprKind::TextAsPeer:
         case ExprKind::IsDistinctMatch: return;  // already analysed
         case ExprKind::Column: resolveColumn(e, s, ctx); return;
         case ExprKind::SysFunc:

@@ -160,8 +160,17 @@ QString Emitter::core(const SelectCore& c)
         if (c.where)
             s += QStringLiteral(" WHERE ") + expr(*c.where);
     }
-    if (!c.groupBy.empty())
-        s += QStringLiteral(" GROUP BY ") + list(c.groupBy);
+    if (!c.groupBy.empty()) {
+        // Oracle groups by a number literal as a constant; SQLite would read it as a
+        // column position.
+        s += QStringLiteral(" GROUP BY ");
+        for (size_t i = 0; i < c.groupBy.size(); ++i) {
+            if (i)
+                s += QStringLiteral(", ");
+            const Expr& g = *c.groupBy[i];
+            s += g.kind == ExprKind::Number ? u'(' + expr(g) + QStringLiteral(" + 0)") : expr(g);
+        }
+    }
     if (c.having)
         s += QStringLiteral(" HAVING ") + expr(*c.having);
     return s;
@@ -300,6 +309,12 @@ QString Emitter::expr(const Expr& e)
         return QStringLiteral("EXISTS (") + query(*e.sub) + u')';
     case ExprKind::Subquery:
         return u'(' + query(*e.sub) + u')';
+    case ExprKind::TextAsPeer: {
+        const QString text = expr(*e.args[0]);
+        return QStringLiteral("CASE WHEN typeof(") + expr(*e.args[1]) + QStringLiteral(") IN ('integer', 'real') THEN ")
+               + runtimeFunction(QStringLiteral("ora_to_number")) + u'(' + text + QStringLiteral(") ELSE ") + text
+               + QStringLiteral(" END");
+    }
     case ExprKind::Function:
     case ExprKind::SysFunc:
         break;  // always lowered by the analyzer

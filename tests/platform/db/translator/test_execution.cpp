@@ -1,0 +1,251 @@
+// Oracle statements translated for SQLite and run on a real connection with the ora_*
+// runtime: the rows must be those Oracle returns.
+
+#include "translator_fixture.h"
+
+#include "platform/db/error.h"
+
+using namespace translator_test;
+
+namespace {
+
+struct RunCase {
+    const char* name;
+    const char* oracle;
+    Binds binds;
+    QStringList expected;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::vector<RunCase>& runCases()
+{
+    static const std::vector<RunCase> cases = {
+        // Oracle has no empty string.
+        {"EmptyStringIsNull", "SELECT CASE WHEN '' IS NULL THEN 'sim' ELSE 'nao' END R, NVL('', 'vazio') V FROM DUAL", {},
+         {"sim|vazio"}},
+        {"ConcatIgnoresNull", "select 'a' || NULL || 'b' || '' r, NULL || '' r2 from dual", {}, {"ab|NULL"}},
+        {"ConcatConvertsNumbersAndDates",
+         "SELECT '(' || TO_CHAR(CODIGO_EMPRESA, '09') || ') ' || 1.5 || '/' || .5 || ' ' || DATA_EMISSAO R\n"
+         "  FROM KORVO_VEN.PEDIDO, KORVO_FIS.EMPRESA WHERE SEQUENCIAL_PEDIDO = 99 AND CODIGO_EMPRESA = 1",
+         {}, {"( 01) 1.5/.5 01/03/2024"}},
+        {"ConcatOfUnknownParameter", "SELECT 'n=' || :N FROM DUAL", {{QStringLiteral("N"), 3.0}}, {"n=3"}},
+        {"DecodeMatchesNullWithNull", "SELECT DECODE(NULL, 1, 'um', NULL, 'nulo', 'outro') FROM DUAL", {}, {"nulo"}},
+        {"DecodeParameterAgainstNumber", "SELECT DECODE(:X, 0, 'zero', 'outro') FROM DUAL", {{QStringLiteral("X"), QStringLiteral("0")}},
+         {"zero"}},
+        // The result takes the type of the first result: order numbers become text and
+        // sort as text (100 before 99).
+        {"DecodeResultIsTextAndSortsAsText",
+         "SELECT DECODE(:QUEBRA, 0, LIN.CODIGO_LINHA, PED.SEQUENCIAL_PEDIDO) QUEBRA_REL\n"
+         "  FROM KORVO_VEN.PEDIDO PED, KORVO_VEN.LINHA LIN WHERE LIN.CODIGO_LINHA = '01' ORDER BY  QUEBRA_REL",
+         {{QStringLiteral("QUEBRA"), 1.0}}, {"100", "101", "99"}},
+        {"DecodeByLine",
+         "SELECT DISTINCT DECODE(:QUEBRA, 0, LIN.CODIGO_LINHA, PED.SEQUENCIAL_PEDIDO) Q\n"
+         "  FROM KORVO_VEN.PEDIDO PED, KORVO_VEN.LINHA LIN ORDER BY Q DESC",
+         {{QStringLiteral("QUEBRA"), 0.0}}, {"2", "10", "01"}},
+        {"NullsLastAscending", "SELECT SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO ORDER BY SEQUENCIAL_ROMANEIO", {},
+         {"1", "2", "NULL"}},
+        {"NullsFirstDescending", "SELECT SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO ORDER BY 1 DESC", {}, {"NULL", "2", "1"}},
+        {"ExplicitNullsFirst", "SELECT SEQUENCIAL_ROMANEIO R FROM KORVO_VEN.PEDIDO ORDER BY R NULLS FIRST", {},
+         {"NULL", "1", "2"}},
+        // A text compared with a number compares as a number.
+        {"TextInNumberList", "SELECT CODIGO_LINHA FROM KORVO_VEN.LINHA WHERE CODIGO_LINHA IN (1, 2) ORDER BY 1", {},
+         {"01", "2"}},
+        {"TextBetweenNumbers", "SELECT DESCRICAO FROM KORVO_VEN.LINHA WHERE CODIGO_LINHA BETWEEN 2 AND 10 ORDER BY TO_NUMBER(CODIGO_LINHA)",
+         {}, {"Suínos", "Aves"}},
+        {"TextEqualsNumberParameter", "SELECT DESCRICAO FROM KORVO_VEN.LINHA WHERE CODIGO_LINHA = :C",
+         {{QStringLiteral("C"), 1.0}}, {"Bovinos"}},
+        {"TextEqualsTextParameter", "SELECT DESCRICAO FROM KORVO_VEN.LINHA WHERE CODIGO_LINHA = :C",
+         {{QStringLiteral("C"), QStringLiteral("1")}}, {}},
+        {"NumberEqualsTextParameter", "SELECT RAZAO_SOCIAL FROM KORVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
+         {{QStringLiteral("1"), QStringLiteral(" 1 ")}}, {"Alfa Carnes"}},
+        {"DivisionIsExact", "SELECT 7/2 R, 7 - 2 * 3 S FROM DUAL", {}, {"3.5|1"}},
+        {"LikeIsCaseSensitive",
+         "select razao_social from korvo_fis.empresa where razao_social like 'alfa%' or razao_social like 'beta%'", {},
+         {"beta frigorífico"}},
+        {"LikeWithEscape", "SELECT NAME FROM KORVO.KORVO_SESSION WHERE NAME LIKE '*BDE*\\_%' ESCAPE '\\' OR NAME LIKE 'X%'", {},
+         {"X*BDE*"}},
+        {"UpperOfAccentedText", "SELECT UPPER(RAZAO_SOCIAL) FROM KORVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2", {},
+         {"BETA FRIGORÍFICO"}},
+        {"QuotedIdentifiersKeepTheirSpelling",
+         "SELECT T.\"Descrição_Agente\", T.NOME FROM (SELECT NOME \"Descrição_Agente\", nome FROM KORVO_RH.FUNCIONARIO) T", {},
+         {"João|João"}},
+        // (+) chains written out of order, constant outer conditions, derived tables.
+        {"OuterJoinChainOutOfOrder",
+         "SELECT IPL.NUMERO_CAIXA, PRA.CORREDOR, IPR.NIVEL\n"
+         "  FROM KORVO_VEN.ITEM_PEDIDO_LOTE IPL, KORVO_PCP.PRATELEIRA PRA, KORVO_PCP.ITEM_PRATELEIRA IPR\n"
+         " WHERE IPR.ID_PRATELEIRA          = PRA.ID_PRATELEIRA(+)\n"
+         "   AND IPL.ID_ITEM_PRATELEIRA     = IPR.ID_ITEM_PRATELEIRA (+)\n"
+         " ORDER BY IPL.NUMERO_CAIXA",
+         {}, {"CX001|A|1", "CX002|NULL|NULL", "CX003|NULL|2"}},
+        {"ConstantConditionOnOuterSide",
+         "SELECT ROM.SEQUENCIAL_ROMANEIO, FUN.NOME FROM KORVO_VEN.ROMANEIO ROM, KORVO_RH.FUNCIONARIO FUN\n"
+         " WHERE ROM.CODIGO_MOTORISTA = FUN.CODIGO_FUNCIONARIO(+) AND FUN.TIPO(+) = 'X' ORDER BY 1",
+         {}, {"1|NULL", "2|NULL"}},
+        {"ConditionWithoutMarkerFiltersAfterTheJoin",
+         "SELECT ROM.SEQUENCIAL_ROMANEIO, FUN.NOME FROM KORVO_VEN.ROMANEIO ROM, KORVO_RH.FUNCIONARIO FUN\n"
+         " WHERE ROM.CODIGO_MOTORISTA = FUN.CODIGO_FUNCIONARIO(+) AND FUN.TIPO = 'M'",
+         {}, {"1|João"}},
+        {"OuterJoinThroughOptionalTable",
+         "SELECT PED.SEQUENCIAL_PEDIDO, FUN.NOME, ROM.PLACA_VEICULO\n"
+         "  FROM KORVO_RH.FUNCIONARIO FUN, KORVO_VEN.ROMANEIO ROM, KORVO_VEN.PEDIDO PED\n"
+         " WHERE ROM.CODIGO_MOTORISTA       = FUN.CODIGO_FUNCIONARIO(+)\n"
+         "   AND PED.SEQUENCIAL_ROMANEIO    = ROM.SEQUENCIAL_ROMANEIO(+)\n"
+         " ORDER BY PED.SEQUENCIAL_PEDIDO",
+         {}, {"99|João|ABC1234", "100|NULL|XYZ9999", "101|NULL|NULL"}},
+        {"DerivedTableOnOptionalSide",
+         "SELECT PED.SEQUENCIAL_PEDIDO, R.PLACA FROM KORVO_VEN.PEDIDO PED,\n"
+         "(SELECT SEQUENCIAL_ROMANEIO,\ndecode(PLACA_VEICULO, '', '-', PLACA_VEICULO)PLACA\nFROM KORVO_VEN.ROMANEIO)R\n"
+         " WHERE PED.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO (+) ORDER BY 1",
+         {}, {"99|ABC1234", "100|XYZ9999", "101|NULL"}},
+        {"StarKeepsWrittenOrderAfterRewrite",
+         "SELECT * FROM KORVO_RH.FUNCIONARIO F, KORVO_VEN.ROMANEIO R WHERE R.CODIGO_MOTORISTA = F.CODIGO_FUNCIONARIO(+)\n"
+         " AND R.SEQUENCIAL_ROMANEIO = 1",
+         {}, {"7|João|M|1|7|ABC1234"}},
+        {"WindowOverEmpty",
+         "SELECT SEQUENCIAL_PEDIDO, MIN(DATA_EMISSAO) OVER() MENOR, MAX(DATA_EMISSAO) OVER () MAIOR\n"
+         "  FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO > 99 ORDER BY 1",
+         {}, {"100|45351|45353", "101|45351|45353"}},
+        {"WindowPartitionAndOrder",
+         "SELECT NOME, ROW_NUMBER() OVER (PARTITION BY TIPO ORDER BY CODIGO_FUNCIONARIO DESC) N FROM KORVO_RH.FUNCIONARIO", {},
+         {"João|1"}},
+        {"ScalarSubqueryExistsAndUnionAll",
+         "SELECT (SELECT E.SIF FROM korvo_fis.empresa e WHERE E.CODIGO_EMPRESA = :EMPRESA) X FROM DUAL\n"
+         "WHERE EXISTS (SELECT 1 FROM KORVO_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO = 99)\n"
+         "union all\nSELECT COUNT(*) FROM KORVO_VEN.PEDIDO WHERE OBSERVACAO IS NULL",
+         {{QStringLiteral("EMPRESA"), 1.0}}, {"123", "2"}},
+        {"InSubqueryAndNotIn",
+         "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO IN (SELECT SEQUENCIAL_ROMANEIO FROM\n"
+         "KORVO_VEN.ROMANEIO WHERE PLACA_VEICULO LIKE 'ABC%') OR SEQUENCIAL_PEDIDO NOT IN (99, 100)",
+         {}, {"99", "101"}},
+        {"GroupByHaving",
+         "SELECT SEQUENCIAL_ROMANEIO, COUNT(*) N FROM KORVO_VEN.PEDIDO GROUP BY SEQUENCIAL_ROMANEIO HAVING COUNT(*) >= 1\n"
+         "ORDER BY SEQUENCIAL_ROMANEIO DESC",
+         {}, {"NULL|1", "2|1", "1|1"}},
+        {"GroupByNumberIsAConstant", "SELECT COUNT(*) FROM KORVO_VEN.PEDIDO GROUP BY 1", {}, {"3"}},
+        {"PackageFunctionWithoutParentheses", "select KORVO.PKG_KORVO.Get_Empresa EMPRESA from dual", {}, {"7"}},
+        {"ServerFunctionInWhere",
+         "select * from(\nselect codigo_empresa,\n'('||to_char(codigo_empresa,'09')||') '||razao_social razao_social,\nuf,\n"
+         "cidade ||' - ' ||uf cidade,\nrazao_social nome_empresa\nfrom korvo_fis.empresa\n"
+         "where korvo.permissao_empresa(empresa.codigo_empresa) = 1\n)order by razao_social",
+         {}, {"1|( 01) Alfa Carnes|RS|Porto Alegre - RS|Alfa Carnes"}},
+        {"UserAndSysdate", "select user \"USER\", CASE WHEN SYSDATE > 45000 THEN 1 END D from dual", {}, {"KORVO|1"}},
+        {"HostileTextStaysInTheLiteral", "SELECT 'x''); DROP TABLE \"DUAL\"; --' R, '/* :P */' C FROM DUAL", {},
+         {"x'); DROP TABLE \"DUAL\"; --|/* :P */"}},
+        {"CommentsAndBindsInComments", "SELECT /* :NAO */ DUMMY -- :NEM\n FROM DUAL", {}, {"X"}},
+        {"SessionHandOffReadsInOrder",
+         "select * from korvo.korvo_session where name like '*BDE*%' order by n_value", {},
+         {"*BDE*SERVER NAME|ORCL|1", "*BDE*LANGUAGE|2|2"}},
+        {"NumberFormatSignPosition", "SELECT '[' || TO_CHAR(1,'09') || ']' FROM DUAL", {}, {"[ 01]"}},
+        {"TextWithNumberFormatIsReadAsNumber", "SELECT '[' || TO_CHAR(CODIGO_LINHA,'999') || ']' FROM KORVO_VEN.LINHA WHERE DESCRICAO = 'Aves'",
+         {}, {"[  10]"}},
+        {"NegativeAndPrecedence", "SELECT -2 + 3 * (4 - 1) A, - (1) B FROM DUAL", {}, {"7|-1"}},
+        {"RoundAndTruncOfNumbers", "SELECT ROUND(2.675, 2), TRUNC(2.7), MOD(7, 0), ABS(-1) FROM DUAL", {}, {"2.68|2|7|1"}},
+        {"SubstrLengthTrim", "SELECT SUBSTR(LTRIM('  abcdef'),1,3), LENGTH('ção'), TRIM('  x  '), SUBSTR('abc', 5) FROM DUAL", {},
+         {"abc|3|x|NULL"}},
+        {"SearchedAndSimpleCase",
+         "SELECT CASE WHEN NVL(SEQUENCIAL_ROMANEIO,0) = 1 THEN 'um' ELSE 'outro' END, CASE SEQUENCIAL_PEDIDO WHEN 99 THEN 'a' END\n"
+         "  FROM KORVO_VEN.PEDIDO ORDER BY SEQUENCIAL_PEDIDO",
+         {}, {"um|a", "outro|NULL", "outro|NULL"}},
+        {"Nvl2AndCoalesce", "SELECT NVL2(OBSERVACAO, 'tem', 'nao'), COALESCE(OBSERVACAO, PLACA_VEICULO, '-') FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ROMANEIO R\n"
+                            " WHERE P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO ORDER BY P.SEQUENCIAL_PEDIDO",
+         {}, {"tem|urgente", "nao|XYZ9999"}},
+    };
+    return cases;
+}
+
+class Execution : public TranslatorFixture, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(Execution, ReturnsOracleRows)
+{
+    const RunCase& c = GetParam();
+    EXPECT_EQ(rows(QString::fromUtf8(c.oracle), c.binds), c.expected) << translate(QString::fromUtf8(c.oracle)).sql.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Translator, Execution, ::testing::ValuesIn(runCases()),
+                         [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+
+class Statements : public TranslatorFixture {};
+
+// Dates count in days: a label printed at any time of the end day is inside a range
+// that ends at that day plus 0.99999.
+TEST_F(Statements, DateRangePlusFractionIncludesTheWholeEndDay)
+{
+    const QString sql = QStringLiteral("SELECT NUMERO_CAIXA FROM KORVO_VEN.ITEM_PEDIDO_LOTE\n"
+                                       "WHERE DATA_ETIQUETA between :DT_ETQ_INI and :DT_ETQ_FIM + 0.99999");
+    const Binds binds{{QStringLiteral("DT_ETQ_INI"), days(2024, 3, 1)}, {QStringLiteral("DT_ETQ_FIM"), days(2024, 3, 1)}};
+    EXPECT_EQ(rows(sql, binds), QStringList{QStringLiteral("CX001")});
+}
+
+// TO_DATE of a date column goes through the session's date text, so it drops the time;
+// TRUNC of a date truncates to the day while TRUNC of a number cuts digits.
+TEST_F(Statements, DateConversionsFollowTheArgumentType)
+{
+    EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(TO_DATE(DATA_ETIQUETA, 'DD/MM/YYYY'), 'DD/MM/YYYY HH24:MI'),\n"
+                                  "TO_CHAR(TRUNC(DATA_ETIQUETA), 'HH24:MI'), TRUNC(PESO), TO_CHAR(DATA_ETIQUETA + 1, 'DD/MM') ,\n"
+                                  "DATA_ETIQUETA - TRUNC(DATA_ETIQUETA) FROM KORVO_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = 'CX001'")),
+              QStringList{QStringLiteral("01/03/2024 00:00|00:00|10|02/03|0.75")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(TO_DATE(:D, 'DD/MM/YYYY'), 'YYYY-MM-DD') FROM DUAL"),
+                   {{QStringLiteral("D"), QStringLiteral("31/12/2023")}}),
+              QStringList{QStringLiteral("2023-12-31")});
+}
+
+TEST_F(Statements, DeleteWithoutFromRemovesOnlyMatchingRows)
+{
+    rows(QStringLiteral("delete korvo.korvo_session where name like '*BDE*%'"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT NAME FROM KORVO.KORVO_SESSION")), QStringList{QStringLiteral("X*BDE*")});
+}
+
+TEST_F(Statements, ProcedureCallInBlockTakesItsParameter)
+{
+    rows(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("EMPRESA"), 5.0}});
+    EXPECT_EQ(empresa_, 5.0);
+    EXPECT_EQ(rows(QStringLiteral("select KORVO.PKG_KORVO.GET_EMPRESA EMPRESA from dual")), QStringList{QStringLiteral("5")});
+}
+
+// Statements of a block joined without separators run in order, one target statement each.
+TEST_F(Statements, BlockOfSeveralStatementsRunsEach)
+{
+    const QString block = QStringLiteral("BEGIN") + QStringLiteral("  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
+                          + QStringLiteral("  DELETE KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;");
+    const auto tr = translate(block);
+    EXPECT_EQ(tr.kind, platform::db::sql::StatementKind::Block);
+    EXPECT_EQ(tr.extraStatements.size(), 1);
+    rows(block);
+    EXPECT_EQ(zeraCalls_, 1);
+    EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO")).isEmpty());
+}
+
+TEST_F(Statements, InsertAndUpdateConvertValuesAndKeepEmptyTextNull)
+{
+    rows(QStringLiteral("INSERT INTO KORVO_VEN.LINHA (CODIGO_LINHA, DESCRICAO) VALUES (7, '')"));
+    rows(QStringLiteral("UPDATE KORVO_VEN.LINHA L SET DESCRICAO = 'Ovinos ' || L.CODIGO_LINHA WHERE L.CODIGO_LINHA = :C"),
+         {{QStringLiteral("C"), 7.0}});
+    EXPECT_EQ(rows(QStringLiteral("SELECT CODIGO_LINHA, DESCRICAO FROM KORVO_VEN.LINHA WHERE CODIGO_LINHA = '7'")),
+              QStringList{QStringLiteral("7|Ovinos 7")});
+}
+
+TEST_F(Statements, SetRoleRunsAsNothingAndKeepsNoPassword)
+{
+    const auto tr = translate(QStringLiteral("SET ROLE KORVO_USER IDENTIFIED BY segredo123"));
+    EXPECT_FALSE(tr.sql.contains(QStringLiteral("segredo123")));
+    EXPECT_EQ(rows(QStringLiteral("SET ROLE KORVO_USER IDENTIFIED BY segredo123")), QStringList{QStringLiteral("1")});
+}
+
+// A text that is no number, compared with a number, fails as in Oracle instead of
+// silently comparing false.
+TEST_F(Statements, InvalidNumberInTextComparisonRaisesOracleError)
+{
+    exec("INSERT INTO \"KORVO_VEN__LINHA\" VALUES ('x', 'Outros')");
+    try {
+        rows(QStringLiteral("SELECT DESCRICAO FROM KORVO_VEN.LINHA WHERE CODIGO_LINHA = 1"));
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("ORA-01722"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// What the translator says about a statement without running it: parameters, result
+// columns and their types, refusals with their positions, and the other dialects.
+
+#include "translator_fixture.h"
+
+#include "platform/db/error.h"
+#include "platform/db/value.h"
+
+using namespace translator_test;
+using platform::db::ErrorCode;
+using platform::db::FieldType;
+using platform::db::TranslationError;
+using platform::db::sql::Dialect;
+
+namespace {
+
+QString describeColumns(const platform::db::sql::Translation& tr)
+{
+    QStringList out;
+    for (const auto& c : tr.columns)
+        out << c.name + u':' + QString::fromLatin1(platform::db::fieldTypeName(c.type));
+    return out.join(u' ');
+}
+
+class Translation : public TranslatorFixture {};
+
+TEST_F(Translation, ParameterNamesInOrderOfFirstAppearanceOutsideTextAndComments)
+{
+    const QString sql = QStringLiteral("SELECT :empresa, ':nao', /* :nao */ :Empresa, :1, TO_CHAR(SYSDATE, 'HH24:MI:SS'), :x2 FROM DUAL -- :nao");
+    EXPECT_EQ(platform::db::sql::parameterNames(sql),
+              (QStringList{QStringLiteral("EMPRESA"), QStringLiteral("1"), QStringLiteral("X2")}));
+}
+
+TEST_F(Translation, RepeatedNameSharesOneMarkerAndValuesNeverEnterTheText)
+{
+    const auto tr = translate(QStringLiteral(
+        "SELECT RAZAO_SOCIAL FROM KORVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA OR SIF = :SIF OR CODIGO_EMPRESA + 1 = :empresa"));
+    EXPECT_EQ(tr.parameters, (std::vector<QString>{QStringLiteral("EMPRESA"), QStringLiteral("SIF")}));
+    EXPECT_EQ(tr.sql.count(QStringLiteral("?1")), 2) << tr.sql.toStdString();
+    EXPECT_EQ(tr.sql.count(QStringLiteral("?2")), 1);
+    EXPECT_FALSE(tr.sql.contains(u':'));
+}
+
+struct ColumnCase {
+    const char* name;
+    const char* oracle;
+    const char* columns;
+};
+
+void PrintTo(const ColumnCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Columns : public TranslatorFixture, public ::testing::WithParamInterface<ColumnCase> {};
+
+TEST_P(Columns, NamesAndTypes)
+{
+    EXPECT_EQ(describeColumns(translate(QString::fromUtf8(GetParam().oracle))).toStdString(), GetParam().columns);
+}
+
+const ColumnCase columnCases[] = {
+    {"Functions",
+     "SELECT SUM(PESO) S, COUNT(*) C, MAX(DATA_ETIQUETA) M, TO_CHAR(PESO) T, ROUND(PESO, 1) R, NVL(NUMERO_CAIXA, 0) N,\n"
+     "PESO || 'x' K, USER U, SYSDATE D, :P B, DATA_ETIQUETA - DATA_ETIQUETA DD, DATA_ETIQUETA + 1 D1\n"
+     "FROM KORVO_VEN.ITEM_PEDIDO_LOTE GROUP BY 1",
+     "S:FLOAT C:FLOAT M:DATETIME T:STRING R:FLOAT N:STRING K:STRING U:STRING D:DATETIME B:UNKNOWN DD:FLOAT D1:DATETIME"},
+    {"CatalogTypesAndFoldedNames", "select sequencial_pedido, Observacao, data_emissao \"Data\" from korvo_ven.pedido",
+     "SEQUENCIAL_PEDIDO:FLOAT OBSERVACAO:STRING Data:DATETIME"},
+    {"StarExpandsFromTheCatalog", "SELECT * FROM KORVO_VEN.ROMANEIO",
+     "SEQUENCIAL_ROMANEIO:FLOAT CODIGO_MOTORISTA:FLOAT PLACA_VEICULO:STRING"},
+    {"QualifiedStarAndExpressionNames", "SELECT R.*, 1+1, count( * ), nvl(r.placa_veiculo , 'q') FROM KORVO_VEN.ROMANEIO R",
+     "SEQUENCIAL_ROMANEIO:FLOAT CODIGO_MOTORISTA:FLOAT PLACA_VEICULO:STRING 1+1:FLOAT COUNT(*):FLOAT "
+     "NVL(R.PLACA_VEICULO,'q'):STRING"},
+    {"TypesThroughDerivedTables",
+     "SELECT T.*, T.\"Descrição_Agente\" FROM (SELECT DECODE(1, 1, 'a', 2) Q, DECODE(1, 1, NULL, 2) N, DECODE(1, 2, 3) Z,\n"
+     "CASE WHEN 1 = 1 THEN NULL ELSE SYSDATE END W, NOME \"Descrição_Agente\" FROM KORVO_RH.FUNCIONARIO) T",
+     "Q:STRING N:STRING Z:FLOAT W:DATETIME Descrição_Agente:STRING Descrição_Agente:STRING"},
+    {"UnionTakesNamesOfTheFirstBranch", "SELECT NULL A, 'x' B FROM DUAL UNION SELECT 1, 'y' FROM DUAL", "A:FLOAT B:STRING"},
+    {"ServerFunctionIsUnknown", "select KORVO.PKG_KORVO.Get_Empresa EMPRESA, SYSDATE \"Data\" from dual",
+     "EMPRESA:UNKNOWN Data:DATETIME"},
+    {"DateFunctions",
+     "SELECT TRUNC(DATA_EMISSAO) A, TO_DATE('01/01/2024', 'DD/MM/YYYY') B, ADD_MONTHS(DATA_EMISSAO, 1) C, TO_NUMBER('1') D,\n"
+     "LENGTH(OBSERVACAO) E, SUBSTR(SEQUENCIAL_PEDIDO, 1, 2) F FROM KORVO_VEN.PEDIDO",
+     "A:DATETIME B:DATETIME C:DATETIME D:FLOAT E:FLOAT F:STRING"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Translator, Columns, ::testing::ValuesIn(columnCases),
+                         [](const ::testing::TestParamInfo<ColumnCase>& i) { return std::string(i.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    const char* oracle;
+    ErrorCode code;
+    int line;
+    int column;
+    const char* mentions;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Refusals : public TranslatorFixture, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, NameTheConstructAndItsPosition)
+{
+    const RefusalCase& c = GetParam();
+    try {
+        const auto tr = translate(QString::fromUtf8(c.oracle));
+        FAIL() << "translated to: " << tr.sql.toStdString();
+    } catch (const TranslationError& e) {
+        EXPECT_EQ(e.code(), c.code) << e.message().toStdString();
+        EXPECT_EQ(e.line(), c.line) << e.message().toStdString();
+        EXPECT_EQ(e.column(), c.column) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("(linha %1, coluna %2)").arg(c.line).arg(c.column)))
+            << e.message().toStdString();
+    }
+}
+
+#define PED_ROM "SELECT 1 FROM KORVO_VEN.PEDIDO PED, KORVO_VEN.ROMANEIO ROM\nWHERE "
+
+const RefusalCase refusalCases[] = {
+    {"ConnectBy", "SELECT 1 FROM DUAL CONNECT BY LEVEL < 3", ErrorCode::Unsupported, 1, 20, "construção não suportada: CONNECT BY"},
+    {"Merge", "MERGE INTO KORVO_VEN.LINHA L USING DUAL ON (1 = 1)", ErrorCode::Unsupported, 1, 1, "MERGE"},
+    {"Rownum", "SELECT DUMMY FROM DUAL\n WHERE ROWNUM = 1", ErrorCode::Unsupported, 2, 8, "ROWNUM"},
+    {"UnknownFunction", "SELECT\n  SOUNDEX(DUMMY) FROM DUAL", ErrorCode::Unsupported, 2, 3, "função SOUNDEX"},
+    {"WithClause", "WITH X AS (SELECT 1 FROM DUAL) SELECT * FROM X", ErrorCode::Unsupported, 1, 1, "WITH"},
+    {"OuterJoinUnderOr", PED_ROM "PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+) OR PED.SEQUENCIAL_PEDIDO = 1",
+     ErrorCode::SqlSyntax, 2, 33, "ORA-01719"},
+    {"OuterJoinInIn", PED_ROM "PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+) AND ROM.CODIGO_MOTORISTA(+) IN (1, 2)",
+     ErrorCode::SqlSyntax, 2, 64, "ORA-01719"},
+    {"OuterJoinOnBothSides", PED_ROM "PED.SEQUENCIAL_ROMANEIO(+) = ROM.SEQUENCIAL_ROMANEIO(+)", ErrorCode::SqlSyntax, 2, 34,
+     "ORA-01468"},
+    {"CircularOuterJoin",
+     PED_ROM "PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+)\nAND ROM.SEQUENCIAL_ROMANEIO = PED.SEQUENCIAL_ROMANEIO(+)",
+     ErrorCode::SqlSyntax, 1, 15, "ORA-01416"},
+    {"TableOuterJoinedToItself", PED_ROM "ROM.SEQUENCIAL_ROMANEIO(+) = ROM.CODIGO_MOTORISTA", ErrorCode::SqlSyntax, 2, 7,
+     "ORA-01416"},
+    {"OuterJoinOutsideWhere", "SELECT ROM.PLACA_VEICULO(+) FROM KORVO_VEN.ROMANEIO ROM", ErrorCode::SqlSyntax, 1, 8, "ORA-30563"},
+    {"UnterminatedText", "SELECT 'abc FROM DUAL", ErrorCode::SqlSyntax, 1, 8, "literal de texto não terminado"},
+    {"MissingFrom", "SELECT 1\nWHERE 1 = 1", ErrorCode::SqlSyntax, 2, 1, "FROM esperado"},
+    {"UnknownTable", "SELECT * FROM KORVO_VEN.NAO_EXISTE", ErrorCode::SqlSyntax, 1, 15, "ORA-00942"},
+    {"UnknownColumn", "SELECT ROM.NAO_EXISTE FROM KORVO_VEN.ROMANEIO ROM", ErrorCode::SqlSyntax, 1, 8, "ORA-00904"},
+    {"QuotedNameIsCaseSensitive", "SELECT T.\"DESCRIÇÃO_AGENTE\" FROM (SELECT DUMMY \"Descrição_Agente\" FROM DUAL) T",
+     ErrorCode::SqlSyntax, 1, 8, "ORA-00904"},
+    {"AmbiguousColumn", "SELECT SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO, KORVO_VEN.ROMANEIO", ErrorCode::SqlSyntax, 1, 8,
+     "ORA-00918"},
+    {"TruncOfUnknownType", "SELECT TRUNC(:D) FROM DUAL", ErrorCode::Unsupported, 1, 8, "TRUNC"},
+    {"PlsqlInBlock", "BEGIN\n  IF 1 = 1 THEN NULL; END IF;\nEND;", ErrorCode::Unsupported, 2, 3, "IF"},
+    {"TrailingText", "SELECT 1 FROM DUAL DUAL2 X", ErrorCode::SqlSyntax, 1, 26, "texto inesperado"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Translator, Refusals, ::testing::ValuesIn(refusalCases),
+                         [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Translation, OracleTargetPassesTheTextUnchanged)
+{
+    const QString text = QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;");
+    const auto tr = platform::db::sql::translate(text, Dialect::Oracle, *catalog_);
+    EXPECT_EQ(tr.sql, text);
+    EXPECT_EQ(tr.kind, platform::db::sql::StatementKind::Block);
+    EXPECT_EQ(tr.parameters, std::vector<QString>{QStringLiteral("EMPRESA")});
+    EXPECT_TRUE(tr.extraStatements.isEmpty());
+}
+
+TEST_F(Translation, PostgreSqlTargetIsRefusedClearly)
+{
+    try {
+        platform::db::sql::translate(QStringLiteral("SELECT 1 FROM DUAL"), Dialect::PostgreSQL, *catalog_);
+        FAIL();
+    } catch (const TranslationError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Unsupported);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PostgreSQL")));
+    }
+}
+
+TEST_F(Translation, KindsOfStatements)
+{
+    using platform::db::sql::StatementKind;
+    EXPECT_EQ(translate(QStringLiteral("SELECT 1 FROM DUAL")).kind, StatementKind::Select);
+    EXPECT_EQ(translate(QStringLiteral("delete korvo.korvo_session")).kind, StatementKind::Delete);
+    EXPECT_EQ(translate(QStringLiteral("INSERT INTO KORVO_VEN.LINHA VALUES ('9', 'x')")).kind, StatementKind::Insert);
+    EXPECT_EQ(translate(QStringLiteral("UPDATE KORVO_VEN.LINHA SET DESCRICAO = NULL")).kind, StatementKind::Update);
+    EXPECT_EQ(translate(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;")).kind, StatementKind::Block);
+    EXPECT_EQ(translate(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;")).sql,
+              QStringLiteral("SELECT \"KORVO.SET_NLS_PARAMETERS\"()"));
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// An in-memory SQLite database laid out as the SQLite target stores the plant's Oracle
+// objects, with the ora_* runtime installed, a few server functions of its own, and
+// helpers that translate an Oracle statement and run what comes out.
+
+#include "platform/db/sql/translator.h"
+#include "platform/db/sqlite/session_state.h"
+#include "sqlite_catalog.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace translator_test {
+
+using Binds = std::map<QString, QVariant>;
+
+class TranslatorFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    platform::db::sql::Translation translate(const QString& oracle) const;
+    // Translates, binds by name and runs every target statement; returns the rows of the
+    // last one, each as its values joined by '|' (NULL for a null).
+    QStringList rows(const QString& oracle, const Binds& binds = {});
+    void exec(const char* sql);
+    double days(int year, int month, int day, int hour = 0, int minute = 0) const;
+
+    sqlite3* db_ = nullptr;
+    platform::db::sqlite::SessionState state_;
+    std::unique_ptr<SqliteCatalog> catalog_;
+    double empresa_ = 0;        // what KORVO.PKG_KORVO.SET_EMPRESA last received
+    int zeraCalls_ = 0;         // calls of ZERA_INCONSISTENCIA
+};
+
+}  // namespace translator_test
