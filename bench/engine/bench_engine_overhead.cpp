@@ -1,15 +1,21 @@
 // The engine's overhead over raw sqlite3 running the same translated statement.
 //
-// usage: bench_engine_overhead [--boxes N] [--db FILE]
-// Builds a plant-like box table of N rows (default 1,000,000) in FILE (default: a
-// temporary file), then runs each statement through platform::db::Query (translate once,
+// usage: bench_engine_overhead [--boxes N] [--db FILE] [--plant FILE] [--runs R]
+// Builds a plant-like box table of N rows (default 1,000,000; 0 skips it) in FILE
+// (default: a temporary file), and, with --plant, takes a demo plant made by korvo-plant
+// with the report's composed statements; then runs each statement through platform::db::Query (translate once,
 // bind, fetch every row, read every field) and through raw sqlite3 (prepare the
-// translation's target text, bind, step, read every column). Prints the best of five runs.
+// translation's target text, bind, step, read every column). Prints the best of R runs
+// (default 5) in CPU time of the running thread.
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/sqlite/sqlite_driver.h"
 #include "platform/db/translation_cache.h"
+
+#ifdef KORVO_BENCH_WITH_SHIPPING
+#include "shipping/shipping_composition.h"
+#endif
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,7 +24,10 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <ctime>
 #include <cstdio>
+#include <tuple>
 #include <functional>
 #include <random>
 
@@ -72,32 +81,55 @@ void createPlant(const QString& path, long long boxes)
 }
 
 struct Case {
-    const char* name;
-    QString sql;
-    std::vector<std::pair<QString, double>> params;
+    std::string name;
+    QStringList sql;
+    std::vector<std::tuple<QString, FieldType, Value>> params;
 };
 
-double bestOf(int runs, const std::function<void()>& f)
+// CPU time of this thread: the machine is shared, and wall time would mostly measure
+// the neighbours.
+double timed(const std::function<void()>& f)
 {
-    double best = 1e100;
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    };
+    const double start = now();
+    f();
+    return now() - start;
+}
+
+// Best of `runs` for each side, the two sides alternating so that a busy moment of the
+// machine hurts both alike.
+std::pair<double, double> bestOfAlternating(int runs, const std::function<void()>& a, const std::function<void()>& b)
+{
+    double bestA = 1e100, bestB = 1e100;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, static_cast<double>(t.nsecsElapsed()) / 1e6);
+        bestA = std::min(bestA, timed(a));
+        bestB = std::min(bestB, timed(b));
     }
-    return best;
+    return {bestA, bestB};
 }
 
 // The consumer of a raw statement reads every column in its storage class, as a caller
 // of the C API would.
-long long rawRun(sqlite3* db, const QString& target, const std::vector<double>& values, double& checksum)
+long long rawRun(sqlite3* db, const QString& target, const std::vector<Value>& values, double& checksum)
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray utf8 = target.toUtf8();
     check(sqlite3_prepare_v3(db, utf8.constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), db);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        sqlite3_bind_double(st, static_cast<int>(i) + 1, values[i]);
+    for (std::size_t i = 0; i < values.size() && static_cast<int>(i) < sqlite3_bind_parameter_count(st); ++i) {
+        const Value& v = values[i];
+        const int index = static_cast<int>(i) + 1;
+        if (v.isNull())
+            sqlite3_bind_null(st, index);
+        else if (v.isText()) {
+            const QByteArray t = v.asString().toUtf8();
+            sqlite3_bind_text(st, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        } else
+            sqlite3_bind_double(st, index, v.asFloat());
+    }
     long long rows = 0;
     const int n = sqlite3_column_count(st);
     int rc;
@@ -136,76 +168,146 @@ long long engineRun(Query& q, double& checksum)
     return rows;
 }
 
+// The values the engine binds, in marker order, as raw sqlite3 receives them.
+std::vector<Value> markerValues(const sql::Translation& t, const Case& c)
+{
+    std::vector<Value> values;
+    for (const QString& name : t.parameters) {
+        Value v;
+        for (const auto& [pname, type, value] : c.params)
+            if (pname.compare(name, Qt::CaseInsensitive) == 0) {
+                if (value.isNull())
+                    v = value;
+                else if (type == FieldType::String)
+                    v = value.asString().isEmpty() ? Value() : Value::text(value.asString());
+                else if (type == FieldType::Date)
+                    v = Value::number(std::trunc(value.asDays()));
+                else
+                    v = Value::number(value.asFloat());
+            }
+        values.push_back(v);
+    }
+    return values;
+}
+
+int runCases(Database& database, const std::vector<Case>& cases, int runs)
+{
+    auto& conn = dynamic_cast<sqlite::SqliteConnection&>(database.connection());
+    std::printf("%-44s %9s %11s %11s %9s\n", "statement", "rows", "raw cpu ms", "engine cpu", "overhead");
+    int failures = 0;
+    for (const Case& c : cases) {
+        Query q(database.alias(), &database.session());
+        q.setSql(c.sql);
+        for (const auto& [name, type, value] : c.params) {
+            Param& p = q.paramByName(name);
+            p.setValue(value);
+            p.setDataType(type);
+        }
+        const auto t = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog());
+        const std::vector<Value> values = markerValues(*t, c);
+
+        double rawSum = 0, engineSum = 0;
+        long long rawRows = 0, engineRows = 0;
+        rawRun(conn.raw(), t->sql, values, rawSum);  // warm the page cache and both statement caches
+        engineRun(q, engineSum);
+        const auto [raw, engine] = bestOfAlternating(
+            runs, [&] { rawRows = rawRun(conn.raw(), t->sql, values, rawSum); }, [&] { engineRows = engineRun(q, engineSum); });
+        std::printf("%-44s %9lld %11.1f %11.1f %8.1f%%\n", c.name.c_str(), engineRows, raw, engine, (engine / raw - 1.0) * 100.0);
+        if (rawRows != engineRows) {
+            std::printf("  row counts differ: raw %lld, engine %lld\n", rawRows, engineRows);
+            ++failures;
+        }
+    }
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     long long boxes = 1000000;
+    int runs = 5;
     QString path;
+    QString plant;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--boxes"))
             boxes = args[i + 1].toLongLong();
         else if (args[i] == QLatin1String("--db"))
             path = args[i + 1];
+        else if (args[i] == QLatin1String("--plant"))
+            plant = args[i + 1];
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
     }
-    QTemporaryDir dir;
-    if (path.isEmpty())
-        path = dir.filePath(QStringLiteral("plant.db"));
-
-    QElapsedTimer build;
-    build.start();
-    createPlant(path, boxes);
-    std::printf("plant: %lld boxes in %.0f ms (%s)\n", boxes, static_cast<double>(build.elapsed()), qPrintable(path));
-
-    const Case cases[] = {
-        {"every box, 6 columns",
-         QStringLiteral("SELECT NUMERO_CAIXA, SEQUENCIAL_PEDIDO, CODIGO_PRODUTO, PESO, DATA_PRODUCAO, OBSERVACAO "
-                        "FROM KORVO_VEN.CAIXA_EXPEDIDA"),
-         {}},
-        {"boxes of 2,500 orders, sorted",
-         QStringLiteral("SELECT C.SEQUENCIAL_PEDIDO, C.NUMERO_CAIXA, C.CODIGO_PRODUTO, C.PESO, C.DATA_PRODUCAO "
-                        "FROM KORVO_VEN.CAIXA_EXPEDIDA C WHERE C.SEQUENCIAL_PEDIDO BETWEEN :INI AND :FIM "
-                        "ORDER BY C.SEQUENCIAL_PEDIDO, C.CODIGO_PRODUTO, C.DATA_PRODUCAO"),
-         {{QStringLiteral("INI"), 1000}, {QStringLiteral("FIM"), 3499}}},
-        {"totals per product",
-         QStringLiteral("SELECT CODIGO_PRODUTO, COUNT(*) QTDE, SUM(PESO) PESO, MIN(DATA_PRODUCAO) PRIMEIRA, "
-                        "MAX(DATA_PRODUCAO) ULTIMA FROM KORVO_VEN.CAIXA_EXPEDIDA GROUP BY CODIGO_PRODUTO ORDER BY 1"),
-         {}},
-    };
-
-    Database database(QStringLiteral("Data_Base"));
-    ParamList params;
-    params.set(QStringLiteral("DATABASE NAME"), path);
-    database.setParams(params);
-    auto& conn = dynamic_cast<sqlite::SqliteConnection&>(database.connection());
-
-    std::printf("%-32s %10s %12s %12s %9s\n", "statement", "rows", "raw ms", "engine ms", "overhead");
     int failures = 0;
-    for (const Case& c : cases) {
-        Query q;
-        q.setSql(c.sql);
-        for (const auto& [name, value] : c.params)
-            q.paramByName(name).setFloat(value);
-        const auto t = cachedTranslation(c.sql, conn.dialect(), conn.catalogKey(), conn.catalog());
-        std::vector<double> values;
-        for (const QString& name : t->parameters)
-            values.push_back(q.paramByName(name).value().asFloat());
+    QTemporaryDir dir;
 
-        double rawSum = 0, engineSum = 0;
-        long long rawRows = 0, engineRows = 0;
-        // Warm both (page cache, statement caches), then alternate-free best-of runs.
-        rawRun(conn.raw(), t->sql, values, rawSum);
-        engineRun(q, engineSum);
-        const double raw = bestOf(5, [&] { rawRows = rawRun(conn.raw(), t->sql, values, rawSum); });
-        const double engine = bestOf(5, [&] { engineRows = engineRun(q, engineSum); });
-        const double overhead = (engine / raw - 1.0) * 100.0;
-        std::printf("%-32s %10lld %12.1f %12.1f %8.1f%%\n", c.name, engineRows, raw, engine, overhead);
-        if (rawRows != engineRows) {
-            std::printf("  row counts differ: raw %lld, engine %lld\n", rawRows, engineRows);
-            ++failures;
-        }
+    if (boxes > 0) {
+        if (path.isEmpty())
+            path = dir.filePath(QStringLiteral("boxes.db"));
+        QElapsedTimer build;
+        build.start();
+        createPlant(path, boxes);
+        std::printf("box table: %lld boxes in %.0f ms\n", boxes, static_cast<double>(build.elapsed()));
+        const std::vector<Case> cases = {
+            {"every box, 6 columns",
+             {QStringLiteral("SELECT NUMERO_CAIXA, SEQUENCIAL_PEDIDO, CODIGO_PRODUTO, PESO, DATA_PRODUCAO, OBSERVACAO "
+                             "FROM KORVO_VEN.CAIXA_EXPEDIDA")},
+             {}},
+            {"boxes of 2,500 orders, sorted",
+             {QStringLiteral("SELECT C.SEQUENCIAL_PEDIDO, C.NUMERO_CAIXA, C.CODIGO_PRODUTO, C.PESO, C.DATA_PRODUCAO "
+                             "FROM KORVO_VEN.CAIXA_EXPEDIDA C WHERE C.SEQUENCIAL_PEDIDO BETWEEN :INI AND :FIM "
+                             "ORDER BY C.SEQUENCIAL_PEDIDO, C.CODIGO_PRODUTO, C.DATA_PRODUCAO")},
+             {{QStringLiteral("INI"), FieldType::Float, Value::number(1000)},
+              {QStringLiteral("FIM"), FieldType::Float, Value::number(3499)}}},
+            {"totals per product",
+             {QStringLiteral("SELECT CODIGO_PRODUTO, COUNT(*) QTDE, SUM(PESO) PESO, MIN(DATA_PRODUCAO) PRIMEIRA, "
+                             "MAX(DATA_PRODUCAO) ULTIMA FROM KORVO_VEN.CAIXA_EXPEDIDA GROUP BY CODIGO_PRODUTO ORDER BY 1")},
+             {}},
+        };
+        Database database(QStringLiteral("Caixas"));
+        ParamList params;
+        params.set(QStringLiteral("DATABASE NAME"), path);
+        database.setParams(params);
+        failures += runCases(database, cases, runs);
     }
+
+#ifdef KORVO_BENCH_WITH_SHIPPING
+    if (!plant.isEmpty()) {
+        // The report's own statements on a demo plant (korvo-plant create --scale 250 makes
+        // one of about a million boxes).
+        std::printf("\nplant: %s\n", qPrintable(plant));
+        auto caseOf = [](const char* name, const shipping::ShippingFilter& f) {
+            const auto composed = shipping::composeExpedicao(f);
+            Case c{name, composed.statement.sql, {}};
+            for (const auto& p : composed.statement.params)
+                c.params.emplace_back(p.name, p.type, p.value);
+            return c;
+        };
+        shipping::ShippingFilter oneList;
+        oneList.empresa = 1;
+        oneList.romaneio = {true, 1};
+        shipping::ShippingFilter everything = oneList;
+        everything.romaneio = {false, 0};
+        shipping::ShippingFilter summary = everything;
+        summary.printType = shipping::PrintType::Sintetico;
+        shipping::ShippingFilter summaryByOrder = summary;
+        summaryByOrder.quebra = shipping::Quebra::Pedido;
+        const std::vector<Case> cases = {caseOf("analytic, one load list", oneList),
+                                         caseOf("analytic, every load list", everything),
+                                         caseOf("summary by line, every load list", summary),
+                                         caseOf("summary by order, every load list", summaryByOrder)};
+        Database database(QStringLiteral("Planta"));
+        ParamList params;
+        params.set(QStringLiteral("DATABASE NAME"), plant);
+        database.setParams(params);
+        failures += runCases(database, cases, runs);
+    }
+#else
+    if (!plant.isEmpty())
+        std::printf("built without the shipping statements; --plant ignored\n");
+#endif
     return failures ? 1 : 0;
 }

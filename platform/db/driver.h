@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,6 +28,16 @@ public:
     virtual const std::vector<ColumnDesc>& columns() const = 0;
     // Fills row with the next row's values (one per column); false at the end.
     virtual bool fetch(std::vector<Value>& row) = 0;
+    // Same, writing columns().size() values from `row` on, so a caller that keeps rows
+    // can fetch straight into its own storage. Drivers override it to skip the copy.
+    virtual bool fetchInto(Value* row)
+    {
+        std::vector<Value> values;
+        if (!fetch(values))
+            return false;
+        std::move(values.begin(), values.end(), row);
+        return true;
+    }
 };
 
 // One open connection to a database, in the target's own dialect.

@@ -390,23 +390,25 @@ void Query::open()
         }
         cursorDone_ = false;
         rows_.clear();
+        rowCount_ = 0;
         fetchOne();
         // Columns nobody could type (an expression over a bind value) take the type of
         // what the first row holds.
-        if (!rows_.empty())
+        if (rowCount_ > 0)
             for (auto& f : fields_)
                 if (f->type_ == FieldType::Unknown)
-                    f->type_ = typeOfValue(rows_.front()[static_cast<std::size_t>(f->index_)]);
+                    f->type_ = typeOfValue(cell(0, f->index_));
     } catch (...) {
         cursor_.reset();
         cursorDone_ = true;
         rows_.clear();
+        rowCount_ = 0;
         fields_.clear();
         throw;
     }
     pos_ = 0;
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = (rowCount_ == 0);
     active_ = true;
     if (afterOpen)
         afterOpen(*this);
@@ -432,6 +434,7 @@ void Query::close()
     cursorDone_ = true;
     rows_.clear();
     rows_.shrink_to_fit();
+    rowCount_ = 0;
     fields_.clear();
     pos_ = 0;
     eof_ = true;
@@ -442,11 +445,26 @@ bool Query::fetchOne()
 {
     if (cursorDone_ || !cursor_)
         return false;
-    std::vector<Value> row;
-    if (cursor_->fetch(row)) {
-        rows_.push_back(std::move(row));
+    const std::size_t n = fields_.size();
+    if (static_cast<long long>(rows_.size()) * kChunkRows <= rowCount_) {
+        rows_.emplace_back();
+        rows_.back().reserve(static_cast<std::size_t>(kChunkRows) * n);
+    }
+    auto& chunk = rows_.back();
+    const std::size_t at = chunk.size();
+    chunk.resize(at + n);
+    bool fetched = false;
+    try {
+        fetched = cursor_->fetchInto(chunk.data() + at);
+    } catch (...) {
+        chunk.resize(at);
+        throw;
+    }
+    if (fetched) {
+        ++rowCount_;
         return true;
     }
+    chunk.resize(at);
     // The statement goes back to the driver as soon as the result is exhausted.
     cursor_.reset();
     cursorDone_ = true;
@@ -459,7 +477,7 @@ void Query::first()
         throw notOpen();
     pos_ = 0;
     bof_ = true;
-    eof_ = rows_.empty();
+    eof_ = (rowCount_ == 0);
 }
 
 void Query::next()
@@ -469,7 +487,7 @@ void Query::next()
     if (eof_)
         return;
     bof_ = false;
-    if (pos_ + 1 < static_cast<long long>(rows_.size()) || fetchOne())
+    if (pos_ + 1 < rowCount_ || fetchOne())
         ++pos_;
     else
         eof_ = true;
@@ -479,7 +497,7 @@ void Query::prior()
 {
     if (!active_)
         throw notOpen();
-    if (rows_.empty())
+    if ((rowCount_ == 0))
         return;
     eof_ = false;
     if (pos_ > 0) {
@@ -496,9 +514,9 @@ void Query::last()
         throw notOpen();
     while (fetchOne()) {
     }
-    if (rows_.empty())
+    if ((rowCount_ == 0))
         return;
-    pos_ = static_cast<long long>(rows_.size()) - 1;
+    pos_ = rowCount_ - 1;
     bof_ = false;
     eof_ = true;
 }
@@ -515,7 +533,7 @@ bool Query::bof() const
 
 bool Query::isEmpty() const
 {
-    return !active_ || rows_.empty();
+    return !active_ || (rowCount_ == 0);
 }
 
 long long Query::recordCount()
@@ -524,12 +542,12 @@ long long Query::recordCount()
         throw notOpen();
     while (fetchOne()) {
     }
-    return static_cast<long long>(rows_.size());
+    return rowCount_;
 }
 
 long long Query::recNo() const
 {
-    if (!active_ || rows_.empty())
+    if (!active_ || (rowCount_ == 0))
         return 0;
     return pos_ + 1;
 }
@@ -542,11 +560,11 @@ void Query::moveTo(long long row0)
         first();
         return;
     }
-    while (static_cast<long long>(rows_.size()) <= row0 && fetchOne()) {
+    while (rowCount_ <= row0 && fetchOne()) {
     }
-    if (rows_.empty())
+    if ((rowCount_ == 0))
         return;
-    if (row0 >= static_cast<long long>(rows_.size())) {
+    if (row0 >= rowCount_) {
         last();
         return;
     }
@@ -557,7 +575,7 @@ void Query::moveTo(long long row0)
 
 long long Query::fetchedCount() const
 {
-    return static_cast<long long>(rows_.size());
+    return rowCount_;
 }
 
 bool Query::fetchedAll() const
@@ -577,11 +595,11 @@ Value Query::valueAt(long long row0, int col)
 {
     if (!active_)
         throw notOpen();
-    while (row0 >= 0 && static_cast<long long>(rows_.size()) <= row0 && fetchOne()) {
+    while (row0 >= 0 && rowCount_ <= row0 && fetchOne()) {
     }
-    if (row0 < 0 || row0 >= static_cast<long long>(rows_.size()) || col < 0 || col >= fieldCount())
+    if (row0 < 0 || row0 >= rowCount_ || col < 0 || col >= fieldCount())
         throw Error(ErrorCode::General, QStringLiteral("Registro %1, coluna %2 fora do resultado.").arg(row0).arg(col));
-    return rows_[static_cast<std::size_t>(row0)][static_cast<std::size_t>(col)];
+    return cell(row0, col);
 }
 
 Bookmark Query::bookmark() const
@@ -595,9 +613,9 @@ void Query::gotoBookmark(Bookmark b)
 {
     if (!active_)
         throw notOpen();
-    while (b >= 0 && static_cast<long long>(rows_.size()) <= b && fetchOne()) {
+    while (b >= 0 && rowCount_ <= b && fetchOne()) {
     }
-    if (b < 0 || b >= static_cast<long long>(rows_.size()))
+    if (b < 0 || b >= rowCount_)
         throw Error(ErrorCode::General, QStringLiteral("Marcador inválido."));
     pos_ = b;
     bof_ = false;
@@ -644,24 +662,22 @@ const Value& Query::current(int col) const
 {
     if (!active_)
         throw notOpen();
-    if (rows_.empty())
+    if ((rowCount_ == 0))
         return nullValue();
-    const auto& row = rows_[static_cast<std::size_t>(pos_)];
-    if (col < 0 || static_cast<std::size_t>(col) >= row.size())
+    if (col < 0 || col >= fieldCount())
         throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
-    return row[static_cast<std::size_t>(col)];
+    return cell(pos_, col);
 }
 
 void Query::setCurrent(int col, const Value& v)
 {
     if (!active_)
         throw notOpen();
-    if (rows_.empty())
+    if ((rowCount_ == 0))
         throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para alterar."));
-    auto& row = rows_[static_cast<std::size_t>(pos_)];
-    if (col < 0 || static_cast<std::size_t>(col) >= row.size())
+    if (col < 0 || col >= fieldCount())
         throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
-    row[static_cast<std::size_t>(col)] = v;
+    cell(pos_, col) = v;
 }
 
 }  // namespace platform::db

@@ -161,11 +161,21 @@ private:
     long long rowsAffected_ = 0;
     std::unique_ptr<Cursor> cursor_;
     bool cursorDone_ = true;
+    // Fetched rows, in chunks of kChunkRows rows each (rows_[chunk] holds that many rows
+    // of fieldCount() values, row after row): a long result costs no allocation per row.
     std::vector<std::vector<Value>> rows_;
     long long pos_ = 0;      // 0-based current row
     bool eof_ = true;
     bool bof_ = true;
     std::vector<std::unique_ptr<Field>> fields_;
+    static constexpr long long kChunkRows = 1024;
+    long long rowCount_ = 0;       // rows fetched so far
+    Value& cell(long long row0, int col)
+    {
+        return rows_[static_cast<std::size_t>(row0 / kChunkRows)]
+                    [static_cast<std::size_t>((row0 % kChunkRows) * static_cast<long long>(fields_.size()) + col)];
+    }
+    const Value& cell(long long row0, int col) const { return const_cast<Query*>(this)->cell(row0, col); }
 };
 
 }  // namespace platform::db

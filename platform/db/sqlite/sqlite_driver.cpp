@@ -314,6 +314,12 @@ public:
 
     bool fetch(std::vector<Value>& row) override
     {
+        row.resize(kinds_.size());
+        return fetchInto(row.data());
+    }
+
+    bool fetchInto(Value* row) override
+    {
         if (!conn_)
             throw Error(ErrorCode::Connection, QStringLiteral("A conexão deste conjunto de dados foi fechada."));
         if (!st_)
@@ -321,9 +327,8 @@ public:
         const int rc = sqlite3_step(st_);
         if (rc == SQLITE_ROW) {
             const int n = static_cast<int>(kinds_.size());
-            row.resize(static_cast<std::size_t>(n));
             for (int i = 0; i < n; ++i)
-                readColumn(st_, i, kinds_[static_cast<std::size_t>(i)], row[static_cast<std::size_t>(i)]);
+                readColumn(st_, i, kinds_[static_cast<std::size_t>(i)], row[i]);
             return true;
         }
         sqlite3_stmt* st = st_;

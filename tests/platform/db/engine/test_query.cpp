@@ -339,3 +339,39 @@ TEST_F(QueryTest, EmptyTextIsBoundAsNull)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, LongResultsKeepEveryRowAddressable)
+{
+    // More rows than one storage chunk holds, so row addressing crosses chunk borders.
+    plant_.exec("CREATE TABLE \"KORVO_VEN__CAIXA\"(NUMERO_CAIXA VARCHAR2(20), PESO NUMBER(12,3));"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500)"
+                " INSERT INTO \"KORVO_VEN__CAIXA\" SELECT printf('CX%05d', i), i / 1000.0 FROM n;");
+    Query q;
+    q.setSql("SELECT NUMERO_CAIXA, PESO FROM KORVO_VEN.CAIXA ORDER BY NUMERO_CAIXA"_q);
+    q.open();
+    long long seen = 0;
+    for (; !q.eof(); q.next()) {
+        ++seen;
+        ASSERT_EQ(q.field(0).asString(), QStringLiteral("CX%1").arg(seen, 5, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(seen, 2500);
+    EXPECT_EQ(q.recordCount(), 2500);
+    EXPECT_EQ(q.valueAt(2048, 0), Value::text("CX02049"_q));
+    EXPECT_EQ(q.valueAt(1023, 1), Value::number(1.024));
+
+    q.setCachedUpdates(true);
+    q.moveTo(1024);
+    const Bookmark mark = q.bookmark();
+    q.field(1).setValue(Value::number(-1));
+    q.first();
+    EXPECT_EQ(q.field(1).asFloat(), 0.001);
+    q.gotoBookmark(mark);
+    EXPECT_EQ(q.field(0).asString(), "CX01025"_q);
+    EXPECT_EQ(q.field(1).asFloat(), -1.0);
+    q.prior();
+    EXPECT_EQ(q.field(0).asString(), "CX01024"_q);
+}
+
+}  // namespace
