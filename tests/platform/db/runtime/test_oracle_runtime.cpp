@@ -357,7 +357,15 @@ TEST_F(Runtime, DatesFollowTheSessionAfterItsSettingsChange)
         {"ora_to_char_date(" D ",'MONTH|DY')", "[MARÇO    |QUI]"},
         {"ora_to_char_date(ora_to_date('05-fev-2026','DD-MON-YYYY'),'DD/MM/YYYY')", "[05/02/2026]"},
         {"ora_to_date('05-FEB-2026','DD-MON-YYYY')", "E:ORA-01843: mês inválido"},
+        // a date given to TO_DATE goes through the session's date text: the time is lost
+        {"ora_to_char_date(ora_to_date(" D ",'DD/MM/YYYY')," FULL ")", "[2026-03-05 00:00:00]"},
     });
+}
+
+TEST_F(Runtime, ToDateOfADateUnderTheDefaultFormatKeepsOnlyTwoYearDigits)
+{
+    // The server's well-known trap: DD-MON-RR text read back with YYYY.
+    EXPECT_EQ(evaluate(db_, "ora_to_char_date(ora_to_date(" D ",'DD/MM/YYYY'),'DD/MM/YYYY')"), "[05/03/0026]");
 }
 
 TEST_F(Runtime, ToDate)
