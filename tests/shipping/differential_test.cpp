@@ -360,6 +360,11 @@ struct DiffCase {
     bool seesRows = true;  // VISITANTE has no employee row: region mode shows him nothing
 };
 
+void PrintTo(const DiffCase& c, std::ostream* os)
+{
+    *os << templateName(c.id).toStdString() << " as " << c.user;
+}
+
 class DifferentialTest : public ::testing::TestWithParam<DiffCase> {};
 
 TEST_P(DifferentialTest, RowsEqualReferenceAnsiStatement)
