@@ -592,6 +592,7 @@ private:
             auto call = newExpr(ExprKind::Call, e->pos);
             call->text = dotted(parts);
             call->quotedName = true;
+            call->type = catalog_.functionType(call->text);
             e = std::move(call);
             return;
         }
@@ -800,6 +801,7 @@ private:
             call->text = dotted(e->parts);
             call->quotedName = true;
             call->args = std::move(e->args);
+            call->type = catalog_.functionType(call->text);
             e = std::move(call);
             return;
         }

@@ -34,6 +34,14 @@ public:
     virtual std::optional<std::vector<CatalogColumn>> columns(const QString& schema, const QString& table) const = 0;
     // Name of the object in the target, already quoted for the target, e.g. "KORVO_VEN__PEDIDO".
     virtual QString physicalName(const QString& schema, const QString& table) const = 0;
+    // Result type of a server function or package function, by its upper-case dotted
+    // Oracle name ("KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"). Unknown
+    // when the catalog does not know it; the column then takes no declared type.
+    virtual FieldType functionType(const QString& dottedName) const
+    {
+        (void)dottedName;
+        return FieldType::Unknown;
+    }
 };
 
 enum class StatementKind { Select, Delete, Insert, Update, Block /* BEGIN ... END; */, Other };

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <map>
+
 namespace translator_test {
 
 class SqliteCatalog : public platform::db::sql::Catalog {
@@ -16,6 +18,13 @@ public:
     std::optional<std::vector<platform::db::sql::CatalogColumn>> columns(const QString& schema,
                                                                          const QString& table) const override;
     QString physicalName(const QString& schema, const QString& table) const override;
+    platform::db::FieldType functionType(const QString& dottedName) const override
+    {
+        const auto it = functionTypes.find(dottedName);
+        return it == functionTypes.end() ? platform::db::FieldType::Unknown : it->second;
+    }
+
+    std::map<QString, platform::db::FieldType> functionTypes;  // result types of server functions
 
     static platform::db::FieldType typeOfDeclared(const QString& declared);
 

@@ -77,8 +77,9 @@ const ColumnCase columnCases[] = {
      "CASE WHEN 1 = 1 THEN NULL ELSE SYSDATE END W, NOME \"Descrição_Agente\" FROM KORVO_RH.FUNCIONARIO) T",
      "Q:STRING N:STRING Z:FLOAT W:DATETIME Descrição_Agente:STRING Descrição_Agente:STRING"},
     {"UnionTakesNamesOfTheFirstBranch", "SELECT NULL A, 'x' B FROM DUAL UNION SELECT 1, 'y' FROM DUAL", "A:FLOAT B:STRING"},
-    {"ServerFunctionIsUnknown", "select KORVO.PKG_KORVO.Get_Empresa EMPRESA, SYSDATE \"Data\" from dual",
-     "EMPRESA:UNKNOWN Data:DATETIME"},
+    {"ServerFunctionTypesFromTheCatalog",
+     "select korvo.pkg_erro.mensagem_erro(:1) mensagem, KORVO.PKG_KORVO.Get_Empresa EMPRESA, SYSDATE \"Data\" from dual",
+     "MENSAGEM:STRING EMPRESA:UNKNOWN Data:DATETIME"},
     {"DateFunctions",
      "SELECT TRUNC(DATA_EMISSAO) A, TO_DATE('01/01/2024', 'DD/MM/YYYY') B, ADD_MONTHS(DATA_EMISSAO, 1) C, TO_NUMBER('1') D,\n"
      "LENGTH(OBSERVACAO) E, SUBSTR(SEQUENCIAL_PEDIDO, 1, 2) F FROM KORVO_VEN.PEDIDO",

@@ -103,6 +103,7 @@ void TranslatorFixture::SetUp()
     sqlite3_create_function_v2(db_, "KORVO.PERMISSAO_EMPRESA", 1, SQLITE_UTF8, nullptr, permissaoEmpresa, nullptr, nullptr,
                                nullptr);
     catalog_ = std::make_unique<SqliteCatalog>(db_);
+    catalog_->functionTypes[QStringLiteral("KORVO.PKG_ERRO.MENSAGEM_ERRO")] = platform::db::FieldType::String;
 }
 
 void TranslatorFixture::TearDown()
