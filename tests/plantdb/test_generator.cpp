@@ -241,6 +241,24 @@ TEST(Schema, ViewColumnsCarryOracleDeclaredTypes)
         EXPECT_TRUE(declared.startsWith(QLatin1String(type))) << column << " declared as \"" << declared.toStdString()
                                                               << "\"";
     }
+    // The view shows the shipped product for company 2 (EXIBE_PROD_EXPEDICAO 1) and the
+    // ordered one elsewhere; boxes where the two differ exist in both kinds of company.
+    const QString products = QStringLiteral(
+        "SELECT count(*) FROM KORVO_VEN__V_LOTE_ABATE_ROMANEIO V "
+        "JOIN KORVO_VEN__ITEM_PEDIDO_LOTE IPL ON IPL.NUMERO_CAIXA = V.NUMERO_CAIXA "
+        "JOIN KORVO_VEN__ITEM_PEDIDO ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO "
+        "JOIN KORVO_VEN__PRODUTO S ON S.SEQUENCIAL_PRODUTO = IPL.SEQUENCIAL_PRODUTO "
+        "JOIN KORVO_VEN__PRODUTO O ON O.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO WHERE %1");
+    EXPECT_EQ(c.value(products.arg(QStringLiteral(
+                  "V.CODIGO_PRODUTO <> CASE WHEN V.CODIGO_EMPRESA = 2 THEN S.CODIGO_PRODUTO ELSE O.CODIGO_PRODUTO END")))
+                  .toLongLong(),
+              0);
+    EXPECT_GT(c.value(products.arg(QStringLiteral("S.CODIGO_PRODUTO <> O.CODIGO_PRODUTO AND V.CODIGO_EMPRESA = 2")))
+                  .toLongLong(),
+              0);
+    EXPECT_GT(c.value(products.arg(QStringLiteral("S.CODIGO_PRODUTO <> O.CODIGO_PRODUTO AND V.CODIGO_EMPRESA = 1")))
+                  .toLongLong(),
+              0);
     // Every box with an entry lot appears once in the view.
     EXPECT_EQ(c.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__V_LOTE_ABATE_ROMANEIO")).toLongLong(),
               c.value(QStringLiteral("SELECT count(*) FROM KORVO_PCP__LOTE_ENTRADA")).toLongLong());
