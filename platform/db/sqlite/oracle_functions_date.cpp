@@ -3,6 +3,8 @@
 
 #include "platform/db/sqlite/oracle_functions_internal.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -107,7 +109,22 @@ bool isNumeric(Tok k)
     }
 }
 
-std::vector<Token> tokenize(const QString& format)
+std::vector<Token> tokenizeUncached(const QString& format);
+
+// Reports format thousands of rows with a handful of models: keep the parsed ones.
+const std::vector<Token>& tokenize(const QString& format)
+{
+    thread_local QHash<QString, std::vector<Token>> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return *it;
+    std::vector<Token> tokens = tokenizeUncached(format);  // throws before anything is cached
+    if (cache.size() > 256)
+        cache.clear();
+    return *cache.insert(format, std::move(tokens));
+}
+
+std::vector<Token> tokenizeUncached(const QString& format)
 {
     std::vector<Token> out;
     const QString upper = format.toUpper();
@@ -265,7 +282,7 @@ QString toCharDate(double days, const QString& format, const SessionState& state
     const DateLanguage& lang = dateLanguage(state);
     const DateTimeParts p = splitDays(days);
     const QDate& d = p.date;
-    const std::vector<Token> tokens = tokenize(format);
+    const std::vector<Token>& tokens = tokenize(format);
     QString out;
     bool fm = false;
     for (const Token& t : tokens) {
@@ -720,7 +737,7 @@ private:
 
 double toDate(const QString& text, const QString& format, const SessionState& state)
 {
-    const std::vector<Token> tokens = tokenize(format);
+    const std::vector<Token>& tokens = tokenize(format);
     DateReader reader(text, state);
     return reader.read(tokens);
 }

@@ -6,6 +6,7 @@
 #include "platform/format/decimal.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <cmath>
 #include <cstdlib>
@@ -108,7 +109,23 @@ struct NumberModel {
     }
 };
 
-NumberModel parseModel(const QString& format, const SessionState& state)
+NumberModel parseModelUncached(const QString& format, const SessionState& state);
+
+// The model depends on the session's separators and currency too.
+const NumberModel& parseModel(const QString& format, const SessionState& state)
+{
+    thread_local QHash<QString, NumberModel> cache;
+    const QString key = format + QChar(0) + state.nlsNumericCharacters + QChar(0) + state.nlsCurrency;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    NumberModel model = parseModelUncached(format, state);
+    if (cache.size() > 256)
+        cache.clear();
+    return *cache.insert(key, std::move(model));
+}
+
+NumberModel parseModelUncached(const QString& format, const SessionState& state)
 {
     NumberModel m;
     const QString f = format;
@@ -294,7 +311,7 @@ QString numberText(double value)
 
 QString toCharNumber(double value, const QString& format, const SessionState& state)
 {
-    const NumberModel m = parseModel(format, state);
+    const NumberModel& m = parseModel(format, state);
     if (m.special != NumberModel::Special::None)
         return formatSpecial(value, m);
 
@@ -478,7 +495,7 @@ std::optional<double> toNumber(const QString& text, const SessionState& state)
 
 std::optional<double> toNumber(const QString& text, const QString& format, const SessionState& state)
 {
-    const NumberModel m = parseModel(format, state);
+    const NumberModel& m = parseModel(format, state);
     QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
