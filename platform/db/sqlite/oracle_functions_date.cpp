@@ -450,9 +450,9 @@ public:
                     ++i_;
                     break;
                 }
-                // Any run of punctuation or blanks stands for the model's punctuation;
-                // punctuation may also be left out before digits.
-                if (i_ < s_.size() && s_[i_].isLetter())
+                // Any run of punctuation or blanks stands for the model's punctuation, and
+                // it may be left out; a letter where the next element wants digits may not.
+                if (i_ < s_.size() && s_[i_].isLetter() && nextWantsDigits(tokens, ti))
                     raise(1861, QStringLiteral("literal não corresponde à string de formato"));
                 while (i_ < s_.size() && !s_[i_].isLetterOrNumber())
                     ++i_;
@@ -604,6 +604,16 @@ public:
     }
 
 private:
+    static bool nextWantsDigits(const std::vector<Token>& tokens, std::size_t from)
+    {
+        for (std::size_t k = from + 1; k < tokens.size(); ++k) {
+            if (tokens[k].kind == Tok::Punct || tokens[k].kind == Tok::FM || tokens[k].kind == Tok::FX)
+                continue;
+            return isNumeric(tokens[k].kind) && tokens[k].kind != Tok::MM;
+        }
+        return true;  // nothing left to read: the letter is surplus text
+    }
+
     void skipSpaces()
     {
         while (i_ < s_.size() && s_[i_].isSpace())

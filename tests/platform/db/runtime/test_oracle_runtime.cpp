@@ -381,6 +381,7 @@ TEST_F(Runtime, ToDate)
         {"ora_to_date('1/1/2000','DD/MM/YYYY')", "r:36526"},
         {"ora_to_date('01012000','DDMMYYYY')", "r:36526"},
         {"ora_to_date('01012000','DD/MM/YYYY')", "r:36526"},
+        {"ora_to_date('01JAN2000','DD-MON-YYYY')", "r:36526"},
         {"ora_to_date(' 01/01/2000 ','DD/MM/YYYY')", "r:36526"},
         // month names, two-digit years, the session format
         {"ora_to_date('01-JAN-00')", "r:36526"},
