@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -28,15 +29,28 @@ using namespace shipping;
 
 namespace {
 
-double timedRun(platform::db::Query& q, const Statement& st, long long* rows)
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wallMs;
+    double cpuMs;  // this thread's CPU time: tells a busy machine from a slow statement
+};
+
+Timing timedRun(platform::db::Query& q, const Statement& st, long long* rows)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = threadCpuMs();
     st.applyTo(q);
     q.open();
     *rows = q.recordCount();
     q.close();
-    return double(t.nsecsElapsed()) / 1e6;
+    return {double(t.nsecsElapsed()) / 1e6, threadCpuMs() - cpu0};
 }
 
 }  // namespace
@@ -91,15 +105,19 @@ int main(int argc, char** argv)
     auto report = [&](const char* name, const Statement& st) {
         long long rows = 0;
         timedRun(q, st, &rows);  // translation and first plan
-        std::vector<double> times;
-        for (int r = 0; r < runs; ++r)
-            times.push_back(timedRun(q, st, &rows));
+        std::vector<double> times, cpu;
+        for (int r = 0; r < runs; ++r) {
+            const Timing t = timedRun(q, st, &rows);
+            times.push_back(t.wallMs);
+            cpu.push_back(t.cpuMs);
+        }
         std::sort(times.begin(), times.end());
+        std::sort(cpu.begin(), cpu.end());
         const double median = times[times.size() / 2];
         const bool fast = median <= limit;
         ok = ok && fast;
-        std::printf("%-40s %6lld rows  median %7.1f ms  min %7.1f ms  %s\n", name, rows, median, times.front(),
-                    fast ? "ok" : "TOO SLOW");
+        std::printf("%-40s %6lld rows  median %7.1f ms  min %7.1f ms  cpu median %7.1f ms  %s\n", name, rows, median,
+                    times.front(), cpu[cpu.size() / 2], fast ? "ok" : "TOO SLOW");
     };
     try {
         for (const Case& c : cases) {

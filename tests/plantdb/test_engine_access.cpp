@@ -137,3 +137,38 @@ TEST_F(EngineOnPlant, SlaughterLotSummaryRunsOnTheViewWithTypedColumns)
               q.fieldByName(QStringLiteral("MAIOR_DATA_VALIDADE")).asDays());
     EXPECT_GT(q.recordCount(), 1);
 }
+
+TEST_F(EngineOnPlant, HandOffTableIsReadAndEmptiedThroughTheModuleStatements)
+{
+    auto a = connect(QStringLiteral("PLANT_H1"), QStringLiteral("KORVO"));
+    auto b = connect(QStringLiteral("PLANT_H2"), QStringLiteral("KORVO"));
+    Query put(QStringLiteral("PLANT_H1"));
+    put.setSql(QStringLiteral("insert into korvo.korvo_session (name, c_value, n_value) values (:n, :v, :p)"));
+    const std::tuple<const char*, const char*, double> rows[] = {
+        {"*BDE*SERVER NAME", "ORCL", 1}, {"*BDE*LANGUAGE", "2", 2}, {"X*BDE*OTHER", "kept", 3}};
+    for (const auto& [name, value, pos] : rows) {
+        put.paramByName(QStringLiteral("n")).setString(QString::fromUtf8(name));
+        put.paramByName(QStringLiteral("v")).setString(QString::fromUtf8(value));
+        put.paramByName(QStringLiteral("p")).setFloat(pos);
+        put.execSql();
+    }
+    Query read(QStringLiteral("PLANT_H1"));
+    read.setSql(QStringLiteral("select * from korvo.korvo_session where name like '*BDE*%' order by n_value"));
+    read.open();
+    EXPECT_EQ(column(read, QStringLiteral("C_VALUE")), (QStringList{QStringLiteral("ORCL"), QStringLiteral("2")}));
+    read.close();
+
+    Query other(QStringLiteral("PLANT_H2"));
+    other.setSql(QStringLiteral("select count(*) n from korvo.korvo_session"));
+    other.open();
+    EXPECT_EQ(other.fieldByName(QStringLiteral("N")).asInteger(), 0) << "another connection sees no rows";
+
+    Query del(QStringLiteral("PLANT_H1"));
+    del.setSql(QStringLiteral("delete korvo.korvo_session where name like '*BDE*%'"));
+    del.execSql();
+    EXPECT_EQ(del.rowsAffected(), 2);
+    Query left(QStringLiteral("PLANT_H1"));
+    left.setSql(QStringLiteral("select name from korvo.korvo_session"));
+    left.open();
+    EXPECT_EQ(column(left, QStringLiteral("NAME")), QStringList{QStringLiteral("X*BDE*OTHER")});
+}
