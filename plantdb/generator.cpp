@@ -724,7 +724,8 @@ DemoSummary createDemoDatabase(const QString& path, const Options& options)
         exec(db, "BEGIN");
         createIndexes(db);
         exec(db, "COMMIT");
-        exec(db, "ANALYZE");
+        // Sampled statistics: enough for the planner, a fraction of a full pass on 1M rows.
+        exec(db, "PRAGMA analysis_limit = 2000; ANALYZE");
         exec(db, "PRAGMA journal_mode = DELETE; PRAGMA locking_mode = NORMAL;");
         sqlite3_close(db);
         return summary;
