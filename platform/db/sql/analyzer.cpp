@@ -626,8 +626,7 @@ private:
         case ExprKind::Bind: e->type = FieldType::Unknown; return;
         case ExprKind::Star: return;
         case ExprKind::Call:
-        case ExprKind::TextAsPeer:
-        case ExprKind::IsDistinctMatch: return;  // already analysed
+        case ExprKind::TextAsPeer: return;  // already analysed
         case ExprKind::Column: resolveColumn(e, s, ctx); return;
         case ExprKind::SysFunc:
             if (e->text == QLatin1String("USER"))

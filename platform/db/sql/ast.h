@@ -36,7 +36,6 @@ enum class ExprKind {
     IsNull,     // args = value; negated
     Exists,     // sub
     Subquery,   // scalar subquery: sub
-    IsDistinctMatch,  // DECODE's match: args = a, b (NULL matches NULL) -> "a IS b"
     SysFunc,    // USER, SYSDATE before analysis (text)
     TextAsPeer, // args = text, parameter: the text read as a number when the parameter's
                 // value is a number (Oracle compares a text with a number as numbers)

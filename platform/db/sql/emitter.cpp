@@ -23,6 +23,14 @@ QString Emitter::setOperator(const QString& oracleOp) const
 
 QString Emitter::quote(const QString& ident) const
 {
+    if (!ident.contains(u'"')) {
+        QString s;
+        s.reserve(ident.size() + 2);
+        s += u'"';
+        s += ident;
+        s += u'"';
+        return s;
+    }
     QString s = ident;
     s.replace(u'"', QStringLiteral("\"\""));
     return u'"' + s + u'"';
@@ -279,15 +287,13 @@ QString Emitter::expr(const Expr& e)
                 s += u' ' + expr(*e.args[0]);
                 i = 1;
             }
-            for (; i + 1 < end + 1 && i < end; i += 2)
+            for (; i + 1 < end; i += 2)
                 s += QStringLiteral(" WHEN ") + expr(*e.args[i]) + QStringLiteral(" THEN ") + expr(*e.args[i + 1]);
         }
         if (e.hasElse)
             s += QStringLiteral(" ELSE ") + expr(*e.args.back());
         return s + QStringLiteral(" END");
     }
-    case ExprKind::IsDistinctMatch:
-        return u'(' + expr(*e.args[0]) + QStringLiteral(" IS ") + expr(*e.args[1]) + u')';
     case ExprKind::Between:
         return u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
                + expr(*e.args[1]) + QStringLiteral(" AND ") + expr(*e.args[2]) + u')';

@@ -55,7 +55,8 @@ public:
                 const int start = i_;
                 while (i_ < s_.size() && isIdentPart(s_[i_]))
                     advance();
-                t.text = s_.mid(start, i_ - start).toUpper();
+                t.text = s_.mid(start, i_ - start);
+                t.text = std::move(t.text).toUpper();
             } else if (c == u':' && i_ + 1 < s_.size() && s_[i_ + 1] != u'=') {
                 advance();
                 t.kind = TokenKind::Bind;
