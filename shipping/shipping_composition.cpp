@@ -2,6 +2,8 @@
 
 #include "shipping/text_replace.h"
 
+#include "platform/db/query.h"
+
 #include <QDate>
 
 #include <cmath>
@@ -289,6 +291,19 @@ Statement composeResumoAbate(const ShippingFilter& input)
           << QStringLiteral("v.numero_lote,") << QStringLiteral("v.origem,") << QStringLiteral("v.data_validade")
           << QStringLiteral("ORDER BY v.numero_lote");
     return s;
+}
+
+void Q_ExpedicaoAfterOpen(platform::db::Query& query)
+{
+    if (auto* peso = query.findField(QStringLiteral("PESO")))
+        peso->setDisplayFormat(QStringLiteral("0.000"));
+}
+
+QString semDadosMessage()
+{
+    return QStringLiteral("Não há nada para Imprimir ou Usuário sem permissões!") + QLatin1Char('\r')
+           + QStringLiteral("Por favor verifique se seu usuário pode visualizar todas as regiões de venda ou se tem "
+                            "permissão em pelo menos uma!");
 }
 
 }  // namespace shipping

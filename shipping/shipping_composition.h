@@ -12,6 +12,10 @@
 
 #include <vector>
 
+namespace platform::db {
+class Query;
+}
+
 namespace shipping {
 
 // The window clears the box filter when the summary type is chosen (and again right
@@ -49,5 +53,11 @@ ComposedExpedicao composeExpedicao(const ShippingFilter& filter);
 
 // Q_ResumoAbate for a print.
 Statement composeResumoAbate(const ShippingFilter& filter);
+
+// After-open handling of the shipping query: the weight is shown with three decimals.
+void Q_ExpedicaoAfterOpen(platform::db::Query& query);
+
+// The message of a print whose shipping query found no row (two sentences, CR between).
+QString semDadosMessage();
 
 }  // namespace shipping

@@ -103,6 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceRow{PrintType::Sintetico, FilterMode::Region, true, "Q_ExpedicaoSinteticoRast", ReportLayout::Sintetico},
                       ChoiceRow{PrintType::Sintetico, FilterMode::Region, false, "Q_ExpedicaoSintetico", ReportLayout::Sintetico}));
 
+TEST(Messages, EmptyResultTwoSentencesSeparatedByCarriageReturn)
+{
+    const QStringList parts = semDadosMessage().split(QLatin1Char('\r'));
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0], QStringLiteral("Não há nada para Imprimir ou Usuário sem permissões!"));
+    EXPECT_TRUE(parts[1].startsWith(QStringLiteral("Por favor verifique se seu usuário")));
+    EXPECT_EQ(itensNaoExpedidosMessage(),
+              QStringLiteral("Atenção! O Romaneio ou Pedido não possui itens expedidos. Por favor, verifique!"));
+}
+
 TEST(FilterMode, OnlyRIsRegionMode)
 {
     EXPECT_EQ(filterModeFromParameter(QStringLiteral("R")), FilterMode::Region);

@@ -7,6 +7,8 @@
 #include "shipping/shipping_composition.h"
 #include "shipping/shipping_lookups.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace shipping;
@@ -208,6 +210,11 @@ TEST_P(ShippingQueryTest, LoadListReturnsTypedRows)
         FAIL() << e.what();
     }
     EXPECT_GT(expectColumns(q, c.type == PrintType::Analitico ? analyticColumns() : summaryColumns(false)), 0);
+    // The weight shows three decimals once the after-open handling ran.
+    Q_ExpedicaoAfterOpen(q);
+    q.first();
+    const QString peso = q.fieldByName(QStringLiteral("PESO")).displayText();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9.,]*[0-9][.,][0-9]{3}$")).match(peso).hasMatch()) << peso.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
