@@ -586,6 +586,11 @@ private:
             throwUnsupported(e->pos, QStringLiteral("nome com mais de três partes: %1").arg(dotted(parts)));
         }
         if (!item) {
+            // A table named by its own name while it has an alias is no column either.
+            for (const Scope* sc = &s; sc; sc = sc->parent)
+                for (const FromItem* f : sc->items)
+                    if (f->kind == FromItem::Kind::Table && f->name == parts[parts.size() - 2])
+                        throwOracle(e->pos, QStringLiteral("ORA-00904: %1: identificador inválido").arg(quotedDotted(parts)));
             // SCHEMA.FUNCTION or SCHEMA.PACKAGE.FUNCTION written without parentheses.
             if (e->outerJoin)
                 throwOracle(e->pos, QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(dotted(parts)));

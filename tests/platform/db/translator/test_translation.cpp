@@ -147,6 +147,8 @@ const RefusalCase refusalCases[] = {
     {"UnknownColumn", "SELECT ROM.NAO_EXISTE FROM KORVO_VEN.ROMANEIO ROM", ErrorCode::SqlSyntax, 1, 8, "ORA-00904"},
     {"QuotedNameIsCaseSensitive", "SELECT T.\"DESCRIÇÃO_AGENTE\" FROM (SELECT DUMMY \"Descrição_Agente\" FROM DUAL) T",
      ErrorCode::SqlSyntax, 1, 8, "ORA-00904"},
+    {"TableNameWhileAliased", "SELECT 1 FROM KORVO_VEN.ROMANEIO R WHERE ROMANEIO.PLACA_VEICULO IS NULL", ErrorCode::SqlSyntax, 1, 42,
+     "ORA-00904"},
     {"AmbiguousColumn", "SELECT SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO, KORVO_VEN.ROMANEIO", ErrorCode::SqlSyntax, 1, 8,
      "ORA-00918"},
     {"TruncOfUnknownType", "SELECT TRUNC(:D) FROM DUAL", ErrorCode::Unsupported, 1, 8, "TRUNC"},
