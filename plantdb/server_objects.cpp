@@ -349,22 +349,14 @@ QString oracleName(QString physical)
 
 QString reformatTraceabilityCode(const QString& code, const QString& mask)
 {
-    if (mask.isEmpty())
-        return code;
+    const qsizetype places = mask.count(QLatin1Char('#'));
+    if (places == 0 || code.size() != places)
+        return code;  // no mask, or a code of another shape: printed as it is
     QString out;
+    out.reserve(mask.size());
     qsizetype next = 0;
-    for (const QChar m : mask) {
-        if (m == QLatin1Char('#')) {
-            if (next >= code.size())
-                break;
-            out += code.at(next++);
-        } else {
-            if (next >= code.size())
-                break;  // no trailing separators after the code ran out
-            out += m;
-        }
-    }
-    out += code.mid(next);
+    for (const QChar m : mask)
+        out += m == QLatin1Char('#') ? code.at(next++) : m;
     return out;
 }
 

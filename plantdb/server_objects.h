@@ -48,10 +48,10 @@ void installServerObjects(sqlite3* db, platform::db::sqlite::SessionState* state
 // Error text rule of KORVO.PKG_ERRO.MENSAGEM_ERRO.
 QString errorMessageText(const QString& raw);
 
-// Traceability reformatting rule: each '#' of the mask takes the next character of the
-// code, any other mask character is written as it is; characters of the code left when
-// the mask ends are appended; a mask that ends before the code is used up never drops
-// characters. A null or empty mask leaves the code unchanged.
+// Traceability reformatting rule: when the code has exactly as many characters as the mask
+// has '#', each '#' takes the next character of the code and every other mask character is
+// written as it is; any other code (another shape, e.g. a production order's own text, or
+// "-") and any code of a company without a mask are returned unchanged.
 // Example: mask "####.######.####", code "1234150324ØØØØ" -> "1234.150324.ØØØØ".
 QString reformatTraceabilityCode(const QString& code, const QString& mask);
 

@@ -174,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Masks, Reformat,
                          ::testing::Values(ReformatCase{"1234150324ØØØØ", "####.######.####", "1234.150324.ØØØØ"},
                                            ReformatCase{"0085150324ØØØØ", "SIF ####-######-####", "SIF 0085-150324-ØØØØ"},
                                            ReformatCase{"12345", "", "12345"},
-                                           ReformatCase{"123", "##.##.##", "12.3"},          // code shorter than mask
-                                           ReformatCase{"1234567", "##-##", "12-34567"},    // rest appended
+                                           ReformatCase{"123", "##.##.##", "123"},          // shorter: unchanged
+                                           ReformatCase{"1234567", "##-##", "1234567"},     // longer: unchanged
+                                           ReformatCase{"ab", "#-#", "a-b"},
                                            ReformatCase{"-", "####.######.####", "-"}));
 
 TEST(ServerObjects, ReformatFunctionReadsTheCompanyMask)
@@ -200,8 +201,9 @@ TEST_F(WritablePlant, ReformatSeesAMaskChangedAfterTheFirstCall)
     EXPECT_EQ(c.value(call).toString(), QStringLiteral("1234.150324.ØØØØ"));
     RawConnection other(path_);
     other.exec(QStringLiteral(
-        "UPDATE \"KORVO_PCP__PARAMETROS_PCP\" SET MASCARA_RASTREABILIDADE = '##/##' WHERE CODIGO_EMPRESA = 1"));
-    EXPECT_EQ(c.value(call).toString(), QStringLiteral("12/34150324ØØØØ"));
+        "UPDATE \"KORVO_PCP__PARAMETROS_PCP\" SET MASCARA_RASTREABILIDADE = '##/########/####' "
+        "WHERE CODIGO_EMPRESA = 1"));
+    EXPECT_EQ(c.value(call).toString(), QStringLiteral("12/34150324/ØØØØ"));
 }
 
 TEST_F(WritablePlant, InconsistenciesAreRecordedAndClearedPerConnection)
