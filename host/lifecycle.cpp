@@ -3,6 +3,11 @@
 #include "host/modal.h"
 #include "host/module_application.h"
 #include "host/rexpedicao_window.h"
+#include "forms/pesquisa_instances.h"
+#include "forms/pesquisaglobal.h"
+#include "forms/pesquisaglobal2.h"
+#include "forms/pesquisaglobal5.h"
+#include "forms/pesquisaglobal5report.h"
 #include "platform/db/database.h"
 #include "platform/format/format.h"
 #include "platform/i18n/dispatcher.h"
@@ -55,8 +60,11 @@ void startUp()
 
     // Start-up singletons, in this order: the four lookup dialogs and the error window
     // (hidden windows), then the data module.
-    // LOOKUP DIALOGS AND ERROR WINDOW: created here once forms/ provides TF_PesquisaGlobal,
-    // TF_PesquisaGlobal2, TF_PesquisaGlobal5, TF_PesquisaGlobal5Report and TF_Erro.
+    app.createForm(forms::F_PesquisaGlobal);
+    app.createForm(forms::F_PesquisaGlobal2);
+    app.createForm(forms::F_PesquisaGlobal5);
+    app.createForm(forms::F_PesquisaGlobal5Report);
+    // ERROR WINDOW: F_Erro is created here, after the lookup dialogs, once forms/ provides TF_Erro.
 
     const session::ModuleSettings settings = session::loadModuleSettings();
     for (const QString& w : settings.warnings)
@@ -126,8 +134,12 @@ void libExit()
     if (!g_application)
         return;
     ModuleApplication& app = *g_application;
-    // Each variable cleared before its object goes.
-    // LOOKUP DIALOGS AND ERROR WINDOW: released here, in creation order, before the data module.
+    // In creation order; each variable cleared before its object goes.
+    app.release(forms::F_PesquisaGlobal);
+    app.release(forms::F_PesquisaGlobal2);
+    app.release(forms::F_PesquisaGlobal5);
+    app.release(forms::F_PesquisaGlobal5Report);
+    // ERROR WINDOW: F_Erro is released here once forms/ provides TF_Erro.
     app.release(DataModule_Library);
     app.finalizePlatform();
     g_state = ModuleState::Released;
@@ -141,6 +153,9 @@ void atUnload()
     if (!g_application)
         return;
     if (QCoreApplication::instance()) {
+        // What LibExit would have done, so that no variable is left pointing at a destroyed object.
+        if (!released)
+            libExit();
         delete g_application;
     } else {
         // Qt is gone (process exit): its objects cannot be destroyed any more.

@@ -1,8 +1,14 @@
 // The module as the host sees it: loaded with dlopen, driven through its three exported
 // routines, released and unloaded.
+#include "forms/pesquisa_instances.h"
+#include "forms/pesquisaglobal.h"
+#include "forms/pesquisaglobal2.h"
+#include "forms/pesquisaglobal5.h"
+#include "forms/pesquisaglobal5report.h"
 #include "host/exports.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/ui/guard.h"
@@ -16,6 +22,8 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -138,16 +146,38 @@ TEST_F(ModuleTest, LoadCreatesTheDataModuleAndLibExitReleasesIt)
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
     EXPECT_FALSE(platform::ui::hasCustomExceptionHandler());
 
-    // Each variable is cleared before its object is destroyed, in creation order.
+    // The lookup dialogs exist from load on, as hidden windows.
+    const std::pair<QString, std::function<QObject*()>> singletons[] = {
+        { QStringLiteral("F_PesquisaGlobal"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal); } },
+        { QStringLiteral("F_PesquisaGlobal2"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal2); } },
+        { QStringLiteral("F_PesquisaGlobal5"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal5); } },
+        { QStringLiteral("F_PesquisaGlobal5Report"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal5Report); } },
+        { QStringLiteral("DataModule_Library"), [] { return static_cast<QObject*>(DataModule_Library); } },
+    };
+    for (const auto& [name, variable] : singletons) {
+        QObject* object = variable();
+        ASSERT_NE(object, nullptr) << name.toStdString();
+        EXPECT_EQ(object->objectName(), name);
+        if (auto* w = qobject_cast<QWidget*>(object)) {
+            EXPECT_FALSE(w->isVisible()) << name.toStdString();
+        }
+    }
+
+    // LibExit: in creation order, each variable cleared before its object is destroyed.
     QStringList destroyed;
-    bool variableClearedFirst = false;
-    QObject::connect(DataModule_Library, &QObject::destroyed, [&] {
-        destroyed << QStringLiteral("DataModule_Library");
-        variableClearedFirst = DataModule_Library == nullptr;
-    });
+    QStringList variableStillSet;
+    for (const auto& [name, variable] : singletons) {
+        QObject::connect(variable(), &QObject::destroyed, [&destroyed, &variableStillSet, name, variable] {
+            destroyed << name;
+            if (variable())
+                variableStillSet << name;
+        });
+    }
     module->exit();
-    EXPECT_EQ(destroyed, QStringList { QStringLiteral("DataModule_Library") });
-    EXPECT_TRUE(variableClearedFirst);
+    EXPECT_EQ(destroyed, (QStringList { QStringLiteral("F_PesquisaGlobal"), QStringLiteral("F_PesquisaGlobal2"),
+                                        QStringLiteral("F_PesquisaGlobal5"), QStringLiteral("F_PesquisaGlobal5Report"),
+                                        QStringLiteral("DataModule_Library") }));
+    EXPECT_TRUE(variableStillSet.isEmpty()) << variableStillSet.join(u' ').toStdString();
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_TRUE(module->unload()) << "the library stayed in memory after dlclose";
     EXPECT_TRUE(recorded.messages().empty());
@@ -228,7 +258,13 @@ TEST_F(ModuleTest, SecondDBSyncReplacesTheFirstHandle)
     Module module;
     module.dbSync(nullptr, first.handle(), nullptr);
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
+    // A dataset left open on Data_Base is closed by the next DBSync.
+    platform::db::Query open;
+    open.setSql(QStringLiteral("select 1 x from dual"));
+    open.open();
+    ASSERT_TRUE(open.active());
     module.dbSync(nullptr, second.handle(), nullptr);
+    EXPECT_FALSE(open.active());
     EXPECT_EQ(DataModule_Library->Database1.adoptedHandle(), second.handle());
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 2);
     // The first connection was dropped, not closed: the host goes on using it.
@@ -368,6 +404,7 @@ TEST_F(ModuleTest, UnloadWithoutLibExitIsReportedAndCleansUp)
     const QString err = QString::fromLocal8Bit(capture.readAll());
     EXPECT_TRUE(err.contains(QStringLiteral("without LibExit"))) << err.toStdString();
     EXPECT_FALSE(dm) << "what was left must be destroyed at unload";
+    EXPECT_EQ(forms::F_PesquisaGlobal5, nullptr);
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_FALSE(platform::ui::hasCustomExceptionHandler());
 }
