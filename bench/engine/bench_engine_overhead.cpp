@@ -14,6 +14,7 @@
 #include "platform/db/translation_cache.h"
 
 #ifdef KORVO_BENCH_WITH_SHIPPING
+#include "plantdb/server_objects.h"
 #include "shipping/shipping_composition.h"
 #endif
 
@@ -278,6 +279,7 @@ int main(int argc, char** argv)
     if (!plant.isEmpty()) {
         // The report's own statements on a demo plant (korvo-plant create --scale 250 makes
         // one of about a million boxes).
+        plantdb::registerServerObjects();
         std::printf("\nplant: %s\n", qPrintable(plant));
         auto caseOf = [](const char* name, const shipping::ShippingFilter& f) {
             const auto composed = shipping::composeExpedicao(f);

@@ -21,6 +21,38 @@ struct ColumnDesc {
     FieldType type = FieldType::Unknown;
 };
 
+// Receives the cells of one row column by column, without building Values: for callers
+// that keep many rows in a compact form of their own.
+class CellSink {
+public:
+    virtual ~CellSink() = default;
+    virtual void null(int col) = 0;
+    virtual void integer(int col, std::int64_t v) = 0;
+    virtual void number(int col, double v) = 0;
+    virtual void dateTime(int col, double days) = 0;
+    virtual void text(int col, const char* utf8, std::size_t bytes) = 0;
+    virtual void blob(int col, const char* data, std::size_t bytes) = 0;
+
+    // Hands one Value over as its cell.
+    void put(int col, const Value& v)
+    {
+        const auto& s = v.storage();
+        if (const auto* i = std::get_if<std::int64_t>(&s))
+            integer(col, *i);
+        else if (const auto* d = std::get_if<double>(&s))
+            number(col, *d);
+        else if (const auto* t = std::get_if<QString>(&s)) {
+            const QByteArray utf8 = t->toUtf8();
+            text(col, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        } else if (const auto* dt = std::get_if<Value::DateTimeDays>(&s))
+            dateTime(col, dt->days);
+        else if (const auto* b = std::get_if<QByteArray>(&s))
+            blob(col, b->constData(), static_cast<std::size_t>(b->size()));
+        else
+            null(col);
+    }
+};
+
 // Forward-only stream of rows of one executed statement.
 class Cursor {
 public:
@@ -36,6 +68,16 @@ public:
         if (!fetch(values))
             return false;
         std::move(values.begin(), values.end(), row);
+        return true;
+    }
+    // Same, handing the cells to a sink (one call per column).
+    virtual bool fetchCells(CellSink& sink)
+    {
+        std::vector<Value> values;
+        if (!fetch(values))
+            return false;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            sink.put(static_cast<int>(i), values[i]);
         return true;
     }
 };

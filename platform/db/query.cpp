@@ -10,7 +10,10 @@
 
 #include <QRegularExpression>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 namespace platform::db {
 
@@ -66,6 +69,92 @@ Value convertTo(FieldType t, const Value& v)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Fetched rows, kept compact: a tag byte and an 8-byte payload per cell, text and blobs as
+// UTF-8 / raw bytes in the chunk's arena. A result of a million rows then costs tens of
+// megabytes instead of hundreds, and no allocation per row or per text. Values are built
+// only for the rows that are read.
+
+struct Query::RowStore final : CellSink {
+    enum Tag : std::uint8_t { Null, Int, Float, Text, Days, Bytes };
+    static constexpr long long kChunkRows = 1024;
+
+    // Left uninitialised on purpose: every cell of a row is written before it is read.
+    struct Chunk {
+        std::unique_ptr<std::uint8_t[]> tags;
+        std::unique_ptr<std::uint64_t[]> cells;
+        std::string arena;
+    };
+
+    explicit RowStore(int columns) : ncols(static_cast<std::size_t>(columns)) {}
+
+    std::size_t ncols;
+    std::vector<Chunk> chunks;
+    long long count = 0;
+    // The row being written.
+    Chunk* w = nullptr;
+    std::size_t base = 0;
+
+    // Chunks are allocated whole when created, so writing a row is only stores.
+    void beginRow()
+    {
+        if (static_cast<long long>(chunks.size()) * kChunkRows <= count) {
+            const std::size_t cells = static_cast<std::size_t>(kChunkRows) * ncols;
+            chunks.emplace_back();
+            chunks.back().tags.reset(new std::uint8_t[cells]);
+            chunks.back().cells.reset(new std::uint64_t[cells]);
+        }
+        w = &chunks.back();
+        base = static_cast<std::size_t>(count % kChunkRows) * ncols;
+    }
+    void commitRow() { ++count; }
+    // A row that did not come is left as it was: it lies beyond count and is never read.
+    void abortRow() {}
+
+    void put(std::size_t at, Tag tag, std::uint64_t payload)
+    {
+        w->tags[at] = tag;
+        w->cells[at] = payload;
+    }
+    std::uint64_t append(Chunk& c, const char* p, std::size_t n)
+    {
+        const std::uint64_t offset = c.arena.size();
+        c.arena.append(p, n);
+        return (offset << 32) | static_cast<std::uint32_t>(n);
+    }
+
+    void null(int col) override { put(base + static_cast<std::size_t>(col), Null, 0); }
+    void integer(int col, std::int64_t v) override { put(base + static_cast<std::size_t>(col), Int, std::bit_cast<std::uint64_t>(v)); }
+    void number(int col, double v) override { put(base + static_cast<std::size_t>(col), Float, std::bit_cast<std::uint64_t>(v)); }
+    void dateTime(int col, double d) override { put(base + static_cast<std::size_t>(col), Days, std::bit_cast<std::uint64_t>(d)); }
+    void text(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Text, append(*w, p, n)); }
+    void blob(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Bytes, append(*w, p, n)); }
+
+    Value get(long long row, int col) const
+    {
+        const Chunk& c = chunks[static_cast<std::size_t>(row / kChunkRows)];
+        const std::size_t at = static_cast<std::size_t>(row % kChunkRows) * ncols + static_cast<std::size_t>(col);
+        const std::uint64_t x = c.cells[at];
+        switch (c.tags[at]) {
+        case Int: return Value::integer(std::bit_cast<std::int64_t>(x));
+        case Float: return Value::number(std::bit_cast<double>(x));
+        case Days: return Value::dateTime(std::bit_cast<double>(x));
+        case Text: return Value::text(QString::fromUtf8(c.arena.data() + (x >> 32), static_cast<qsizetype>(x & 0xffffffffu)));
+        case Bytes: return Value::blob(QByteArray(c.arena.data() + (x >> 32), static_cast<qsizetype>(x & 0xffffffffu)));
+        default: return {};
+        }
+    }
+
+    // A cached edit: the new value replaces the cell (an edited text goes to the arena's end).
+    void set(long long row, int col, const Value& v)
+    {
+        w = &chunks[static_cast<std::size_t>(row / kChunkRows)];
+        base = static_cast<std::size_t>(row % kChunkRows) * ncols;
+        CellSink::put(col, v);
+        w = &chunks.back();
+    }
+};
 
 // ---------------------------------------------------------------------------------------
 // Param
@@ -389,19 +478,20 @@ void Query::open()
             fields_.emplace_back(new Field(this, static_cast<int>(i), cols[i].name, type));
         }
         cursorDone_ = false;
-        rows_.clear();
+        store_ = std::make_unique<RowStore>(static_cast<int>(fields_.size()));
         rowCount_ = 0;
+        currentRowIndex_ = -1;
         fetchOne();
         // Columns nobody could type (an expression over a bind value) take the type of
         // what the first row holds.
         if (rowCount_ > 0)
             for (auto& f : fields_)
                 if (f->type_ == FieldType::Unknown)
-                    f->type_ = typeOfValue(cell(0, f->index_));
+                    f->type_ = typeOfValue(store_->get(0, f->index_));
     } catch (...) {
         cursor_.reset();
         cursorDone_ = true;
-        rows_.clear();
+        store_.reset();
         rowCount_ = 0;
         fields_.clear();
         throw;
@@ -432,9 +522,10 @@ void Query::close()
     active_ = false;
     cursor_.reset();
     cursorDone_ = true;
-    rows_.clear();
-    rows_.shrink_to_fit();
+    store_.reset();
     rowCount_ = 0;
+    currentRow_.clear();
+    currentRowIndex_ = -1;
     fields_.clear();
     pos_ = 0;
     eof_ = true;
@@ -443,28 +534,22 @@ void Query::close()
 
 bool Query::fetchOne()
 {
-    if (cursorDone_ || !cursor_)
+    if (cursorDone_ || !cursor_ || !store_)
         return false;
-    const std::size_t n = fields_.size();
-    if (static_cast<long long>(rows_.size()) * kChunkRows <= rowCount_) {
-        rows_.emplace_back();
-        rows_.back().reserve(static_cast<std::size_t>(kChunkRows) * n);
-    }
-    auto& chunk = rows_.back();
-    const std::size_t at = chunk.size();
-    chunk.resize(at + n);
+    store_->beginRow();
     bool fetched = false;
     try {
-        fetched = cursor_->fetchInto(chunk.data() + at);
+        fetched = cursor_->fetchCells(*store_);
     } catch (...) {
-        chunk.resize(at);
+        store_->abortRow();
         throw;
     }
     if (fetched) {
+        store_->commitRow();
         ++rowCount_;
         return true;
     }
-    chunk.resize(at);
+    store_->abortRow();
     // The statement goes back to the driver as soon as the result is exhausted.
     cursor_.reset();
     cursorDone_ = true;
@@ -599,7 +684,7 @@ Value Query::valueAt(long long row0, int col)
     }
     if (row0 < 0 || row0 >= rowCount_ || col < 0 || col >= fieldCount())
         throw Error(ErrorCode::General, QStringLiteral("Registro %1, coluna %2 fora do resultado.").arg(row0).arg(col));
-    return cell(row0, col);
+    return store_->get(row0, col);
 }
 
 Bookmark Query::bookmark() const
@@ -666,7 +751,14 @@ const Value& Query::current(int col) const
         return nullValue();
     if (col < 0 || col >= fieldCount())
         throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
-    return cell(pos_, col);
+    if (currentRowIndex_ != pos_) {
+        auto* self = const_cast<Query*>(this);
+        self->currentRow_.resize(fields_.size());
+        for (std::size_t c = 0; c < fields_.size(); ++c)
+            self->currentRow_[c] = store_->get(pos_, static_cast<int>(c));
+        self->currentRowIndex_ = pos_;
+    }
+    return currentRow_[static_cast<std::size_t>(col)];
 }
 
 void Query::setCurrent(int col, const Value& v)
@@ -677,7 +769,9 @@ void Query::setCurrent(int col, const Value& v)
         throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para alterar."));
     if (col < 0 || col >= fieldCount())
         throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
-    cell(pos_, col) = v;
+    store_->set(pos_, col, v);
+    if (currentRowIndex_ == pos_)
+        currentRow_[static_cast<std::size_t>(col)] = v;
 }
 
 }  // namespace platform::db

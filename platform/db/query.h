@@ -53,7 +53,7 @@ public:
     const QString& name() const { return name_; }
     FieldType dataType() const { return type_; }
     bool isNull() const;
-    const Value& value() const;
+    const Value& value() const;  // refers to the current row: read it before moving on
     double asFloat() const;
     std::int64_t asInteger() const;
     QString asString() const;
@@ -161,21 +161,17 @@ private:
     long long rowsAffected_ = 0;
     std::unique_ptr<Cursor> cursor_;
     bool cursorDone_ = true;
-    // Fetched rows, in chunks of kChunkRows rows each (rows_[chunk] holds that many rows
-    // of fieldCount() values, row after row): a long result costs no allocation per row.
+    // Not used: fetched rows live in store_ (compact cells), the current one in currentRow_.
     std::vector<std::vector<Value>> rows_;
     long long pos_ = 0;      // 0-based current row
     bool eof_ = true;
     bool bof_ = true;
     std::vector<std::unique_ptr<Field>> fields_;
-    static constexpr long long kChunkRows = 1024;
-    long long rowCount_ = 0;       // rows fetched so far
-    Value& cell(long long row0, int col)
-    {
-        return rows_[static_cast<std::size_t>(row0 / kChunkRows)]
-                    [static_cast<std::size_t>((row0 % kChunkRows) * static_cast<long long>(fields_.size()) + col)];
-    }
-    const Value& cell(long long row0, int col) const { return const_cast<Query*>(this)->cell(row0, col); }
+    struct RowStore;
+    std::unique_ptr<RowStore> store_;   // every fetched row, a few bytes per cell
+    long long rowCount_ = 0;            // rows fetched so far
+    std::vector<Value> currentRow_;     // the current row as Values (what Field::value() refers to)
+    long long currentRowIndex_ = -1;    // row held in currentRow_, -1 when none
 };
 
 }  // namespace platform::db

@@ -90,12 +90,6 @@ inline QString columnText(sqlite3_stmt* st, int i)
     return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
 }
 
-inline QByteArray columnBlob(sqlite3_stmt* st, int i)
-{
-    const void* p = sqlite3_column_blob(st, i);
-    return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, i));
-}
-
 std::optional<double> textNumber(sqlite3_stmt* st, int i)
 {
     bool ok = false;
@@ -103,14 +97,58 @@ std::optional<double> textNumber(sqlite3_stmt* st, int i)
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
+// Output of readColumn into one Value.
+struct ValueOut {
+    Value& v;
+    void null(int) { v = Value(); }
+    void integer(int, std::int64_t x) { v = Value::integer(x); }
+    void number(int, double x) { v = Value::number(x); }
+    void dateTime(int, double x) { v = Value::dateTime(x); }
+    void text(int, const char* p, std::size_t n) { v = Value::text(QString::fromUtf8(p, static_cast<qsizetype>(n))); }
+    void blob(int, const char* p, std::size_t n) { v = Value::blob(QByteArray(p, static_cast<qsizetype>(n))); }
+};
+
+// Output of readColumn into a caller's sink.
+struct SinkOut {
+    CellSink& s;
+    void null(int c) { s.null(c); }
+    void integer(int c, std::int64_t x) { s.integer(c, x); }
+    void number(int c, double x) { s.number(c, x); }
+    void dateTime(int c, double x) { s.dateTime(c, x); }
+    void text(int c, const char* p, std::size_t n) { s.text(c, p, n); }
+    void blob(int c, const char* p, std::size_t n) { s.blob(c, p, n); }
+};
+
+template <typename Out>
+void emitText(Out& out, int i, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out.text(i, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+}
+
+template <typename Out>
+void emitStoredText(Out& out, sqlite3_stmt* st, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    out.text(i, p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+}
+
+template <typename Out>
+void emitStoredBlob(Out& out, sqlite3_stmt* st, int i)
+{
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+    out.blob(i, p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+}
+
 // One column of the current row as the engine hands it over. The kind (from the
 // translator's hint, else the declared type) decides, not the storage class: SQLite
 // keeps whatever was written, Oracle would have converted.
-void readColumn(sqlite3_stmt* st, int i, Kind kind, Value& out)
+template <typename Out>
+void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
 {
     const int storage = sqlite3_column_type(st, i);
     if (storage == SQLITE_NULL) {
-        out = Value();
+        out.null(i);
         return;
     }
     switch (kind) {
@@ -118,54 +156,57 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Value& out)
         break;
     case Kind::Integer:
         if (storage == SQLITE_INTEGER) {
-            out = Value::integer(sqlite3_column_int64(st, i));
+            out.integer(i, sqlite3_column_int64(st, i));
             return;
         }
         if (storage == SQLITE_FLOAT) {
             const double d = sqlite3_column_double(st, i);
-            out = d == std::trunc(d) && std::fabs(d) < 9.2e18 ? Value::integer(static_cast<std::int64_t>(d)) : Value::number(d);
+            if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
+                out.integer(i, static_cast<std::int64_t>(d));
+            else
+                out.number(i, d);
             return;
         }
         if (storage == SQLITE_TEXT) {
             if (const auto d = textNumber(st, i)) {
-                out = Value::number(*d);
+                out.number(i, *d);
                 return;
             }
         }
         break;
     case Kind::Float:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-            out = Value::number(sqlite3_column_double(st, i));
+            out.number(i, sqlite3_column_double(st, i));
             return;
         }
         if (storage == SQLITE_TEXT) {
             if (const auto d = textNumber(st, i)) {
-                out = Value::number(*d);
+                out.number(i, *d);
                 return;
             }
         }
         break;
     case Kind::DateTime:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-            out = Value::dateTime(sqlite3_column_double(st, i));
+            out.dateTime(i, sqlite3_column_double(st, i));
             return;
         }
         break;
     case Kind::String:
         switch (storage) {
-        case SQLITE_INTEGER: out = Value::text(QString::number(sqlite3_column_int64(st, i))); return;
-        case SQLITE_FLOAT: out = Value::text(oracleNumberText(sqlite3_column_double(st, i))); return;
-        default: out = Value::text(columnText(st, i)); return;
+        case SQLITE_INTEGER: emitText(out, i, QString::number(sqlite3_column_int64(st, i))); return;
+        case SQLITE_FLOAT: emitText(out, i, oracleNumberText(sqlite3_column_double(st, i))); return;
+        default: emitStoredText(out, st, i); return;
         }
     case Kind::Blob:
-        out = Value::blob(columnBlob(st, i));
+        emitStoredBlob(out, st, i);
         return;
     }
     switch (storage) {
-    case SQLITE_INTEGER: out = Value::integer(sqlite3_column_int64(st, i)); return;
-    case SQLITE_FLOAT: out = Value::number(sqlite3_column_double(st, i)); return;
-    case SQLITE_TEXT: out = Value::text(columnText(st, i)); return;
-    default: out = Value::blob(columnBlob(st, i)); return;
+    case SQLITE_INTEGER: out.integer(i, sqlite3_column_int64(st, i)); return;
+    case SQLITE_FLOAT: out.number(i, sqlite3_column_double(st, i)); return;
+    case SQLITE_TEXT: emitStoredText(out, st, i); return;
+    default: emitStoredBlob(out, st, i); return;
     }
 }
 
@@ -320,17 +361,47 @@ public:
 
     bool fetchInto(Value* row) override
     {
+        if (!step())
+            return false;
+        const int n = static_cast<int>(kinds_.size());
+        for (int i = 0; i < n; ++i) {
+            ValueOut out{row[i]};
+            readColumn(st_, i, kinds_[static_cast<std::size_t>(i)], out);
+        }
+        return true;
+    }
+
+    bool fetchCells(CellSink& sink) override
+    {
+        if (!step())
+            return false;
+        SinkOut out{sink};
+        const int n = static_cast<int>(kinds_.size());
+        for (int i = 0; i < n; ++i)
+            readColumn(st_, i, kinds_[static_cast<std::size_t>(i)], out);
+        return true;
+    }
+
+    // The connection goes away under an open dataset: the statement dies with it.
+    void detach()
+    {
+        if (st_)
+            sqlite3_finalize(st_);
+        st_ = nullptr;
+        conn_ = nullptr;
+    }
+
+private:
+    // Steps to the next row; false at the end (the statement then goes back to the cache).
+    bool step()
+    {
         if (!conn_)
             throw Error(ErrorCode::Connection, QStringLiteral("A conexão deste conjunto de dados foi fechada."));
         if (!st_)
             return false;
         const int rc = sqlite3_step(st_);
-        if (rc == SQLITE_ROW) {
-            const int n = static_cast<int>(kinds_.size());
-            for (int i = 0; i < n; ++i)
-                readColumn(st_, i, kinds_[static_cast<std::size_t>(i)], row[i]);
+        if (rc == SQLITE_ROW)
             return true;
-        }
         sqlite3_stmt* st = st_;
         st_ = nullptr;
         if (rc == SQLITE_DONE) {
@@ -345,16 +416,6 @@ public:
         throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
     }
 
-    // The connection goes away under an open dataset: the statement dies with it.
-    void detach()
-    {
-        if (st_)
-            sqlite3_finalize(st_);
-        st_ = nullptr;
-        conn_ = nullptr;
-    }
-
-private:
     SqliteConnection::Impl* conn_;
     QString sql_;
     sqlite3_stmt* st_;
