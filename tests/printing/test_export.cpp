@@ -1,0 +1,307 @@
+// The spreadsheet and PDF exports of the print form and the export window, every file read
+// back.
+
+#include "printing_fixture.h"
+
+#include "platform/automation/automation.h"
+#include "platform/format/format.h"
+#include "printing/print_form5.h"
+#include "printing/relatorio_exportar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QThread>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace printingtest;
+using printing::TF_Print_Form5;
+using printing::TF_RelatorioExportar;
+
+namespace {
+
+const QString kSelect = QStringLiteral("SELECT ID, CAIXA, CODIGO, PESO, DATA, DATA_TXT, NOME FROM KORVO.EXPORTE ORDER BY ID");
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = platform::format::moduleSettings();
+        platform::format::setModuleSettings(platform::format::FormatSettings::brazil());
+        pathBefore_ = qgetenv("PATH");
+        tool(QStringLiteral("unzip"));
+        tool(QStringLiteral("pdftotext"));
+        // No desktop programs unless a test provides them.
+        qputenv("PATH", data.dir().toUtf8());
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", pathBefore_);
+        platform::format::setModuleSettings(saved_);
+    }
+    ExportData data;
+    MessageScope messages;
+    platform::format::FormatSettings saved_;
+    QByteArray pathBefore_;
+};
+
+// In-process export: the data sheet "Relatório" and one empty sheet, typed cells, null cells
+// left empty; a second export on the same window writes a fresh workbook (no extra sheet).
+TEST_F(ExportTest, InProcessExportWritesTypedCellsAndOneEmptySheet)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    const QString file = data.file(QStringLiteral("dados.xlsx"));
+    for (int round = 0; round < 2; ++round) {
+        form.exportar_excel2(*q, file);
+        const XlsxFile x = readXlsx(file);
+        ASSERT_EQ(x.sheets, (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")})) << "round " << round;
+        EXPECT_TRUE(x.cells[1].isEmpty());
+        const auto& c = x.cells[0];
+        EXPECT_EQ(c.value(QStringLiteral("A1")).value, QStringLiteral("ID"));
+        EXPECT_EQ(c.value(QStringLiteral("G1")).value, QStringLiteral("NOME"));
+        EXPECT_EQ(c.value(QStringLiteral("A2")).type, QStringLiteral("n"));  // integer
+        EXPECT_EQ(c.value(QStringLiteral("A2")).value, QStringLiteral("1"));
+        EXPECT_EQ(c.value(QStringLiteral("B2")).type, QStringLiteral("s"));  // text stays text
+        EXPECT_EQ(c.value(QStringLiteral("B2")).value, QStringLiteral("123456789012345678"));
+        EXPECT_EQ(c.value(QStringLiteral("C2")).value, QStringLiteral("00123"));
+        EXPECT_EQ(c.value(QStringLiteral("D2")).value, QStringLiteral("12.5"));
+        EXPECT_EQ(c.value(QStringLiteral("E2")).value, QStringLiteral("45352"));  // a date: serial day
+        EXPECT_NE(c.value(QStringLiteral("E2")).style, 0);                         // with a date format
+        EXPECT_EQ(c.value(QStringLiteral("E4")).value, QStringLiteral("45353.5"));
+        EXPECT_EQ(c.value(QStringLiteral("G2")).value, QStringLiteral("Pão de açúcar"));
+        // Row 3 has nulls: no 0, no 30/12/1899, just empty cells.
+        EXPECT_FALSE(c.contains(QStringLiteral("C3")));
+        EXPECT_FALSE(c.contains(QStringLiteral("D3")));
+        EXPECT_FALSE(c.contains(QStringLiteral("E3")));
+        EXPECT_EQ(c.value(QStringLiteral("D5")).value, QStringLiteral("1234.5"));
+    }
+    ASSERT_EQ(messages.service->shown.size(), 2u);
+    EXPECT_EQ(messages.service->shown[0].caption, QStringLiteral(".:: Processo Concluído ::."));
+    EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"));
+}
+
+TEST_F(ExportTest, InProcessExportFailureIsReportedNotRaised)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    EXPECT_NO_THROW(form.exportar_excel2(*q, data.file(QStringLiteral("sem/pasta/dados.xlsx"))));
+    ASSERT_EQ(messages.service->shown.size(), 1u);
+    EXPECT_EQ(messages.service->shown[0].text,
+              QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou "
+                             "OpenOffice."));
+}
+
+// "Yes, show it": the spreadsheet program is started with the file; without one on the
+// machine the warning appears.
+TEST_F(ExportTest, OpeningTheSpreadsheetStartsCalcOrWarns)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    const QString file = data.file(QStringLiteral("abrir.xlsx"));
+    messages.service->fallback = platform::ui::Yes;
+    form.exportar_excel2(*q, file);
+    ASSERT_EQ(messages.service->shown.size(), 2u);
+    EXPECT_EQ(messages.service->shown[1].caption, QStringLiteral(".:: Advertência ::."));
+    EXPECT_EQ(messages.service->shown[1].kind, platform::ui::MessageKind::Warning);
+    EXPECT_EQ(messages.service->shown[1].text,
+              QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique se algum destes "
+                             "softwares estão instalado!"));
+
+    // A "soffice" on the PATH: started with --calc and the file, no warning.
+    const QString marker = data.file(QStringLiteral("soffice.args"));
+    QFile script(data.file(QStringLiteral("soffice")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(marker).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    messages.service->shown.clear();
+    form.exportar_excel2(*q, file);
+    EXPECT_EQ(messages.service->shown.size(), 1u);
+    for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
+        QThread::msleep(20);
+    QFile args(marker);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), QStringLiteral("--calc ") + file);
+}
+
+// The automation export applies a spreadsheet's rules to each value's text.
+TEST_F(ExportTest, AutomationExportConvertsTextsLikeASpreadsheet)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    const QString file = data.file(QStringLiteral("auto.xlsx"));
+    form.exportar_excel(*q, file, 0);
+    const XlsxFile x = readXlsx(file);
+    ASSERT_EQ(x.sheets.size(), 1);
+    const auto& c = x.cells[0];
+    struct Expect {
+        const char* ref;
+        const char* type;
+        QString value;
+    };
+    const std::vector<Expect> table = {
+        {"A1", "s", QStringLiteral("ID")},
+        {"B1", "s", QStringLiteral("CAIXA")},
+        {"A2", "n", QStringLiteral("1")},
+        // 18 significant digits: a spreadsheet number would lose the last ones.
+        {"B2", "s", QStringLiteral("123456789012345678")},
+        {"B3", "n", QStringLiteral("4711")},
+        // Leading zeros do not count: 2 significant digits.
+        {"B4", "n", QStringLiteral("42")},
+        {"B5", "n", QStringLiteral("999999999999999")},
+        {"C2", "n", QStringLiteral("123")},  // "00123" becomes the number 123
+        {"C4", "s", QStringLiteral("A-7")},
+        {"D2", "n", QStringLiteral("12.5")},
+        {"D4", "n", QStringLiteral("-3.25")},
+        {"E2", "n", QStringLiteral("45352")},
+        {"F2", "n", QStringLiteral("45352")},  // a text "01/03/2024" becomes a date
+        {"F4", "s", QStringLiteral("x")},
+        {"F5", "n", QStringLiteral("45291")},
+        {"G2", "s", QStringLiteral("Pão de açúcar")},
+    };
+    for (const Expect& e : table) {
+        const QString ref = QString::fromLatin1(e.ref);
+        ASSERT_TRUE(c.contains(ref)) << e.ref;
+        EXPECT_EQ(c.value(ref).type, QString::fromLatin1(e.type)) << e.ref;
+        EXPECT_EQ(c.value(ref).value, e.value) << e.ref;
+    }
+    for (const char* empty : {"C3", "D3", "E3", "F3", "G4"})
+        EXPECT_FALSE(c.contains(QString::fromLatin1(empty))) << empty;
+    // Widths: header length + 3 when wider than the default, value length + 10 when wider.
+    EXPECT_NEAR(x.widths[0].value(QStringLiteral("B")), 28.7, 0.05);  // 18 digits + 10, plus the file format's padding
+    EXPECT_FALSE(x.widths[0].contains(QStringLiteral("A")));            // "ID" and "4" fit the default width
+    ASSERT_EQ(messages.service->shown.size(), 1u);
+    EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Relatório exportado com sucesso"));
+}
+
+TEST_F(ExportTest, AutomationExportOfEmptyQueryHasNoHeaderRow)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(QStringLiteral("SELECT A, B FROM KORVO.VAZIO"));
+    const QString file = data.file(QStringLiteral("vazio.xlsx"));
+    form.exportar_excel(*q, file, 0);
+    const XlsxFile x = readXlsx(file);
+    ASSERT_EQ(x.sheets.size(), 1);
+    EXPECT_TRUE(x.cells[0].isEmpty());
+}
+
+TEST_F(ExportTest, DecliningOverwriteLeavesTheFileUntouched)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    SampleReport sample(10);
+    for (const QString& name : {QStringLiteral("x.xlsx"), QStringLiteral("x.pdf")}) {
+        const QString file = data.file(name);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("antigo");
+        f.close();
+        messages.service->shown.clear();
+        messages.service->answers = {platform::ui::No};
+        if (name.endsWith(QStringLiteral("xlsx")))
+            form.exportar_excel(*q, file, 0);
+        else
+            form.exportar_pdf(sample.report, file);
+        ASSERT_EQ(messages.service->shown.size(), 1u) << name.toStdString();
+        EXPECT_EQ(messages.service->shown[0].text,
+                  QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("antigo"));
+        f.close();
+    }
+}
+
+TEST_F(ExportTest, PdfExportWritesTheReport)
+{
+    TF_Print_Form5 form;
+    SampleReport sample(120);
+    const QString file = data.file(QStringLiteral("rel.pdf"));
+    form.exportar_pdf(sample.report, file);
+    const QStringList lines = pdfLines(file);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("Conferência de Expedição - Analítico"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Total Geral: 9.075,000")));
+    EXPECT_EQ(lines.last(), QStringLiteral("DORVELAN - Software Página 3 de 3"));
+    EXPECT_EQ(sample.report.deviceType(), platform::report::DeviceType::PdfFile);
+    ASSERT_EQ(messages.service->shown.size(), 1u);
+    EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Relatório exportado com sucesso"));
+}
+
+// The export window: path checks, ".pdf" added only when missing, Excel path as typed.
+TEST_F(ExportTest, ExportWindowPathsAndFormats)
+{
+    auto q = data.query(kSelect);
+    SampleReport sample(10);
+    TF_RelatorioExportar w;
+    w.Q_Registro = q.get();
+    w.ppRelatorio = &sample.report;
+    w.show();
+    EXPECT_EQ(w.cxComboFormaExportar->currentText(), QStringLiteral("Excel"));
+    EXPECT_EQ(w.B_Localiza->text(), QStringLiteral("&Salvar"));
+
+    w.B_Localiza->click();
+    ASSERT_EQ(messages.service->shown.size(), 1u);
+    EXPECT_EQ(messages.service->shown[0].text,
+              QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), w.caminho);
+
+    struct Case {
+        int format;
+        QString typed;
+        QString written;
+    };
+    const std::vector<Case> cases = {
+        {1, QStringLiteral("relatorio"), QStringLiteral("relatorio.pdf")},
+        {1, QStringLiteral("Relatorio.PDF"), QStringLiteral("Relatorio.PDF")},
+        {1, QStringLiteral("saida.pdf"), QStringLiteral("saida.pdf")},
+        {0, QStringLiteral("planilha"), QStringLiteral("planilha")},
+    };
+    for (const Case& c : cases) {
+        w.cxComboFormaExportar->setCurrentIndex(c.format);
+        w.caminho->setText(data.file(c.typed));
+        w.B_Localiza->click();
+        EXPECT_TRUE(QFile::exists(data.file(c.written))) << c.typed.toStdString();
+        if (c.written != c.typed) {
+            EXPECT_FALSE(QFile::exists(data.file(c.typed)));
+        }
+    }
+    EXPECT_FALSE(QFile::exists(data.file(QStringLiteral("Relatorio.PDF.pdf"))));
+    EXPECT_FALSE(QFile::exists(data.file(QStringLiteral("saida.pdf.pdf"))));
+    EXPECT_EQ(readXlsx(data.file(QStringLiteral("planilha"))).sheets.first(), QStringLiteral("Relatório"));
+}
+
+// The save dialog proposes the chosen format's extension.
+TEST_F(ExportTest, SaveDialogOffersTheFormatsExtension)
+{
+    TF_RelatorioExportar w;
+    w.show();
+    for (auto [format, suffix] : {std::pair{1, QStringLiteral(".pdf")}, std::pair{0, QStringLiteral(".xlsx")}}) {
+        w.cxComboFormaExportar->setCurrentIndex(format);
+        w.SaveDialog1->setDirectory(data.dir());
+        bool accepted = false;
+        QTimer::singleShot(200, &w, [&] {
+            // Typed by the user: the name without extension, then Enter.
+            auto* name = w.SaveDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            accepted = name != nullptr;
+            if (name) {
+                name->setText(QStringLiteral("escolhido"));
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+            if (w.SaveDialog1->isVisible())
+                w.SaveDialog1->reject();
+        });
+        w.b_arquivo->click();
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(w.caminho->text(), data.file(QStringLiteral("escolhido") + suffix));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The preview window driven headless: generation once, page box and its keys, zoom list,
+// printing from the preview.
+
+#include "printing_fixture.h"
+
+#include "forms/numedit.h"
+#include "platform/report/devices.h"
+#include "platform/report/viewer/report_viewer.h"
+#include "printing/preview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace printingtest;
+using platform::report::ReportViewer;
+using printing::TF_Preview;
+
+namespace {
+
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        preview.resize(1000, 700);
+        preview.open(&sample.report);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+        preview.activateWindow();
+        QApplication::processEvents();
+        // Let the background layout finish.
+        for (int i = 0; i < 200 && viewer()->generating(); ++i)
+            QTest::qWait(10);
+    }
+    ReportViewer* viewer() { return preview.ppViewer1; }
+    QScrollBar* vbar() { return viewer()->verticalScrollBar(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(preview.NumEdit1, k, m); }
+    void chooseZoom(const QString& item)
+    {
+        preview.AdrockComboBox1->setCurrentText(item);
+        emit preview.AdrockComboBox1->activated(preview.AdrockComboBox1->currentIndex());
+    }
+
+    SampleReport sample{300};  // 6 pages
+    TF_Preview preview;
+};
+
+TEST_F(PreviewTest, OpeningGeneratesOnceAndFocusesThePageBox)
+{
+    EXPECT_EQ(QApplication::focusWidget(), preview.NumEdit1);
+    EXPECT_TRUE(preview.executed());
+    EXPECT_EQ(viewer()->generationCount(), 1);
+    EXPECT_EQ(viewer()->pageCount(), 6);
+    EXPECT_EQ(preview.L_Status->text(), QStringLiteral("Página 1 de 6"));
+    EXPECT_EQ(preview.AdrockComboBox1->currentText(), QStringLiteral("Largura da Página"));
+    EXPECT_EQ(viewer()->zoomSetting(), ReportViewer::ZoomSetting::PageWidth);
+
+    // Focus leaves and comes back, a zoom is chosen (which focuses the box): no new layout.
+    preview.AdrockComboBox1->setFocus();
+    preview.NumEdit1->setFocus();
+    chooseZoom(QStringLiteral("50%"));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), preview.NumEdit1);
+    EXPECT_EQ(viewer()->generationCount(), 1);
+}
+
+TEST_F(PreviewTest, ZoomItems)
+{
+    chooseZoom(QStringLiteral("Tamanho Normal"));
+    const double normal = viewer()->scale();
+    chooseZoom(QStringLiteral("100%"));
+    EXPECT_DOUBLE_EQ(viewer()->scale(), normal);
+    EXPECT_EQ(viewer()->zoomPercentage(), 100);
+    chooseZoom(QStringLiteral("50%"));
+    EXPECT_DOUBLE_EQ(viewer()->scale(), normal / 2);
+    chooseZoom(QStringLiteral("Página Inteira"));
+    EXPECT_EQ(viewer()->zoomSetting(), ReportViewer::ZoomSetting::WholePage);
+    // The whole page fits: nothing to scroll.
+    EXPECT_EQ(vbar()->maximum(), 0);
+    chooseZoom(QStringLiteral("Largura da Página"));
+    EXPECT_EQ(viewer()->zoomSetting(), ReportViewer::ZoomSetting::PageWidth);
+    EXPECT_GT(vbar()->maximum(), 0);
+}
+
+TEST_F(PreviewTest, TypedPageAndEnter)
+{
+    preview.NumEdit1->selectAll();
+    QTest::keyClicks(preview.NumEdit1, QStringLiteral("5"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(viewer()->absolutePageNo(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), preview.NumEdit1);
+    EXPECT_EQ(preview.L_Status->text(), QStringLiteral("Página 5 de 6"));
+}
+
+TEST_F(PreviewTest, PageKeysCrossPageBoundaries)
+{
+    viewer()->gotoPage(2);
+    vbar()->setValue(vbar()->maximum());
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(viewer()->absolutePageNo(), 3);
+    EXPECT_EQ(vbar()->value(), 0);
+    EXPECT_EQ(static_cast<int>(preview.NumEdit1->value()), 3);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(viewer()->absolutePageNo(), 2);
+    EXPECT_EQ(vbar()->value(), vbar()->maximum());
+    // Inside a page: ten steps.
+    const int before = vbar()->value();
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(viewer()->absolutePageNo(), 2);
+    EXPECT_EQ(vbar()->value(), std::max(0, before - 10 * vbar()->singleStep()));
+    key(Qt::Key_Down);
+    EXPECT_EQ(vbar()->value(), std::max(0, before - 10 * vbar()->singleStep()) + vbar()->singleStep());
+}
+
+TEST_F(PreviewTest, HomeAndEndWithAndWithoutCtrl)
+{
+    viewer()->gotoPage(3);
+    vbar()->setValue(0);
+    key(Qt::Key_End);
+    EXPECT_EQ(viewer()->absolutePageNo(), 3);
+    EXPECT_EQ(vbar()->value(), vbar()->maximum());
+    key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(viewer()->absolutePageNo(), 3);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(viewer()->absolutePageNo(), 6);
+    key(Qt::Key_Home);
+    EXPECT_EQ(viewer()->absolutePageNo(), 6);
+    EXPECT_EQ(vbar()->value(), 0);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(viewer()->absolutePageNo(), 1);
+}
+
+TEST_F(PreviewTest, ButtonsAndShortcuts)
+{
+    preview.SpeedButton6->click();
+    EXPECT_EQ(viewer()->absolutePageNo(), 6);
+    preview.SpeedButton4->click();
+    EXPECT_EQ(viewer()->absolutePageNo(), 5);
+    preview.SpeedButton3->click();
+    EXPECT_EQ(viewer()->absolutePageNo(), 1);
+    preview.SpeedButton5->click();
+    EXPECT_EQ(viewer()->absolutePageNo(), 2);
+    EXPECT_EQ(static_cast<int>(preview.NumEdit1->value()), 2);
+
+    QTest::keyClick(&preview, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), preview.AdrockComboBox1);
+    QTest::keyClick(&preview, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), preview.NumEdit1);
+    QTest::keyClick(&preview, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+}
+
+// Printing from the preview prints the pages already laid out, through the print dialog.
+TEST_F(PreviewTest, PrintFromThePreview)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("impresso.pdf"));
+    int dialogs = 0;
+    platform::report::setPrintDialogProvider([&](QPrinter& printer, int pages) {
+        ++dialogs;
+        EXPECT_EQ(pages, 6);
+        printer.setOutputFormat(QPrinter::PdfFormat);  // the dialog's "print to file"
+        printer.setOutputFileName(file);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return true;
+    });
+    QTest::keyClick(&preview, Qt::Key_P, Qt::ControlModifier);
+    platform::report::setPrintDialogProvider(nullptr);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(viewer()->generationCount(), 1);
+    const QStringList lines = pdfLines(file);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.filter(QStringLiteral("Página ")),
+              (QStringList{QStringLiteral("DORVELAN - Software Página 2 de 6"),
+                           QStringLiteral("DORVELAN - Software Página 3 de 6")}));
+}
+
+}  // namespace
