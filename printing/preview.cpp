@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -211,15 +212,23 @@ TF_Preview::~TF_Preview() = default;
 void TF_Preview::open(platform::report::Report* report)
 {
     ppViewer1->setReport(report);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    maximize();
     show();
 }
 
 void TF_Preview::Execute(platform::report::Report* report)
 {
     ppViewer1->setReport(report);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    maximize();
     exec();
+}
+
+void TF_Preview::maximize()
+{
+    // Without a window manager the maximised state does nothing: take the screen's area.
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TF_Preview::showEvent(QShowEvent* e)

@@ -85,6 +85,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void maximize();
     void ppViewerPrint();
     bool Executed = false;
     bool shown_ = false;

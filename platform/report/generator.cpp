@@ -562,6 +562,7 @@ private:
         Page& page = doc_.pages.back();
         for (LaidOp& o : ops) {
             Op op = o.op;
+            op.x += static_cast<float>(report_.page().marginLeft);
             op.y += static_cast<float>(y);
             if (op.kind == Op::Text || op.kind == Op::PageVariable) {
                 op.offset = static_cast<std::uint32_t>(page.text.size());

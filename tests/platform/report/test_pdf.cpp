@@ -139,6 +139,8 @@ TEST_F(PdfTest, ImageStretchedToItsBoxOnEveryPage)
     const auto& ops = gen.document().pages[1].ops;
     auto it = std::find_if(ops.begin(), ops.end(), [](const Op& o) { return o.kind == Op::Image; });
     ASSERT_NE(it, ops.end());
+    EXPECT_NEAR(it->x, mm(6.35), 0.01);  // at the left margin
+    EXPECT_NEAR(it->y, mm(6.35), 0.01);
     EXPECT_NEAR(it->w, mm(36.5), 0.01);
     EXPECT_NEAR(it->h, mm(13.2), 0.01);
 
