@@ -106,7 +106,7 @@ protected:
     TF_PesquisaGlobal5 dialog;
 };
 
-TEST_F(Lookup5Test, LoadListShowsTheRowsAndAnExactCodeIsAcceptedAtOnce)
+TEST_F(Lookup5Test, LoadListShowsTheRowsColumnsAndDefaults)
 {
     const QStringList expected = column(loadListTeamSql());
     ASSERT_GE(expected.size(), 2);
@@ -120,11 +120,8 @@ TEST_F(Lookup5Test, LoadListShowsTheRowsAndAnExactCodeIsAcceptedAtOnce)
                    columnShown = dialog.ComboBox1->currentText();
                    operatorShown = dialog.ComboBox2->currentText();
                    focusName = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-                   dialog.ComboBox1->setCurrentIndex(0);
-                   dialog.ComboBox2->setCurrentText(q("="));
-                   typeText(dialog.Word_Search, expected.at(1));
                },
-               [&] { QTest::keyClick(dialog.Word_Search, Qt::Key_Return); }});
+               [&] { QTest::keyClick(dialog.Word_Search, Qt::Key_Escape); }});
     const QVariant result = dialog.Open(loadListTeamSql(), 1, 3, 1, pgStyle::pgWordSearch);
 
     EXPECT_EQ(shown, expected);
@@ -132,11 +129,31 @@ TEST_F(Lookup5Test, LoadListShowsTheRowsAndAnExactCodeIsAcceptedAtOnce)
     EXPECT_EQ(columnShown, q("Equipe Venda"));
     EXPECT_EQ(operatorShown, q("Iniciado"));
     EXPECT_EQ(focusName, q("Word_Search"));
-    ASSERT_TRUE(result.isValid());
-    EXPECT_EQ(platform::db::Value::fromVariant(result).asString(), expected.at(1));
+    EXPECT_FALSE(result.isValid());
     EXPECT_FALSE(dialog.Query.active()) << "closed on return";
-    EXPECT_EQ(lineWith(dialog.Query.sql(), q("WHERE ")), q("WHERE Upper(\"Romaneio\") = :WordSearch"));
     EXPECT_EQ(dialog.Query.sql().first(), q("SELECT * FROM ("));
+}
+
+TEST_F(Lookup5Test, AnExactOrderIsAcceptedAtOnceWithItsCustomer)
+{
+    platform::db::Query reference;
+    reference.setSql(customerRegionSql());
+    reference.open();
+    reference.next();  // the second row: not the one a plain OK would return
+    const QString order = reference.field(3).asString();
+    const QString customer = reference.field(0).asString();
+    whenShown({[&] {
+                   activate(&dialog);
+                   dialog.ComboBox1->setCurrentText(q("Pedido"));
+                   dialog.ComboBox2->setCurrentText(q("="));
+                   typeText(dialog.Word_Search, order);
+               },
+               [&] { QTest::keyClick(dialog.Word_Search, Qt::Key_Return); }});
+    const QVariant result = dialog.Open(customerRegionSql(), 1, 2, 3, pgStyle::pgWordSearch);
+    ASSERT_TRUE(result.isValid());
+    EXPECT_EQ(platform::db::Value::fromVariant(result).asString(), customer);
+    EXPECT_EQ(lineWith(dialog.Query.sql(), q("WHERE ")), q("WHERE Upper(\"Pedido\") = :WordSearch"));
+    EXPECT_EQ(dialog.Query.paramByName(q("WordSearch")).value().asString(), order);
 }
 
 TEST_F(Lookup5Test, TwoMatchesKeepTheDialogOpenOnTheFirstRow)

@@ -103,14 +103,33 @@ private:
 
 // Runs `steps` one after the other inside the modal loop of whatever the test opens next;
 // each step runs once the previous one is done and the events have been processed.
+inline int& whenShownGeneration()
+{
+    static int generation = 0;
+    return generation;
+}
+
 inline void whenShown(std::vector<std::function<void()>> steps)
 {
+    const int generation = ++whenShownGeneration();
     auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
     auto index = std::make_shared<std::size_t>(0);
     auto runner = std::make_shared<std::function<void()>>();
-    *runner = [shared, index, runner] {
-        if (*index >= shared->size())
+    *runner = [shared, index, runner, generation] {
+        if (generation != whenShownGeneration())
             return;
+        if (*index >= shared->size()) {
+            // A dialog the steps should have ended is still open: fail instead of hanging.
+            QTimer::singleShot(1500, [generation] {
+                if (generation != whenShownGeneration())
+                    return;
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    ADD_FAILURE() << "a dialog was left open: " << modal->objectName().toStdString();
+                    modal->close();
+                }
+            });
+            return;
+        }
         (*shared)[(*index)++]();
         QTimer::singleShot(10, *runner);
     };

@@ -33,6 +33,7 @@ TEST(SqlText, ConsultSortKeepsOneOrderByForTheLastColumn)
     const QStringList twice = consultSortedBy(once, QStringLiteral("B"));
     EXPECT_EQ(joined(twice), "SELECT A, B|FROM T|/* Clausula WHERE */|/* Clausula ORDER BY */|ORDER BY \"B\"");
     EXPECT_EQ(twice.filter(QStringLiteral("ORDER BY \"")).size(), 1);
+    EXPECT_EQ(consultSortedBy(base, QStringLiteral("A\"B")).last(), QStringLiteral("ORDER BY \"A\"\"B\""));
 
     // A marker on the very first line counts as none: the markers are appended again.
     const QStringList first = lines({"/* Clausula ORDER BY */ SELECT 1 X FROM DUAL"});
