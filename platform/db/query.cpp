@@ -481,13 +481,10 @@ void Query::open()
         store_ = std::make_unique<RowStore>(static_cast<int>(fields_.size()));
         rowCount_ = 0;
         currentRowIndex_ = -1;
+        untyped_ = false;
+        for (const auto& f : fields_)
+            untyped_ = untyped_ || f->type_ == FieldType::Unknown;
         fetchOne();
-        // Columns nobody could type (an expression over a bind value) take the type of
-        // what the first row holds.
-        if (rowCount_ > 0)
-            for (auto& f : fields_)
-                if (f->type_ == FieldType::Unknown)
-                    f->type_ = typeOfValue(store_->get(0, f->index_));
     } catch (...) {
         cursor_.reset();
         cursorDone_ = true;
@@ -547,6 +544,16 @@ bool Query::fetchOne()
     if (fetched) {
         store_->commitRow();
         ++rowCount_;
+        // Columns nobody could type (an expression over a bind value, a server function)
+        // take the type of the first value that is not null.
+        if (untyped_) {
+            untyped_ = false;
+            for (auto& f : fields_)
+                if (f->type_ == FieldType::Unknown) {
+                    f->type_ = typeOfValue(store_->get(rowCount_ - 1, f->index_));
+                    untyped_ = untyped_ || f->type_ == FieldType::Unknown;
+                }
+        }
         return true;
     }
     store_->abortRow();

@@ -172,6 +172,7 @@ private:
     long long rowCount_ = 0;            // rows fetched so far
     std::vector<Value> currentRow_;     // the current row as Values (what Field::value() refers to)
     long long currentRowIndex_ = -1;    // row held in currentRow_, -1 when none
+    bool untyped_ = false;              // some field still waits for a value to be typed by
 };
 
 }  // namespace platform::db
