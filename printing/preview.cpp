@@ -271,6 +271,15 @@ void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->statusTe
 
 bool TF_Preview::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == NumEdit1 && e->type() == QEvent::ShortcutOverride) {
+        // The menu's shortcuts win over the box's own (Ctrl+Z would otherwise undo).
+        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (QAction* a : {Imprime1, Irparapgina1, Zoom1})
+            if (a->shortcut() == pressed) {
+                e->ignore();
+                return true;
+            }
+    }
     if (watched == NumEdit1 && e->type() == QEvent::KeyPress)
         platform::ui::guarded([&] { NumEdit1KeyDown(static_cast<QKeyEvent*>(e)); });
     return QDialog::eventFilter(watched, e);  // the box handles the key as usual too

@@ -147,9 +147,11 @@ TEST_F(PreviewTest, ButtonsAndShortcuts)
     EXPECT_EQ(viewer()->absolutePageNo(), 2);
     EXPECT_EQ(static_cast<int>(preview.NumEdit1->value()), 2);
 
-    QTest::keyClick(&preview, Qt::Key_Z, Qt::ControlModifier);
+    // Typed while the page box has the focus (where an edit would take Ctrl+Z as undo).
+    ASSERT_EQ(QApplication::focusWidget(), preview.NumEdit1);
+    QTest::keyClick(preview.NumEdit1, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), preview.AdrockComboBox1);
-    QTest::keyClick(&preview, Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(preview.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), preview.NumEdit1);
     QTest::keyClick(&preview, Qt::Key_Escape);
     EXPECT_FALSE(preview.isVisible());
@@ -170,7 +172,7 @@ TEST_F(PreviewTest, PrintFromThePreview)
         printer.setFromTo(2, 3);
         return true;
     });
-    QTest::keyClick(&preview, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(preview.NumEdit1, Qt::Key_P, Qt::ControlModifier);
     platform::report::setPrintDialogProvider(nullptr);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(viewer()->generationCount(), 1);
