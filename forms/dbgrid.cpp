@@ -212,6 +212,8 @@ TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(th
     verticalHeader()->setVisible(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
+    // Fitting widths looks at a sample of rows, never at the whole result.
+    horizontalHeader()->setResizeContentsPrecision(200);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TDBGrid::TitleClick);
 }
 
@@ -224,6 +226,15 @@ void TDBGrid::setQuery(platform::db::Query* q)
 void TDBGrid::reload()
 {
     model_->reload();
+    // A new result shape gets widths that fit its contents; a re-sort keeps the user's.
+    QStringList fields;
+    if (query() && query()->active())
+        fields = query()->fieldNames();
+    if (fields != shownFields_) {
+        shownFields_ = fields;
+        if (!fields.isEmpty())
+            resizeColumnsToContents();
+    }
     if (model_->rowCount() > 0 && model_->columnCount() > 0) {
         int column = 0;
         while (column < model_->columnCount() - 1 && isColumnHidden(column))

@@ -105,6 +105,7 @@ protected:
 
 private:
     QueryModel* model_;
+    QStringList shownFields_;  // the columns the widths were last fitted to
 };
 
 }  // namespace forms

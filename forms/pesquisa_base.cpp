@@ -132,7 +132,9 @@ QToolButton* TF_PesquisaBase::addToolButton(const QString& objectName, const QSt
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFont(moduleFont(true));
     QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    // Navy while usable; a disabled button keeps the style's grey.
+    p.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
     b->setPalette(p);
     b->setGeometry(left, 0, 65, 26);
     b->setFocusPolicy(Qt::NoFocus);
