@@ -186,6 +186,8 @@ void setNlsParameters(sqlite3_context* ctx, int, sqlite3_value**)
     if (SessionState* s = stateOf(ctx).session) {
         s->nlsDateFormat = QStringLiteral("DD/MM/YYYY");
         s->nlsNumericCharacters = QStringLiteral(",.");
+        s->nlsDateLanguage = QStringLiteral("BRAZILIAN PORTUGUESE");
+        s->nlsCurrency = QStringLiteral("R$");
     }
     sqlite3_result_null(ctx);
 }
@@ -447,6 +449,13 @@ void installServerObjects(sqlite3* db, SessionState* state)
 
 void registerServerObjects()
 {
+    using platform::db::FieldType;
+    using platform::db::sqlite::registerServerFunctionType;
+    registerServerFunctionType(QStringLiteral("KORVO.PKG_KORVO.GET_EMPRESA"), FieldType::Float);
+    registerServerFunctionType(QStringLiteral("KORVO.PERMISSAO_EMPRESA"), FieldType::Float);
+    registerServerFunctionType(QStringLiteral("KORVO.PKG_ERRO.MENSAGEM_ERRO"), FieldType::String);
+    registerServerFunctionType(QStringLiteral("KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"),
+                               FieldType::String);
     platform::db::sqlite::registerServerObjects("plantdb", [](sqlite3* db, SessionState* state) {
         plantdb::installServerObjects(db, state);
     });

@@ -783,10 +783,13 @@ void check(int rc, sqlite3* db, const char* name)
 void installOracleFunctions(sqlite3* db, SessionState* state)
 {
     for (const FunctionSpec& f : kFunctions) {
-        // Functions that only look at their arguments are deterministic; those reading the
-        // session's NLS settings (numbers given as text, date formats) are not, since the
-        // settings may change between statements of the connection.
-        const int flags = SQLITE_UTF8 | (f.sessionDependent ? 0 : SQLITE_DETERMINISTIC);
+        // Functions that read the session's NLS settings (numbers given as text, date formats)
+        // give the same result for the same arguments within one statement, since the settings
+        // only change between statements. Declaring them deterministic lets the planner factor
+        // out calls on bind values (ora_to_number(?1)) and push conditions into views; DIRECTONLY
+        // keeps them out of indexes, views and triggers, where a later NLS change would make a
+        // stored result stale.
+        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | (f.sessionDependent ? SQLITE_DIRECTONLY : 0);
         if (f.maxArgs < 0) {
             check(sqlite3_create_function_v2(db, f.name, -1, flags, state, f.fn, nullptr, nullptr, nullptr), db, f.name);
             continue;

@@ -1,5 +1,7 @@
 #include "platform/db/sqlite/server_objects.h"
 
+#include <QHash>
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -25,7 +27,25 @@ std::vector<Entry>& entries()
     return list;
 }
 
+QHash<QString, FieldType>& functionTypes()
+{
+    static QHash<QString, FieldType> types;
+    return types;
+}
+
 }  // namespace
+
+void registerServerFunctionType(const QString& dottedName, FieldType type)
+{
+    std::lock_guard lock(registryMutex());
+    functionTypes().insert(dottedName.toUpper(), type);
+}
+
+FieldType serverFunctionType(const QString& dottedName)
+{
+    std::lock_guard lock(registryMutex());
+    return functionTypes().value(dottedName.toUpper(), FieldType::Unknown);
+}
 
 void registerServerObjects(const std::string& name, ServerObjectInstaller installer)
 {

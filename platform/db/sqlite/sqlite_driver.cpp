@@ -695,6 +695,11 @@ std::optional<std::vector<sql::CatalogColumn>> SqliteConnection::columns(const Q
     return result;
 }
 
+FieldType SqliteConnection::functionType(const QString& dottedName) const
+{
+    return serverFunctionType(dottedName);
+}
+
 QString SqliteConnection::physicalName(const QString& schema, const QString& table) const
 {
     QString name = physicalBase(schema, table);

@@ -51,6 +51,7 @@ public:
     // Catalog
     std::optional<std::vector<sql::CatalogColumn>> columns(const QString& schema, const QString& table) const override;
     QString physicalName(const QString& schema, const QString& table) const override;
+    FieldType functionType(const QString& dottedName) const override;
 
     // The raw connection, for the plant database tools and benchmarks. Statements run on
     // it directly bypass the catalog cache: call invalidateCatalog() after DDL there.
