@@ -13,4 +13,9 @@ if [ ! -f "$db" ]; then
   echo "Criando a base de demonstração em $db ..."
   "$bin/korvo-plant" create --db "$db"
 fi
+if [ -n "${DISPLAY:-}" ]; then
+  # With a display: the substitute host loads the module and opens the report window.
+  exec "$bin/korvo-host" --db "$db" "$@"
+fi
+# Without a display the report window cannot open: show what the report reads instead.
 "$bin/korvo-plant" summary --db "$db"
