@@ -161,8 +161,6 @@ private:
     long long rowsAffected_ = 0;
     std::unique_ptr<Cursor> cursor_;
     bool cursorDone_ = true;
-    // Not used: fetched rows live in store_ (compact cells), the current one in currentRow_.
-    std::vector<std::vector<Value>> rows_;
     long long pos_ = 0;      // 0-based current row
     bool eof_ = true;
     bool bof_ = true;
