@@ -1,11 +1,11 @@
 #include "platform/report/devices.h"
 
+#include "platform/report/generator.h"
+#include "platform/report/pdf_writer.h"
 #include "platform/report/units.h"
 
-#include <QFile>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 
 #include <stdexcept>
@@ -24,27 +24,29 @@ QPageSize pageSizeOf(const Document& doc)
 
 void writePdf(const Document& doc, const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
-    QPdfWriter writer(&file);
-    writer.setResolution(static_cast<int>(kDotsPerInch));
-    writer.setPageSize(pageSizeOf(doc));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setTitle(doc.title);
-    writer.setCreator(QStringLiteral("Korvo"));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw std::runtime_error(QStringLiteral("Cannot start the PDF file %1").arg(fileName).toStdString());
-    for (int i = 0; i < doc.pageCount(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        paintPage(painter, doc, i);
-    }
-    painter.end();
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
+    PdfWriter pdf(fileName);
+    for (int i = 0; i < doc.pageCount(); ++i)
+        pdf.writePage(doc, i);
+    pdf.finish(doc);
+}
+
+int writeReportPdf(Report& report, const QString& fileName)
+{
+    PdfWriter pdf(fileName);  // fails before any layout work when the file cannot be written
+    Generator gen(report);
+    Document& doc = gen.document();
+    int written = 0;
+    auto flush = [&] {
+        for (; written < gen.completedPages(); ++written) {
+            pdf.writePage(doc, written);
+            doc.releasePage(written);
+        }
+    };
+    while (gen.step())
+        flush();
+    flush();
+    pdf.finish(doc);
+    return written;
 }
 
 void printDocument(const Document& doc, QPrinter& printer)

@@ -8,8 +8,14 @@ class QPrinter;
 
 namespace platform::report {
 
+class Report;
+
 // Writes every page to a PDF file; throws std::runtime_error when the file cannot be written.
 void writePdf(const Document& doc, const QString& fileName);
+// Lays the report out and writes each page to a PDF file as soon as it is complete, then
+// drops its display list: memory stays flat however many pages the report has. Returns
+// the page count; throws std::runtime_error when the file cannot be written.
+int writeReportPdf(Report& report, const QString& fileName);
 // Prints on a printer set up by the caller; honours its page range (fromPage/toPage).
 void printDocument(const Document& doc, QPrinter& printer);
 // Runs the installed print dialog provider when `show` (true without one); false = cancelled.

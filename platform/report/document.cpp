@@ -35,6 +35,12 @@ std::size_t Document::memoryUsage() const
     return bytes;
 }
 
+void Document::releasePage(int index)
+{
+    if (index >= 0 && index < pageCount())
+        pages[index] = Page{};
+}
+
 QString Document::pageVariableText(const Op& op, int pageIndex) const
 {
     QString text = pages[pageIndex].textOf(op).toString();

@@ -46,6 +46,9 @@ public:
     int fontIndex(const QFont& f);     // shares equal fonts
     int imageIndex(const QImage& img); // shares the same image (by cache key)
     std::size_t memoryUsage() const;   // approximate bytes held by the pages
+    // Frees a page's display list once a device that streams has drawn it; the page keeps
+    // its place, so the count and the later pages' numbers stay.
+    void releasePage(int index);
 
     // Text of a page variable op on page `pageIndex` (0-based); the page count reads as
     // "?" while it is not known yet.

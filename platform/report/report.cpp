@@ -158,9 +158,7 @@ void Report::print()
     case DeviceType::PdfFile: {
         if (outputFileName_.isEmpty())
             throw std::runtime_error("No output file name for the PDF device");
-        Generator gen(*this);
-        gen.run();
-        writePdf(gen.document(), outputFileName_);
+        writeReportPdf(*this, outputFileName_);
         return;
     }
     case DeviceType::Printer: {

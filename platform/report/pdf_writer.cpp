@@ -1,0 +1,839 @@
+#include "platform/report/pdf_writer.h"
+
+#include "platform/report/font_subset.h"
+#include "platform/report/text.h"
+#include "platform/report/units.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QRawFont>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+namespace platform::report {
+
+namespace {
+
+constexpr double kPointsPerDot = 72.0 / kDotsPerInch;
+constexpr int kNoFont = INT_MIN;  // no font resource selected yet in a text object
+
+// Windows Latin-1 code of a character; 0 when the set has none.
+std::uint8_t winAnsiCode(char16_t u)
+{
+    if ((u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u <= 0xff))
+        return static_cast<std::uint8_t>(u);
+    switch (u) {
+    case 0x20ac: return 0x80;
+    case 0x201a: return 0x82;
+    case 0x0192: return 0x83;
+    case 0x201e: return 0x84;
+    case 0x2026: return 0x85;
+    case 0x2020: return 0x86;
+    case 0x2021: return 0x87;
+    case 0x02c6: return 0x88;
+    case 0x2030: return 0x89;
+    case 0x0160: return 0x8a;
+    case 0x2039: return 0x8b;
+    case 0x0152: return 0x8c;
+    case 0x017d: return 0x8e;
+    case 0x2018: return 0x91;
+    case 0x2019: return 0x92;
+    case 0x201c: return 0x93;
+    case 0x201d: return 0x94;
+    case 0x2022: return 0x95;
+    case 0x2013: return 0x96;
+    case 0x2014: return 0x97;
+    case 0x02dc: return 0x98;
+    case 0x2122: return 0x99;
+    case 0x0161: return 0x9a;
+    case 0x203a: return 0x9b;
+    case 0x0153: return 0x9c;
+    case 0x017e: return 0x9e;
+    case 0x0178: return 0x9f;
+    case 0x09: return 0x20;  // a tab prints as a blank
+    default: return 0;
+    }
+}
+
+// The character a Windows Latin-1 code stands for (0 = none).
+char16_t unicodeOf(std::uint8_t code)
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (char16_t u = 0x20; u < 0x3000; ++u) {
+            const std::uint8_t c = winAnsiCode(u);
+            if (c && u != 0x09 && !t[c])
+                t[c] = u;
+        }
+        return t;
+    }();
+    return table[code];
+}
+
+void appendNumber(QByteArray& out, double v)
+{
+    long long scaled = std::llround(v * 1000.0);
+    char buf[32];
+    char* p = buf;
+    if (scaled < 0) {
+        *p++ = '-';
+        scaled = -scaled;
+    }
+    const long long whole = scaled / 1000;
+    int frac = static_cast<int>(scaled % 1000);
+    p = std::to_chars(p, buf + sizeof buf, whole).ptr;
+    if (frac) {
+        *p++ = '.';
+        char digits[3] = {static_cast<char>('0' + frac / 100), static_cast<char>('0' + frac / 10 % 10),
+                          static_cast<char>('0' + frac % 10)};
+        int n = 3;
+        while (digits[n - 1] == '0')
+            --n;
+        for (int i = 0; i < n; ++i)
+            *p++ = digits[i];
+    }
+    out.append(buf, p - buf);
+}
+
+void appendInt(QByteArray& out, long long v)
+{
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+}
+
+QByteArray deflate(const QByteArray& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                  static_cast<uLong>(data.size()), 6) != Z_OK)
+        throw std::runtime_error("PDF: compression failed");
+    out.truncate(static_cast<qsizetype>(size));
+    return out;
+}
+
+// A PDF literal string of Windows Latin-1 bytes.
+void appendLiteral(QByteArray& out, const char* bytes, qsizetype n)
+{
+    out.append('(');
+    for (qsizetype i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        if (c == '(' || c == ')' || c == '\\')
+            out.append('\\');
+        out.append(c);
+    }
+    out.append(')');
+}
+
+QByteArray pdfName(const QString& s)
+{
+    QByteArray out;
+    for (char c : s.toLatin1()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 0x20 && u < 0x7f && !std::strchr("()<>[]{}/%#", c))
+            out.append(c);
+    }
+    return out.isEmpty() ? QByteArrayLiteral("Font") : out;
+}
+
+QByteArray pdfText(const QString& s)
+{
+    // UTF-16BE with a byte order mark, as a hex string: safe for any character.
+    QByteArray out = "<FEFF";
+    for (QChar c : s)
+        out.append(QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper());
+    out.append('>');
+    return out;
+}
+
+}  // namespace
+
+struct PdfWriter::Impl {
+    QFile file;
+    bool finished = false;
+    std::vector<qint64> offsets{-1};  // by object id; 0 is the free-list head
+    int catalogId = 0, pagesId = 0, fontsId = 0, infoId = 0;
+    std::vector<int> pageIds;
+    double pageWidthPt = 0, pageHeightPt = 0;
+    bool started = false;
+
+    // A font file (one face), shared by every size of it.
+    struct Face {
+        QRawFont raw;
+        FontFacts facts;
+        int descriptorId = 0, fileId = 0, cidDescriptorId = 0;
+        std::array<bool, 256> usedCodes{};
+        std::map<std::uint32_t, char32_t> cidGlyphs;  // glyph -> character, for the glyph-indexed font
+    };
+    std::vector<Face> faces;
+    QHash<QString, int> faceByKey;
+
+    // A document font: a face at one size, with the advances the layout measured.
+    struct Font {
+        bool ready = false;
+        int face = -1;
+        int simpleId = 0;  // WinAnsi TrueType font object
+        int type0Id = 0;   // glyph-indexed font object, when a character needs it
+        double size = 0;   // dots, the size the face was measured at
+        double ascent = 0;
+        std::array<float, 256> advance{};
+        std::unique_ptr<float[]> kern;  // by code pair, NaN = not measured yet
+        std::unique_ptr<QFontMetricsF> metrics;
+        std::map<std::uint32_t, double> cidAdvance;  // glyph -> advance (dots)
+    };
+    std::vector<Font> fonts;
+
+    std::vector<int> imageIds;  // by document image, 0 = not written yet
+
+    struct Deferred {
+        int id;
+        int font;
+        Op op;
+        QString pattern;
+        int page;
+    };
+    std::vector<Deferred> deferred;
+
+    QByteArray content;
+    QByteArray pageXObjects;
+
+    int reserve()
+    {
+        offsets.push_back(-1);
+        return static_cast<int>(offsets.size() - 1);
+    }
+
+    void put(const QByteArray& b) { put(b.constData(), b.size()); }
+    void put(const char* s, qsizetype n)
+    {
+        if (file.write(s, n) != n)
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()).toStdString());
+    }
+
+    void beginObject(int id)
+    {
+        offsets[id] = file.pos();
+        QByteArray h;
+        appendInt(h, id);
+        h.append(" 0 obj\n");
+        put(h);
+    }
+    void endObject() { put("\nendobj\n", 8); }
+
+    void writeObject(int id, const QByteArray& body)
+    {
+        beginObject(id);
+        put(body);
+        endObject();
+    }
+
+    // A stream object; `dict` holds the entries besides /Length and /Filter.
+    void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress = true)
+    {
+        const QByteArray packed = compress ? deflate(data) : data;
+        QByteArray h = "<< ";
+        h.append(dict);
+        h.append(" /Length ");
+        appendInt(h, packed.size());
+        if (compress)
+            h.append(" /Filter /FlateDecode");
+        h.append(" >>\nstream\n");
+        beginObject(id);
+        put(h);
+        put(packed);
+        put("\nendstream", 10);
+        endObject();
+    }
+
+    static QByteArray ref(int id)
+    {
+        QByteArray r;
+        appendInt(r, id);
+        r.append(" 0 R");
+        return r;
+    }
+
+    void start(const Document& doc)
+    {
+        started = true;
+        catalogId = reserve();
+        pagesId = reserve();
+        fontsId = reserve();
+        infoId = reserve();
+        pageWidthPt = doc.pageSize.width() * kPointsPerDot;
+        pageHeightPt = doc.pageSize.height() * kPointsPerDot;
+        put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 15);
+    }
+
+    // Callers keep references across calls: the table grows only here, before any is taken.
+    void growFonts(const Document& doc)
+    {
+        if (fonts.size() < doc.fonts.size())
+            fonts.resize(doc.fonts.size());
+    }
+
+    Font& font(const Document& doc, int index)
+    {
+        Font& f = fonts[index];
+        if (f.ready)
+            return f;
+        f.ready = true;
+        const QFont resolved(doc.fonts[index], referenceDevice());
+        f.metrics = std::make_unique<QFontMetricsF>(doc.fonts[index], referenceDevice());
+        f.ascent = f.metrics->ascent();
+        QRawFont raw = QRawFont::fromFont(resolved);
+        f.size = raw.isValid() ? raw.pixelSize() : doc.fonts[index].pointSizeF() * kDotsPerInch / 72.0;
+        const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
+                            QString::number(raw.weight()) + QLatin1Char('|') + QString::number(raw.style());
+        auto it = faceByKey.constFind(key);
+        if (it != faceByKey.constEnd()) {
+            f.face = it.value();
+        } else {
+            Face face;
+            face.raw = raw;
+            face.facts = readFontFacts(raw);
+            face.descriptorId = reserve();
+            face.fileId = reserve();
+            f.face = static_cast<int>(faces.size());
+            faces.push_back(std::move(face));
+            faceByKey.insert(key, f.face);
+        }
+        for (int c = 0; c < 256; ++c)
+            if (const char16_t u = unicodeOf(static_cast<std::uint8_t>(c)))
+                f.advance[c] = static_cast<float>(f.metrics->horizontalAdvance(QChar(u)));
+        return f;
+    }
+
+    // The kerning the layout applied between two codes (dots).
+    float kerning(Font& f, std::uint8_t a, std::uint8_t b)
+    {
+        if (!f.kern) {
+            f.kern = std::make_unique<float[]>(65536);
+            std::fill_n(f.kern.get(), 65536, std::nanf(""));
+        }
+        float& k = f.kern[a * 256 + b];
+        if (std::isnan(k)) {
+            const QChar pair[2] = {QChar(unicodeOf(a)), QChar(unicodeOf(b))};
+            double v = f.metrics->horizontalAdvance(QString(pair, 2)) - f.advance[a] - f.advance[b];
+            k = std::abs(v) < 1e-4 ? 0.0f : static_cast<float>(v);
+        }
+        return k;
+    }
+
+    // The advance of a text as the layout measured it (dots).
+    double measure(Font& f, QStringView text)
+    {
+        double width = 0;
+        int prev = -1;
+        for (QChar c : text) {
+            const std::uint8_t code = winAnsiCode(c.unicode());
+            if (!code)
+                return f.metrics->horizontalAdvance(text.toString());
+            if (prev >= 0)
+                width += kerning(f, static_cast<std::uint8_t>(prev), code);
+            width += f.advance[code];
+            prev = code;
+        }
+        return width;
+    }
+
+    // Appends the text showing operators (a text object must be open, its position set)
+    // and returns the advance in dots. `current` is the font resource selected, -1 = none.
+    double showText(const Document& doc, int index, QStringView text, QByteArray& out, int& current)
+    {
+        Font& f = font(doc, index);
+        Face& face = faces[f.face];
+        const double fontSizePt = f.size * kPointsPerDot;
+        double width = 0;
+        QByteArray bytes;
+        bytes.reserve(text.size());
+        QByteArray adjust;  // TJ array under construction
+        bool kerned = false;
+        auto select = [&](int resource) {
+            if (current == resource)
+                return;
+            current = resource;
+            out.append(resource >= 0 ? "/F" : "/U");
+            appendInt(out, resource >= 0 ? resource : -resource - 1);
+            out.append(' ');
+            appendNumber(out, fontSizePt);
+            out.append(" Tf\n");
+        };
+        auto flush = [&] {
+            if (bytes.isEmpty() && !kerned)
+                return;
+            if (!f.simpleId)
+                f.simpleId = reserve();
+            select(index);
+            if (kerned) {
+                out.append('[');
+                out.append(adjust);
+                appendLiteral(out, bytes.constData(), bytes.size());
+                out.append("]TJ\n");
+            } else {
+                appendLiteral(out, bytes.constData(), bytes.size());
+                out.append("Tj\n");
+            }
+            bytes.clear();
+            adjust.clear();
+            kerned = false;
+        };
+        int prev = -1;
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t u = text[i].unicode();
+            const std::uint8_t code = winAnsiCode(u);
+            if (code) {
+                if (prev >= 0) {
+                    const float k = kerning(f, static_cast<std::uint8_t>(prev), code);
+                    if (k != 0.0f) {
+                        appendLiteral(adjust, bytes.constData(), bytes.size());
+                        bytes.clear();
+                        appendNumber(adjust, -k / f.size * 1000.0);
+                        kerned = true;
+                        width += k;
+                    }
+                }
+                bytes.append(static_cast<char>(code));
+                face.usedCodes[code] = true;
+                width += f.advance[code];
+                prev = code;
+                continue;
+            }
+            // Outside Windows Latin-1: the same face indexed by glyph.
+            flush();
+            prev = -1;
+            char32_t cp = u;
+            qsizetype len = 1;
+            if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                cp = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+                len = 2;
+            }
+            if (cp < 0x20) {  // control characters print nothing
+                i += len - 1;
+                continue;
+            }
+            const QList<quint32> glyphs = face.raw.glyphIndexesForString(text.mid(i, len).toString());
+            const std::uint32_t glyph = glyphs.isEmpty() ? 0 : glyphs.first();
+            i += len - 1;
+            auto adv = f.cidAdvance.find(glyph);
+            if (adv == f.cidAdvance.end())
+                adv = f.cidAdvance.emplace(glyph, f.metrics->horizontalAdvance(text.mid(i - len + 1, len).toString())).first;
+            if (glyph)
+                face.cidGlyphs.emplace(glyph, cp);
+            if (!f.type0Id)
+                f.type0Id = reserve();
+            if (!face.cidDescriptorId)
+                face.cidDescriptorId = reserve();
+            select(-index - 1);
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%04X>", glyph & 0xffff);
+            out.append(hex, 6);
+            out.append("Tj\n");
+            width += adv->second;
+        }
+        flush();
+        return width;
+    }
+
+    // A text op: positioned in its box like the layout did, on the baseline.
+    void textOp(const Document& doc, const Op& op, QStringView text, QByteArray& out, int& current)
+    {
+        Font& f = font(doc, op.font);
+        // The width decides where aligned texts start; measure without writing first.
+        double x = op.x;
+        if (op.flags & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const double advance = measure(f, text);
+            x = (op.flags & Qt::AlignRight) ? op.x + op.w - advance : op.x + (op.w - advance) / 2;
+        }
+        out.append("1 0 0 1 ");
+        appendNumber(out, x * kPointsPerDot);
+        out.append(' ');
+        appendNumber(out, pageHeightPt - (op.y + f.ascent) * kPointsPerDot);
+        out.append(" Tm\n");
+        showText(doc, op.font, text, out, current);
+    }
+
+    int imageId(const Document& doc, std::uint32_t index)
+    {
+        if (imageIds.size() < doc.images.size())
+            imageIds.resize(doc.images.size(), 0);
+        if (imageIds[index])
+            return imageIds[index];
+        const QImage& src = doc.images[index];
+        const bool alpha = src.hasAlphaChannel();
+        const QImage img = src.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+        const int w = img.width(), h = img.height();
+        QByteArray rgb, mask;
+        rgb.reserve(qsizetype(w) * h * 3);
+        bool translucent = false;
+        if (alpha)
+            mask.reserve(qsizetype(w) * h);
+        for (int y = 0; y < h; ++y) {
+            const char* line = reinterpret_cast<const char*>(img.constScanLine(y));
+            if (!alpha) {
+                rgb.append(line, qsizetype(w) * 3);
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                rgb.append(line + x * 4, 3);
+                mask.append(line[x * 4 + 3]);
+                translucent |= static_cast<unsigned char>(line[x * 4 + 3]) != 255;
+            }
+        }
+        QByteArray dims = "/Width ";
+        appendInt(dims, w);
+        dims.append(" /Height ");
+        appendInt(dims, h);
+        dims.append(" /BitsPerComponent 8");
+        int maskId = 0;
+        if (translucent) {
+            maskId = reserve();
+            writeStream(maskId, "/Type /XObject /Subtype /Image " + dims + " /ColorSpace /DeviceGray", mask);
+        }
+        const int id = reserve();
+        QByteArray dict = "/Type /XObject /Subtype /Image " + dims + " /ColorSpace /DeviceRGB";
+        if (maskId)
+            dict.append(" /SMask " + ref(maskId));
+        writeStream(id, dict, rgb);
+        imageIds[index] = id;
+        return id;
+    }
+
+    void writePage(const Document& doc, int pageIndex)
+    {
+        if (!started)
+            start(doc);
+        growFonts(doc);
+        const Page& page = doc.pages.at(pageIndex);
+        content.clear();
+        pageXObjects.clear();
+        std::vector<std::uint32_t> pageImages;
+        bool inText = false;
+        int current = kNoFont;
+        int penWidth = -1;
+        for (const Op& op : page.ops) {
+            switch (op.kind) {
+            case Op::Text:
+            case Op::PageVariable: {
+                QStringView text = page.textOf(op);
+                QString filled;
+                if (op.kind == Op::PageVariable) {
+                    if (text.contains(u"%2")) {
+                        // The page count is known at the end: a form object filled in then.
+                        if (inText) {
+                            content.append("ET\n");
+                            inText = false;
+                        }
+                        const int id = reserve();
+                        deferred.push_back({id, op.font, op, text.toString(), static_cast<int>(pageIds.size())});
+                        font(doc, op.font);
+                        const QByteArray name = "/P" + QByteArray::number(deferred.size() - 1);
+                        pageXObjects.append(name + ' ' + ref(id) + ' ');
+                        content.append(name + " Do\n");
+                        break;
+                    }
+                    filled = text.toString();
+                    filled.replace(QStringLiteral("%1"), QString::number(pageIds.size() + 1));
+                    text = filled;
+                }
+                if (!inText) {
+                    content.append("BT\n");
+                    inText = true;
+                    current = kNoFont;
+                }
+                textOp(doc, op, text, content, current);
+                break;
+            }
+            case Op::Line: {
+                if (inText) {
+                    content.append("ET\n");
+                    inText = false;
+                }
+                if (static_cast<int>(op.offset) != penWidth) {
+                    penWidth = static_cast<int>(op.offset);
+                    appendNumber(content, penWidth / 100.0 * kPointsPerDot);
+                    content.append(" w\n");
+                }
+                appendNumber(content, op.x * kPointsPerDot);
+                content.append(' ');
+                appendNumber(content, pageHeightPt - op.y * kPointsPerDot);
+                content.append(" m ");
+                appendNumber(content, (op.x + op.w) * kPointsPerDot);
+                content.append(' ');
+                appendNumber(content, pageHeightPt - (op.y + op.h) * kPointsPerDot);
+                content.append(" l S\n");
+                break;
+            }
+            case Op::Image: {
+                if (op.offset >= doc.images.size() || doc.images[op.offset].isNull())
+                    break;
+                if (inText) {
+                    content.append("ET\n");
+                    inText = false;
+                }
+                const int id = imageId(doc, op.offset);
+                if (std::find(pageImages.begin(), pageImages.end(), op.offset) == pageImages.end()) {
+                    pageImages.push_back(op.offset);
+                    pageXObjects.append("/Im" + QByteArray::number(op.offset) + ' ' + ref(id) + ' ');
+                }
+                content.append("q ");
+                appendNumber(content, op.w * kPointsPerDot);
+                content.append(" 0 0 ");
+                appendNumber(content, op.h * kPointsPerDot);
+                content.append(' ');
+                appendNumber(content, op.x * kPointsPerDot);
+                content.append(' ');
+                appendNumber(content, pageHeightPt - (op.y + op.h) * kPointsPerDot);
+                content.append(" cm /Im" + QByteArray::number(op.offset) + " Do Q\n");
+                break;
+            }
+            }
+        }
+        if (inText)
+            content.append("ET\n");
+        const int contentId = reserve();
+        writeStream(contentId, {}, content);
+        const int pageId = reserve();
+        QByteArray body = "<< /Type /Page /Parent " + ref(pagesId) + " /MediaBox [0 0 ";
+        appendNumber(body, pageWidthPt);
+        body.append(' ');
+        appendNumber(body, pageHeightPt);
+        body.append("] /Resources << /Font " + ref(fontsId));
+        if (!pageXObjects.isEmpty())
+            body.append(" /XObject << " + pageXObjects + ">>");
+        body.append(" /ProcSet [/PDF /Text /ImageC /ImageB] >> /Contents " + ref(contentId) + " >>");
+        writeObject(pageId, body);
+        pageIds.push_back(pageId);
+    }
+
+    void writeDeferred(const Document& doc)
+    {
+        growFonts(doc);
+        const QString count = QString::number(pageIds.size());
+        for (const Deferred& p : deferred) {
+            QString text = p.pattern;
+            text.replace(QStringLiteral("%1"), QString::number(p.page + 1));
+            text.replace(QStringLiteral("%2"), count);
+            QByteArray body = "BT\n";
+            int current = kNoFont;
+            textOp(doc, p.op, text, body, current);
+            body.append("ET\n");
+            QByteArray dict = "/Type /XObject /Subtype /Form /BBox [0 0 ";
+            appendNumber(dict, pageWidthPt);
+            dict.append(' ');
+            appendNumber(dict, pageHeightPt);
+            dict.append("] /Resources << /Font " + ref(fontsId) + " >>");
+            writeStream(p.id, dict, body);
+        }
+    }
+
+    QByteArray subsetName(int faceIndex) const
+    {
+        // Six capitals tell readers the font is a subset; unique per face in this file.
+        QByteArray tag = "KAAAAA+";
+        int v = faceIndex;
+        for (int i = 5; i >= 1 && v; --i, v /= 26)
+            tag[i] = static_cast<char>('A' + v % 26);
+        return tag + pdfName(faces[faceIndex].facts.postScriptName);
+    }
+
+    void writeFonts()
+    {
+        QByteArray resources = "<< ";
+        for (std::size_t i = 0; i < fonts.size(); ++i) {
+            Font& f = fonts[i];
+            if (!f.ready || (!f.simpleId && !f.type0Id))
+                continue;
+            const Face& face = faces[f.face];
+            const double toThousandths = 1000.0 / f.size;
+            if (f.simpleId) {
+                QByteArray body = "<< /Type /Font /Subtype /TrueType /BaseFont /" + subsetName(f.face) +
+                                  " /FirstChar 32 /LastChar 255 /Widths [";
+                for (int c = 32; c < 256; ++c) {
+                    appendNumber(body, f.advance[c] * toThousandths);
+                    body.append(c % 16 == 15 ? '\n' : ' ');
+                }
+                body.append("] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(face.descriptorId) + " >>");
+                writeObject(f.simpleId, body);
+                resources.append("/F" + QByteArray::number(static_cast<int>(i)) + ' ' + ref(f.simpleId) + ' ');
+            }
+            if (f.type0Id) {
+                const int cidFontId = reserve();
+                const int toUnicodeId = reserve();
+                QByteArray widths = "[";
+                for (const auto& [glyph, adv] : f.cidAdvance) {
+                    appendInt(widths, glyph);
+                    widths.append(" [");
+                    appendNumber(widths, adv * toThousandths);
+                    widths.append("] ");
+                }
+                widths.append(']');
+                writeObject(f.type0Id, "<< /Type /Font /Subtype /Type0 /BaseFont /" + subsetName(f.face) +
+                                           " /Encoding /Identity-H /DescendantFonts [" + ref(cidFontId) +
+                                           "] /ToUnicode " + ref(toUnicodeId) + " >>");
+                writeObject(cidFontId, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + subsetName(f.face) +
+                                           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                                           " /FontDescriptor " + ref(face.cidDescriptorId) +
+                                           " /CIDToGIDMap /Identity /W " + widths + " >>");
+                QByteArray cmap =
+                    "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                    "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+                std::vector<std::pair<std::uint32_t, char32_t>> entries(face.cidGlyphs.begin(), face.cidGlyphs.end());
+                for (std::size_t k = 0; k < entries.size(); k += 100) {
+                    const std::size_t end = std::min(entries.size(), k + 100);
+                    appendInt(cmap, static_cast<long long>(end - k));
+                    cmap.append(" beginbfchar\n");
+                    for (std::size_t e = k; e < end; ++e) {
+                        char line[40];
+                        const char32_t cp = entries[e].second;
+                        if (cp > 0xffff) {
+                            const char32_t v = cp - 0x10000;
+                            std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", entries[e].first & 0xffff,
+                                          static_cast<unsigned>(0xd800 + (v >> 10)), static_cast<unsigned>(0xdc00 + (v & 0x3ff)));
+                        } else {
+                            std::snprintf(line, sizeof line, "<%04X> <%04X>\n", entries[e].first & 0xffff,
+                                          static_cast<unsigned>(cp));
+                        }
+                        cmap.append(line);
+                    }
+                    cmap.append("endbfchar\n");
+                }
+                cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+                writeStream(toUnicodeId, {}, cmap);
+                resources.append("/U" + QByteArray::number(static_cast<int>(i)) + ' ' + ref(f.type0Id) + ' ');
+            }
+        }
+        resources.append(">>");
+        writeObject(fontsId, resources);
+
+        for (std::size_t k = 0; k < faces.size(); ++k) {
+            Face& face = faces[k];
+            std::vector<std::uint32_t> glyphs;
+            QString chars;
+            for (int c = 0; c < 256; ++c)
+                if (face.usedCodes[c])
+                    chars.append(QChar(unicodeOf(static_cast<std::uint8_t>(c))));
+            for (quint32 g : face.raw.glyphIndexesForString(chars))
+                glyphs.push_back(g);
+            for (const auto& [g, cp] : face.cidGlyphs)
+                glyphs.push_back(g);
+            const QByteArray file = subsetTrueType(face.raw, glyphs);
+            const FontFacts& ff = face.facts;
+            const double scale = 1000.0 / ff.unitsPerEm;
+            auto descriptor = [&](int flags) {
+                QByteArray d = "<< /Type /FontDescriptor /FontName /" + subsetName(static_cast<int>(k)) + " /Flags ";
+                appendInt(d, flags);
+                d.append(" /FontBBox [");
+                for (int v : {ff.xMin, ff.yMin, ff.xMax, ff.yMax}) {
+                    appendNumber(d, v * scale);
+                    d.append(' ');
+                }
+                d.append("] /ItalicAngle ");
+                appendNumber(d, ff.italicAngle);
+                d.append(" /Ascent ");
+                appendNumber(d, ff.ascent * scale);
+                d.append(" /Descent ");
+                appendNumber(d, ff.descent * scale);
+                d.append(" /CapHeight ");
+                appendNumber(d, ff.capHeight * scale);
+                d.append(" /StemV 80");
+                if (!file.isEmpty())
+                    d.append(" /FontFile2 " + ref(face.fileId));
+                d.append(" >>");
+                return d;
+            };
+            // Flags: nonsymbolic (32) or symbolic (4) for the glyph-indexed font, fixed pitch, italic.
+            const int common = (ff.fixedPitch ? 1 : 0) | (ff.italicAngle != 0 ? 64 : 0);
+            writeObject(face.descriptorId, descriptor(common | 32));
+            if (face.cidDescriptorId)
+                writeObject(face.cidDescriptorId, descriptor(common | 4));
+            QByteArray dict = "/Length1 ";
+            appendInt(dict, file.size());
+            writeStream(face.fileId, dict, file);
+        }
+    }
+
+    void finish(const Document& doc)
+    {
+        if (!started)
+            start(doc);
+        if (pageIds.empty()) {
+            // A file needs a page; an empty document gets a blank one.
+            Document blank;
+            blank.pageSize = doc.pageSize;
+            blank.pages.emplace_back();
+            writePage(blank, 0);
+        }
+        writeDeferred(doc);
+        writeFonts();
+        QByteArray kids = "<< /Type /Pages /Count ";
+        appendInt(kids, static_cast<long long>(pageIds.size()));
+        kids.append(" /Kids [");
+        for (std::size_t i = 0; i < pageIds.size(); ++i) {
+            kids.append(ref(pageIds[i]));
+            kids.append(i % 10 == 9 ? '\n' : ' ');
+        }
+        kids.append("] >>");
+        writeObject(pagesId, kids);
+        writeObject(catalogId, "<< /Type /Catalog /Pages " + ref(pagesId) + " >>");
+        writeObject(infoId, "<< /Title " + pdfText(doc.title) + " /Creator " + pdfText(QStringLiteral("Korvo")) +
+                                " /Producer " + pdfText(QStringLiteral("Korvo")) + " >>");
+        const qint64 xref = file.pos();
+        QByteArray table = "xref\n0 ";
+        appendInt(table, static_cast<long long>(offsets.size()));
+        table.append("\n0000000000 65535 f \n");
+        for (std::size_t i = 1; i < offsets.size(); ++i) {
+            if (offsets[i] < 0)
+                throw std::logic_error("PDF: an object was reserved and never written");
+            char line[32];
+            std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(offsets[i]));
+            table.append(line, 20);
+        }
+        table.append("trailer\n<< /Size ");
+        appendInt(table, static_cast<long long>(offsets.size()));
+        table.append(" /Root " + ref(catalogId) + " /Info " + ref(infoId) + " >>\nstartxref\n");
+        appendInt(table, xref);
+        table.append("\n%%EOF\n");
+        put(table);
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()).toStdString());
+        finished = true;
+    }
+};
+
+PdfWriter::PdfWriter(const QString& fileName) : d(std::make_unique<Impl>())
+{
+    installFontSubstitutions();
+    d->file.setFileName(fileName);
+    if (!d->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, d->file.errorString()).toStdString());
+}
+
+PdfWriter::~PdfWriter()
+{
+    if (!d->finished && d->file.isOpen()) {
+        d->file.close();
+        d->file.remove();
+    }
+}
+
+void PdfWriter::writePage(const Document& doc, int pageIndex) { d->writePage(doc, pageIndex); }
+void PdfWriter::finish(const Document& doc) { d->finish(doc); }
+int PdfWriter::pagesWritten() const { return static_cast<int>(d->pageIds.size()); }
+
+}  // namespace platform::report

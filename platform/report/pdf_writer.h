@@ -1,0 +1,41 @@
+#pragma once
+// The PDF file device. Pages are written as they are handed over, so a caller that drops
+// each page's display list afterwards keeps memory flat however long the report is. What
+// depends on the whole document (the page count in "page N of M", the fonts, which are
+// subset to the glyphs used) is written by finish(): page variables that read the page
+// count are form objects the pages refer to and that are filled in there.
+//
+// Texts use the font files the layout measured with, embedded as TrueType, with the
+// advances of the reference device, so they land where the layout put them. Characters
+// outside the Windows Latin-1 set go through a second, glyph-indexed font of the same face.
+
+#include "platform/report/document.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace platform::report {
+
+class PdfWriter {
+public:
+    // Opens (truncates) the file; throws std::runtime_error when it cannot be written.
+    explicit PdfWriter(const QString& fileName);
+    // An unfinished file is removed.
+    ~PdfWriter();
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    // Writes page `pageIndex` of `doc` as the next page of the file. The document's fonts
+    // and images must stay until finish(); the page's display list may be dropped after.
+    void writePage(const Document& doc, int pageIndex);
+    // Writes the deferred parts and closes the file; throws std::runtime_error on a write error.
+    void finish(const Document& doc);
+    int pagesWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace platform::report
