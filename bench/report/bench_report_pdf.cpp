@@ -1,11 +1,14 @@
 // Report benchmark: the sample layout rendered by the engine to PDF, the same pages drawn
 // directly with QPainter on QPdfWriter, and the preview's first and last page.
 //
-//   bench_report_pdf engine|direct|preview <rows> <output.pdf>
+//   bench_report_pdf engine|engine_kept|direct|preview <rows> <output.pdf>
 //
-// Prints one line "mode=... rows=... pages=... seconds=... peak_kb=... total=..." (and for
-// the preview the first-page and last-page times). Run each mode in its own process so the
-// peak memory is its own.
+// engine streams each page into the file as soon as it is laid out (what Report::print
+// does); engine_kept lays every page out first and then writes the kept display lists.
+// Rows are computed as they are read, like a database cursor, so peak memory is the
+// report's own. Prints one line "mode=... rows=... pages=... seconds=... peak_kb=..." (and
+// for the preview the first-page and last-page times). Run each mode in its own process so
+// the peak memory is its own.
 
 #include "sample.h"
 
@@ -44,13 +47,13 @@ long peakKb()
 
 const QString kFmt = QStringLiteral("#,0.000;-#,0.000");
 
-// The sample rows as a pipeline (values by column number).
+// The sample rows as a pipeline (values by column number), each row computed when reached.
 class RowsPipeline : public DataPipeline {
 public:
-    explicit RowsPipeline(const std::vector<Row>& rows) : rows_(rows) {}
-    void first() override { pos_ = 0; }
-    void next() override { ++pos_; }
-    bool eof() const override { return pos_ >= rows_.size(); }
+    explicit RowsPipeline(int count) : count_(count) {}
+    void first() override { go(0); }
+    void next() override { go(pos_ + 1); }
+    bool eof() const override { return pos_ >= count_; }
     QVariant value(const QString& f) const override { return valueAt(fieldIndex(f)); }
     int fieldIndex(const QString& f) const override
     {
@@ -62,7 +65,7 @@ public:
     }
     QVariant valueAt(int i) const override
     {
-        const Row& r = rows_[pos_];
+        const Row& r = row_;
         switch (i) {
         case 0: return r.pedido;
         case 1: return r.linha;
@@ -78,8 +81,15 @@ public:
     }
 
 private:
-    const std::vector<Row>& rows_;
-    std::size_t pos_ = 0;
+    void go(int pos)
+    {
+        pos_ = pos;
+        if (pos_ < count_)
+            row_ = row(pos_);
+    }
+    int count_;
+    int pos_ = 0;
+    Row row_;
 };
 
 void sums(Band& b, Group* g, double top, bool bold)
@@ -247,25 +257,26 @@ struct Direct {
         text(f, m, kQtde.left, top, kQtde.width, platform::format::floatToStr(qtde), true);
     }
 
-    void run(const std::vector<Row>& rows, QPdfWriter* w)
+    void run(int rows, QPdfWriter* w)
     {
         page = 0;
         header();
         double s[4][3] = {};
         QStringList memo;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const Row& r = rows[i];
+        Row prev;
+        for (int i = 0; i < rows; ++i) {
+            const Row r = row(i);
             int level = 3;
             if (i == 0)
                 level = 0;
-            else if (r.pedido != rows[i - 1].pedido)
+            else if (r.pedido != prev.pedido)
                 level = 0;
-            else if (r.linha != rows[i - 1].linha)
+            else if (r.linha != prev.linha)
                 level = 1;
-            else if (r.produto != rows[i - 1].produto)
+            else if (r.produto != prev.produto)
                 level = 2;
             if (i > 0)
-                closeGroups(rows[i - 1], level, s, w);
+                closeGroups(prev, level, s, w);
             if (level == 0) {
                 memo = wrapText(r.obs, *m8, mm(170), true, false);
                 const double h = std::max(mm(10), mm(5.5) + memo.size() * m8->height());
@@ -299,9 +310,10 @@ struct Direct {
             text(f7, *m7, kQtde.left, y, kQtde.width, QString::number(r.qtde), true);
             text(f7, *m7, kCaixa.left, y, kCaixa.width, r.caixa, false);
             y += mm(3.4);
+            prev = r;
         }
-        if (!rows.empty())
-            closeGroups(rows.back(), 0, s, w);
+        if (rows > 0)
+            closeGroups(prev, 0, s, w);
         need(mm(8), w);
         line(y + mm(1));
         sumsLine(f7b, *m7b, y + mm(2), QStringLiteral("Total Geral:"), s[3][0], s[3][1], s[3][2]);
@@ -338,7 +350,7 @@ QFont font(double pt, bool bold = false, bool italic = false)
     return f;
 }
 
-int direct(const std::vector<Row>& rows, const QString& out)
+int direct(int rows, const QString& out)
 {
     QFile file(out);
     if (!file.open(QIODevice::WriteOnly))
@@ -385,33 +397,35 @@ int main(int argc, char** argv)
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const int n = QString::fromLocal8Bit(argv[2]).toInt();
     const QString out = QString::fromLocal8Bit(argv[3]);
-    std::vector<Row> rows;
-    rows.reserve(n);
-    for (int i = 0; i < n; ++i)
-        rows.push_back(row(i));
     const long baseKb = peakKb();
 
     QElapsedTimer t;
     t.start();
     if (mode == QStringLiteral("direct")) {
-        const int pages = direct(rows, out);
-        std::printf("mode=direct rows=%d pages=%d seconds=%.3f peak_kb=%ld data_kb=%ld\n", n, pages,
+        const int pages = direct(n, out);
+        std::printf("mode=direct rows=%d pages=%d seconds=%.3f peak_kb=%ld base_kb=%ld\n", n, pages,
                     t.nsecsElapsed() / 1e9, peakKb(), baseKb);
         return 0;
     }
-    RowsPipeline pipe(rows);
+    RowsPipeline pipe(n);
     Report report;
     buildReport(report);
     report.setPipeline(&pipe);
     if (mode == QStringLiteral("engine")) {
         report.setDeviceType(DeviceType::PdfFile);
         report.setOutputFileName(out);
+        const int pages = writeReportPdf(report, out);
+        std::printf("mode=engine rows=%d pages=%d seconds=%.3f peak_kb=%ld base_kb=%ld\n", n, pages,
+                    t.nsecsElapsed() / 1e9, peakKb(), baseKb);
+        return 0;
+    }
+    if (mode == QStringLiteral("engine_kept")) {
         Generator gen(report);
         gen.run();
         const double layout = t.nsecsElapsed() / 1e9;
         const std::size_t docKb = gen.document().memoryUsage() / 1024;
         writePdf(gen.document(), out);
-        std::printf("mode=engine rows=%d pages=%d seconds=%.3f layout_seconds=%.3f peak_kb=%ld data_kb=%ld "
+        std::printf("mode=engine_kept rows=%d pages=%d seconds=%.3f layout_seconds=%.3f peak_kb=%ld base_kb=%ld "
                     "display_lists_kb=%zu\n",
                     n, gen.document().pageCount(), t.nsecsElapsed() / 1e9, layout, peakKb(), baseKb, docKb);
         return 0;

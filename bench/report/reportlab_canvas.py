@@ -11,7 +11,7 @@ from reportlab.lib.pagesizes import A4
 from reportlab.lib.utils import simpleSplit
 from reportlab.pdfgen import canvas
 
-from sample_data import (MM, PROD, DESC, PESO, BRUTO, QTDE, CAIXA, fmt3, fmt_general, register_fonts, row)
+from sample_data import (MM, PROD, DESC, PESO, BRUTO, QTDE, CAIXA, fmt3, fmt_general, register_fonts, Rows)
 
 PAGE_W, PAGE_H = A4
 MARGIN = 6.35 * MM
@@ -152,7 +152,7 @@ class Drawer:
 def main():
     n, out = int(sys.argv[1]), sys.argv[2]
     register_fonts()
-    rows = [row(i) for i in range(n)]
+    rows = Rows(n)
     t0 = time.perf_counter()
     d = Drawer(rows, None)  # counting pass for "page N of M"
     d.run()

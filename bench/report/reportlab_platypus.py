@@ -14,7 +14,7 @@ from reportlab.lib.styles import ParagraphStyle
 from reportlab.pdfgen import canvas
 from reportlab.platypus import Paragraph, SimpleDocTemplate, Table, TableStyle
 
-from sample_data import (MM, PROD, DESC, PESO, BRUTO, QTDE, CAIXA, fmt3, fmt_general, register_fonts, row)
+from sample_data import (MM, PROD, DESC, PESO, BRUTO, QTDE, CAIXA, fmt3, fmt_general, register_fonts, Rows)
 
 PAGE_W, PAGE_H = A4
 MARGIN = 6.35 * MM
@@ -76,7 +76,7 @@ def table(rows, style, heights):
 def main():
     n, out = int(sys.argv[1]), sys.argv[2]
     register_fonts()
-    rows = [row(i) for i in range(n)]
+    rows = Rows(n)
     t0 = time.perf_counter()
     # Heights as the other programs use: order caption 5.5 mm, memo lines of the font's
     # height (8 pt * 1.117), line header 5 mm.

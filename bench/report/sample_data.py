@@ -33,6 +33,20 @@ def row(i):
     }
 
 
+class Rows:
+    """The sample rows computed as they are read, like a database cursor: no program holds
+    them all, so peak memory is the report's own."""
+
+    def __init__(self, n):
+        self.n = n
+
+    def __len__(self):
+        return self.n
+
+    def __iter__(self):
+        return (row(i) for i in range(self.n))
+
+
 def fmt3(v):
     """#,0.000;-#,0.000 with Brazilian separators."""
     s = "{:,.3f}".format(abs(v)).replace(",", "X").replace(".", ",").replace("X", ".")
