@@ -112,16 +112,40 @@ void appendInt(QByteArray& out, long long v)
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
 }
 
-QByteArray deflate(const QByteArray& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                  static_cast<uLong>(data.size()), 6) != Z_OK)
-        throw std::runtime_error("PDF: compression failed");
-    out.truncate(static_cast<qsizetype>(size));
-    return out;
-}
+// One deflate state and output buffer for the whole file: a fresh state per page (as
+// compress2() makes) costs a quarter of a megabyte allocated and trimmed each time.
+class Deflater {
+public:
+    Deflater()
+    {
+        if (deflateInit(&z_, 6) != Z_OK)
+            throw std::runtime_error("PDF: compression unavailable");
+    }
+    ~Deflater() { deflateEnd(&z_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    const QByteArray& operator()(const QByteArray& data)
+    {
+        deflateReset(&z_);
+        const auto bound = static_cast<qsizetype>(deflateBound(&z_, static_cast<uLong>(data.size())));
+        if (out_.capacity() < bound)
+            out_.reserve(bound * 5 / 4);
+        out_.resize(bound);
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z_.avail_in = static_cast<uInt>(data.size());
+        z_.next_out = reinterpret_cast<Bytef*>(out_.data());
+        z_.avail_out = static_cast<uInt>(bound);
+        if (deflate(&z_, Z_FINISH) != Z_STREAM_END)
+            throw std::runtime_error("PDF: compression failed");
+        out_.resize(bound - z_.avail_out);
+        return out_;
+    }
+
+private:
+    z_stream z_{};
+    QByteArray out_;
+};
 
 // A PDF literal string of Windows Latin-1 bytes.
 void appendLiteral(QByteArray& out, const char* bytes, qsizetype n)
@@ -205,8 +229,11 @@ struct PdfWriter::Impl {
     };
     std::vector<Deferred> deferred;
 
+    // Buffers reused page after page (resize(0) keeps their capacity).
     QByteArray content;
     QByteArray pageXObjects;
+    Deflater deflater;
+    QByteArray runBytes, runAdjust;  // the text run showText() is building
 
     int reserve()
     {
@@ -241,7 +268,7 @@ struct PdfWriter::Impl {
     // A stream object; `dict` holds the entries besides /Length and /Filter.
     void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress = true)
     {
-        const QByteArray packed = compress ? deflate(data) : data;
+        const QByteArray& packed = compress ? deflater(data) : data;
         QByteArray h = "<< ";
         h.append(dict);
         h.append(" /Length ");
@@ -356,9 +383,10 @@ struct PdfWriter::Impl {
         Face& face = faces[f.face];
         const double fontSizePt = f.size * kPointsPerDot;
         double width = 0;
-        QByteArray bytes;
-        bytes.reserve(text.size());
-        QByteArray adjust;  // TJ array under construction
+        QByteArray& bytes = runBytes;
+        QByteArray& adjust = runAdjust;  // TJ array under construction
+        bytes.resize(0);
+        adjust.resize(0);
         bool kerned = false;
         auto select = [&](int resource) {
             if (current == resource)
@@ -385,8 +413,8 @@ struct PdfWriter::Impl {
                 appendLiteral(out, bytes.constData(), bytes.size());
                 out.append("Tj\n");
             }
-            bytes.clear();
-            adjust.clear();
+            bytes.resize(0);
+            adjust.resize(0);
             kerned = false;
         };
         int prev = -1;
@@ -399,7 +427,7 @@ struct PdfWriter::Impl {
                     const float k = kerning(f, static_cast<std::uint8_t>(prev), code);
                     if (k != 0.0f) {
                         appendLiteral(adjust, bytes.constData(), bytes.size());
-                        bytes.clear();
+                        bytes.resize(0);
                         appendNumber(adjust, -k / f.size * 1000.0);
                         kerned = true;
                         width += k;
@@ -517,8 +545,8 @@ struct PdfWriter::Impl {
             start(doc);
         growFonts(doc);
         const Page& page = doc.pages.at(pageIndex);
-        content.clear();
-        pageXObjects.clear();
+        content.resize(0);
+        pageXObjects.resize(0);
         std::vector<std::uint32_t> pageImages;
         bool inText = false;
         int current = kNoFont;

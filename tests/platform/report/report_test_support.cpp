@@ -90,4 +90,17 @@ QString pdfFonts(const QString& pdfFile)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+ToolOutput runTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    ToolOutput r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
 }  // namespace reporttest

@@ -30,4 +30,11 @@ std::vector<QStringList> pdfPages(const QString& pdfFile);
 // pdffonts output.
 QString pdfFonts(const QString& pdfFile);
 
+// A command's output, for tools whose warnings matter as much as their answer.
+struct ToolOutput {
+    int exitCode = -1;
+    QString out, err;
+};
+ToolOutput runTool(const QString& program, const QStringList& args);
+
 }  // namespace reporttest
