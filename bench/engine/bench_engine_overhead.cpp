@@ -1,12 +1,13 @@
 // The engine's overhead over raw sqlite3 running the same translated statement.
 //
-// usage: bench_engine_overhead [--boxes N] [--db FILE] [--plant FILE] [--runs R]
+// usage: bench_engine_overhead [--boxes N] [--db FILE] [--plant FILE] [--runs R] [--explain]
 // Builds a plant-like box table of N rows (default 1,000,000; 0 skips it) in FILE
 // (default: a temporary file), and, with --plant, takes a demo plant made by korvo-plant
 // with the report's composed statements; then runs each statement through platform::db::Query (translate once,
 // bind, fetch every row, read every field) and through raw sqlite3 (prepare the
 // translation's target text, bind, step, read every column). Prints the best of R runs
-// (default 5) in CPU time of the running thread.
+// (default 5) in CPU time of the running thread. --explain also prints each target
+// statement and the plan SQLite chose for it.
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -191,6 +192,19 @@ std::vector<Value> markerValues(const sql::Translation& t, const Case& c)
     return values;
 }
 
+// The target text and SQLite's plan for it, to tell a slow plan from a slow engine.
+void explain(sqlite3* db, const QString& target)
+{
+    std::printf("  %s\n", qPrintable(target));
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + target.toUtf8()).constData(), -1, &st, nullptr), db);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        std::printf("    plan: %s\n", reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+}
+
+bool showPlans = false;
+
 int runCases(Database& database, const std::vector<Case>& cases, int runs)
 {
     auto& conn = dynamic_cast<sqlite::SqliteConnection&>(database.connection());
@@ -206,6 +220,8 @@ int runCases(Database& database, const std::vector<Case>& cases, int runs)
         }
         const auto t = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog());
         const std::vector<Value> values = markerValues(*t, c);
+        if (showPlans)
+            explain(conn.raw(), t->sql);
 
         double rawSum = 0, engineSum = 0;
         long long rawRows = 0, engineRows = 0;
@@ -232,7 +248,11 @@ int main(int argc, char** argv)
     QString path;
     QString plant;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--explain"))
+            showPlans = true;
+        if (i + 1 >= args.size())
+            break;
         if (args[i] == QLatin1String("--boxes"))
             boxes = args[i + 1].toLongLong();
         else if (args[i] == QLatin1String("--db"))

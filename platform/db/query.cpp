@@ -10,9 +10,16 @@
 
 #include <QRegularExpression>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 
 namespace platform::db {
@@ -72,9 +79,100 @@ Value convertTo(FieldType t, const Value& v)
 
 // ---------------------------------------------------------------------------------------
 // Fetched rows, kept compact: a tag byte and an 8-byte payload per cell, text and blobs as
-// UTF-8 / raw bytes in the chunk's arena. A result of a million rows then costs tens of
-// megabytes instead of hundreds, and no allocation per row or per text. Values are built
-// only for the rows that are read.
+// UTF-8 / raw bytes beside them. A result of a million rows then costs tens of megabytes
+// instead of hundreds, and no allocation per row or per text. Values are built only for
+// the cells that are read.
+
+namespace {
+
+// Memory of one result, handed out in order and freed all at once with the result.
+// Small results live in small malloc'ed blocks; a large one gets blocks of whole 2 MB
+// pages, so filling it costs one page fault per 2 MB instead of one per 4 KB (writing a
+// million rows into fresh 4 KB pages costs more than reading them from SQLite).
+class BlockPool {
+public:
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool()
+    {
+        for (const Block& b : blocks_)
+            release(b);
+    }
+
+    char* take(std::size_t n, std::size_t align)
+    {
+        auto p = (cur_ + (align - 1)) & ~static_cast<std::uintptr_t>(align - 1);
+        if (cur_ == 0 || p + n > end_) {
+            // A very large piece (a big blob) gets a block of its own; the current one stays.
+            if (n > kMaxBlock / 2)
+                return static_cast<char*>(allocate(n).base);
+            const Block b = allocate(std::max(n, next_));
+            next_ = std::min(next_ * 2, kMaxBlock);
+            cur_ = reinterpret_cast<std::uintptr_t>(b.base);
+            end_ = cur_ + b.size;
+            p = (cur_ + (align - 1)) & ~static_cast<std::uintptr_t>(align - 1);
+        }
+        cur_ = p + n;
+        return reinterpret_cast<char*>(p);
+    }
+
+private:
+    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    static constexpr std::size_t kMaxBlock = std::size_t(16) << 20;
+    struct Block {
+        void* base;
+        std::size_t size;
+        bool mapped;
+    };
+
+    Block allocate(std::size_t n)
+    {
+        Block b{nullptr, n, false};
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        if (n >= kHugePage) {
+            // Mapped with one huge page of slack so that the block can start on a 2 MB boundary.
+            const std::size_t size = (n + kHugePage - 1) & ~(kHugePage - 1);
+            void* m = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED)
+                throw std::bad_alloc();
+            const auto start = reinterpret_cast<std::uintptr_t>(m);
+            const auto aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+            if (aligned > start)
+                ::munmap(m, aligned - start);
+            if (const std::size_t tail = start + size + kHugePage - (aligned + size))
+                ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+            b = {reinterpret_cast<void*>(aligned), size, true};
+            ::madvise(b.base, size, MADV_HUGEPAGE);
+        }
+#endif
+        if (!b.base) {
+            b.base = std::malloc(n);
+            if (!b.base)
+                throw std::bad_alloc();
+        }
+        blocks_.push_back(b);
+        return b;
+    }
+
+    static void release(const Block& b)
+    {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        if (b.mapped) {
+            ::munmap(b.base, b.size);
+            return;
+        }
+#endif
+        std::free(b.base);
+    }
+
+    std::vector<Block> blocks_;
+    std::uintptr_t cur_ = 0;
+    std::uintptr_t end_ = 0;
+    std::size_t next_ = std::size_t(32) << 10;
+};
+
+}  // namespace
 
 struct Query::RowStore final : CellSink {
     enum Tag : std::uint8_t { Null, Int, Float, Text, Days, Bytes };
@@ -82,18 +180,18 @@ struct Query::RowStore final : CellSink {
 
     // Left uninitialised on purpose: every cell of a row is written before it is read.
     struct Chunk {
-        std::unique_ptr<std::uint8_t[]> tags;
-        std::unique_ptr<std::uint64_t[]> cells;
-        std::string arena;
+        std::uint8_t* tags;
+        std::uint64_t* cells;
     };
 
     explicit RowStore(int columns) : ncols(static_cast<std::size_t>(columns)) {}
 
     std::size_t ncols;
+    BlockPool pool;
     std::vector<Chunk> chunks;
     long long count = 0;
     // The row being written.
-    Chunk* w = nullptr;
+    Chunk w{nullptr, nullptr};
     std::size_t base = 0;
 
     // Chunks are allocated whole when created, so writing a row is only stores.
@@ -101,11 +199,10 @@ struct Query::RowStore final : CellSink {
     {
         if (static_cast<long long>(chunks.size()) * kChunkRows <= count) {
             const std::size_t cells = static_cast<std::size_t>(kChunkRows) * ncols;
-            chunks.emplace_back();
-            chunks.back().tags.reset(new std::uint8_t[cells]);
-            chunks.back().cells.reset(new std::uint64_t[cells]);
+            chunks.push_back({reinterpret_cast<std::uint8_t*>(pool.take(cells, 1)),
+                              reinterpret_cast<std::uint64_t*>(pool.take(cells * sizeof(std::uint64_t), alignof(std::uint64_t)))});
         }
-        w = &chunks.back();
+        w = chunks.back();
         base = static_cast<std::size_t>(count % kChunkRows) * ncols;
     }
     void commitRow() { ++count; }
@@ -114,45 +211,77 @@ struct Query::RowStore final : CellSink {
 
     void put(std::size_t at, Tag tag, std::uint64_t payload)
     {
-        w->tags[at] = tag;
-        w->cells[at] = payload;
+        w.tags[at] = tag;
+        w.cells[at] = payload;
     }
-    std::uint64_t append(Chunk& c, const char* p, std::size_t n)
+    // Bytes are kept behind their length; the payload is their address.
+    std::uint64_t append(const char* p, std::size_t n)
     {
-        const std::uint64_t offset = c.arena.size();
-        c.arena.append(p, n);
-        return (offset << 32) | static_cast<std::uint32_t>(n);
+        if (n > 0xffffffffu)
+            throw Error(ErrorCode::General, QStringLiteral("Valor grande demais para o conjunto de dados (%1 bytes).").arg(n));
+        char* at = pool.take(sizeof(std::uint32_t) + n, 1);
+        const auto len = static_cast<std::uint32_t>(n);
+        std::memcpy(at, &len, sizeof len);
+        if (n)
+            std::memcpy(at + sizeof len, p, n);
+        return reinterpret_cast<std::uintptr_t>(at);
+    }
+    static std::pair<const char*, qsizetype> bytes(std::uint64_t payload)
+    {
+        const auto* at = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(payload));
+        std::uint32_t len;
+        std::memcpy(&len, at, sizeof len);
+        return {at + sizeof len, static_cast<qsizetype>(len)};
     }
 
     void null(int col) override { put(base + static_cast<std::size_t>(col), Null, 0); }
     void integer(int col, std::int64_t v) override { put(base + static_cast<std::size_t>(col), Int, std::bit_cast<std::uint64_t>(v)); }
     void number(int col, double v) override { put(base + static_cast<std::size_t>(col), Float, std::bit_cast<std::uint64_t>(v)); }
     void dateTime(int col, double d) override { put(base + static_cast<std::size_t>(col), Days, std::bit_cast<std::uint64_t>(d)); }
-    void text(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Text, append(*w, p, n)); }
-    void blob(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Bytes, append(*w, p, n)); }
+    void text(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Text, append(p, n)); }
+    void blob(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Bytes, append(p, n)); }
 
-    Value get(long long row, int col) const
+    // Refills `into` with a cell, in place (see Value::assignText).
+    void load(long long row, int col, Value& into) const
     {
         const Chunk& c = chunks[static_cast<std::size_t>(row / kChunkRows)];
         const std::size_t at = static_cast<std::size_t>(row % kChunkRows) * ncols + static_cast<std::size_t>(col);
         const std::uint64_t x = c.cells[at];
         switch (c.tags[at]) {
-        case Int: return Value::integer(std::bit_cast<std::int64_t>(x));
-        case Float: return Value::number(std::bit_cast<double>(x));
-        case Days: return Value::dateTime(std::bit_cast<double>(x));
-        case Text: return Value::text(QString::fromUtf8(c.arena.data() + (x >> 32), static_cast<qsizetype>(x & 0xffffffffu)));
-        case Bytes: return Value::blob(QByteArray(c.arena.data() + (x >> 32), static_cast<qsizetype>(x & 0xffffffffu)));
-        default: return {};
+        case Int: into.assignInteger(std::bit_cast<std::int64_t>(x)); return;
+        case Float: into.assignNumber(std::bit_cast<double>(x)); return;
+        case Days: into.assignDateTime(std::bit_cast<double>(x)); return;
+        case Text: {
+            const auto [p, n] = bytes(x);
+            into.assignText(p, n);
+            return;
+        }
+        case Bytes: {
+            const auto [p, n] = bytes(x);
+            into.assignBlob(p, n);
+            return;
+        }
+        default: into.assignNull(); return;
         }
     }
 
-    // A cached edit: the new value replaces the cell (an edited text goes to the arena's end).
+    Value get(long long row, int col) const
+    {
+        Value v;
+        load(row, col, v);
+        return v;
+    }
+
+    // A cached edit: the new value replaces the cell (an edited text is kept beside the others).
     void set(long long row, int col, const Value& v)
     {
-        w = &chunks[static_cast<std::size_t>(row / kChunkRows)];
+        const Chunk writing = w;
+        const std::size_t writingBase = base;
+        w = chunks[static_cast<std::size_t>(row / kChunkRows)];
         base = static_cast<std::size_t>(row % kChunkRows) * ncols;
         CellSink::put(col, v);
-        w = &chunks.back();
+        w = writing;
+        base = writingBase;
     }
 };
 
@@ -480,7 +609,6 @@ void Query::open()
         cursorDone_ = false;
         store_ = std::make_unique<RowStore>(static_cast<int>(fields_.size()));
         rowCount_ = 0;
-        currentRowIndex_ = -1;
         untyped_ = false;
         for (const auto& f : fields_)
             untyped_ = untyped_ || f->type_ == FieldType::Unknown;
@@ -522,7 +650,7 @@ void Query::close()
     store_.reset();
     rowCount_ = 0;
     currentRow_.clear();
-    currentRowIndex_ = -1;
+    currentLoaded_.clear();
     fields_.clear();
     pos_ = 0;
     eof_ = true;
@@ -758,14 +886,19 @@ const Value& Query::current(int col) const
         return nullValue();
     if (col < 0 || col >= fieldCount())
         throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
-    if (currentRowIndex_ != pos_) {
-        auto* self = const_cast<Query*>(this);
+    // Each cell becomes a Value when it is first read on its row, into the Value the column
+    // held for the row read before (its text buffer is reused when nobody kept a copy).
+    const auto c = static_cast<std::size_t>(col);
+    auto* self = const_cast<Query*>(this);
+    if (currentLoaded_.size() != fields_.size()) {
         self->currentRow_.resize(fields_.size());
-        for (std::size_t c = 0; c < fields_.size(); ++c)
-            self->currentRow_[c] = store_->get(pos_, static_cast<int>(c));
-        self->currentRowIndex_ = pos_;
+        self->currentLoaded_.assign(fields_.size(), -1);
     }
-    return currentRow_[static_cast<std::size_t>(col)];
+    if (currentLoaded_[c] != pos_) {
+        store_->load(pos_, col, self->currentRow_[c]);
+        self->currentLoaded_[c] = pos_;
+    }
+    return currentRow_[c];
 }
 
 void Query::setCurrent(int col, const Value& v)
@@ -777,7 +910,8 @@ void Query::setCurrent(int col, const Value& v)
     if (col < 0 || col >= fieldCount())
         throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
     store_->set(pos_, col, v);
-    if (currentRowIndex_ == pos_)
+    // The edit reaches the Value of the current row when that cell was already read.
+    if (static_cast<std::size_t>(col) < currentLoaded_.size() && currentLoaded_[static_cast<std::size_t>(col)] == pos_)
         currentRow_[static_cast<std::size_t>(col)] = v;
 }
 

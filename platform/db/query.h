@@ -169,7 +169,7 @@ private:
     std::unique_ptr<RowStore> store_;   // every fetched row, a few bytes per cell
     long long rowCount_ = 0;            // rows fetched so far
     std::vector<Value> currentRow_;     // the current row as Values (what Field::value() refers to)
-    long long currentRowIndex_ = -1;    // row held in currentRow_, -1 when none
+    std::vector<long long> currentLoaded_;  // per column: the row whose cell currentRow_ holds
     bool untyped_ = false;              // some field still waits for a value to be typed by
 };
 

@@ -4,8 +4,10 @@
 #include "platform/db/text_conversions.h"
 
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <cmath>
+#include <cstring>
 
 namespace platform::db {
 
@@ -245,6 +247,33 @@ Value Value::fromVariant(const QVariant& v)
     default:
         return text(v.toString());
     }
+}
+
+void Value::assignText(const char* utf8, qsizetype bytes)
+{
+    if (auto* s = std::get_if<QString>(&storage_); s && s->isDetached()) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const qsizetype room = decoder.requiredSpace(bytes);
+        if (s->capacity() >= room) {
+            s->resize(room);  // within the capacity of a buffer nobody shares: no allocation
+            QChar* begin = s->data();
+            const QChar* end = decoder.appendToBuffer(begin, QByteArrayView(utf8, bytes));
+            s->truncate(end - begin);
+            return;
+        }
+    }
+    storage_ = QString::fromUtf8(utf8, bytes);
+}
+
+void Value::assignBlob(const char* data, qsizetype bytes)
+{
+    if (auto* b = std::get_if<QByteArray>(&storage_); b && b->isDetached() && b->capacity() >= bytes) {
+        b->resize(bytes);
+        if (bytes > 0)
+            std::memcpy(b->data(), data, static_cast<std::size_t>(bytes));
+        return;
+    }
+    storage_ = QByteArray(data, bytes);
 }
 
 bool Value::operator==(const Value& o) const

@@ -68,6 +68,16 @@ public:
     QVariant toVariant() const;     // null -> invalid QVariant; date-time -> QDateTime
     static Value fromVariant(const QVariant& v);
 
+    // In-place refills, for code that keeps one Value per cell and refills it row after
+    // row (a dataset's current row). A text or blob reuses the buffer of the one held when
+    // no other Value or copy shares it, so reading row after row allocates nothing.
+    void assignNull() { storage_.emplace<std::monostate>(); }
+    void assignInteger(std::int64_t v) { storage_ = v; }
+    void assignNumber(double v) { storage_ = v; }
+    void assignDateTime(double days) { storage_ = DateTimeDays{days}; }
+    void assignText(const char* utf8, qsizetype bytes);
+    void assignBlob(const char* data, qsizetype bytes);
+
     const Storage& storage() const { return storage_; }
     bool operator==(const Value& o) const;
 

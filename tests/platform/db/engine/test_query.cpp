@@ -375,3 +375,75 @@ TEST_F(QueryTest, LongResultsKeepEveryRowAddressable)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryTest, ValuesCopiedByTheCallerOutliveTheRowAndTheResult)
+{
+    // Texts that grow, shrink and change from ASCII to accented letters from one row to
+    // the next: the current row's Values are refilled in place, never under a copy.
+    plant_.exec("CREATE TABLE \"KORVO_VEN__NOTA\"(ID NUMBER(10), TEXTO VARCHAR2(200), DADOS BLOB);"
+                "INSERT INTO \"KORVO_VEN__NOTA\" VALUES (1, 'curto', x'01'),"
+                " (2, 'um texto bem mais comprido que o primeiro', x'0203040506'),"
+                " (3, 'Pão', NULL), (4, NULL, x'07'), (5, 'ação à vista', x'08');");
+    Query q;
+    q.setSql("SELECT ID, TEXTO, DADOS FROM KORVO_VEN.NOTA ORDER BY ID"_q);
+    q.open();
+    std::vector<Value> copies;
+    std::vector<QString> texts;
+    for (; !q.eof(); q.next()) {
+        copies.push_back(q.field(1).value());
+        copies.push_back(q.field(2).value());
+        texts.push_back(q.field(1).asString());
+    }
+    q.close();
+    const std::vector<Value> expected = {
+        Value::text("curto"_q), Value::blob(QByteArray("\x01", 1)),
+        Value::text("um texto bem mais comprido que o primeiro"_q), Value::blob(QByteArray("\x02\x03\x04\x05\x06", 5)),
+        Value::text("Pão"_q), Value(),
+        Value(), Value::blob(QByteArray("\x07", 1)),
+        Value::text("ação à vista"_q), Value::blob(QByteArray("\x08", 1))};
+    EXPECT_EQ(copies, expected);
+    EXPECT_EQ(texts, (std::vector<QString>{"curto"_q, "um texto bem mais comprido que o primeiro"_q, "Pão"_q, QString(),
+                                           "ação à vista"_q}));
+
+    // A reference to the current row's Value reads the row it was taken on until the
+    // field is read again on another row.
+    q.open();
+    const Value& current = q.field(1).value();
+    EXPECT_EQ(current, Value::text("curto"_q));
+    q.next();
+    EXPECT_EQ(q.field(1).value(), Value::text("um texto bem mais comprido que o primeiro"_q));
+    EXPECT_EQ(&current, &q.field(1).value());
+}
+
+TEST_F(QueryTest, LargeResultsSpanManyStorageBlocks)
+{
+    // Some tens of megabytes of rows, texts of every length up to a few kilobytes and one
+    // blob larger than any storage block, read back in both directions.
+    plant_.exec("CREATE TABLE \"KORVO_VEN__ETIQUETA\"(ID NUMBER(10), TEXTO VARCHAR2(4000), DADOS BLOB);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)"
+                " INSERT INTO \"KORVO_VEN__ETIQUETA\" SELECT i,"
+                " printf('%d:ç', i) || replace(hex(zeroblob((i * 37) % 1500)), '00', 'x'),"
+                " CASE i WHEN 30000 THEN zeroblob(12 * 1024 * 1024) END FROM n;");
+    auto expectedText = [](long long id) {
+        return QString::number(id) + ":ç"_q + QString((id * 37) % 1500, u'x');
+    };
+    Query q;
+    q.setSql("SELECT ID, TEXTO, DADOS FROM KORVO_VEN.ETIQUETA ORDER BY ID"_q);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 60000);
+    q.last();
+    for (long long id = 60000; id >= 1; --id, q.prior()) {
+        ASSERT_EQ(q.field(0).asInteger(), id);
+        ASSERT_EQ(q.field(1).asString(), expectedText(id));
+        ASSERT_EQ(q.field(2).isNull(), id != 30000);
+    }
+    EXPECT_TRUE(q.bof());
+    const QByteArray big = q.valueAt(29999, 2).asBlob();
+    EXPECT_EQ(big.size(), 12 * 1024 * 1024);
+    EXPECT_EQ(big.count('\0'), big.size());
+    EXPECT_EQ(q.valueAt(59999, 1), Value::text(expectedText(60000)));
+}
+
+}  // namespace
