@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace platform::report {
 
@@ -26,6 +27,7 @@ struct Laid {
     std::vector<LaidOp> ops;
     double height = 0;
     bool splittable = false;
+    std::vector<double> breaks;  // tops (band coordinates) that must begin a new page
     bool empty() const { return ops.empty() && height <= 0; }
 };
 
@@ -35,6 +37,8 @@ class Sink {
 public:
     virtual ~Sink() = default;
     virtual void place(Laid&& band) = 0;
+    // What follows begins on a new page (nothing when the page is still empty).
+    virtual void pageBreak() = 0;
     virtual void finish() = 0;
 };
 
@@ -75,6 +79,8 @@ public:
     // The record the band being laid out belongs to.
     const std::vector<QVariant>& context() const { return *ctx_; }
     Laid layoutBand(Band& band);
+    // Groups 0..n-1 have printed their header and not yet finished their footer.
+    int openGroups() const { return openGroups_; }
 
 private:
     enum class Phase { Start, Rows, Summary, Done };
@@ -114,6 +120,8 @@ private:
     };
     std::vector<CalcRef> calcs_;
     bool hadRow_ = false;
+    int openGroups_ = 0;
+    std::vector<double>* breaks_ = nullptr;  // forced page breaks of the band being laid out
 };
 
 int Runner::slotOf(const QString& field)
@@ -210,8 +218,10 @@ bool Runner::step()
         if (!pipe_ || pipe_->eof()) {
             if (hadRow_) {
                 ctx_ = &prev_;
-                for (int g = levels - 1; g >= 0; --g)
+                for (int g = levels - 1; g >= 0; --g) {
                     placeBand(report_.groups_[g]->footer());
+                    openGroups_ = g;
+                }
             }
             phase_ = Phase::Summary;
             return true;
@@ -231,15 +241,21 @@ bool Runner::step()
         }
         if (hadRow_ && level < levels) {
             ctx_ = &prev_;
-            for (int g = levels - 1; g >= level; --g)
+            for (int g = levels - 1; g >= level; --g) {
                 placeBand(report_.groups_[g]->footer());
+                openGroups_ = g;
+            }
         }
         for (auto& c : calcs_)
             if (c.resetLevel >= level)
                 c.calc->value_ = 0;
         ctx_ = &cur_;
-        for (int g = level; g < levels; ++g)
+        for (int g = level; g < levels; ++g) {
+            if (hadRow_ && report_.groups_[g]->startsNewPage())
+                sink_.pageBreak();
             placeBand(report_.groups_[g]->header());
+            openGroups_ = g + 1;
+        }
         for (auto& c : calcs_) {
             if (c.calc->function() == Calc::Function::Count) {
                 c.calc->value_ += 1;
@@ -276,7 +292,9 @@ Laid Runner::layoutBand(Band& band)
         band.beforePrint(band);
     if (!band.isVisible())
         return laid;
+    std::vector<double>* outerBreaks = std::exchange(breaks_, &laid.breaks);
     const double h = layoutItems(band.items(), 0, 0, band.height(), laid.ops);
+    breaks_ = outerBreaks;
     if (band.isDynamic()) {
         laid.height = h;
         laid.splittable = h > band.height() + kEpsilon;
@@ -458,9 +476,13 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
     case ItemKind::SubReport: {
         auto& s = static_cast<SubReport&>(item);
         // The child's bands stack inside the item, one under the other.
+        // Its page breaks become forced breaks of the band that holds it.
         class StackSink : public Sink {
         public:
-            StackSink(std::vector<LaidOp>& out, double x, double y) : out_(out), x_(x), y_(y) {}
+            StackSink(std::vector<LaidOp>& out, std::vector<double>* breaks, double x, double y)
+                : out_(out), breaks_(breaks), x_(x), y_(y)
+            {
+            }
             void place(Laid&& band) override
             {
                 for (LaidOp& o : band.ops) {
@@ -468,16 +490,25 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
                     o.op.y += static_cast<float>(y_ + used);
                     out_.push_back(std::move(o));
                 }
+                if (breaks_)
+                    for (double b : band.breaks)
+                        breaks_->push_back(y_ + used + b);
                 used += band.height;
+            }
+            void pageBreak() override
+            {
+                if (breaks_ && used > kEpsilon)
+                    breaks_->push_back(y_ + used);
             }
             void finish() override {}
             double used = 0;
 
         private:
             std::vector<LaidOp>& out_;
+            std::vector<double>* breaks_;
             double x_, y_;
         };
-        StackSink stack(out, x, y);
+        StackSink stack(out, breaks_, x, y);
         Runner child(s.report(), stack, shared_);
         child.runAll();
         report_.currentValue_ = [this](const QString& f) { return valueOf(f); };
@@ -504,6 +535,31 @@ public:
     {
         if (!open_)
             startPage();
+        if (!band.breaks.empty()) {
+            // A forced break inside the band (a sub-report's group): what lies above it is
+            // placed as a band of its own, the rest starts a new page.
+            std::sort(band.breaks.begin(), band.breaks.end());
+            const double at = band.breaks.front();
+            Laid head, tail;
+            head.height = at;
+            head.splittable = tail.splittable = band.splittable;
+            tail.height = std::max(0.0, band.height - at);
+            for (LaidOp& o : band.ops) {
+                if (o.op.y < at - kEpsilon) {
+                    head.ops.push_back(std::move(o));
+                } else {
+                    o.op.y -= static_cast<float>(at);
+                    tail.ops.push_back(std::move(o));
+                }
+            }
+            for (std::size_t i = 1; i < band.breaks.size(); ++i)
+                if (band.breaks[i] > at + kEpsilon)
+                    tail.breaks.push_back(band.breaks[i] - at);
+            place(std::move(head));
+            pageBreak();
+            place(std::move(tail));
+            return;
+        }
         for (;;) {
             const double avail = bottom_ - y_;
             if (band.height <= avail + kEpsilon) {
@@ -546,6 +602,14 @@ public:
         }
     }
 
+    void pageBreak() override
+    {
+        if (!open_)
+            startPage();
+        if (y_ > bodyTop_ + kEpsilon)
+            newPage();
+    }
+
     void finish() override
     {
         if (!open_)
@@ -584,6 +648,18 @@ private:
         Laid header = runner_->layoutBand(report_.pageHeader());
         put(header.ops, y_);
         y_ += header.height;
+        // The groups that go on from the last page repeat their headers, when they ask to
+        // (never more than half the page, so the body always has room).
+        const auto& groups = report_.groups();
+        for (int g = 0; g < runner_->openGroups() && g < static_cast<int>(groups.size()); ++g) {
+            if (!groups[g]->reprintsHeader())
+                continue;
+            Laid again = runner_->layoutBand(groups[g]->header());
+            if (y_ + again.height > ps.marginTop + (bottom_ - ps.marginTop) / 2)
+                break;
+            put(again.ops, y_);
+            y_ += again.height;
+        }
         bodyTop_ = y_;
     }
 

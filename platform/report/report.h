@@ -286,9 +286,19 @@ public:
     void setBreakField(const QString& f) { breakField_ = f; }
     Band& header() { return header_; }
     Band& footer() { return footer_; }
+    // Every group after the first begins on a new page (in a sub-report too: the page
+    // breaks inside the item that holds it).
+    bool startsNewPage() const { return newPage_; }
+    void setStartNewPage(bool n) { newPage_ = n; }
+    // The header prints again at the top of each page the group continues on, under the
+    // page header, also when a split band (a long memo) carries the group over.
+    bool reprintsHeader() const { return reprint_; }
+    void setReprintHeader(bool r) { reprint_ = r; }
 
 private:
     QString breakField_;
+    bool newPage_ = false;
+    bool reprint_ = false;
     Band header_{BandKind::GroupHeader};
     Band footer_{BandKind::GroupFooter};
 };

@@ -8,6 +8,7 @@
 #include "report_test_support.h"
 
 #include <QFont>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,149 @@ TEST_F(LayoutTest, SubReportMovesDownUnderGrowingRegion)
               (QStringList{QStringLiteral("Lote"), QStringLiteral("L1"), QStringLiteral("L2"),
                            QStringLiteral("Soma 5")}));
 }
+
+struct NewPageCase {
+    const char* name;
+    bool inSubReport;
+    bool newPage;
+    std::vector<QStringList> pages;
+};
+
+class GroupNewPageTest : public LayoutTest, public ::testing::WithParamInterface<NewPageCase> {};
+
+// A group that starts a new page does so for each group after the first, also when the
+// report is a sub-report: the band holding it breaks there.
+TEST_P(GroupNewPageTest, EachGroupAfterTheFirstOnItsOwnPage)
+{
+    const NewPageCase& c = GetParam();
+    MemoryPipeline rows({QStringLiteral("GRUPO"), QStringLiteral("ITEM")});
+    for (const auto& [g, item] : {std::pair{"A", "a1"}, {"A", "a2"}, {"B", "b1"}, {"C", "c1"}})
+        rows.addRow({QString::fromLatin1(g), QString::fromLatin1(item)});
+    auto grouped = [&](Report& r) {
+        r.setPipeline(&rows);
+        Group& g = r.addGroup(QStringLiteral("GRUPO"));
+        g.setStartNewPage(c.newPage);
+        g.header().setHeight(mm(5));
+        g.header().addLabel(QStringLiteral("Grupo"), 0, 0, mm(20), mm(4));
+        g.header().addField(QStringLiteral("GRUPO"), mm(25), 0, mm(20), mm(4));
+        r.detail().setHeight(mm(4));
+        r.detail().addField(QStringLiteral("ITEM"), mm(5), 0, mm(20), mm(4));
+    };
+    Report r;
+    r.page().setMargins(mm(10), mm(10), mm(10), mm(10));
+    r.pageHeader().setHeight(mm(8));
+    r.pageHeader().addLabel(QStringLiteral("Cabecalho"), 0, 0, mm(60), mm(5));
+    MemoryPipeline one({QStringLiteral("X")});
+    if (c.inSubReport) {
+        one.addRow({QStringLiteral("x")});
+        r.setPipeline(&one);
+        Band& s = r.summary();
+        s.setHeight(mm(20));
+        s.setDynamic(true);
+        s.addLabel(QStringLiteral("Resumo"), 0, 0, mm(30), mm(4));
+        auto* sub = s.add<SubReport>();
+        sub->setGeometry(0, mm(5), mm(150), mm(10));
+        grouped(sub->report());
+        s.addLabel(QStringLiteral("Fim"), 0, mm(16), mm(30), mm(4));
+    } else {
+        grouped(r);
+    }
+    Generator gen(r);
+    gen.run();
+    std::vector<QStringList> pages;
+    for (int p = 0; p < gen.document().pageCount(); ++p)
+        pages.push_back(pageLines(gen.document(), p));
+    EXPECT_EQ(pages, c.pages);
+}
+
+const QString kCab = QStringLiteral("Cabecalho");
+INSTANTIATE_TEST_SUITE_P(
+    Groups, GroupNewPageTest,
+    ::testing::Values(
+        NewPageCase{"report", false, true,
+                    {{kCab, QStringLiteral("Grupo A"), QStringLiteral("a1"), QStringLiteral("a2")},
+                     {kCab, QStringLiteral("Grupo B"), QStringLiteral("b1")},
+                     {kCab, QStringLiteral("Grupo C"), QStringLiteral("c1")}}},
+        NewPageCase{"subReport", true, true,
+                    {{kCab, QStringLiteral("Resumo"), QStringLiteral("Grupo A"), QStringLiteral("a1"), QStringLiteral("a2")},
+                     {kCab, QStringLiteral("Grupo B"), QStringLiteral("b1")},
+                     {kCab, QStringLiteral("Grupo C"), QStringLiteral("c1"), QStringLiteral("Fim")}}},
+        NewPageCase{"subReportWithoutBreaks", true, false,
+                    {{kCab, QStringLiteral("Resumo"), QStringLiteral("Grupo A"), QStringLiteral("a1"), QStringLiteral("a2"),
+                      QStringLiteral("Grupo B"), QStringLiteral("b1"), QStringLiteral("Grupo C"), QStringLiteral("c1"),
+                      QStringLiteral("Fim")}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReprintCase {
+    const char* name;
+    bool outer, inner;
+    QStringList page2Heading;  // page 2 down to the memo's continuation
+};
+
+class ReprintHeaderTest : public LayoutTest, public ::testing::WithParamInterface<ReprintCase> {};
+
+// A memo split across pages carries its groups over: the headers that repeat print again
+// under the page header, before the memo goes on; the others do not.
+TEST_P(ReprintHeaderTest, MemoSplitReprintsRepeatingGroupHeaders)
+{
+    const ReprintCase& c = GetParam();
+    QStringList memoLines;
+    for (int i = 1; i <= 40; ++i)
+        memoLines.push_back(QStringLiteral("Texto %1").arg(i, 2, 10, QLatin1Char('0')));
+    MemoryPipeline data({QStringLiteral("PEDIDO"), QStringLiteral("SETOR"), QStringLiteral("OBS")});
+    data.addRow({QStringLiteral("1"), QStringLiteral("S1"), QStringLiteral("curta")});
+    data.addRow({QStringLiteral("1"), QStringLiteral("S1"), memoLines.join(QLatin1Char('\n'))});
+    Report r;
+    r.page().paperHeight = mm(100);
+    r.page().setMargins(mm(10), mm(10), mm(10), mm(10));
+    r.pageHeader().setHeight(mm(8));
+    r.pageHeader().addLabel(kCab, 0, 0, mm(60), mm(5));
+    r.setPipeline(&data);
+    Group& outer = r.addGroup(QStringLiteral("PEDIDO"));
+    outer.setReprintHeader(c.outer);
+    outer.header().setHeight(mm(5));
+    outer.header().addLabel(QStringLiteral("Pedido"), 0, 0, mm(20), mm(4));
+    outer.header().addField(QStringLiteral("PEDIDO"), mm(25), 0, mm(20), mm(4));
+    Group& inner = r.addGroup(QStringLiteral("SETOR"));
+    inner.setReprintHeader(c.inner);
+    inner.header().setHeight(mm(5));
+    inner.header().addLabel(QStringLiteral("Setor"), 0, 0, mm(20), mm(4));
+    inner.header().addField(QStringLiteral("SETOR"), mm(25), 0, mm(20), mm(4));
+    Band& d = r.detail();
+    d.setHeight(mm(5));
+    d.setDynamic(true);
+    auto* memo = d.add<Memo>();
+    memo->setField(QStringLiteral("OBS"));
+    memo->setGeometry(mm(40), 0, mm(100), mm(4));
+    memo->setFont(9);
+
+    Generator gen(r);
+    gen.run();
+    const Document& doc = gen.document();
+    ASSERT_GE(doc.pageCount(), 2);
+    QStringList memoPrinted;
+    for (const QString& line : allLines(doc))
+        if (line.startsWith(QStringLiteral("Texto")))
+            memoPrinted.push_back(line);
+    EXPECT_EQ(memoPrinted, memoLines);
+    const QStringList page2 = pageLines(doc, 1);
+    const qsizetype cont = page2.indexOf(QRegularExpression(QStringLiteral("Texto \\d+")));
+    ASSERT_GT(cont, 0);
+    EXPECT_EQ(page2.mid(0, cont), c.page2Heading);
+    // The memo goes on right under what was reprinted.
+    const double expectedTop = mm(10 + 8) + mm(5) * (c.page2Heading.size() - 1);
+    EXPECT_NEAR(topOf(doc, 1, page2[cont]), expectedTop, 1.0);
+    // The first page shows each header once.
+    EXPECT_EQ(pageLines(doc, 0).mid(0, 4),
+              (QStringList{kCab, QStringLiteral("Pedido 1"), QStringLiteral("Setor S1"), QStringLiteral("curta")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, ReprintHeaderTest,
+    ::testing::Values(ReprintCase{"none", false, false, {kCab}},
+                      ReprintCase{"outerOnly", true, false, {kCab, QStringLiteral("Pedido 1")}},
+                      ReprintCase{"both", true, true, {kCab, QStringLiteral("Pedido 1"), QStringLiteral("Setor S1")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Band handlers run before each print of their band and see the row it belongs to.
 TEST_F(LayoutTest, BeforePrintEventsSeeTheirRow)
