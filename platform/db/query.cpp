@@ -241,7 +241,20 @@ struct Query::RowStore final : CellSink {
     void text(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Text, append(p, n)); }
     void blob(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Bytes, append(p, n)); }
 
-    // Refills `into` with a cell, in place (see Value::assignText).
+    // Refills `into` with a cell, in place (see Value::assignText). `spare` keeps the text
+    // buffer of a column whose cell is not a text on this row, for its next text.
+    void load(long long row, int col, Value& into, Value& spare) const
+    {
+        const Chunk& c = chunks[static_cast<std::size_t>(row / kChunkRows)];
+        const std::size_t at = static_cast<std::size_t>(row % kChunkRows) * ncols + static_cast<std::size_t>(col);
+        const bool text = c.tags[at] == Text;
+        if (text && !into.isText() && spare.isText())
+            std::swap(into, spare);
+        else if (!text && into.isText())
+            std::swap(into, spare);
+        load(row, col, into);
+    }
+
     void load(long long row, int col, Value& into) const
     {
         const Chunk& c = chunks[static_cast<std::size_t>(row / kChunkRows)];
@@ -650,6 +663,7 @@ void Query::close()
     store_.reset();
     rowCount_ = 0;
     currentRow_.clear();
+    spareText_.clear();
     currentLoaded_.clear();
     fields_.clear();
     pos_ = 0;
@@ -892,10 +906,11 @@ const Value& Query::current(int col) const
     auto* self = const_cast<Query*>(this);
     if (currentLoaded_.size() != fields_.size()) {
         self->currentRow_.resize(fields_.size());
+        self->spareText_.resize(fields_.size());
         self->currentLoaded_.assign(fields_.size(), -1);
     }
     if (currentLoaded_[c] != pos_) {
-        store_->load(pos_, col, self->currentRow_[c]);
+        store_->load(pos_, col, self->currentRow_[c], self->spareText_[c]);
         self->currentLoaded_[c] = pos_;
     }
     return currentRow_[c];

@@ -170,6 +170,7 @@ private:
     long long rowCount_ = 0;            // rows fetched so far
     std::vector<Value> currentRow_;     // the current row as Values (what Field::value() refers to)
     std::vector<long long> currentLoaded_;  // per column: the row whose cell currentRow_ holds
+    std::vector<Value> spareText_;      // per column: a text buffer kept while the column reads no text
     bool untyped_ = false;              // some field still waits for a value to be typed by
 };
 

@@ -251,18 +251,25 @@ Value Value::fromVariant(const QVariant& v)
 
 void Value::assignText(const char* utf8, qsizetype bytes)
 {
-    if (auto* s = std::get_if<QString>(&storage_); s && s->isDetached()) {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const qsizetype room = decoder.requiredSpace(bytes);
-        if (s->capacity() >= room) {
-            s->resize(room);  // within the capacity of a buffer nobody shares: no allocation
-            QChar* begin = s->data();
-            const QChar* end = decoder.appendToBuffer(begin, QByteArrayView(utf8, bytes));
-            s->truncate(end - begin);
-            return;
-        }
+    // UTF-8 never takes more UTF-16 units than it has bytes, so a buffer of `bytes` units
+    // that nobody else shares is refilled where it is.
+    auto* s = std::get_if<QString>(&storage_);
+    if (!s || !s->isDetached() || s->capacity() < bytes) {
+        storage_ = QString::fromUtf8(utf8, bytes);
+        return;
     }
-    storage_ = QString::fromUtf8(utf8, bytes);
+    s->resize(bytes);
+    auto* out = reinterpret_cast<char16_t*>(s->data());
+    // Stored texts are mostly ASCII: widened here; the rest goes through Qt's decoder,
+    // which keeps a byte order mark and replaces bad bytes as QString::fromUtf8 does.
+    qsizetype i = 0;
+    for (; i < bytes && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
+        out[i] = static_cast<unsigned char>(utf8[i]);
+    if (i < bytes) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + i), QByteArrayView(utf8 + i, bytes - i));
+        s->truncate(end - s->constData());
+    }
 }
 
 void Value::assignBlob(const char* data, qsizetype bytes)
