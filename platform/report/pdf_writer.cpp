@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QGlyphRun>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <zlib.h>
 
@@ -196,9 +198,12 @@ struct PdfWriter::Impl {
     struct Face {
         QRawFont raw;
         FontFacts facts;
-        int descriptorId = 0, fileId = 0, cidDescriptorId = 0;
+        int descriptorId = 0, fileId = 0;
         std::array<bool, 256> usedCodes{};
-        std::map<std::uint32_t, char32_t> cidGlyphs;  // glyph -> character, for the glyph-indexed font
+        // The glyph-indexed font, made when a text needs it.
+        int type0Id = 0, cidDescriptorId = 0;
+        std::map<std::uint32_t, char32_t> cidGlyphs;  // glyph -> character
+        std::map<std::uint32_t, double> cidWidths;    // glyph -> advance, per mille of the size
     };
     std::vector<Face> faces;
     QHash<QString, int> faceByKey;
@@ -208,13 +213,11 @@ struct PdfWriter::Impl {
         bool ready = false;
         int face = -1;
         int simpleId = 0;  // WinAnsi TrueType font object
-        int type0Id = 0;   // glyph-indexed font object, when a character needs it
         double size = 0;   // dots, the size the face was measured at
         double ascent = 0;
         std::array<float, 256> advance{};
         std::unique_ptr<float[]> kern;  // by code pair, NaN = not measured yet
         std::unique_ptr<QFontMetricsF> metrics;
-        std::map<std::uint32_t, double> cidAdvance;  // glyph -> advance (dots)
     };
     std::vector<Font> fonts;
 
@@ -321,25 +324,29 @@ struct PdfWriter::Impl {
         f.ascent = f.metrics->ascent();
         QRawFont raw = QRawFont::fromFont(resolved);
         f.size = raw.isValid() ? raw.pixelSize() : doc.fonts[index].pointSizeF() * kDotsPerInch / 72.0;
-        const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
-                            QString::number(raw.weight()) + QLatin1Char('|') + QString::number(raw.style());
-        auto it = faceByKey.constFind(key);
-        if (it != faceByKey.constEnd()) {
-            f.face = it.value();
-        } else {
-            Face face;
-            face.raw = raw;
-            face.facts = readFontFacts(raw);
-            face.descriptorId = reserve();
-            face.fileId = reserve();
-            f.face = static_cast<int>(faces.size());
-            faces.push_back(std::move(face));
-            faceByKey.insert(key, f.face);
-        }
+        f.face = faceOf(raw);
         for (int c = 0; c < 256; ++c)
             if (const char16_t u = unicodeOf(static_cast<std::uint8_t>(c)))
                 f.advance[c] = static_cast<float>(f.metrics->horizontalAdvance(QChar(u)));
         return f;
+    }
+
+    int faceOf(const QRawFont& raw)
+    {
+        const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
+                            QString::number(raw.weight()) + QLatin1Char('|') + QString::number(raw.style());
+        auto it = faceByKey.constFind(key);
+        if (it != faceByKey.constEnd())
+            return it.value();
+        Face face;
+        face.raw = raw;
+        face.facts = readFontFacts(raw);
+        face.descriptorId = reserve();
+        face.fileId = reserve();
+        faces.push_back(std::move(face));
+        const int index = static_cast<int>(faces.size() - 1);
+        faceByKey.insert(key, index);
+        return index;
     }
 
     // The kerning the layout applied between two codes (dots).
@@ -375,122 +382,159 @@ struct PdfWriter::Impl {
         return width;
     }
 
-    // Appends the text showing operators (a text object must be open, its position set)
-    // and returns the advance in dots. `current` is the font resource selected, -1 = none.
-    double showText(const Document& doc, int index, QStringView text, QByteArray& out, int& current)
+    void selectFont(QByteArray& out, int& current, int resource, double sizeDots)
+    {
+        // Simple fonts are named by document font, glyph-indexed ones by face.
+        if (current == resource)
+            return;
+        current = resource;
+        out.append(resource >= 0 ? "/F" : "/U");
+        appendInt(out, resource >= 0 ? resource : -resource - 1);
+        out.append(' ');
+        appendNumber(out, sizeDots * kPointsPerDot);
+        out.append(" Tf\n");
+    }
+
+    static bool allWinAnsi(QStringView text)
+    {
+        for (QChar c : text)
+            if (!winAnsiCode(c.unicode()))
+                return false;
+        return true;
+    }
+
+    // Shows a Windows Latin-1 text with the document font's simple font, kerned like the
+    // layout (a text object must be open, its position set).
+    void showLatin(const Document& doc, int index, QStringView text, QByteArray& out, int& current)
     {
         Font& f = font(doc, index);
         Face& face = faces[f.face];
-        const double fontSizePt = f.size * kPointsPerDot;
-        double width = 0;
         QByteArray& bytes = runBytes;
         QByteArray& adjust = runAdjust;  // TJ array under construction
         bytes.resize(0);
         adjust.resize(0);
         bool kerned = false;
-        auto select = [&](int resource) {
-            if (current == resource)
-                return;
-            current = resource;
-            out.append(resource >= 0 ? "/F" : "/U");
-            appendInt(out, resource >= 0 ? resource : -resource - 1);
-            out.append(' ');
-            appendNumber(out, fontSizePt);
-            out.append(" Tf\n");
-        };
-        auto flush = [&] {
-            if (bytes.isEmpty() && !kerned)
-                return;
-            if (!f.simpleId)
-                f.simpleId = reserve();
-            select(index);
-            if (kerned) {
-                out.append('[');
-                out.append(adjust);
-                appendLiteral(out, bytes.constData(), bytes.size());
-                out.append("]TJ\n");
-            } else {
-                appendLiteral(out, bytes.constData(), bytes.size());
-                out.append("Tj\n");
-            }
-            bytes.resize(0);
-            adjust.resize(0);
-            kerned = false;
-        };
         int prev = -1;
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t u = text[i].unicode();
-            const std::uint8_t code = winAnsiCode(u);
-            if (code) {
-                if (prev >= 0) {
-                    const float k = kerning(f, static_cast<std::uint8_t>(prev), code);
-                    if (k != 0.0f) {
-                        appendLiteral(adjust, bytes.constData(), bytes.size());
-                        bytes.resize(0);
-                        appendNumber(adjust, -k / f.size * 1000.0);
-                        kerned = true;
-                        width += k;
-                    }
+        for (QChar c : text) {
+            const std::uint8_t code = winAnsiCode(c.unicode());
+            if (prev >= 0) {
+                const float k = kerning(f, static_cast<std::uint8_t>(prev), code);
+                if (k != 0.0f) {
+                    appendLiteral(adjust, bytes.constData(), bytes.size());
+                    bytes.resize(0);
+                    appendNumber(adjust, -k / f.size * 1000.0);
+                    kerned = true;
                 }
-                bytes.append(static_cast<char>(code));
-                face.usedCodes[code] = true;
-                width += f.advance[code];
-                prev = code;
-                continue;
             }
-            // Outside Windows Latin-1: the same face indexed by glyph.
-            flush();
-            prev = -1;
-            char32_t cp = u;
-            qsizetype len = 1;
-            if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-                cp = QChar::surrogateToUcs4(u, text[i + 1].unicode());
-                len = 2;
-            }
-            if (cp < 0x20) {  // control characters print nothing
-                i += len - 1;
-                continue;
-            }
-            const QList<quint32> glyphs = face.raw.glyphIndexesForString(text.mid(i, len).toString());
-            const std::uint32_t glyph = glyphs.isEmpty() ? 0 : glyphs.first();
-            i += len - 1;
-            auto adv = f.cidAdvance.find(glyph);
-            if (adv == f.cidAdvance.end())
-                adv = f.cidAdvance.emplace(glyph, f.metrics->horizontalAdvance(text.mid(i - len + 1, len).toString())).first;
-            if (glyph)
-                face.cidGlyphs.emplace(glyph, cp);
-            if (!f.type0Id)
-                f.type0Id = reserve();
-            if (!face.cidDescriptorId)
-                face.cidDescriptorId = reserve();
-            select(-index - 1);
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<%04X>", glyph & 0xffff);
-            out.append(hex, 6);
-            out.append("Tj\n");
-            width += adv->second;
+            bytes.append(static_cast<char>(code));
+            face.usedCodes[code] = true;
+            prev = code;
         }
-        flush();
-        return width;
+        if (!f.simpleId)
+            f.simpleId = reserve();
+        selectFont(out, current, index, f.size);
+        if (kerned) {
+            out.append('[');
+            out.append(adjust);
+            appendLiteral(out, bytes.constData(), bytes.size());
+            out.append("]TJ\n");
+        } else {
+            appendLiteral(out, bytes.constData(), bytes.size());
+            out.append("Tj\n");
+        }
     }
 
-    // A text op: positioned in its box like the layout did, on the baseline.
+    // Shows any other text as Qt shapes it: glyph runs, each in the face Qt chose (the
+    // document font or a fallback for characters it lacks), every glyph where Qt put it.
+    void showShaped(const Document& doc, int index, const QString& text, double x, double baseline, QByteArray& out,
+                    int& current)
+    {
+        QTextLayout layout(text, doc.fonts[index], referenceDevice());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid())
+            return;
+        const double lineAscent = line.ascent();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            if (glyphs.isEmpty() || positions.size() != glyphs.size())
+                continue;
+            const int faceIndex = faceOf(raw);
+            Face& face = faces[faceIndex];
+            if (!face.type0Id) {
+                face.type0Id = reserve();
+                face.cidDescriptorId = reserve();
+            }
+            // Which character each glyph shows, for text extraction.
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                char32_t cp = text[i].unicode();
+                qsizetype len = 1;
+                if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                    cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+                    len = 2;
+                }
+                if (cp >= 0x20 && raw.supportsCharacter(cp)) {
+                    const QList<quint32> g = raw.glyphIndexesForString(text.mid(i, len));
+                    if (!g.isEmpty() && g.first() && glyphs.contains(g.first()))
+                        face.cidGlyphs.emplace(g.first(), cp);
+                }
+                i += len - 1;
+            }
+            const double size = raw.pixelSize();
+            const QList<QPointF> design = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+            selectFont(out, current, -faceIndex - 1, size);
+            out.append("1 0 0 1 ");
+            appendNumber(out, (x + positions[0].x()) * kPointsPerDot);
+            out.append(' ');
+            appendNumber(out, pageHeightPt - (baseline + positions[0].y() - lineAscent) * kPointsPerDot);
+            out.append(" Tm\n[");
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                const double width = design.value(i).x() / size * 1000.0;  // per mille of the size
+                face.cidWidths.emplace(glyphs[i], width);
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "<%04X>", glyphs[i] & 0xffff);
+                out.append(hex, 6);
+                if (i + 1 < glyphs.size()) {
+                    const double wanted = positions[i + 1].x() - positions[i].x();
+                    const double gap = (wanted - face.cidWidths[glyphs[i]] * size / 1000.0) / size * 1000.0;
+                    if (std::abs(gap) > 1e-3) {
+                        out.append(' ');
+                        appendNumber(out, -gap);
+                        out.append(' ');
+                    }
+                }
+            }
+            out.append("]TJ\n");
+        }
+    }
+
+    // A text op: positioned in its box like the layout did, on the baseline (a text object
+    // must be open).
     void textOp(const Document& doc, const Op& op, QStringView text, QByteArray& out, int& current)
     {
         Font& f = font(doc, op.font);
-        // The width decides where aligned texts start; measure without writing first.
         double x = op.x;
         if (op.flags & (Qt::AlignRight | Qt::AlignHCenter)) {
             const double advance = measure(f, text);
             x = (op.flags & Qt::AlignRight) ? op.x + op.w - advance : op.x + (op.w - advance) / 2;
         }
+        const double baseline = op.y + f.ascent;
+        if (!allWinAnsi(text)) {
+            showShaped(doc, op.font, text.toString(), x, baseline, out, current);
+            return;
+        }
         out.append("1 0 0 1 ");
         appendNumber(out, x * kPointsPerDot);
         out.append(' ');
-        appendNumber(out, pageHeightPt - (op.y + f.ascent) * kPointsPerDot);
+        appendNumber(out, pageHeightPt - baseline * kPointsPerDot);
         out.append(" Tm\n");
-        showText(doc, op.font, text, out, current);
+        showLatin(doc, op.font, text, out, current);
     }
 
     int imageId(const Document& doc, std::uint32_t index)
@@ -565,7 +609,11 @@ struct PdfWriter::Impl {
                             inText = false;
                         }
                         const int id = reserve();
-                        deferred.push_back({id, op.font, op, text.toString(), static_cast<int>(pageIds.size())});
+                        // Pages repeat one pattern: share its text rather than copy it per page.
+                        QString pattern = !deferred.empty() && deferred.back().pattern == text
+                                              ? deferred.back().pattern
+                                              : text.toString();
+                        deferred.push_back({id, op.font, op, std::move(pattern), static_cast<int>(pageIds.size())});
                         font(doc, op.font);
                         const QByteArray name = "/P" + QByteArray::number(deferred.size() - 1);
                         pageXObjects.append(name + ' ' + ref(id) + ' ');
@@ -682,68 +730,70 @@ struct PdfWriter::Impl {
         QByteArray resources = "<< ";
         for (std::size_t i = 0; i < fonts.size(); ++i) {
             Font& f = fonts[i];
-            if (!f.ready || (!f.simpleId && !f.type0Id))
+            if (!f.ready || !f.simpleId)
                 continue;
             const Face& face = faces[f.face];
             const double toThousandths = 1000.0 / f.size;
-            if (f.simpleId) {
-                QByteArray body = "<< /Type /Font /Subtype /TrueType /BaseFont /" + subsetName(f.face) +
-                                  " /FirstChar 32 /LastChar 255 /Widths [";
-                for (int c = 32; c < 256; ++c) {
-                    appendNumber(body, f.advance[c] * toThousandths);
-                    body.append(c % 16 == 15 ? '\n' : ' ');
-                }
-                body.append("] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(face.descriptorId) + " >>");
-                writeObject(f.simpleId, body);
-                resources.append("/F" + QByteArray::number(static_cast<int>(i)) + ' ' + ref(f.simpleId) + ' ');
+            QByteArray body = "<< /Type /Font /Subtype /TrueType /BaseFont /" + subsetName(f.face) +
+                              " /FirstChar 32 /LastChar 255 /Widths [";
+            for (int c = 32; c < 256; ++c) {
+                appendNumber(body, f.advance[c] * toThousandths);
+                body.append(c % 16 == 15 ? '\n' : ' ');
             }
-            if (f.type0Id) {
-                const int cidFontId = reserve();
-                const int toUnicodeId = reserve();
-                QByteArray widths = "[";
-                for (const auto& [glyph, adv] : f.cidAdvance) {
-                    appendInt(widths, glyph);
-                    widths.append(" [");
-                    appendNumber(widths, adv * toThousandths);
-                    widths.append("] ");
-                }
-                widths.append(']');
-                writeObject(f.type0Id, "<< /Type /Font /Subtype /Type0 /BaseFont /" + subsetName(f.face) +
-                                           " /Encoding /Identity-H /DescendantFonts [" + ref(cidFontId) +
-                                           "] /ToUnicode " + ref(toUnicodeId) + " >>");
-                writeObject(cidFontId, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + subsetName(f.face) +
-                                           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                                           " /FontDescriptor " + ref(face.cidDescriptorId) +
-                                           " /CIDToGIDMap /Identity /W " + widths + " >>");
-                QByteArray cmap =
-                    "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                    "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-                std::vector<std::pair<std::uint32_t, char32_t>> entries(face.cidGlyphs.begin(), face.cidGlyphs.end());
-                for (std::size_t k = 0; k < entries.size(); k += 100) {
-                    const std::size_t end = std::min(entries.size(), k + 100);
-                    appendInt(cmap, static_cast<long long>(end - k));
-                    cmap.append(" beginbfchar\n");
-                    for (std::size_t e = k; e < end; ++e) {
-                        char line[40];
-                        const char32_t cp = entries[e].second;
-                        if (cp > 0xffff) {
-                            const char32_t v = cp - 0x10000;
-                            std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", entries[e].first & 0xffff,
-                                          static_cast<unsigned>(0xd800 + (v >> 10)), static_cast<unsigned>(0xdc00 + (v & 0x3ff)));
-                        } else {
-                            std::snprintf(line, sizeof line, "<%04X> <%04X>\n", entries[e].first & 0xffff,
-                                          static_cast<unsigned>(cp));
-                        }
-                        cmap.append(line);
+            body.append("] /Encoding /WinAnsiEncoding /FontDescriptor " + ref(face.descriptorId) + " >>");
+            writeObject(f.simpleId, body);
+            resources.append("/F" + QByteArray::number(static_cast<int>(i)) + ' ' + ref(f.simpleId) + ' ');
+        }
+        for (std::size_t k = 0; k < faces.size(); ++k) {
+            const Face& face = faces[k];
+            if (!face.type0Id)
+                continue;
+            const int cidFontId = reserve();
+            const int toUnicodeId = reserve();
+            QByteArray widths = "[";
+            for (const auto& [glyph, width] : face.cidWidths) {
+                appendInt(widths, glyph);
+                widths.append(" [");
+                appendNumber(widths, width);
+                widths.append("] ");
+            }
+            widths.append(']');
+            const QByteArray name = subsetName(static_cast<int>(k));
+            writeObject(face.type0Id, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                                          " /Encoding /Identity-H /DescendantFonts [" + ref(cidFontId) +
+                                          "] /ToUnicode " + ref(toUnicodeId) + " >>");
+            writeObject(cidFontId, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                                       " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                                       " /FontDescriptor " + ref(face.cidDescriptorId) +
+                                       " /CIDToGIDMap /Identity /W " + widths + " >>");
+            QByteArray cmap =
+                "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+            std::vector<std::pair<std::uint32_t, char32_t>> entries(face.cidGlyphs.begin(), face.cidGlyphs.end());
+            for (std::size_t e0 = 0; e0 < entries.size(); e0 += 100) {
+                const std::size_t end = std::min(entries.size(), e0 + 100);
+                appendInt(cmap, static_cast<long long>(end - e0));
+                cmap.append(" beginbfchar\n");
+                for (std::size_t e = e0; e < end; ++e) {
+                    char line[40];
+                    const char32_t cp = entries[e].second;
+                    if (cp > 0xffff) {
+                        const char32_t v = cp - 0x10000;
+                        std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", entries[e].first & 0xffff,
+                                      static_cast<unsigned>(0xd800 + (v >> 10)), static_cast<unsigned>(0xdc00 + (v & 0x3ff)));
+                    } else {
+                        std::snprintf(line, sizeof line, "<%04X> <%04X>\n", entries[e].first & 0xffff,
+                                      static_cast<unsigned>(cp));
                     }
-                    cmap.append("endbfchar\n");
+                    cmap.append(line);
                 }
-                cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
-                writeStream(toUnicodeId, {}, cmap);
-                resources.append("/U" + QByteArray::number(static_cast<int>(i)) + ' ' + ref(f.type0Id) + ' ');
+                cmap.append("endbfchar\n");
             }
+            cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+            writeStream(toUnicodeId, {}, cmap);
+            resources.append("/U" + QByteArray::number(static_cast<int>(k)) + ' ' + ref(face.type0Id) + ' ');
         }
         resources.append(">>");
         writeObject(fontsId, resources);
@@ -757,7 +807,7 @@ struct PdfWriter::Impl {
                     chars.append(QChar(unicodeOf(static_cast<std::uint8_t>(c))));
             for (quint32 g : face.raw.glyphIndexesForString(chars))
                 glyphs.push_back(g);
-            for (const auto& [g, cp] : face.cidGlyphs)
+            for (const auto& [g, width] : face.cidWidths)
                 glyphs.push_back(g);
             const QByteArray file = subsetTrueType(face.raw, glyphs);
             const FontFacts& ff = face.facts;

@@ -73,6 +73,7 @@ const TextCase kTexts[] = {
     {"accents", u"Inconsistências contábeis: ação, função, açúcar, pão, ÂÊÔÃÕÇ à ü", false, false},
     {"windowsSigns", u"Preço “especial” – 10 € … ‘ok’ • Œuvre ™", false, false},
     {"outsideLatin1", u"Letras Ωμέγα Жук łódź ≤ → fim", false, false},
+    {"fallbackFace", u"Conferido ✓ ⌘", false, false},  // glyphs the face lacks: Qt picks another
     {"bold", u"Negrito: Expedição", true, false},
     {"italic", u"Itálico: observação", false, true},
     {"boldItalic", u"Negrito itálico: conferência", true, true},
@@ -129,15 +130,18 @@ TEST_F(PdfWriterTest, TextsAndPageVariablesReadBack)
     EXPECT_EQ(pages.back().last(), QStringLiteral("Folha %1 Página %1 de %1").arg(count));
 
     // Regular, bold, italic and bold italic are files of their own, embedded as subsets;
-    // the characters outside Latin-1 come from a glyph-indexed font of the same face.
+    // the characters outside Latin-1 come from glyph-indexed fonts, of the same face or
+    // of the one Qt fell back on.
     const QString fonts = reporttest::pdfFonts(file);
     for (const char* face : {"LiberationSans ", "LiberationSans-Bold ", "LiberationSans-Italic ",
                              "LiberationSans-BoldItalic "})
         EXPECT_TRUE(fonts.contains(QLatin1String(face))) << face << "\n" << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("CID TrueType"))) << fonts.toStdString();
-    for (const QString& line : fonts.split(QLatin1Char('\n')).mid(2))
-        if (!line.isEmpty())
+    for (const QString& line : fonts.split(QLatin1Char('\n')).mid(2)) {
+        if (!line.isEmpty()) {
             EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("\\byes yes\\b")))) << line.toStdString();
+        }
+    }
 }
 
 struct PlaceCase {
