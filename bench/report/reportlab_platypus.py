@@ -136,8 +136,11 @@ def main():
         close(0)
     story.append(table([total_row("Total Geral:", s[3])], total_style, [8 * MM]))
 
-    doc = SimpleDocTemplate(out, pagesize=A4, leftMargin=MARGIN, rightMargin=MARGIN, topMargin=MARGIN + 20 * MM,
-                            bottomMargin=MARGIN + 5 * MM)
+    # The template's frame pads its content by 6 pt on every side: take that off the
+    # margins, so the body has the same room as in the other programs.
+    pad = 6
+    doc = SimpleDocTemplate(out, pagesize=A4, leftMargin=MARGIN - pad, rightMargin=MARGIN - pad,
+                            topMargin=MARGIN + 20 * MM - pad, bottomMargin=MARGIN + 5 * MM - pad)
     doc.build(story, onFirstPage=decorate, onLaterPages=decorate, canvasmaker=NumberedCanvas)
     secs = time.perf_counter() - t0
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
