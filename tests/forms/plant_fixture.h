@@ -109,31 +109,42 @@ inline int& whenShownGeneration()
     return generation;
 }
 
+namespace detail {
+struct ShownSteps {
+    std::vector<std::function<void()>> steps;
+    std::size_t index = 0;
+    int generation = 0;
+};
+
+// Each pending timer holds the steps by value, so nothing refers to itself and the steps
+// are freed with the last timer.
+inline void runShownStep(const std::shared_ptr<ShownSteps>& s)
+{
+    if (s->generation != whenShownGeneration())
+        return;
+    if (s->index >= s->steps.size()) {
+        // A dialog the steps should have ended is still open: fail instead of hanging.
+        QTimer::singleShot(1500, [generation = s->generation] {
+            if (generation != whenShownGeneration())
+                return;
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a dialog was left open: " << modal->objectName().toStdString();
+                modal->close();
+            }
+        });
+        return;
+    }
+    s->steps[s->index++]();
+    QTimer::singleShot(10, [s] { runShownStep(s); });
+}
+}  // namespace detail
+
 inline void whenShown(std::vector<std::function<void()>> steps)
 {
-    const int generation = ++whenShownGeneration();
-    auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-    auto index = std::make_shared<std::size_t>(0);
-    auto runner = std::make_shared<std::function<void()>>();
-    *runner = [shared, index, runner, generation] {
-        if (generation != whenShownGeneration())
-            return;
-        if (*index >= shared->size()) {
-            // A dialog the steps should have ended is still open: fail instead of hanging.
-            QTimer::singleShot(1500, [generation] {
-                if (generation != whenShownGeneration())
-                    return;
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    ADD_FAILURE() << "a dialog was left open: " << modal->objectName().toStdString();
-                    modal->close();
-                }
-            });
-            return;
-        }
-        (*shared)[(*index)++]();
-        QTimer::singleShot(10, *runner);
-    };
-    QTimer::singleShot(30, *runner);
+    auto s = std::make_shared<detail::ShownSteps>();
+    s->steps = std::move(steps);
+    s->generation = ++whenShownGeneration();
+    QTimer::singleShot(30, [s] { detail::runShownStep(s); });
 }
 
 // One character event per character (non-ASCII text included).
