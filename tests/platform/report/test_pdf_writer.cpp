@@ -74,6 +74,7 @@ const TextCase kTexts[] = {
     {"windowsSigns", u"Preço “especial” – 10 € … ‘ok’ • Œuvre ™", false, false},
     {"outsideLatin1", u"Letras Ωμέγα Жук łódź ≤ → fim", false, false},
     {"fallbackFace", u"Conferido ✓ ⌘", false, false},  // glyphs the face lacks: Qt picks another
+    {"pdfSyntax", u"Parênteses (a) ((b) c\\d) fim)", false, false},  // the string delimiters of the format
     {"bold", u"Negrito: Expedição", true, false},
     {"italic", u"Itálico: observação", false, true},
     {"boldItalic", u"Negrito itálico: conferência", true, true},
@@ -110,6 +111,7 @@ TEST_F(PdfWriterTest, TextsAndPageVariablesReadBack)
     sheet->setTextTemplate(QStringLiteral("Folha %1"));
     sheet->setGeometry(0, 0, mm(40), mm(4));
     r.setPipeline(&data);
+    r.setDocumentName(QStringLiteral("Relação de Expedição"));
     r.setDeviceType(DeviceType::PdfFile);
     const QString file = dir.filePath(QStringLiteral("textos.pdf"));
     r.setOutputFileName(file);
@@ -120,6 +122,7 @@ TEST_F(PdfWriterTest, TextsAndPageVariablesReadBack)
     const int count = static_cast<int>(pages.size());
     ASSERT_GE(count, 3);
     EXPECT_EQ(info(file, QStringLiteral("Pages")), QString::number(count));
+    EXPECT_EQ(info(file, QStringLiteral("Title")), QStringLiteral("Relação de Expedição"));
     EXPECT_TRUE(info(file, QStringLiteral("Page size")).startsWith(QStringLiteral("419.528 x 297.638 pts")))
         << info(file, QStringLiteral("Page size")).toStdString();
     for (const TextCase& c : kTexts)
