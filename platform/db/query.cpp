@@ -582,11 +582,35 @@ std::vector<Value> bindValues(const sql::Translation& t, Query& q)
     return values;
 }
 
-std::shared_ptr<const sql::Translation> translationFor(const QString& text, DriverConnection& conn)
+// The kind of each bound value as it will travel (after conversion to the parameter's
+// type): the translation compares texts with parameters as those kinds ask. A null or a
+// value that does not convert (reported when binding) leaves its parameter untyped.
+sql::BindTypes bindTypesOf(const std::vector<Param>& params)
+{
+    sql::BindTypes types;
+    for (const Param& p : params) {
+        if (!p.isBound())
+            continue;
+        Value v;
+        try {
+            v = convertTo(p.dataType(), p.value());
+        } catch (const Error&) {
+            continue;
+        }
+        if (v.isText())
+            types.insert(p.name(), FieldType::String);
+        else if (v.isNumber() || v.isDateTime())  // a date travels as its day count
+            types.insert(p.name(), FieldType::Float);
+    }
+    return types;
+}
+
+std::shared_ptr<const sql::Translation> translationFor(const QString& text, DriverConnection& conn,
+                                                       const std::vector<Param>& params)
 {
     if (text.trimmed().isEmpty())
         throw Error(ErrorCode::SqlSyntax, QStringLiteral("A instrução SQL está vazia."));
-    return cachedTranslation(text, conn.dialect(), conn.catalogKey(), conn.catalog());
+    return cachedTranslation(text, conn.dialect(), conn.catalogKey(), conn.catalog(), bindTypesOf(params));
 }
 
 }  // namespace
@@ -596,7 +620,7 @@ void Query::open()
     close();
     Database& db = database();
     DriverConnection& conn = db.connection();
-    const auto t = translationFor(sqlText(), conn);
+    const auto t = translationFor(sqlText(), conn, params_);
     if (t->kind != sql::StatementKind::Select && t->kind != sql::StatementKind::Other)
         throw Error(ErrorCode::General, QStringLiteral("A instrução não retorna um conjunto de resultados."));
     const std::vector<Value> values = bindValues(*t, *this);
@@ -647,7 +671,7 @@ void Query::execSql()
     close();
     Database& db = database();
     DriverConnection& conn = db.connection();
-    const auto t = translationFor(sqlText(), conn);
+    const auto t = translationFor(sqlText(), conn, params_);
     const std::vector<Value> values = bindValues(*t, *this);
     long long affected = conn.execute(t->sql, values);
     for (const QString& extra : t->extraStatements)

@@ -1,6 +1,7 @@
 #include "platform/db/translation_cache.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <list>
 #include <mutex>
@@ -13,15 +14,42 @@ struct Key {
     sql::Dialect dialect;
     QByteArray catalogKey;
     QString text;
+    QString binds;  // the known parameter kinds, as "NAME=S;NAME=N;" in name order
     bool operator==(const Key& o) const
     {
-        return dialect == o.dialect && catalogKey == o.catalogKey && text == o.text;
+        return dialect == o.dialect && catalogKey == o.catalogKey && text == o.text && binds == o.binds;
     }
 };
 
 size_t qHash(const Key& k, size_t seed = 0)
 {
-    return qHashMulti(seed, static_cast<int>(k.dialect), k.catalogKey, k.text);
+    return qHashMulti(seed, static_cast<int>(k.dialect), k.catalogKey, k.text, k.binds);
+}
+
+// Only what the translation tells apart counts: text or number. Integer and Float are one
+// kind, and an Oracle target takes the text as it is whatever the kinds.
+sql::BindTypes normalized(const sql::BindTypes& types, sql::Dialect dialect)
+{
+    sql::BindTypes out;
+    if (dialect == sql::Dialect::Oracle)
+        return out;
+    for (auto it = types.cbegin(); it != types.cend(); ++it) {
+        if (it.value() == FieldType::String)
+            out.insert(it.key(), FieldType::String);
+        else if (it.value() == FieldType::Integer || it.value() == FieldType::Float)
+            out.insert(it.key(), FieldType::Float);
+    }
+    return out;
+}
+
+QString signature(const sql::BindTypes& types)
+{
+    QStringList names = types.keys();
+    names.sort();
+    QString s;
+    for (const QString& n : names)
+        s += n + (types.value(n) == FieldType::String ? QLatin1String("=S;") : QLatin1String("=N;"));
+    return s;
 }
 
 struct Cache {
@@ -53,8 +81,16 @@ Cache& cache()
 std::shared_ptr<const sql::Translation> cachedTranslation(const QString& text, sql::Dialect dialect,
                                                           const QByteArray& catalogKey, const sql::Catalog& catalog)
 {
+    return cachedTranslation(text, dialect, catalogKey, catalog, sql::BindTypes());
+}
+
+std::shared_ptr<const sql::Translation> cachedTranslation(const QString& text, sql::Dialect dialect,
+                                                          const QByteArray& catalogKey, const sql::Catalog& catalog,
+                                                          const sql::BindTypes& bindTypes)
+{
     Cache& c = cache();
-    Key key{dialect, catalogKey, text};
+    const sql::BindTypes types = normalized(bindTypes, dialect);
+    Key key{dialect, catalogKey, text, signature(types)};
     {
         std::lock_guard lock(c.mutex);
         if (auto it = c.index.find(key); it != c.index.end()) {
@@ -65,7 +101,7 @@ std::shared_ptr<const sql::Translation> cachedTranslation(const QString& text, s
         ++c.misses;
     }
     // Translated outside the lock: the catalog may run statements of its own.
-    auto translation = std::make_shared<const sql::Translation>(sql::translate(text, dialect, catalog));
+    auto translation = std::make_shared<const sql::Translation>(sql::translate(text, dialect, catalog, types));
     std::lock_guard lock(c.mutex);
     if (auto it = c.index.find(key); it != c.index.end())
         return it.value()->second;

@@ -26,6 +26,12 @@ struct TranslationCacheStats {
 std::shared_ptr<const sql::Translation> cachedTranslation(const QString& text, sql::Dialect dialect,
                                                           const QByteArray& catalogKey, const sql::Catalog& catalog);
 
+// The same for a statement whose parameters will be bound with values of the given
+// kinds (see sql::BindTypes): each combination of kinds has its own translation.
+std::shared_ptr<const sql::Translation> cachedTranslation(const QString& text, sql::Dialect dialect,
+                                                          const QByteArray& catalogKey, const sql::Catalog& catalog,
+                                                          const sql::BindTypes& bindTypes);
+
 TranslationCacheStats translationCacheStats();
 void setTranslationCacheCapacity(std::size_t entries);  // least recently used entries go first
 void clearTranslationCache();

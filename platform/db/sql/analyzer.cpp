@@ -99,15 +99,27 @@ ExprPtr textAsPeer(ExprPtr text, const Expr& param)
     return e;
 }
 
+// A text compared with a parameter whose value kind is known when translating: as text
+// against a text (a plain comparison, which an index on the text serves), as a number
+// against a number; otherwise the kind is looked at when the statement runs.
+ExprPtr textAgainstParam(ExprPtr text, const Expr& param)
+{
+    if (isText(param.bindType))
+        return text;
+    if (isNum(param.bindType))
+        return wrap("ora_to_number", std::move(text), FieldType::Float);
+    return textAsPeer(std::move(text), param);
+}
+
 // A text compared with a number compares as a number; a text compared with a date
 // is read as a date.
 void coerceCompare(ExprPtr& a, ExprPtr& b)
 {
     const FieldType ta = a->type, tb = b->type;
     if (isText(ta) && b->kind == ExprKind::Bind)
-        a = textAsPeer(std::move(a), *b);
+        a = textAgainstParam(std::move(a), *b);
     else if (isText(tb) && a->kind == ExprKind::Bind)
-        b = textAsPeer(std::move(b), *a);
+        b = textAgainstParam(std::move(b), *a);
     else if (isNum(ta) && (isText(tb) || b->kind == ExprKind::Bind))
         b = toNumber(std::move(b));
     else if (isNum(tb) && (isText(ta) || a->kind == ExprKind::Bind))
@@ -140,7 +152,14 @@ void coerceAgainst(ExprPtr& v, std::vector<ExprPtr*> others)
                 *o = toNumber(std::move(*o));
     } else if (isText(tv) && !others.empty() && (*others.front())->kind == ExprKind::Bind
                && std::all_of(others.begin(), others.end(), [](ExprPtr* o) { return (*o)->kind == ExprKind::Bind; })) {
-        v = textAsPeer(std::move(v), **others.front());
+        // Parameters of one known kind decide when translating; a mix waits for the run,
+        // where the first one's value decides.
+        const FieldType first = (*others.front())->bindType;
+        const bool oneKind = std::all_of(others.begin(), others.end(), [first](ExprPtr* o) {
+            const FieldType t = (*o)->bindType;
+            return (isText(t) && isText(first)) || (isNum(t) && isNum(first));
+        });
+        v = oneKind ? textAgainstParam(std::move(v), **others.front()) : textAsPeer(std::move(v), **others.front());
     } else if (isDate(tv)) {
         for (ExprPtr* o : others)
             if (isText((*o)->type))
@@ -219,7 +238,7 @@ struct Ctx {
 
 class Analyzer {
 public:
-    explicit Analyzer(const Catalog& catalog) : catalog_(catalog) {}
+    Analyzer(const Catalog& catalog, const BindTypes& bindTypes) : catalog_(catalog), bindTypes_(bindTypes) {}
 
     void statement(Statement& st)
     {
@@ -628,7 +647,10 @@ private:
         case ExprKind::Number: e->type = FieldType::Float; return;
         case ExprKind::String: e->type = FieldType::String; return;
         case ExprKind::Null: e->type = e->textNull ? FieldType::String : FieldType::Unknown; return;
-        case ExprKind::Bind: e->type = FieldType::Unknown; return;
+        case ExprKind::Bind:
+            e->type = FieldType::Unknown;
+            e->bindType = bindTypes_.value(e->text, FieldType::Unknown);
+            return;
         case ExprKind::Star: return;
         case ExprKind::Call:
         case ExprKind::TextAsPeer: return;  // already analysed
@@ -1074,6 +1096,7 @@ private:
     }
 
     const Catalog& catalog_;
+    const BindTypes& bindTypes_;
 };
 
 void Analyzer::forEachColumn(Expr& e, const std::function<void(Expr&)>& fn)
@@ -1127,9 +1150,9 @@ void Analyzer::forEachColumn(Query& q, const std::function<void(Expr&)>& fn)
 
 }  // namespace
 
-void analyzeStatement(Statement& st, const Catalog& catalog)
+void analyzeStatement(Statement& st, const Catalog& catalog, const BindTypes& bindTypes)
 {
-    Analyzer(catalog).statement(st);
+    Analyzer(catalog, bindTypes).statement(st);
 }
 
 }  // namespace platform::db::sql

@@ -9,6 +9,6 @@
 
 namespace platform::db::sql {
 
-void analyzeStatement(Statement& st, const Catalog& catalog);
+void analyzeStatement(Statement& st, const Catalog& catalog, const BindTypes& bindTypes = {});
 
 }  // namespace platform::db::sql

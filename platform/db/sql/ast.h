@@ -73,6 +73,7 @@ struct Expr {
     FieldType type = FieldType::Unknown;
     const FromItem* source = nullptr;  // Column: the FROM item it belongs to
     QString column;                     // Column: the column name in that item
+    FieldType bindType = FieldType::Unknown;  // Bind: kind of the value it will be bound with, when known
     bool isParam() const { return kind == ExprKind::Bind; }
 };
 

@@ -65,6 +65,11 @@ QStringList parameterNames(const QString& oracleSql)
 
 Translation translate(const QString& oracleSql, Dialect target, const Catalog& catalog)
 {
+    return translate(oracleSql, target, catalog, BindTypes());
+}
+
+Translation translate(const QString& oracleSql, Dialect target, const Catalog& catalog, const BindTypes& bindTypes)
+{
     Translation tr;
     if (target == Dialect::Oracle) {
         const std::vector<Token> toks = tokenize(oracleSql);
@@ -78,7 +83,7 @@ Translation translate(const QString& oracleSql, Dialect target, const Catalog& c
 
     ParsedStatement parsed = parseStatement(oracleSql);
     Statement& st = *parsed.statement;
-    analyzeStatement(st, catalog);
+    analyzeStatement(st, catalog, bindTypes);
     SqliteEmitter emitter;
     QStringList out = emitter.statements(st);
     tr.kind = kindOf(st.kind);

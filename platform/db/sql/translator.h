@@ -8,6 +8,7 @@
 
 #include "platform/db/value.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -68,5 +69,13 @@ QStringList parameterNames(const QString& oracleSql);
 // naming the construct and its position. For Dialect::Oracle the text passes unchanged
 // (parameters still listed).
 Translation translate(const QString& oracleSql, Dialect target, const Catalog& catalog);
+
+// The kind of value each parameter will be bound with, by upper-case name: String for a
+// text, Float for a number (a date travels as its day count, a number too). A text
+// compared with a parameter of known kind is then compared as Oracle would for that kind
+// (plain text comparison, which an index serves, or as numbers); a parameter left out,
+// or Unknown (a null, say), gets a comparison that decides when it runs.
+using BindTypes = QHash<QString, FieldType>;
+Translation translate(const QString& oracleSql, Dialect target, const Catalog& catalog, const BindTypes& bindTypes);
 
 }  // namespace platform::db::sql
