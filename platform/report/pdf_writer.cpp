@@ -225,7 +225,6 @@ struct PdfWriter::Impl {
 
     struct Deferred {
         int id;
-        int font;
         Op op;
         QString pattern;
         int page;
@@ -236,7 +235,7 @@ struct PdfWriter::Impl {
     QByteArray content;
     QByteArray pageXObjects;
     Deflater deflater;
-    QByteArray runBytes, runAdjust;  // the text run showText() is building
+    QByteArray runBytes, runAdjust;  // the text run showLatin() is building
 
     int reserve()
     {
@@ -613,7 +612,7 @@ struct PdfWriter::Impl {
                         QString pattern = !deferred.empty() && deferred.back().pattern == text
                                               ? deferred.back().pattern
                                               : text.toString();
-                        deferred.push_back({id, op.font, op, std::move(pattern), static_cast<int>(pageIds.size())});
+                        deferred.push_back({id, op, std::move(pattern), static_cast<int>(pageIds.size())});
                         font(doc, op.font);
                         const QByteArray name = "/P" + QByteArray::number(deferred.size() - 1);
                         pageXObjects.append(name + ' ' + ref(id) + ' ');
