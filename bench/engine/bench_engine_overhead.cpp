@@ -76,10 +76,28 @@ void createPlant(const QString& path, long long boxes)
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    check(sqlite3_exec(db, "CREATE INDEX CAIXA_PEDIDO ON \"KORVO_VEN__CAIXA_EXPEDIDA\"(SEQUENCIAL_PEDIDO); COMMIT;", nullptr,
-                       nullptr, nullptr),
+    check(sqlite3_exec(db,
+                       "CREATE INDEX CAIXA_PEDIDO ON \"KORVO_VEN__CAIXA_EXPEDIDA\"(SEQUENCIAL_PEDIDO);"
+                       "CREATE INDEX CAIXA_NUMERO ON \"KORVO_VEN__CAIXA_EXPEDIDA\"(NUMERO_CAIXA); COMMIT;",
+                       nullptr, nullptr, nullptr),
           db);
     sqlite3_close(db);
+}
+
+// The number of a box half-way through the table.
+QString boxInTheMiddle(const QString& path, long long boxes)
+{
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.toUtf8().constData(), &db), db);
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT NUMERO_CAIXA FROM \"KORVO_VEN__CAIXA_EXPEDIDA\" WHERE rowid = ?1", -1, &st, nullptr), db);
+    sqlite3_bind_int64(st, 1, boxes / 2 + 1);
+    QString box;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        box = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return box;
 }
 
 struct Case {
@@ -170,26 +188,42 @@ long long engineRun(Query& q, double& checksum)
     return rows;
 }
 
-// The values the engine binds, in marker order, as raw sqlite3 receives them.
+// A parameter's value as the engine binds it and raw sqlite3 receives it.
+Value travelling(FieldType type, const Value& value)
+{
+    if (value.isNull())
+        return value;
+    if (type == FieldType::String)
+        return value.asString().isEmpty() ? Value() : Value::text(value.asString());
+    if (type == FieldType::Date)
+        return Value::number(std::trunc(value.asDays()));
+    return Value::number(value.asFloat());
+}
+
+// The values the engine binds, in marker order.
 std::vector<Value> markerValues(const sql::Translation& t, const Case& c)
 {
     std::vector<Value> values;
     for (const QString& name : t.parameters) {
         Value v;
         for (const auto& [pname, type, value] : c.params)
-            if (pname.compare(name, Qt::CaseInsensitive) == 0) {
-                if (value.isNull())
-                    v = value;
-                else if (type == FieldType::String)
-                    v = value.asString().isEmpty() ? Value() : Value::text(value.asString());
-                else if (type == FieldType::Date)
-                    v = Value::number(std::trunc(value.asDays()));
-                else
-                    v = Value::number(value.asFloat());
-            }
+            if (pname.compare(name, Qt::CaseInsensitive) == 0)
+                v = travelling(type, value);
         values.push_back(v);
     }
     return values;
+}
+
+// The kinds of those values, for which the engine translates the statement.
+sql::BindTypes valueKinds(const Case& c)
+{
+    sql::BindTypes kinds;
+    for (const auto& [name, type, value] : c.params) {
+        const Value v = travelling(type, value);
+        if (!v.isNull())
+            kinds.insert(name.toUpper(), v.isText() ? FieldType::String : FieldType::Float);
+    }
+    return kinds;
 }
 
 // The target text and SQLite's plan for it, to tell a slow plan from a slow engine.
@@ -208,7 +242,7 @@ bool showPlans = false;
 int runCases(Database& database, const std::vector<Case>& cases, int runs)
 {
     auto& conn = dynamic_cast<sqlite::SqliteConnection&>(database.connection());
-    std::printf("%-44s %9s %11s %11s %9s\n", "statement", "rows", "raw cpu ms", "engine cpu", "overhead");
+    std::printf("%-44s %9s %11s %11s %9s\n", "statement", "rows", "raw cpu ms", "engine ms", "overhead");
     int failures = 0;
     for (const Case& c : cases) {
         Query q(database.alias(), &database.session());
@@ -218,7 +252,8 @@ int runCases(Database& database, const std::vector<Case>& cases, int runs)
             p.setValue(value);
             p.setDataType(type);
         }
-        const auto t = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog());
+        // The statement as the engine translates it for these values.
+        const auto t = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog(), valueKinds(c));
         const std::vector<Value> values = markerValues(*t, c);
         if (showPlans)
             explain(conn.raw(), t->sql);
@@ -229,7 +264,16 @@ int runCases(Database& database, const std::vector<Case>& cases, int runs)
         engineRun(q, engineSum);
         const auto [raw, engine] = bestOfAlternating(
             runs, [&] { rawRows = rawRun(conn.raw(), t->sql, values, rawSum); }, [&] { engineRows = engineRun(q, engineSum); });
-        std::printf("%-44s %9lld %11.1f %11.1f %8.1f%%\n", c.name.c_str(), engineRows, raw, engine, (engine / raw - 1.0) * 100.0);
+        std::printf("%-44s %9lld %11.2f %11.2f %8.1f%%\n", c.name.c_str(), engineRows, raw, engine, (engine / raw - 1.0) * 100.0);
+        // What the same statement costs in the form translated without the values' kinds
+        // (comparisons of texts with parameters decided at run time), as before they were known.
+        const auto untyped = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog());
+        if (untyped->sql != t->sql) {
+            double best = 1e100;
+            for (int i = 0; i < runs; ++i)
+                best = std::min(best, timed([&] { rawRun(conn.raw(), untyped->sql, values, rawSum); }));
+            std::printf("  %-42s %9s %11.2f   (raw, the form typed at run time)\n", "", "", best);
+        }
         if (rawRows != engineRows) {
             std::printf("  row counts differ: raw %lld, engine %lld\n", rawRows, engineRows);
             ++failures;
@@ -283,6 +327,10 @@ int main(int argc, char** argv)
                              "ORDER BY C.SEQUENCIAL_PEDIDO, C.CODIGO_PRODUTO, C.DATA_PRODUCAO")},
              {{QStringLiteral("INI"), FieldType::Float, Value::number(1000)},
               {QStringLiteral("FIM"), FieldType::Float, Value::number(3499)}}},
+            {"one box by its number (text parameter)",
+             {QStringLiteral("SELECT C.NUMERO_CAIXA, C.SEQUENCIAL_PEDIDO, C.PESO FROM KORVO_VEN.CAIXA_EXPEDIDA C "
+                             "WHERE C.NUMERO_CAIXA = :CAIXA")},
+             {{QStringLiteral("CAIXA"), FieldType::String, Value::text(boxInTheMiddle(path, boxes))}}},
             {"totals per product",
              {QStringLiteral("SELECT CODIGO_PRODUTO, COUNT(*) QTDE, SUM(PESO) PESO, MIN(DATA_PRODUCAO) PRIMEIRA, "
                              "MAX(DATA_PRODUCAO) ULTIMA FROM KORVO_VEN.CAIXA_EXPEDIDA GROUP BY CODIGO_PRODUTO ORDER BY 1")},
