@@ -6,8 +6,9 @@
 // count are form objects the pages refer to and that are filled in there.
 //
 // Texts use the font files the layout measured with, embedded as TrueType, with the
-// advances of the reference device, so they land where the layout put them. Characters
-// outside the Windows Latin-1 set go through a second, glyph-indexed font of the same face.
+// advances of the reference device, so they land where the layout put them. A text with
+// characters outside the Windows Latin-1 set is drawn from Qt's glyph runs through
+// glyph-indexed fonts, of its face or of the face Qt falls back on for glyphs it lacks.
 
 #include "platform/report/document.h"
 
