@@ -25,6 +25,10 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/mman.h>
+
+#include <bit>
+#include <cstring>
 
 #include <cmath>
 #include <ctime>
@@ -120,21 +124,18 @@ double timed(const std::function<void()>& f)
     return now() - start;
 }
 
-// Best of `runs` for each side, the two sides alternating so that a busy moment of the
-// machine hurts both alike.
-std::pair<double, double> bestOfAlternating(int runs, const std::function<void()>& a, const std::function<void()>& b)
+// Best of `runs` for each side, the sides alternating so that a busy moment of the
+// machine hurts them alike.
+std::vector<double> bestOfAlternating(int runs, const std::vector<std::function<void()>>& sides)
 {
-    double bestA = 1e100, bestB = 1e100;
-    for (int i = 0; i < runs; ++i) {
-        bestA = std::min(bestA, timed(a));
-        bestB = std::min(bestB, timed(b));
-    }
-    return {bestA, bestB};
+    std::vector<double> best(sides.size(), 1e100);
+    for (int i = 0; i < runs; ++i)
+        for (std::size_t s = 0; s < sides.size(); ++s)
+            best[s] = std::min(best[s], timed(sides[s]));
+    return best;
 }
 
-// The consumer of a raw statement reads every column in its storage class, as a caller
-// of the C API would.
-long long rawRun(sqlite3* db, const QString& target, const std::vector<Value>& values, double& checksum)
+sqlite3_stmt* prepared(sqlite3* db, const QString& target, const std::vector<Value>& values)
 {
     sqlite3_stmt* st = nullptr;
     const QByteArray utf8 = target.toUtf8();
@@ -150,6 +151,14 @@ long long rawRun(sqlite3* db, const QString& target, const std::vector<Value>& v
         } else
             sqlite3_bind_double(st, index, v.asFloat());
     }
+    return st;
+}
+
+// The consumer of a raw statement reads every column in its storage class, as a caller
+// of the C API would.
+long long rawRun(sqlite3* db, const QString& target, const std::vector<Value>& values, double& checksum)
+{
+    sqlite3_stmt* st = prepared(db, target, values);
     long long rows = 0;
     const int n = sqlite3_column_count(st);
     int rc;
@@ -166,6 +175,83 @@ long long rawRun(sqlite3* db, const QString& target, const std::vector<Value>& v
     }
     check(rc, db);
     sqlite3_finalize(st);
+    return rows;
+}
+
+// The least a caller that keeps the rows and reads texts as QString must add to the raw
+// run: every cell copied into fresh memory as it comes (a tag byte and 8 bytes, texts
+// beside them), then read back, texts widened into one reused QString per column. The
+// memory is one mapping in 2 MB pages, sized for nothing else: a bound below any real
+// row store (no chunks, no row index, no Values).
+long long keepingRun(sqlite3* db, const QString& target, const std::vector<Value>& values, double& checksum)
+{
+    sqlite3_stmt* st = prepared(db, target, values);
+    const int n = sqlite3_column_count(st);
+    constexpr std::size_t kSpace = std::size_t(4) << 30;  // address space only: untouched pages cost nothing
+    void* mapped = mmap(nullptr, kSpace, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED) {
+        std::perror("mmap");
+        std::exit(1);
+    }
+    madvise(mapped, kSpace, MADV_HUGEPAGE);
+    auto* out = static_cast<unsigned char*>(mapped);
+    std::vector<QString> texts(static_cast<std::size_t>(n));
+    long long rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++rows;
+        unsigned char* row = out;
+        unsigned char* cells = row + n;
+        out = cells + 8 * n;
+        for (int c = 0; c < n; ++c) {
+            const int type = sqlite3_column_type(st, c);
+            std::uint64_t payload = 0;
+            if (type == SQLITE_INTEGER) {
+                const std::int64_t v = sqlite3_column_int64(st, c);
+                std::memcpy(&payload, &v, 8);
+            } else if (type == SQLITE_FLOAT) {
+                const double v = sqlite3_column_double(st, c);
+                std::memcpy(&payload, &v, 8);
+            } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+                const auto* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+                const auto bytes = static_cast<std::uint32_t>(sqlite3_column_bytes(st, c));
+                std::memcpy(out, &bytes, 4);
+                if (bytes)
+                    std::memcpy(out + 4, p, bytes);
+                payload = reinterpret_cast<std::uintptr_t>(out);
+                out += 4 + bytes;
+            }
+            row[c] = static_cast<unsigned char>(type);
+            std::memcpy(cells + 8 * c, &payload, 8);
+        }
+        for (int c = 0; c < n; ++c) {
+            std::uint64_t payload;
+            std::memcpy(&payload, cells + 8 * c, 8);
+            switch (row[c]) {
+            case SQLITE_INTEGER: checksum += static_cast<double>(std::bit_cast<std::int64_t>(payload)); break;
+            case SQLITE_FLOAT: checksum += std::bit_cast<double>(payload); break;
+            case SQLITE_TEXT: {
+                const auto* at = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(payload));
+                std::uint32_t bytes;
+                std::memcpy(&bytes, at, 4);
+                QString& t = texts[static_cast<std::size_t>(c)];
+                t.resize(bytes);
+                auto* w = reinterpret_cast<char16_t*>(t.data());
+                std::uint32_t i = 0;
+                for (; i < bytes && static_cast<unsigned char>(at[4 + i]) < 0x80; ++i)
+                    w[i] = static_cast<unsigned char>(at[4 + i]);
+                if (i < bytes)
+                    t = QString::fromUtf8(at + 4, bytes);
+                checksum += static_cast<double>(t.size());
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+    check(rc, db);
+    sqlite3_finalize(st);
+    munmap(mapped, kSpace);
     return rows;
 }
 
@@ -242,7 +328,8 @@ bool showPlans = false;
 int runCases(Database& database, const std::vector<Case>& cases, int runs)
 {
     auto& conn = dynamic_cast<sqlite::SqliteConnection&>(database.connection());
-    std::printf("%-44s %9s %11s %11s %9s\n", "statement", "rows", "raw cpu ms", "engine ms", "overhead");
+    std::printf("%-40s %8s %10s %10s %10s %9s %9s\n", "statement (thread cpu ms)", "rows", "raw", "raw+keep", "engine",
+                "vs raw", "vs keep");
     int failures = 0;
     for (const Case& c : cases) {
         Query q(database.alias(), &database.session());
@@ -258,24 +345,28 @@ int runCases(Database& database, const std::vector<Case>& cases, int runs)
         if (showPlans)
             explain(conn.raw(), t->sql);
 
-        double rawSum = 0, engineSum = 0;
-        long long rawRows = 0, engineRows = 0;
+        double rawSum = 0, keepSum = 0, engineSum = 0;
+        long long rawRows = 0, keepRows = 0, engineRows = 0;
         rawRun(conn.raw(), t->sql, values, rawSum);  // warm the page cache and both statement caches
         engineRun(q, engineSum);
-        const auto [raw, engine] = bestOfAlternating(
-            runs, [&] { rawRows = rawRun(conn.raw(), t->sql, values, rawSum); }, [&] { engineRows = engineRun(q, engineSum); });
-        std::printf("%-44s %9lld %11.2f %11.2f %8.1f%%\n", c.name.c_str(), engineRows, raw, engine, (engine / raw - 1.0) * 100.0);
+        const std::vector<double> best = bestOfAlternating(
+            runs, {[&] { rawRows = rawRun(conn.raw(), t->sql, values, rawSum); },
+                   [&] { keepRows = keepingRun(conn.raw(), t->sql, values, keepSum); },
+                   [&] { engineRows = engineRun(q, engineSum); }});
+        const double raw = best[0], keep = best[1], engine = best[2];
+        std::printf("%-40s %8lld %10.2f %10.2f %10.2f %8.1f%% %8.1f%%\n", c.name.c_str(), engineRows, raw, keep, engine,
+                    (engine / raw - 1.0) * 100.0, (engine / keep - 1.0) * 100.0);
         // What the same statement costs in the form translated without the values' kinds
         // (comparisons of texts with parameters decided at run time), as before they were known.
         const auto untyped = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog());
         if (untyped->sql != t->sql) {
-            double best = 1e100;
+            double slow = 1e100;
             for (int i = 0; i < runs; ++i)
-                best = std::min(best, timed([&] { rawRun(conn.raw(), untyped->sql, values, rawSum); }));
-            std::printf("  %-42s %9s %11.2f   (raw, the form typed at run time)\n", "", "", best);
+                slow = std::min(slow, timed([&] { rawRun(conn.raw(), untyped->sql, values, rawSum); }));
+            std::printf("  %-38s %8s %10.2f   (raw, the form typed at run time)\n", "", "", slow);
         }
-        if (rawRows != engineRows) {
-            std::printf("  row counts differ: raw %lld, engine %lld\n", rawRows, engineRows);
+        if (rawRows != engineRows || keepRows != engineRows) {
+            std::printf("  row counts differ: raw %lld, raw+keep %lld, engine %lld\n", rawRows, keepRows, engineRows);
             ++failures;
         }
     }

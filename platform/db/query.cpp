@@ -241,26 +241,18 @@ struct Query::RowStore final : CellSink {
     void text(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Text, append(p, n)); }
     void blob(int col, const char* p, std::size_t n) override { put(base + static_cast<std::size_t>(col), Bytes, append(p, n)); }
 
-    // Refills `into` with a cell, in place (see Value::assignText). `spare` keeps the text
-    // buffer of a column whose cell is not a text on this row, for its next text.
-    void load(long long row, int col, Value& into, Value& spare) const
+    // Refills `into` with a cell, in place (see Value::assignText). `spare`, when given,
+    // keeps the text buffer of a column whose cell is not a text on this row, for its next text.
+    void load(long long row, int col, Value& into, Value* spare = nullptr) const
     {
-        const Chunk& c = chunks[static_cast<std::size_t>(row / kChunkRows)];
-        const std::size_t at = static_cast<std::size_t>(row % kChunkRows) * ncols + static_cast<std::size_t>(col);
-        const bool text = c.tags[at] == Text;
-        if (text && !into.isText() && spare.isText())
-            std::swap(into, spare);
-        else if (!text && into.isText())
-            std::swap(into, spare);
-        load(row, col, into);
-    }
-
-    void load(long long row, int col, Value& into) const
-    {
-        const Chunk& c = chunks[static_cast<std::size_t>(row / kChunkRows)];
-        const std::size_t at = static_cast<std::size_t>(row % kChunkRows) * ncols + static_cast<std::size_t>(col);
+        const auto r = static_cast<std::size_t>(row);
+        const Chunk& c = chunks[r / kChunkRows];
+        const std::size_t at = (r % kChunkRows) * ncols + static_cast<std::size_t>(col);
         const std::uint64_t x = c.cells[at];
-        switch (c.tags[at]) {
+        const Tag tag = static_cast<Tag>(c.tags[at]);
+        if (spare && (tag == Text) != into.isText() && (tag != Text || spare->isText()))
+            std::swap(into, *spare);
+        switch (tag) {
         case Int: into.assignInteger(std::bit_cast<std::int64_t>(x)); return;
         case Float: into.assignNumber(std::bit_cast<double>(x)); return;
         case Days: into.assignDateTime(std::bit_cast<double>(x)); return;
@@ -386,11 +378,6 @@ void Param::clear()
 
 // ---------------------------------------------------------------------------------------
 // Field
-
-const Value& Field::value() const
-{
-    return query_->current(index_);
-}
 
 bool Field::isNull() const
 {
@@ -916,7 +903,7 @@ QStringList Query::fieldNames() const
     return names;
 }
 
-const Value& Query::current(int col) const
+const Value& Query::loadCurrent(int col) const
 {
     if (!active_)
         throw notOpen();
@@ -934,7 +921,7 @@ const Value& Query::current(int col) const
         self->currentLoaded_.assign(fields_.size(), -1);
     }
     if (currentLoaded_[c] != pos_) {
-        store_->load(pos_, col, self->currentRow_[c], self->spareText_[c]);
+        store_->load(pos_, col, self->currentRow_[c], &self->spareText_[c]);
         self->currentLoaded_[c] = pos_;
     }
     return currentRow_[c];

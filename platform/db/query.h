@@ -146,6 +146,7 @@ private:
     friend class Field;
     friend class Database;
     const Value& current(int col) const;
+    const Value& loadCurrent(int col) const;
     void setCurrent(int col, const Value& v);
     bool fetchOne();
     void rebuildParams();
@@ -173,5 +174,20 @@ private:
     std::vector<Value> spareText_;      // per column: a text buffer kept while the column reads no text
     bool untyped_ = false;              // some field still waits for a value to be typed by
 };
+
+// Reading a field is the inner loop of every caller: a cell already read on the current
+// row is handed out here without a call.
+inline const Value& Query::current(int col) const
+{
+    const auto c = static_cast<std::size_t>(col);
+    if (c < currentLoaded_.size() && currentLoaded_[c] == pos_ && active_ && rowCount_ != 0)
+        return currentRow_[c];
+    return loadCurrent(col);
+}
+
+inline const Value& Field::value() const
+{
+    return query_->current(index_);
+}
 
 }  // namespace platform::db

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform::db {
 
 namespace {
@@ -121,7 +125,7 @@ std::int64_t Value::asInteger() const
         storage_);
 }
 
-double Value::asFloat() const
+double Value::otherAsFloat() const
 {
     return std::visit(
         [](const auto& v) -> double {
@@ -249,6 +253,29 @@ Value Value::fromVariant(const QVariant& v)
     }
 }
 
+namespace {
+
+// Widens the ASCII bytes at the start of `in` into `out`; returns how many there were.
+qsizetype widenAscii(const char* in, qsizetype n, char16_t* out)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < n && static_cast<unsigned char>(in[i]) < 0x80; ++i)
+        out[i] = static_cast<unsigned char>(in[i]);
+    return i;
+}
+
+}  // namespace
+
 void Value::assignText(const char* utf8, qsizetype bytes)
 {
     // UTF-8 never takes more UTF-16 units than it has bytes, so a buffer of `bytes` units
@@ -258,13 +285,12 @@ void Value::assignText(const char* utf8, qsizetype bytes)
         storage_ = QString::fromUtf8(utf8, bytes);
         return;
     }
-    s->resize(bytes);
+    if (s->size() != bytes)
+        s->resize(bytes);
     auto* out = reinterpret_cast<char16_t*>(s->data());
     // Stored texts are mostly ASCII: widened here; the rest goes through Qt's decoder,
     // which keeps a byte order mark and replaces bad bytes as QString::fromUtf8 does.
-    qsizetype i = 0;
-    for (; i < bytes && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
-        out[i] = static_cast<unsigned char>(utf8[i]);
+    const qsizetype i = widenAscii(utf8, bytes, out);
     if (i < bytes) {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + i), QByteArrayView(utf8 + i, bytes - i));

@@ -60,7 +60,12 @@ public:
     // Conversions follow the original engine: null reads as 0 / "" / empty blob.
     // A text that is no number throws platform::db::Error when read as a number.
     std::int64_t asInteger() const;
-    double asFloat() const;
+    double asFloat() const
+    {
+        if (const auto* d = std::get_if<double>(&storage_))
+            return *d;
+        return otherAsFloat();
+    }
     QString asString() const;       // dates use the module's short format "dd/mm/yyyy" (+ " hh:nn:ss" when not midnight)
     double asDays() const;          // date-time as days; numbers are taken as days
     QDateTime asDateTime() const;
@@ -83,6 +88,7 @@ public:
 
 private:
     explicit Value(Storage s) : storage_(std::move(s)) {}
+    double otherAsFloat() const;  // asFloat of anything but a float
     Storage storage_;
 };
 
