@@ -175,7 +175,12 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
         }
         break;
     case Kind::Float:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+        // A whole number stored as such converts here, as SQLite would, without its detour.
+        if (storage == SQLITE_INTEGER) {
+            out.number(i, static_cast<double>(sqlite3_column_int64(st, i)));
+            return;
+        }
+        if (storage == SQLITE_FLOAT) {
             out.number(i, sqlite3_column_double(st, i));
             return;
         }
@@ -187,7 +192,11 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
         }
         break;
     case Kind::DateTime:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+        if (storage == SQLITE_INTEGER) {
+            out.dateTime(i, static_cast<double>(sqlite3_column_int64(st, i)));
+            return;
+        }
+        if (storage == SQLITE_FLOAT) {
             out.dateTime(i, sqlite3_column_double(st, i));
             return;
         }
