@@ -151,7 +151,12 @@ private:
             if (!b.base)
                 throw std::bad_alloc();
         }
-        blocks_.push_back(b);
+        try {
+            blocks_.push_back(b);
+        } catch (...) {
+            release(b);
+            throw;
+        }
         return b;
     }
 
