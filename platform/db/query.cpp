@@ -877,11 +877,9 @@ int Query::fieldCount() const
     return static_cast<int>(fields_.size());
 }
 
-Field& Query::field(int i)
+void Query::noSuchField(int i)
 {
-    if (i < 0 || i >= fieldCount())
-        throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(i));
-    return *fields_[static_cast<std::size_t>(i)];
+    throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(i));
 }
 
 Field* Query::findField(const QString& name)
@@ -915,19 +913,23 @@ const Value& Query::loadCurrent(int col) const
     if ((rowCount_ == 0))
         return nullValue();
     if (col < 0 || col >= fieldCount())
-        throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));
-    // Each cell becomes a Value when it is first read on its row, into the Value the column
-    // held for the row read before (its text buffer is reused when nobody kept a copy).
-    const auto c = static_cast<std::size_t>(col);
+        noSuchField(col);
     auto* self = const_cast<Query*>(this);
     if (currentLoaded_.size() != fields_.size()) {
         self->currentRow_.resize(fields_.size());
         self->spareText_.resize(fields_.size());
         self->currentLoaded_.assign(fields_.size(), -1);
     }
+    return self->loadCell(static_cast<std::size_t>(col));
+}
+
+// Each cell becomes a Value when it is first read on its row, into the Value the column
+// held for the row read before (its text buffer is reused when nobody kept a copy).
+const Value& Query::loadCell(std::size_t c)
+{
     if (currentLoaded_[c] != pos_) {
-        store_->load(pos_, col, self->currentRow_[c], &self->spareText_[c]);
-        self->currentLoaded_[c] = pos_;
+        store_->load(pos_, static_cast<int>(c), currentRow_[c], &spareText_[c]);
+        currentLoaded_[c] = pos_;
     }
     return currentRow_[c];
 }

@@ -147,6 +147,8 @@ private:
     friend class Database;
     const Value& current(int col) const;
     const Value& loadCurrent(int col) const;
+    const Value& loadCell(std::size_t col);  // col in range, current row present
+    [[noreturn]] static void noSuchField(int i);
     void setCurrent(int col, const Value& v);
     bool fetchOne();
     void rebuildParams();
@@ -180,9 +182,16 @@ private:
 inline const Value& Query::current(int col) const
 {
     const auto c = static_cast<std::size_t>(col);
-    if (c < currentLoaded_.size() && currentLoaded_[c] == pos_ && active_ && rowCount_ != 0)
-        return currentRow_[c];
+    if (c < currentLoaded_.size() && active_ && rowCount_ != 0)
+        return currentLoaded_[c] == pos_ ? currentRow_[c] : const_cast<Query*>(this)->loadCell(c);
     return loadCurrent(col);
+}
+
+inline Field& Query::field(int i)
+{
+    if (static_cast<std::size_t>(i) >= fields_.size())
+        noSuchField(i);
+    return *fields_[static_cast<std::size_t>(i)];
 }
 
 inline const Value& Field::value() const
