@@ -80,6 +80,15 @@ public:
             sink.put(static_cast<int>(i), values[i]);
         return true;
     }
+    // Forward-only reading, for callers that keep no rows: steps to the next row and
+    // keeps it in the cursor; its cells are read with readCell() (any column, any order,
+    // as often as wanted) until the next step. False at the end, after which no cell is
+    // readable. Drivers override both to read cells straight from their statement.
+    virtual bool advance() { return fetch(stepped_); }
+    virtual void readCell(int col, Value& into) { into = stepped_.at(static_cast<std::size_t>(col)); }
+
+private:
+    std::vector<Value> stepped_;  // the row advance() read, for drivers that do not override it
 };
 
 // One open connection to a database, in the target's own dialect.

@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,11 @@ namespace {
 Error notOpen()
 {
     return Error(ErrorCode::NotOpen, QStringLiteral("Operação não permitida em um conjunto de dados fechado."));
+}
+
+Error forwardOnly()
+{
+    return Error(ErrorCode::General, QStringLiteral("Operação não permitida em um conjunto de dados unidirecional."));
 }
 
 const Value& nullValue()
@@ -458,6 +464,20 @@ Query::~Query()
         attachedTo_->detach(this);
 }
 
+void Query::setUniDirectional(bool on)
+{
+    if (active_ && on != uniDirectional_)
+        throw Error(ErrorCode::General,
+                    QStringLiteral("O modo unidirecional só pode ser alterado com o conjunto de dados fechado."));
+    uniDirectional_ = on;
+}
+
+void Query::refuseWhenForwardOnly() const
+{
+    if (uniDirectional_)
+        throw forwardOnly();
+}
+
 void Query::setDatabaseName(const QString& n)
 {
     close();
@@ -636,7 +656,13 @@ void Query::open()
             fields_.emplace_back(new Field(this, static_cast<int>(i), cols[i].name, type));
         }
         cursorDone_ = false;
-        store_ = std::make_unique<RowStore>(static_cast<int>(fields_.size()));
+        if (uniDirectional_) {
+            currentRow_.assign(fields_.size(), Value());
+            spareText_.assign(fields_.size(), Value());
+            currentLoaded_.assign(fields_.size(), -1);
+        } else {
+            store_ = std::make_unique<RowStore>(static_cast<int>(fields_.size()));
+        }
         rowCount_ = 0;
         untyped_ = false;
         for (const auto& f : fields_)
@@ -647,6 +673,9 @@ void Query::open()
         cursorDone_ = true;
         store_.reset();
         rowCount_ = 0;
+        currentRow_.clear();
+        spareText_.clear();
+        currentLoaded_.clear();
         fields_.clear();
         throw;
     }
@@ -689,8 +718,10 @@ void Query::close()
 
 bool Query::fetchOne()
 {
-    if (cursorDone_ || !cursor_ || !store_)
+    if (cursorDone_ || !cursor_)
         return false;
+    if (!store_)
+        return stepForward();
     store_->beginRow();
     bool fetched = false;
     try {
@@ -721,10 +752,37 @@ bool Query::fetchOne()
     return false;
 }
 
+// Forward-only: the cursor moves to the next row, which becomes the only one there is.
+bool Query::stepForward()
+{
+    if (!cursor_->advance()) {
+        cursor_.reset();
+        cursorDone_ = true;
+        return false;
+    }
+    ++rowCount_;
+    // Untyped columns are typed as in the normal mode, by the first value that is not
+    // null, read here from the row that just came (the cell then needs no second read).
+    if (untyped_) {
+        untyped_ = false;
+        for (auto& f : fields_)
+            if (f->type_ == FieldType::Unknown) {
+                const auto c = static_cast<std::size_t>(f->index_);
+                cursor_->readCell(f->index_, currentRow_[c]);
+                currentLoaded_[c] = rowCount_ - 1;
+                f->type_ = typeOfValue(currentRow_[c]);
+                untyped_ = untyped_ || f->type_ == FieldType::Unknown;
+            }
+    }
+    return true;
+}
+
 void Query::first()
 {
     if (!active_)
         throw notOpen();
+    if (uniDirectional_ && pos_ != 0)
+        throw forwardOnly();
     pos_ = 0;
     bof_ = true;
     eof_ = (rowCount_ == 0);
@@ -737,16 +795,21 @@ void Query::next()
     if (eof_)
         return;
     bof_ = false;
-    if (pos_ + 1 < rowCount_ || fetchOne())
+    if (pos_ + 1 < rowCount_ || fetchOne()) {
         ++pos_;
-    else
+    } else {
         eof_ = true;
+        // The row left behind is gone with the statement: no cell of it is readable now.
+        if (uniDirectional_ && rowCount_ != 0)
+            pos_ = rowCount_;
+    }
 }
 
 void Query::prior()
 {
     if (!active_)
         throw notOpen();
+    refuseWhenForwardOnly();
     if ((rowCount_ == 0))
         return;
     eof_ = false;
@@ -762,6 +825,7 @@ void Query::last()
 {
     if (!active_)
         throw notOpen();
+    refuseWhenForwardOnly();
     while (fetchOne()) {
     }
     if ((rowCount_ == 0))
@@ -790,6 +854,9 @@ long long Query::recordCount()
 {
     if (!active_)
         throw notOpen();
+    if (uniDirectional_ && !cursorDone_)
+        throw Error(ErrorCode::General,
+                    QStringLiteral("O total de registros de um conjunto de dados unidirecional só é conhecido ao chegar ao fim."));
     while (fetchOne()) {
     }
     return rowCount_;
@@ -799,13 +866,20 @@ long long Query::recNo() const
 {
     if (!active_ || (rowCount_ == 0))
         return 0;
-    return pos_ + 1;
+    return std::min(pos_ + 1, rowCount_);
 }
 
 void Query::moveTo(long long row0)
 {
     if (!active_)
         throw notOpen();
+    if (uniDirectional_) {
+        if (row0 < pos_)
+            throw forwardOnly();
+        while (pos_ < row0 && !eof_)
+            next();
+        return;
+    }
     if (row0 <= 0) {
         first();
         return;
@@ -837,6 +911,7 @@ void Query::fetchMore(long long n)
 {
     if (!active_)
         throw notOpen();
+    refuseWhenForwardOnly();
     for (long long i = 0; i < n && fetchOne(); ++i) {
     }
 }
@@ -845,6 +920,13 @@ Value Query::valueAt(long long row0, int col)
 {
     if (!active_)
         throw notOpen();
+    if (uniDirectional_) {
+        if (row0 != pos_ || row0 >= rowCount_)
+            throw forwardOnly();
+        if (col < 0 || col >= fieldCount())
+            throw Error(ErrorCode::General, QStringLiteral("Registro %1, coluna %2 fora do resultado.").arg(row0).arg(col));
+        return current(col);
+    }
     while (row0 >= 0 && rowCount_ <= row0 && fetchOne()) {
     }
     if (row0 < 0 || row0 >= rowCount_ || col < 0 || col >= fieldCount())
@@ -856,6 +938,7 @@ Bookmark Query::bookmark() const
 {
     if (!active_)
         throw notOpen();
+    refuseWhenForwardOnly();
     return pos_;
 }
 
@@ -863,6 +946,7 @@ void Query::gotoBookmark(Bookmark b)
 {
     if (!active_)
         throw notOpen();
+    refuseWhenForwardOnly();
     while (b >= 0 && rowCount_ <= b && fetchOne()) {
     }
     if (b < 0 || b >= rowCount_)
@@ -928,9 +1012,21 @@ const Value& Query::loadCurrent(int col) const
 const Value& Query::loadCell(std::size_t c)
 {
     if (currentLoaded_[c] != pos_) {
-        store_->load(pos_, static_cast<int>(c), currentRow_[c], &spareText_[c]);
+        if (store_)
+            store_->load(pos_, static_cast<int>(c), currentRow_[c], &spareText_[c]);
+        else
+            readForward(c);
         currentLoaded_[c] = pos_;
     }
+    return currentRow_[c];
+}
+
+const Value& Query::readForward(std::size_t c)
+{
+    if (!cursor_ || pos_ >= rowCount_)
+        throw Error(ErrorCode::General,
+                    QStringLiteral("Não há registro corrente: o conjunto de dados unidirecional passou do último registro."));
+    cursor_->readCell(static_cast<int>(c), currentRow_[c]);
     return currentRow_[c];
 }
 
@@ -938,6 +1034,7 @@ void Query::setCurrent(int col, const Value& v)
 {
     if (!active_)
         throw notOpen();
+    refuseWhenForwardOnly();
     if ((rowCount_ == 0))
         throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para alterar."));
     if (col < 0 || col >= fieldCount())

@@ -135,6 +135,23 @@ public:
     Field* findField(const QString& name);
     QStringList fieldNames() const;
 
+    // Forward-only mode, for readers that walk the result once (exports, report
+    // pipelines, batch tools): set before open() (raises on an open query); off by default.
+    // The query then keeps only the current row, its cells read straight from the
+    // statement when a field is first read, so a result of any size costs no memory.
+    // What needs another row raises Error(General) and leaves the query where it was:
+    // prior(), last(), first() once the query has moved, moveTo() backwards, valueAt()
+    // of another row, bookmark()/gotoBookmark(), fetchMore() and cached edits.
+    // - next() past the last row leaves no current row: eof() is true and reading a
+    //   field raises (an empty result reads nulls, as in the normal mode).
+    // - recordCount() is known only once the end was reached and raises before that
+    //   (counting would have to pass, and lose, the current row); fetchedCount() tells
+    //   the rows read so far, recNo() the current one, isEmpty() works from the start.
+    // - A column nobody could type takes the type of its first value that is not null,
+    //   as in the normal mode; it stays Unknown until the row holding that value is reached.
+    void setUniDirectional(bool on);
+    bool uniDirectional() const { return uniDirectional_; }
+
     // Cached edits: edits change only the dataset's copy, never the database.
     void setCachedUpdates(bool on) { cachedUpdates_ = on; }
     bool cachedUpdates() const { return cachedUpdates_; }
@@ -151,6 +168,9 @@ private:
     [[noreturn]] static void noSuchField(int i);
     void setCurrent(int col, const Value& v);
     bool fetchOne();
+    bool stepForward();
+    const Value& readForward(std::size_t col);
+    void refuseWhenForwardOnly() const;
     void rebuildParams();
     Database& database();
 
@@ -161,6 +181,7 @@ private:
     std::vector<Param> params_;
     bool active_ = false;
     bool cachedUpdates_ = false;
+    bool uniDirectional_ = false;
     long long rowsAffected_ = 0;
     std::unique_ptr<Cursor> cursor_;
     bool cursorDone_ = true;

@@ -108,6 +108,18 @@ struct ValueOut {
     void blob(int, const char* p, std::size_t n) { v = Value::blob(QByteArray(p, static_cast<qsizetype>(n))); }
 };
 
+// Output of readColumn into a Value kept from row to row: its text buffer is reused
+// when nobody kept a copy of it.
+struct AssignOut {
+    Value& v;
+    void null(int) { v.assignNull(); }
+    void integer(int, std::int64_t x) { v.assignInteger(x); }
+    void number(int, double x) { v.assignNumber(x); }
+    void dateTime(int, double x) { v.assignDateTime(x); }
+    void text(int, const char* p, std::size_t n) { v.assignText(p, static_cast<qsizetype>(n)); }
+    void blob(int, const char* p, std::size_t n) { v.assignBlob(p, static_cast<qsizetype>(n)); }
+};
+
 // Output of readColumn into a caller's sink.
 struct SinkOut {
     CellSink& s;
@@ -389,6 +401,16 @@ public:
         for (int i = 0; i < n; ++i)
             readColumn(st_, i, kinds_[static_cast<std::size_t>(i)], out);
         return true;
+    }
+
+    bool advance() override { return step(); }
+
+    void readCell(int col, Value& into) override
+    {
+        if (!st_ || col < 0 || static_cast<std::size_t>(col) >= kinds_.size())
+            throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para ler a coluna %1.").arg(col));
+        AssignOut out{into};
+        readColumn(st_, col, kinds_[static_cast<std::size_t>(col)], out);
     }
 
     // The connection goes away under an open dataset: the statement dies with it.
