@@ -7,7 +7,8 @@
 // bind, fetch every row, read every field) and through raw sqlite3 (prepare the
 // translation's target text, bind, step, read every column). Prints the best of R runs
 // (default 5) in CPU time of the running thread. --explain also prints each target
-// statement and the plan SQLite chose for it.
+// statement and the plan SQLite chose for it. The "fwd-only" column is the same engine
+// run with the query in forward-only mode (no rows kept), compared with raw sqlite3.
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -328,16 +329,20 @@ bool showPlans = false;
 int runCases(Database& database, const std::vector<Case>& cases, int runs)
 {
     auto& conn = dynamic_cast<sqlite::SqliteConnection&>(database.connection());
-    std::printf("%-40s %8s %10s %10s %10s %9s %9s\n", "statement (thread cpu ms)", "rows", "raw", "raw+keep", "engine",
-                "vs raw", "vs keep");
+    std::printf("%-40s %8s %10s %10s %10s %9s %9s %10s %9s\n", "statement (thread cpu ms)", "rows", "raw", "raw+keep",
+                "engine", "vs raw", "vs keep", "fwd-only", "vs raw");
     int failures = 0;
     for (const Case& c : cases) {
         Query q(database.alias(), &database.session());
-        q.setSql(c.sql);
-        for (const auto& [name, type, value] : c.params) {
-            Param& p = q.paramByName(name);
-            p.setValue(value);
-            p.setDataType(type);
+        Query forward(database.alias(), &database.session());
+        forward.setUniDirectional(true);
+        for (Query* each : {&q, &forward}) {
+            each->setSql(c.sql);
+            for (const auto& [name, type, value] : c.params) {
+                Param& p = each->paramByName(name);
+                p.setValue(value);
+                p.setDataType(type);
+            }
         }
         // The statement as the engine translates it for these values.
         const auto t = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog(), valueKinds(c));
@@ -345,17 +350,19 @@ int runCases(Database& database, const std::vector<Case>& cases, int runs)
         if (showPlans)
             explain(conn.raw(), t->sql);
 
-        double rawSum = 0, keepSum = 0, engineSum = 0;
-        long long rawRows = 0, keepRows = 0, engineRows = 0;
+        double rawSum = 0, keepSum = 0, engineSum = 0, forwardSum = 0;
+        long long rawRows = 0, keepRows = 0, engineRows = 0, forwardRows = 0;
         rawRun(conn.raw(), t->sql, values, rawSum);  // warm the page cache and both statement caches
         engineRun(q, engineSum);
+        engineRun(forward, forwardSum);
         const std::vector<double> best = bestOfAlternating(
             runs, {[&] { rawRows = rawRun(conn.raw(), t->sql, values, rawSum); },
                    [&] { keepRows = keepingRun(conn.raw(), t->sql, values, keepSum); },
-                   [&] { engineRows = engineRun(q, engineSum); }});
-        const double raw = best[0], keep = best[1], engine = best[2];
-        std::printf("%-40s %8lld %10.2f %10.2f %10.2f %8.1f%% %8.1f%%\n", c.name.c_str(), engineRows, raw, keep, engine,
-                    (engine / raw - 1.0) * 100.0, (engine / keep - 1.0) * 100.0);
+                   [&] { engineRows = engineRun(q, engineSum); },
+                   [&] { forwardRows = engineRun(forward, forwardSum); }});
+        const double raw = best[0], keep = best[1], engine = best[2], fwd = best[3];
+        std::printf("%-40s %8lld %10.2f %10.2f %10.2f %8.1f%% %8.1f%% %10.2f %8.1f%%\n", c.name.c_str(), engineRows, raw, keep,
+                    engine, (engine / raw - 1.0) * 100.0, (engine / keep - 1.0) * 100.0, fwd, (fwd / raw - 1.0) * 100.0);
         // What the same statement costs in the form translated without the values' kinds
         // (comparisons of texts with parameters decided at run time), as before they were known.
         const auto untyped = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog());
@@ -365,8 +372,14 @@ int runCases(Database& database, const std::vector<Case>& cases, int runs)
                 slow = std::min(slow, timed([&] { rawRun(conn.raw(), untyped->sql, values, rawSum); }));
             std::printf("  %-38s %8s %10.2f   (raw, the form typed at run time)\n", "", "", slow);
         }
-        if (rawRows != engineRows || keepRows != engineRows) {
-            std::printf("  row counts differ: raw %lld, raw+keep %lld, engine %lld\n", rawRows, keepRows, engineRows);
+        if (rawRows != engineRows || keepRows != engineRows || forwardRows != engineRows) {
+            std::printf("  row counts differ: raw %lld, raw+keep %lld, engine %lld, forward-only %lld\n", rawRows, keepRows,
+                        engineRows, forwardRows);
+            ++failures;
+        }
+        // Both engine modes read the same values: their checksums over all runs agree.
+        if (forwardSum != engineSum) {
+            std::printf("  checksums differ: engine %.17g, forward-only %.17g\n", engineSum, forwardSum);
             ++failures;
         }
     }

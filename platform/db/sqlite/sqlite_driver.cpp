@@ -90,10 +90,11 @@ inline QString columnText(sqlite3_stmt* st, int i)
     return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
 }
 
-std::optional<double> textNumber(sqlite3_stmt* st, int i)
+std::optional<double> textNumber(sqlite3_value* cell)
 {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(cell));
     bool ok = false;
-    const double d = columnText(st, i).trimmed().toDouble(&ok);
+    const double d = QString::fromUtf8(p, sqlite3_value_bytes(cell)).trimmed().toDouble(&ok);
     return ok ? std::optional<double>(d) : std::nullopt;
 }
 
@@ -139,17 +140,17 @@ void emitText(Out& out, int i, const QString& text)
 }
 
 template <typename Out>
-void emitStoredText(Out& out, sqlite3_stmt* st, int i)
+void emitStoredText(Out& out, sqlite3_value* cell, int i)
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    out.text(i, p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+    out.text(i, p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
 }
 
 template <typename Out>
-void emitStoredBlob(Out& out, sqlite3_stmt* st, int i)
+void emitStoredBlob(Out& out, sqlite3_value* cell, int i)
 {
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(st, i));
-    out.blob(i, p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(cell));
+    out.blob(i, p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(cell)));
 }
 
 // One column of the current row as the engine hands it over. The kind (from the
@@ -158,7 +159,10 @@ void emitStoredBlob(Out& out, sqlite3_stmt* st, int i)
 template <typename Out>
 void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
 {
-    const int storage = sqlite3_column_type(st, i);
+    // The cell is taken once and read through the value interface: each column call
+    // would repeat the statement's checks and error bookkeeping for every read.
+    sqlite3_value* const cell = sqlite3_column_value(st, i);
+    const int storage = sqlite3_value_type(cell);
     if (storage == SQLITE_NULL) {
         out.null(i);
         return;
@@ -168,11 +172,11 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
         break;
     case Kind::Integer:
         if (storage == SQLITE_INTEGER) {
-            out.integer(i, sqlite3_column_int64(st, i));
+            out.integer(i, sqlite3_value_int64(cell));
             return;
         }
         if (storage == SQLITE_FLOAT) {
-            const double d = sqlite3_column_double(st, i);
+            const double d = sqlite3_value_double(cell);
             if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
                 out.integer(i, static_cast<std::int64_t>(d));
             else
@@ -180,7 +184,7 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
             return;
         }
         if (storage == SQLITE_TEXT) {
-            if (const auto d = textNumber(st, i)) {
+            if (const auto d = textNumber(cell)) {
                 out.number(i, *d);
                 return;
             }
@@ -189,15 +193,15 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
     case Kind::Float:
         // A whole number stored as such converts here, as SQLite would, without its detour.
         if (storage == SQLITE_INTEGER) {
-            out.number(i, static_cast<double>(sqlite3_column_int64(st, i)));
+            out.number(i, static_cast<double>(sqlite3_value_int64(cell)));
             return;
         }
         if (storage == SQLITE_FLOAT) {
-            out.number(i, sqlite3_column_double(st, i));
+            out.number(i, sqlite3_value_double(cell));
             return;
         }
         if (storage == SQLITE_TEXT) {
-            if (const auto d = textNumber(st, i)) {
+            if (const auto d = textNumber(cell)) {
                 out.number(i, *d);
                 return;
             }
@@ -205,29 +209,29 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
         break;
     case Kind::DateTime:
         if (storage == SQLITE_INTEGER) {
-            out.dateTime(i, static_cast<double>(sqlite3_column_int64(st, i)));
+            out.dateTime(i, static_cast<double>(sqlite3_value_int64(cell)));
             return;
         }
         if (storage == SQLITE_FLOAT) {
-            out.dateTime(i, sqlite3_column_double(st, i));
+            out.dateTime(i, sqlite3_value_double(cell));
             return;
         }
         break;
     case Kind::String:
         switch (storage) {
-        case SQLITE_INTEGER: emitText(out, i, QString::number(sqlite3_column_int64(st, i))); return;
-        case SQLITE_FLOAT: emitText(out, i, oracleNumberText(sqlite3_column_double(st, i))); return;
-        default: emitStoredText(out, st, i); return;
+        case SQLITE_INTEGER: emitText(out, i, QString::number(sqlite3_value_int64(cell))); return;
+        case SQLITE_FLOAT: emitText(out, i, oracleNumberText(sqlite3_value_double(cell))); return;
+        default: emitStoredText(out, cell, i); return;
         }
     case Kind::Blob:
-        emitStoredBlob(out, st, i);
+        emitStoredBlob(out, cell, i);
         return;
     }
     switch (storage) {
-    case SQLITE_INTEGER: out.integer(i, sqlite3_column_int64(st, i)); return;
-    case SQLITE_FLOAT: out.number(i, sqlite3_column_double(st, i)); return;
-    case SQLITE_TEXT: emitStoredText(out, st, i); return;
-    default: emitStoredBlob(out, st, i); return;
+    case SQLITE_INTEGER: out.integer(i, sqlite3_value_int64(cell)); return;
+    case SQLITE_FLOAT: out.number(i, sqlite3_value_double(cell)); return;
+    case SQLITE_TEXT: emitStoredText(out, cell, i); return;
+    default: emitStoredBlob(out, cell, i); return;
     }
 }
 
