@@ -84,8 +84,15 @@ public:
     // keeps it in the cursor; its cells are read with readCell() (any column, any order,
     // as often as wanted) until the next step. False at the end, after which no cell is
     // readable. Drivers override both to read cells straight from their statement.
+    // `into` is refilled in place; `spare`, when given, keeps the text buffer of a column
+    // whose cell is not a text on this row, for its next text (a column that is mostly
+    // null then allocates no text per row).
     virtual bool advance() { return fetch(stepped_); }
-    virtual void readCell(int col, Value& into) { into = stepped_.at(static_cast<std::size_t>(col)); }
+    virtual void readCell(int col, Value& into, Value* spare)
+    {
+        (void)spare;
+        into = stepped_.at(static_cast<std::size_t>(col));
+    }
 
 private:
     std::vector<Value> stepped_;  // the row advance() read, for drivers that do not override it

@@ -768,7 +768,7 @@ bool Query::stepForward()
         for (auto& f : fields_)
             if (f->type_ == FieldType::Unknown) {
                 const auto c = static_cast<std::size_t>(f->index_);
-                cursor_->readCell(f->index_, currentRow_[c]);
+                cursor_->readCell(f->index_, currentRow_[c], &spareText_[c]);
                 currentLoaded_[c] = rowCount_ - 1;
                 f->type_ = typeOfValue(currentRow_[c]);
                 untyped_ = untyped_ || f->type_ == FieldType::Unknown;
@@ -1026,7 +1026,7 @@ const Value& Query::readForward(std::size_t c)
     if (!cursor_ || pos_ >= rowCount_)
         throw Error(ErrorCode::General,
                     QStringLiteral("Não há registro corrente: o conjunto de dados unidirecional passou do último registro."));
-    cursor_->readCell(static_cast<int>(c), currentRow_[c]);
+    cursor_->readCell(static_cast<int>(c), currentRow_[c], &spareText_[c]);
     return currentRow_[c];
 }
 

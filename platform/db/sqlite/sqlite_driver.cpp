@@ -110,15 +110,47 @@ struct ValueOut {
 };
 
 // Output of readColumn into a Value kept from row to row: its text buffer is reused
-// when nobody kept a copy of it.
+// when nobody kept a copy of it, and parked in `spare` (when given) while the column
+// holds no text.
 struct AssignOut {
     Value& v;
-    void null(int) { v.assignNull(); }
-    void integer(int, std::int64_t x) { v.assignInteger(x); }
-    void number(int, double x) { v.assignNumber(x); }
-    void dateTime(int, double x) { v.assignDateTime(x); }
-    void text(int, const char* p, std::size_t n) { v.assignText(p, static_cast<qsizetype>(n)); }
-    void blob(int, const char* p, std::size_t n) { v.assignBlob(p, static_cast<qsizetype>(n)); }
+    Value* spare;
+    void park()
+    {
+        if (spare && v.isText() && !spare->isText())
+            std::swap(v, *spare);
+    }
+    void null(int)
+    {
+        park();
+        v.assignNull();
+    }
+    void integer(int, std::int64_t x)
+    {
+        park();
+        v.assignInteger(x);
+    }
+    void number(int, double x)
+    {
+        park();
+        v.assignNumber(x);
+    }
+    void dateTime(int, double x)
+    {
+        park();
+        v.assignDateTime(x);
+    }
+    void text(int, const char* p, std::size_t n)
+    {
+        if (spare && !v.isText() && spare->isText())
+            std::swap(v, *spare);
+        v.assignText(p, static_cast<qsizetype>(n));
+    }
+    void blob(int, const char* p, std::size_t n)
+    {
+        park();
+        v.assignBlob(p, static_cast<qsizetype>(n));
+    }
 };
 
 // Output of readColumn into a caller's sink.
@@ -409,11 +441,11 @@ public:
 
     bool advance() override { return step(); }
 
-    void readCell(int col, Value& into) override
+    void readCell(int col, Value& into, Value* spare) override
     {
         if (!st_ || col < 0 || static_cast<std::size_t>(col) >= kinds_.size())
             throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para ler a coluna %1.").arg(col));
-        AssignOut out{into};
+        AssignOut out{into, spare};
         readColumn(st_, col, kinds_[static_cast<std::size_t>(col)], out);
     }
 
