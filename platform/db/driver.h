@@ -94,6 +94,18 @@ public:
         into = stepped_.at(static_cast<std::size_t>(col));
     }
 
+    // Steps and refills a whole row of Values in place (see readCell), in one call: for
+    // callers that read every cell anyway.
+    virtual bool advanceRow(Value* row, Value* spare)
+    {
+        if (!advance())
+            return false;
+        const int n = static_cast<int>(columns().size());
+        for (int c = 0; c < n; ++c)
+            readCell(c, row[c], spare ? spare + c : nullptr);
+        return true;
+    }
+
 private:
     std::vector<Value> stepped_;  // the row advance() read, for drivers that do not override it
 };

@@ -753,23 +753,24 @@ bool Query::fetchOne()
 }
 
 // Forward-only: the cursor moves to the next row, which becomes the only one there is.
+// A consumer of such a query reads nearly every cell, so the row is converted whole,
+// in one call, instead of one call per cell read.
 bool Query::stepForward()
 {
-    if (!cursor_->advance()) {
+    if (!cursor_->advanceRow(currentRow_.data(), spareText_.data())) {
         cursor_.reset();
         cursorDone_ = true;
         return false;
     }
     ++rowCount_;
+    std::fill(currentLoaded_.begin(), currentLoaded_.end(), rowCount_ - 1);
     // Untyped columns are typed as in the normal mode, by the first value that is not
-    // null, read here from the row that just came (the cell then needs no second read).
+    // null, here from the row that just came.
     if (untyped_) {
         untyped_ = false;
         for (auto& f : fields_)
             if (f->type_ == FieldType::Unknown) {
                 const auto c = static_cast<std::size_t>(f->index_);
-                cursor_->readCell(f->index_, currentRow_[c], &spareText_[c]);
-                currentLoaded_[c] = rowCount_ - 1;
                 f->type_ = typeOfValue(currentRow_[c]);
                 untyped_ = untyped_ || f->type_ == FieldType::Unknown;
             }

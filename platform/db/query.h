@@ -137,8 +137,9 @@ public:
 
     // Forward-only mode, for readers that walk the result once (exports, report
     // pipelines, batch tools): set before open() (raises on an open query); off by default.
-    // The query then keeps only the current row, its cells read straight from the
-    // statement when a field is first read, so a result of any size costs no memory.
+    // The query then keeps only the current row: each row's cells are refilled into the
+    // current row's Values as the row comes (one call to the driver per row, text buffers
+    // reused), so a result of any size costs the memory of one row.
     // What needs another row raises Error(General) and leaves the query where it was:
     // prior(), last(), first() once the query has moved, moveTo() backwards, valueAt()
     // of another row, bookmark()/gotoBookmark(), fetchMore() and cached edits.

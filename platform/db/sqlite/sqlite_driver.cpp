@@ -449,6 +449,18 @@ public:
         readColumn(st_, col, kinds_[static_cast<std::size_t>(col)], out);
     }
 
+    bool advanceRow(Value* row, Value* spare) override
+    {
+        if (!step())
+            return false;
+        const int n = static_cast<int>(kinds_.size());
+        for (int i = 0; i < n; ++i) {
+            AssignOut out{row[i], spare ? spare + i : nullptr};
+            readColumn(st_, i, kinds_[static_cast<std::size_t>(i)], out);
+        }
+        return true;
+    }
+
     // The connection goes away under an open dataset: the statement dies with it.
     void detach()
     {
