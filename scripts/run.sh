@@ -17,5 +17,8 @@ if [ -n "${DISPLAY:-}" ]; then
   # With a display: the substitute host loads the module and opens the report window.
   exec "$bin/korvo-host" --db "$db" "$@"
 fi
-# Without a display the report window cannot open: show what the report reads instead.
-"$bin/korvo-plant" summary --db "$db"
+# Without a display the report window cannot open: the same report goes to a PDF file,
+# the analytic layout of the demo plant's first load list.
+romaneio=$("$bin/korvo-sql" --db "$db" "SELECT MIN(SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.ROMANEIO WHERE CODIGO_EMPRESA = 1" | tail -n 1)
+out=${KORVO_REPORT_PDF:-$data_dir/conferencia-expedicao-romaneio-$romaneio.pdf}
+exec "$bin/korvo-report" --db "$db" --romaneio "$romaneio" --pdf "$out" "$@"

@@ -1,0 +1,302 @@
+// The print action: composition, the two queries, the layout set-up and the outputs.
+#include "shipping/report/shipping_report.h"
+
+#include "shipping/report/shipping_layouts.h"
+#include "shipping/shipping_composition.h"
+
+#include "session/server_helpers.h"
+
+#include "platform/format/format.h"
+#include "platform/report/devices.h"
+#include "platform/report/generator.h"
+#include "platform/report/pdf_writer.h"
+#include "platform/xlsx/workbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace shipping {
+
+namespace {
+
+const QString kAlias = QStringLiteral("Data_Base");
+constexpr long long kRowsPerProgress = 2000;
+
+// The shipping query as the layouts read it: forward-only, so a whole-plant report keeps
+// one row in memory. Counts the rows read for the progress dialog, and opens the query
+// again when a second pass (printing from the preview) asks for the first row.
+class ExpedicaoPipeline : public platform::report::QueryPipeline {
+public:
+    explicit ExpedicaoPipeline(platform::db::Query* q) : QueryPipeline(q) {}
+
+    void first() override
+    {
+        platform::db::Query* q = query();
+        if (q && q->active() && rowsRead_ > 0) {
+            q->close();
+            q->open();
+        }
+        rowsRead_ = 0;
+    }
+    void next() override
+    {
+        QueryPipeline::next();
+        if (++rowsRead_ % kRowsPerProgress == 0)
+            report(PrintStage::Layout);
+    }
+    void report(PrintStage stage)
+    {
+        if (progress && *progress && !(*progress)(stage, rowsRead_, pagesLaidOut))
+            throw PrintCancelled();
+    }
+
+    const PrintProgress* progress = nullptr;  // only while an output of ours runs
+    int pagesLaidOut = 0;
+    long long rowsRead() const { return rowsRead_; }
+
+private:
+    long long rowsRead_ = 0;
+};
+
+// Writes a file beside its target and renames it over the target only when complete, so
+// a failure or a cancel never leaves a partial file under the final name and any previous
+// file stays as it was.
+template <typename Write>
+void writeBeside(const QString& path, Write&& write)
+{
+    const QFileInfo target(path);
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".tmp");
+    try {
+        write(temp);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        QFile::remove(temp);
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(path).toStdString());
+    }
+}
+
+// "(Pedido: N) observation" CR LF for every order of the load list, in order.
+QString ObservacoesRomaneio(double romaneio)
+{
+    platform::db::Query q(kAlias);
+    q.setSql(QStringLiteral("SELECT SEQUENCIAL_PEDIDO, TRIM(OBSERVACAO) OBSERVACAO FROM KORVO_VEN.PEDIDO WHERE "
+                            "SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO ORDER BY SEQUENCIAL_PEDIDO ASC"));
+    q.paramByName(QStringLiteral("SEQUENCIAL_ROMANEIO")).setFloat(romaneio);
+    q.open();
+    QString text;
+    for (; !q.eof(); q.next())
+        text += QStringLiteral("(Pedido: ") + q.field(0).asString() + QStringLiteral(") ") + q.field(1).asString()
+                + QStringLiteral("\r\n");
+    return text;
+}
+
+// The production-order filter forces the analytic type; the summary type drops the box
+// filter. The window applies both to its controls; every road applies them here too.
+ShippingFilter printFilter(ShippingFilter f)
+{
+    if (f.op.checked)
+        f.printType = PrintType::Analitico;
+    return normalizedForPrint(std::move(f));
+}
+
+}  // namespace
+
+struct ShippingReport::Impl {
+    ShippingLayouts layouts;
+    platform::db::Query expedicao{kAlias};
+    platform::db::Query resumoAbate{kAlias};
+    ExpedicaoPipeline expedicaoPipe{&expedicao};
+    platform::report::QueryPipeline resumoPipe{&resumoAbate};
+    PrintProgress progress;
+    platform::report::Report* report = &layouts.ppAnalitico;
+
+    Impl()
+    {
+        expedicao.afterOpen = [](platform::db::Query& q) { Q_ExpedicaoAfterOpen(q); };
+        layouts.setPipelines(&expedicaoPipe, &resumoPipe);
+        layouts.setLogoSource([] { return LogotipoEmpresa(); });
+    }
+
+    // Runs the generator, reporting pages and rows; `onPage` takes each completed page.
+    template <typename OnPage>
+    void generate(platform::report::Generator& gen, OnPage&& onPage)
+    {
+        expedicaoPipe.progress = &progress;
+        struct Reset {
+            ExpedicaoPipeline& p;
+            ~Reset() { p.progress = nullptr; }
+        } reset{expedicaoPipe};
+        int done = 0;
+        auto flush = [&] {
+            for (; done < gen.completedPages(); ++done) {
+                onPage(done);
+                expedicaoPipe.pagesLaidOut = done + 1;
+                expedicaoPipe.report(PrintStage::Layout);
+            }
+        };
+        expedicaoPipe.pagesLaidOut = 0;
+        while (gen.step())
+            flush();
+        flush();
+    }
+};
+
+ShippingReport::ShippingReport() : d(std::make_unique<Impl>()) {}
+ShippingReport::~ShippingReport() = default;
+
+platform::report::Report& ShippingReport::ppAnalitico() { return d->layouts.ppAnalitico; }
+platform::report::Report& ShippingReport::ppSintetico() { return d->layouts.ppSintetico; }
+platform::db::Query& ShippingReport::Q_Expedicao() { return d->expedicao; }
+platform::db::Query& ShippingReport::Q_ResumoAbate() { return d->resumoAbate; }
+platform::report::Report& ShippingReport::report() { return *d->report; }
+
+void ShippingReport::setColumnCaption(ColumnCaption c) { d->layouts.setColumnCaption(c); }
+void ShippingReport::setLogoSource(std::function<std::optional<QImage>()> source)
+{
+    d->layouts.setLogoSource(std::move(source));
+}
+void ShippingReport::setProgress(PrintProgress progress) { d->progress = std::move(progress); }
+
+bool ShippingReport::open(const PrintRequest& request)
+{
+    const ShippingFilter f = printFilter(request.filter);
+    const ComposedExpedicao composed = composeExpedicao(f);
+    const bool summary = composed.choice.layout == ReportLayout::Sintetico;
+    ShippingLayouts& layouts = d->layouts;
+    d->report = summary ? &layouts.ppSintetico : &layouts.ppAnalitico;
+
+    d->expedicao.close();
+    d->expedicao.setUniDirectional(true);
+    composed.statement.applyTo(d->expedicao);
+
+    layouts.hideObservacaoResumo();
+    layouts.setRastreabilidade(f.rastreabilidade);
+    if (summary) {
+        if (f.romaneio.checked && !f.pedido.checked)
+            layouts.setObservacoesRomaneio(request.imprimirObservacao,
+                                           request.imprimirObservacao ? ObservacoesRomaneio(f.romaneio.code) : QString());
+        layouts.setOrderRegion(f.pedido.checked, request.imprimirObservacao);
+    }
+    layouts.setColumnCaption(request.coluna);
+
+    PrintRequest effective = request;
+    effective.filter = f;
+    PrintSettings settings;
+    settings.header = headerTexts(effective);
+    settings.titulo = request.titulo;
+    settings.printType = f.printType;
+    settings.quebra = f.quebra;
+    settings.imprimirObservacao = request.imprimirObservacao;
+    settings.usuario = UsuarioAtual();
+    layouts.setSettings(std::move(settings));
+
+    if (d->progress && !d->progress(PrintStage::Query, 0, 0))
+        throw PrintCancelled();
+    d->expedicao.open();
+    if (d->expedicao.eof())
+        return false;
+
+    // AbreResumoAbate
+    d->resumoAbate.close();
+    composeResumoAbate(f).applyTo(d->resumoAbate);
+    d->resumoAbate.open();
+    return true;
+}
+
+int ShippingReport::writePdf(const QString& path)
+{
+    int pages = 0;
+    writeBeside(path, [&](const QString& temp) {
+        platform::report::PdfWriter pdf(temp);
+        platform::report::Generator gen(*d->report);
+        platform::report::Document& doc = gen.document();
+        d->generate(gen, [&](int page) {
+            pdf.writePage(doc, page);
+            doc.releasePage(page);
+        });
+        pdf.finish(doc);
+        pages = pdf.pagesWritten();
+    });
+    return pages;
+}
+
+long long ShippingReport::writeXlsx(const QString& path)
+{
+    platform::db::Query& q = d->expedicao;
+    long long rows = 0;
+    writeBeside(path, [&](const QString& temp) {
+        platform::xlsx::Workbook book(temp);
+        platform::xlsx::Worksheet& sheet = book.addWorksheet(QStringLiteral("Relatório"));
+        const int n = q.fieldCount();
+        for (int c = 0; c < n; ++c)
+            sheet.writeText(0, c, q.field(c).name());
+        d->expedicaoPipe.first();
+        for (; !q.eof(); d->expedicaoPipe.next()) {
+            ++rows;
+            for (int c = 0; c < n; ++c) {
+                platform::db::Field& f = q.field(c);
+                if (f.isNull())
+                    continue;
+                switch (f.dataType()) {
+                case platform::db::FieldType::Float:
+                case platform::db::FieldType::Integer:
+                    sheet.writeNumber(int(rows), c, f.asFloat());
+                    break;
+                case platform::db::FieldType::Date:
+                case platform::db::FieldType::DateTime:
+                    sheet.writeDate(int(rows), c, f.asDateTime());
+                    break;
+                default:
+                    sheet.writeText(int(rows), c, f.displayText());
+                    break;
+                }
+            }
+        }
+        book.save();
+    });
+    return rows;
+}
+
+ShippingReport::Totals ShippingReport::totalGeral() const
+{
+    Totals t;
+    for (const auto& item : d->report->summary().items()) {
+        if (item->kind() != platform::report::ItemKind::Calc)
+            continue;
+        const auto& c = static_cast<const platform::report::Calc&>(*item);
+        if (c.field() == QLatin1String("PESO"))
+            t.peso = c.value();
+        else if (c.field() == QLatin1String("PESO_BRUTO"))
+            t.pesoBruto = c.value();
+        else if (c.field() == QLatin1String("QTDE_LOTE"))
+            t.qtdeLote = c.value();
+        else if (c.field() == QLatin1String("QUANTIDADE"))
+            t.quantidade = c.value();
+    }
+    return t;
+}
+
+void ShippingReport::print()
+{
+    platform::report::Report& r = *d->report;
+    platform::report::Generator gen(r);
+    d->generate(gen, [](int) {});
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(r.documentName());
+    if (!platform::report::runPrintDialog(printer, gen.document().pageCount(), r.showPrintDialog()))
+        return;
+    platform::report::printDocument(gen.document(), printer);
+}
+
+void ShippingReport::close() { d->expedicao.close(); }
+
+}  // namespace shipping

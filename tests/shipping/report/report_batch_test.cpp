@@ -1,0 +1,132 @@
+// korvo-report, the batch road: options, refusals with the window's messages and exit
+// status 2, files written only when complete.
+#include "shipping/tools/report_options.h"
+#include "tests/shipping/demo_plant.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shipping::batch::parseReportOptions;
+
+struct ToolRun {
+    int exitCode;
+    QString out, err;
+};
+
+ToolRun korvoReport(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/korvo-report"), args);
+    if (!p.waitForFinished(120000))
+        throw std::runtime_error("korvo-report did not finish");
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(ReportOptions, FiltersAndDefaults)
+{
+    auto r = parseReportOptions({QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--pdf"), QStringLiteral("o.pdf")});
+    ASSERT_TRUE(r.options);
+    EXPECT_TRUE(r.options->filter.romaneio.checked);  // as the window opens: load list 0
+    EXPECT_EQ(r.options->filter.romaneio.code, 0);
+
+    r = parseReportOptions({QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--xlsx"), QStringLiteral("o.xlsx"),
+                            QStringLiteral("--pedido"), QStringLiteral("12"), QStringLiteral("--movimento"),
+                            QStringLiteral("01/02/2026 08:30,01/02/2026 17:00"), QStringLiteral("--tipo"),
+                            QStringLiteral("sintetico"), QStringLiteral("--quebra"), QStringLiteral("pedido")});
+    ASSERT_TRUE(r.options);
+    const auto& f = r.options->filter;
+    EXPECT_FALSE(f.romaneio.checked);
+    EXPECT_TRUE(f.pedido.checked);
+    EXPECT_EQ(f.pedido.code, 12);
+    EXPECT_TRUE(f.movimento.checked);
+    EXPECT_NEAR(f.movimento.end - f.movimento.start, 8.5 / 24, 1e-9);
+    EXPECT_EQ(f.printType, shipping::PrintType::Sintetico);
+    EXPECT_EQ(f.quebra, shipping::Quebra::Pedido);
+}
+
+TEST(ReportOptions, RefusesBadInput)
+{
+    const QStringList base{QStringLiteral("--db"), QStringLiteral("x.db")};
+    const QStringList bad[] = {
+        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--xlsx"), QStringLiteral("b.xlsx")},
+        {},
+        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--producao"), QStringLiteral("31/02/2026,01/03/2026")},
+        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--romaneio"), QStringLiteral("1x")},
+        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--tipo"), QStringLiteral("resumo")},
+        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--faturamento"), QStringLiteral("01/01/2026 10:00,02/01/2026")},
+        {QStringLiteral("--pdf")},
+    };
+    for (const QStringList& args : bad) {
+        const auto r = parseReportOptions(base + args);
+        EXPECT_FALSE(r.options) << args.join(u' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.output.startsWith(QLatin1String("korvo-report: "))) << r.output.toStdString();
+    }
+}
+
+TEST(KorvoReport, WritesTheReportAndRefusesLikeTheWindow)
+{
+    const QString db = shipping::test::demoPlantPath();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
+
+    const ToolRun help = korvoReport({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--romaneio N")));
+
+    const ToolRun ok = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
+                                QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_TRUE(ok.out.contains(QStringLiteral("Total Geral:"))) << ok.out.toStdString();
+    ASSERT_TRUE(QFile::exists(pdf));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    EXPECT_TRUE(good.startsWith("%PDF-"));
+    f.close();
+
+    struct Refusal {
+        QStringList args;
+        const char16_t* message;
+    };
+    const Refusal refusals[] = {
+        {{QStringLiteral("--regiao"), QStringLiteral("1")}, u"É Necessário escolher uma das opções!!!"},
+        {{QStringLiteral("--producao"), QStringLiteral("02/01/2026,01/01/2026")}, u"Data de Produção Inválida!!!"},
+        {{QStringLiteral("--op"), QStringLiteral("0")},
+         u"É Necessário escolher mais uma das opções ou informar um número de Ordem de Produção!!!"},
+        {{QStringLiteral("--romaneio"), QStringLiteral("0")}, u"Não há nada para Imprimir ou Usuário sem permissões!"},
+        {{QStringLiteral("--romaneio"), QStringLiteral("999999")},
+         u"Atenção! O Romaneio ou Pedido não possui itens expedidos. Por favor, verifique!"},
+        {{QStringLiteral("--linhas"), QStringLiteral("1,x")}, u"Lista de linhas inválida"},
+        {{QStringLiteral("--empresa"), QStringLiteral("99"), QStringLiteral("--romaneio"), QStringLiteral("1")},
+         u"Empresa 99 não encontrada"},
+    };
+    for (const Refusal& r : refusals) {
+        const ToolRun result = korvoReport(QStringList{QStringLiteral("--db"), db, QStringLiteral("--pdf"), pdf} + r.args);
+        EXPECT_EQ(result.exitCode, 2) << r.args.join(u' ').toStdString() << ": " << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QString::fromUtf16(r.message))) << result.err.toStdString();
+    }
+    // None of the refused runs touched the file written before.
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), good);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    const QString xlsx = dir.filePath(QStringLiteral("linhas.xlsx"));
+    const ToolRun sheet = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
+                                   QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--xlsx"), xlsx});
+    ASSERT_EQ(sheet.exitCode, 0) << sheet.err.toStdString();
+    EXPECT_TRUE(QFile::exists(xlsx));
+}
+
+}  // namespace
