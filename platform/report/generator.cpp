@@ -6,7 +6,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +18,12 @@ namespace platform::report {
 namespace {
 
 constexpr double kEpsilon = 0.5;  // dots
+// Texts shrunk to fit their box use sizes in quarter points, so a long report adds only a
+// few fonts to the document, and never go below 4 pt (smaller is not legible on paper).
+constexpr int kFitStepsPerPoint = 4;
+constexpr int kFitMinSteps = 4 * kFitStepsPerPoint;
+// Op::font is one byte.
+constexpr std::size_t kMaxFonts = 256;
 
 struct LaidOp {
     Op op;
@@ -58,7 +66,58 @@ struct Shared {
         fontOf[&item] = {item.font(), idx};
         return idx;
     }
+
+    TextWidths& widthsOf(int font)
+    {
+        if (static_cast<int>(widths.size()) <= font)
+            widths.resize(static_cast<std::size_t>(font) + 1);
+        auto& w = widths[static_cast<std::size_t>(font)];
+        if (!w)
+            w = std::make_unique<TextWidths>(doc->fonts[static_cast<std::size_t>(font)]);
+        return *w;
+    }
+
+    // Document font `font` at `steps` quarter points; -1 when the document has no room for
+    // another font.
+    int resized(int font, int steps)
+    {
+        const auto key = std::make_pair(font, steps);
+        if (auto it = resizedFonts.find(key); it != resizedFonts.end())
+            return it->second;
+        QFont f = doc->fonts[static_cast<std::size_t>(font)];
+        f.setPointSizeF(static_cast<double>(steps) / kFitStepsPerPoint);
+        if (doc->fonts.size() >= kMaxFonts && std::find(doc->fonts.begin(), doc->fonts.end(), f) == doc->fonts.end())
+            return -1;
+        const int idx = doc->fontIndex(f);
+        while (static_cast<int>(metrics.size()) <= idx)
+            metrics.emplace_back(doc->fonts[metrics.size()], referenceDevice());
+        resizedFonts.emplace(key, idx);
+        return idx;
+    }
+
+    std::vector<std::unique_ptr<TextWidths>> widths;  // per document font, made when first needed
+    std::map<std::pair<int, int>, int> resizedFonts;  // (font, quarter points) -> document font
 };
+
+// Drops characters from the end the text is not aligned to (both ends when centred) until
+// it fits `box`: what a clip at the box's edges would leave, without half glyphs.
+void cutToWidth(QString& text, TextWidths& widths, double box, Qt::Alignment align)
+{
+    bool fromFront = (align & Qt::AlignRight) != 0;
+    const bool centred = (align & Qt::AlignHCenter) != 0;
+    while (!text.isEmpty() && widths.width(text) > box) {
+        if (fromFront) {
+            const qsizetype n = text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate() ? 2 : 1;
+            text.remove(0, n);
+        } else {
+            const qsizetype s = text.size();
+            const qsizetype n = s > 1 && text[s - 1].isLowSurrogate() && text[s - 2].isHighSurrogate() ? 2 : 1;
+            text.chop(n);
+        }
+        if (centred)
+            fromFront = !fromFront;
+    }
+}
 
 }  // namespace
 
@@ -99,7 +158,10 @@ private:
     double layoutItems(const std::vector<std::unique_ptr<Item>>& items, double x0, double y0, double designHeight,
                        std::vector<LaidOp>& out);
     double layoutItem(Item& item, double x, double y, std::vector<LaidOp>& out);
-    void addText(std::vector<LaidOp>& out, const Item& item, double x, double y, double w, double h, QString text);
+    // fit: a single-line text, shrunk to its box when the item asks for it.
+    void addText(std::vector<LaidOp>& out, const Item& item, double x, double y, double w, double h, QString text,
+                 bool fit = true);
+    void fitToBox(LaidOp& lo);
 
     Report& report_;
     Sink& sink_;
@@ -348,7 +410,8 @@ double Runner::layoutItems(const std::vector<std::unique_ptr<Item>>& items, doub
     return std::max(designHeight + shiftAt(designHeight), contentBottom);
 }
 
-void Runner::addText(std::vector<LaidOp>& out, const Item& item, double x, double y, double w, double h, QString text)
+void Runner::addText(std::vector<LaidOp>& out, const Item& item, double x, double y, double w, double h, QString text,
+                     bool fit)
 {
     if (text.isEmpty())
         return;
@@ -361,7 +424,47 @@ void Runner::addText(std::vector<LaidOp>& out, const Item& item, double x, doubl
     lo.op.w = static_cast<float>(w);
     lo.op.h = static_cast<float>(h);
     lo.text = std::move(text);
+    if (fit && item.shrinksToFit()) {
+        fitToBox(lo);
+        if (lo.text.isEmpty())
+            return;
+    }
     out.push_back(std::move(lo));
+}
+
+void Runner::fitToBox(LaidOp& lo)
+{
+    const double box = lo.op.w;
+    const int base = lo.op.font;
+    const double width = shared_.widthsOf(base).width(lo.text);
+    if (width <= box)
+        return;
+    // The size scaled by how much the text is too wide, rounded down to a step; a step
+    // less each time rounding still leaves it too wide.
+    const double size = shared_.doc->fonts[static_cast<std::size_t>(base)].pointSizeF();
+    int chosen = base;
+    if (size > 0 && box > 0) {
+        const int below = static_cast<int>(std::ceil(size * kFitStepsPerPoint)) - 1;
+        int steps = std::clamp(static_cast<int>(std::floor(size * kFitStepsPerPoint * box / width)), kFitMinSteps,
+                               std::max(below, kFitMinSteps));
+        for (; steps <= below; --steps) {
+            const int f = shared_.resized(base, steps);
+            if (f < 0)
+                break;
+            chosen = f;
+            if (steps == kFitMinSteps || shared_.widthsOf(f).width(lo.text) <= box)
+                break;
+        }
+    }
+    if (chosen != base) {
+        // Same baseline as at full size, so the text stays in line with its neighbours.
+        const double drop =
+            shared_.metrics[static_cast<std::size_t>(base)].ascent() - shared_.metrics[static_cast<std::size_t>(chosen)].ascent();
+        lo.op.font = static_cast<std::uint8_t>(chosen);
+        lo.op.y += static_cast<float>(drop);
+        lo.op.h = std::max(0.0f, lo.op.h - static_cast<float>(drop));
+    }
+    cutToWidth(lo.text, shared_.widthsOf(chosen), box, Qt::Alignment::fromInt(lo.op.flags));
 }
 
 double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& out)
@@ -396,7 +499,7 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
             addText(out, item, x, y, w, h, text);
         } else {
             const std::size_t before = out.size();
-            addText(out, item, x, y, w, h, v.effectiveTemplate());
+            addText(out, item, x, y, w, h, v.effectiveTemplate(), false);
             if (out.size() > before) {
                 out.back().op.kind = Op::PageVariable;
                 out.back().op.flags |= static_cast<std::uint16_t>(static_cast<int>(v.variable()) << 8);
@@ -417,7 +520,7 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
             count = std::min(count, fit);
         }
         for (int i = 0; i < count; ++i)
-            addText(out, item, x, y + i * lineHeight, w, lineHeight, lines[i]);
+            addText(out, item, x, y + i * lineHeight, w, lineHeight, lines[i], false);
         return m.stretches() ? std::max(h, count * lineHeight) : h;
     }
     case ItemKind::Line: {
@@ -699,7 +802,7 @@ struct Generator::Impl {
     Runner runner;
     bool done = false;
 
-    explicit Impl(Report& r) : report(r), shared{doc.get(), {}, {}}, sink(r, *doc), runner(r, sink, shared)
+    explicit Impl(Report& r) : report(r), shared{doc.get(), {}, {}, {}, {}}, sink(r, *doc), runner(r, sink, shared)
     {
         installFontSubstitutions();
         sink.setRunner(&runner);

@@ -74,6 +74,15 @@ public:
     bool collapsesWhenHidden() const { return collapse_; }
     void setCollapseWhenHidden(bool c) { collapse_ = c; }
 
+    // A single-line text (label, data field, total, print date or time) wider than its box
+    // is printed in a smaller size that fits, keeping its alignment and baseline, so a long
+    // total never runs into the next column. The size goes down in steps of a quarter point
+    // to 4 pt; what still does not fit there is cut at the box's edge. Memos wrap instead;
+    // page numbers are only known after layout and keep their size. Off: the text keeps its
+    // font and may overflow its box.
+    bool shrinksToFit() const { return shrinkToFit_; }
+    void setShrinkToFit(bool s) { shrinkToFit_ = s; }
+
 protected:
     Item(ItemKind kind, QString name) : kind_(kind), name_(std::move(name)) { setFont(10); }
 
@@ -84,6 +93,7 @@ private:
     bool visible_ = true;
     bool stretch_ = false;
     bool collapse_ = false;
+    bool shrinkToFit_ = true;
     QFont font_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
 };

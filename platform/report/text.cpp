@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPdfWriter>
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -154,6 +155,53 @@ QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double w
             out.push_back(paras[k]);
     }
     return out;
+}
+
+TextWidths::TextWidths(const QFont& font) : metrics_(font, referenceDevice())
+{
+    advance_.fill(std::nanf(""));
+}
+
+float TextWidths::advance(char16_t c)
+{
+    float& a = advance_[c];
+    if (std::isnan(a))
+        a = static_cast<float>(metrics_.horizontalAdvance(QChar(c)));
+    return a;
+}
+
+float TextWidths::kerning(char16_t a, char16_t b)
+{
+    std::unique_ptr<Row>& row = kerning_[a];
+    if (!row) {
+        row = std::make_unique<Row>();
+        row->fill(std::nanf(""));
+    }
+    float& k = (*row)[b];
+    if (std::isnan(k)) {
+        const QChar pair[2] = {QChar(a), QChar(b)};
+        const double v = metrics_.horizontalAdvance(QString(pair, 2)) - advance(a) - advance(b);
+        k = std::abs(v) < 1e-4 ? 0.0f : static_cast<float>(v);
+    }
+    return k;
+}
+
+double TextWidths::width(QStringView text)
+{
+    // Control characters and the C1 range have no advance of their own in a line of text.
+    auto tabled = [](char16_t c) { return c >= 0x20 && (c < 0x7f || c >= 0xa0) && c < 0x100; };
+    double w = 0;
+    char16_t prev = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!tabled(c))
+            return metrics_.horizontalAdvance(text.toString());
+        if (i > 0)
+            w += kerning(prev, c);
+        w += advance(c);
+        prev = c;
+    }
+    return w;
 }
 
 }  // namespace platform::report

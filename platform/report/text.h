@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <array>
+#include <memory>
+
 class QPaintDevice;
 
 namespace platform::report {
@@ -31,5 +34,26 @@ double toDayCount(const QDateTime& dt);
 // Splits text into lines that fit `width` (dots) in `metrics`: hard breaks at CR/LF, word
 // wrap at blanks, long words cut between characters only when charWrap.
 QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double width, bool wordWrap, bool charWrap);
+
+// Widths of single-line texts in one font on the reference device. Measuring a whole
+// string shapes it (microseconds each), too slow for every field of a long report; here a
+// Latin-1 text costs a table look-up per character: each character's advance and each
+// pair's kerning are measured once, the way the PDF writer places its glyphs. Other
+// texts are measured whole.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont& font);
+    double width(QStringView text);
+    const QFontMetricsF& metrics() const { return metrics_; }
+
+private:
+    using Row = std::array<float, 256>;
+    float advance(char16_t c);
+    float kerning(char16_t a, char16_t b);
+
+    QFontMetricsF metrics_;
+    Row advance_;
+    std::array<std::unique_ptr<Row>, 256> kerning_;  // by first character, allocated when met
+};
 
 }  // namespace platform::report
