@@ -84,7 +84,8 @@ QString usageText()
         "  --xlsx ARQUIVO           grava as linhas do relatório em planilha xlsx\n"
         "  --help                   mostra esta ajuda\n"
         "\n"
-        "Sem nenhum filtro, o romaneio fica marcado com código 0, como a janela abre.\n"
+        "Sem nenhum filtro, o romaneio fica marcado com código 0, como a janela abre; a região\n"
+        "sozinha não basta (é preciso mais um filtro).\n"
         "Saída: 0 arquivo gravado; 2 filtros recusados ou nada a imprimir; 1 erro.\n");
 }
 
@@ -134,9 +135,9 @@ ParseResult parseReportOptions(const QStringList& args)
                 code(f.produto);
             else if (a == QLatin1String("--op"))
                 code(f.op);
-            else if (a == QLatin1String("--regiao")) {
-                f.regiao = {true, parseCode(a, value())};  // narrows, is no filter of its own
-            } else if (a == QLatin1String("--linhas"))
+            else if (a == QLatin1String("--regiao"))
+                code(f.regiao);
+            else if (a == QLatin1String("--linhas"))
                 text(f.linhas);
             else if (a == QLatin1String("--caixa"))
                 text(f.caixa);

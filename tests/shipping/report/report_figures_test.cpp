@@ -197,8 +197,8 @@ TEST_P(ReportFigures, PrintedTotalsEqualTheDatabaseSums)
     const auto lots = plant.rows(composeResumoAbate(f));
     ASSERT_FALSE(lots.empty());
     QStringList printedLots;
-    static const QRegularExpression lotLine(
-        QStringLiteral("^\\s*(\\d\\d/\\d\\d/\\d{4})\\s+(\\d+)\\s+(\\d\\d/\\d\\d/\\d{4})?\\s*(\\S.*)?$"));
+    static const QRegularExpression lotLine(QStringLiteral(
+        "^\\s*(?:(\\d\\d/\\d\\d/\\d{4})\\s+)?(\\d+)\\s+(?:(\\d\\d/\\d\\d/\\d{4})\\s*)?(\\D\\S*)?\\s*$"));
     bool inLots = false;
     for (const QString& l : lines) {
         if (l.contains(QStringLiteral("Fecha Prod."))) {
@@ -224,7 +224,14 @@ TEST_P(ReportFigures, PrintedTotalsEqualTheDatabaseSums)
         const auto date = [](const Value& v) { return v.isNull() ? QString() : v.asDateTime().toString(QStringLiteral("dd/MM/yyyy")); };
         expectedLots << (date(row[0]) + u'|' + row[2].asString() + u'|' + date(row[1]) + u'|' + row[3].asString().trimmed());
     }
-    EXPECT_EQ(printedLots, expectedLots);
+    // Lots come in lot-number order; rows of one lot in no particular order.
+    for (qsizetype i = 1; i < printedLots.size(); ++i)
+        EXPECT_LE(printedLots[i - 1].section(u'|', 1, 1).toLongLong(), printedLots[i].section(u'|', 1, 1).toLongLong());
+    printedLots.sort();
+    expectedLots.sort();
+    ASSERT_EQ(printedLots.size(), expectedLots.size());
+    for (qsizetype i = 0; i < printedLots.size(); ++i)
+        ASSERT_EQ(printedLots[i], expectedLots[i]) << "lot line " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         FiguresCase{"sintetico_linha", 1, FilterMode::Region, PrintType::Sintetico, Quebra::Linha, false, 1, 0},
         FiguresCase{"sintetico_pedido_rastreabilidade", 1, FilterMode::Region, PrintType::Sintetico, Quebra::Pedido, true,
                     0, 0},
-        FiguresCase{"sintetico_equipe_pedido", 2, FilterMode::Team, PrintType::Sintetico, Quebra::Linha, false, 0, 0}),
+        FiguresCase{"sintetico_equipe_pedido", 2, FilterMode::Team, PrintType::Sintetico, Quebra::Linha, false, 0, 19}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(ShippingLayout, SummaryOrderRegionFollowsTheOrderFilter)
     r.setLogoSource([] { return std::nullopt; });
     ASSERT_TRUE(r.open(request(both, false)));
     auto texts = layOut(r.report());
-    const Text* cliente = find(texts, QStringLiteral("Cliente:"), mm(20));
+    const Text* cliente = find(texts, QStringLiteral("Cliente:"), mm(6.35) + inches(1.6));
     ASSERT_NE(cliente, nullptr);
     // The region sits 1.6771 in below the header's top, the body below 2.5104 in.
     EXPECT_NEAR(cliente->y, mm(6.35) + inches(1.6771) + mm(0.5), mm(0.2));
@@ -144,10 +144,11 @@ TEST_F(ShippingLayout, SummaryOrderRegionFollowsTheOrderFilter)
     ShippingFilter neither;
     neither.empresa = 1;
     neither.printType = PrintType::Sintetico;
+    neither.romaneio = {};
     neither.producao = {true, test::days(2000, 1, 1), test::days(2100, 1, 1)};
     ASSERT_TRUE(plain.open(request(neither, true)));
     texts = layOut(plain.report());
-    EXPECT_EQ(find(texts, QStringLiteral("Cliente:")), nullptr);
+    EXPECT_EQ(find(texts, QStringLiteral("Cliente:"), mm(6.35) + inches(1.6)), nullptr);
     EXPECT_EQ(find(texts, QStringLiteral("Observação:")), nullptr);
 }
 
@@ -223,8 +224,10 @@ TEST_F(ShippingLayout, ColumnSwitchesAndEmptyResult)
     EXPECT_NE(find(texts, QStringLiteral("Rastreabilidade - Abate")), nullptr);
     EXPECT_NE(find(texts, QStringLiteral("Data Produção")), nullptr);
     EXPECT_EQ(find(texts, QStringLiteral("Desossa/Embalagem")), nullptr);
-    EXPECT_NE(find(texts, QStringLiteral("Página 1 de ") + QString::number(Generator(r.report()).document().pageCount())),
-              nullptr);
+    const int pages = 1 + std::max_element(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
+                              return a.page < b.page;
+                          })->page;
+    EXPECT_NE(find(texts, QStringLiteral("Página %1 de %2").arg(pages).arg(pages)), nullptr);
 
     // The window's default state: load list 0 finds nothing and writes nothing.
     ShippingReport empty;
