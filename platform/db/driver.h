@@ -106,6 +106,14 @@ public:
         return true;
     }
 
+    // Called every so often while the statement works, executing as well as fetching,
+    // until it is replaced (an empty function removes it). Returning false stops the
+    // statement: the call that was working throws Error(ErrorCode::Cancelled) and the
+    // cursor has no more rows. It is called only inside this cursor's own calls, so other
+    // statements of the connection never see it. Drivers that cannot look in on a running
+    // statement keep this default and let it run to its end.
+    virtual void setProgressHandler(std::function<bool()> handler) { (void)handler; }
+
 private:
     std::vector<Value> stepped_;  // the row advance() read, for drivers that do not override it
 };

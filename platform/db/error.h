@@ -20,6 +20,7 @@ enum class ErrorCode {
     UnknownField,      // field name not in the result
     NotOpen,           // dataset operation on a closed dataset
     Server,            // error raised by the database (text holds the server's code and text)
+    Cancelled,         // a progress handler asked to stop the statement
 };
 
 class Error : public std::runtime_error {

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace platform::db {
 
@@ -644,6 +645,8 @@ void Query::open()
 
     try {
         cursor_ = conn.query(t->sql, values, hints);
+        handlerThrew_ = false;
+        watchCursor();
         const auto& cols = cursor_->columns();
         if (cols.empty())
             throw Error(ErrorCode::General, QStringLiteral("A instrução não retorna um conjunto de resultados."));
@@ -716,6 +719,32 @@ void Query::close()
     bof_ = true;
 }
 
+void Query::setProgressHandler(std::function<bool()> handler)
+{
+    progress_ = std::move(handler);
+    watchCursor();
+}
+
+// The cursor gets a wrapper that remembers when the handler itself threw: that stops the
+// statement as surely as a false, and must close the query the same way.
+void Query::watchCursor()
+{
+    if (!cursor_)
+        return;
+    if (!progress_) {
+        cursor_->setProgressHandler({});
+        return;
+    }
+    cursor_->setProgressHandler([this] {
+        try {
+            return progress_();
+        } catch (...) {
+            handlerThrew_ = true;
+            throw;
+        }
+    });
+}
+
 bool Query::fetchOne()
 {
     if (cursorDone_ || !cursor_)
@@ -726,8 +755,17 @@ bool Query::fetchOne()
     bool fetched = false;
     try {
         fetched = cursor_->fetchCells(*store_);
+    } catch (const Error& e) {
+        store_->abortRow();
+        // Stopped by its handler, the rows fetched so far are not the result that was asked
+        // for: none of them stays readable, and the query may be opened again.
+        if (e.code() == ErrorCode::Cancelled || std::exchange(handlerThrew_, false))
+            close();
+        throw;
     } catch (...) {
         store_->abortRow();
+        if (std::exchange(handlerThrew_, false))
+            close();
         throw;
     }
     if (fetched) {
@@ -757,7 +795,19 @@ bool Query::fetchOne()
 // in one call, instead of one call per cell read.
 bool Query::stepForward()
 {
-    if (!cursor_->advanceRow(currentRow_.data(), spareText_.data())) {
+    bool stepped = false;
+    try {
+        stepped = cursor_->advanceRow(currentRow_.data(), spareText_.data());
+    } catch (const Error& e) {
+        if (e.code() == ErrorCode::Cancelled || std::exchange(handlerThrew_, false))
+            close();
+        throw;
+    } catch (...) {
+        if (std::exchange(handlerThrew_, false))
+            close();
+        throw;
+    }
+    if (!stepped) {
         cursor_.reset();
         cursorDone_ = true;
         return false;

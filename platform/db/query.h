@@ -153,6 +153,16 @@ public:
     void setUniDirectional(bool on);
     bool uniDirectional() const { return uniDirectional_; }
 
+    // Called every so often while the statement works: while open() executes it (a
+    // grouped or sorted result may take seconds before its first row) and while rows are
+    // fetched (next(), last(), recordCount()...). Returning false stops the statement:
+    // the query is closed, ready to be opened again, and the call throws
+    // Error(ErrorCode::Cancelled); an exception of the handler stops it too, closes the
+    // query alike and travels out unchanged. Kept across opens; an empty function removes
+    // it. Other queries on the same connection are not affected. Drivers that cannot
+    // interrupt a statement never call it.
+    void setProgressHandler(std::function<bool()> handler);
+
     // Cached edits: edits change only the dataset's copy, never the database.
     void setCachedUpdates(bool on) { cachedUpdates_ = on; }
     bool cachedUpdates() const { return cachedUpdates_; }
@@ -170,6 +180,7 @@ private:
     void setCurrent(int col, const Value& v);
     bool fetchOne();
     bool stepForward();
+    void watchCursor();
     const Value& readForward(std::size_t col);
     void refuseWhenForwardOnly() const;
     void rebuildParams();
@@ -185,6 +196,8 @@ private:
     bool uniDirectional_ = false;
     long long rowsAffected_ = 0;
     std::unique_ptr<Cursor> cursor_;
+    std::function<bool()> progress_;
+    bool handlerThrew_ = false;         // the progress handler threw during the cursor's last call
     bool cursorDone_ = true;
     long long pos_ = 0;      // 0-based current row
     bool eof_ = true;

@@ -12,8 +12,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <list>
 #include <unordered_set>
+#include <utility>
 
 namespace platform::db::sqlite {
 
@@ -348,6 +351,9 @@ struct SqliteConnection::Impl {
     QMultiHash<QString, std::list<Idle>::iterator> idleIndex;
 
     std::unordered_set<SqliteCursor*> cursors;
+    // The cursor whose progress handler the connection calls: set only while that
+    // cursor's statement steps.
+    SqliteCursor* progressOwner = nullptr;
 
     // Catalog cache, valid while the schema versions stay as stamped.
     mutable QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> columnCache;
@@ -409,6 +415,8 @@ public:
     }
 
     const std::vector<ColumnDesc>& columns() const override { return columns_; }
+
+    void setProgressHandler(std::function<bool()> handler) override { progress_ = std::move(handler); }
 
     bool fetch(std::vector<Value>& row) override
     {
@@ -478,7 +486,7 @@ private:
             throw Error(ErrorCode::Connection, QStringLiteral("A conexão deste conjunto de dados foi fechada."));
         if (!st_)
             return false;
-        const int rc = sqlite3_step(st_);
+        const int rc = progress_ ? stepWatched() : sqlite3_step(st_);
         if (rc == SQLITE_ROW)
             return true;
         sqlite3_stmt* st = st_;
@@ -486,6 +494,12 @@ private:
         if (rc == SQLITE_DONE) {
             conn_->release(sql_, st);
             return false;
+        }
+        if (stopped_) {
+            conn_->release(sql_, st);
+            if (handlerFailure_)
+                std::rethrow_exception(std::exchange(handlerFailure_, nullptr));
+            throw Error(ErrorCode::Cancelled, QStringLiteral("Operação cancelada pelo usuário."));
         }
         sqlite3* db = conn_->db;
         const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
@@ -495,11 +509,55 @@ private:
         throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
     }
 
+    // One step with this cursor's handler installed on the connection. The handler the
+    // connection had before (a statement stepping around this one, as when a server
+    // function runs a query) is put back afterwards, so no other statement is watched by it.
+    int stepWatched()
+    {
+        stopped_ = false;
+        SqliteCursor* const outer = conn_->progressOwner;
+        watchWith(this);
+        const int rc = sqlite3_step(st_);
+        watchWith(outer);
+        return rc;
+    }
+
+    void watchWith(SqliteCursor* owner)
+    {
+        conn_->progressOwner = owner;
+        if (owner)
+            sqlite3_progress_handler(conn_->db, kProgressPeriod, &SqliteCursor::onProgress, owner);
+        else
+            sqlite3_progress_handler(conn_->db, 0, nullptr, nullptr);
+    }
+
+    // Called by SQLite inside sqlite3_step: nothing may be thrown through it, so a failing
+    // handler stops the statement and its exception is raised once the step is back.
+    static int onProgress(void* self)
+    {
+        auto* c = static_cast<SqliteCursor*>(self);
+        try {
+            if (c->progress_())
+                return 0;
+        } catch (...) {
+            c->handlerFailure_ = std::current_exception();
+        }
+        c->stopped_ = true;
+        return 1;
+    }
+
+    // Virtual machine instructions between two calls of the handler: a fraction of a
+    // millisecond, often enough for a cancel button, rare enough to cost nothing.
+    static constexpr int kProgressPeriod = 4000;
+
     SqliteConnection::Impl* conn_;
     QString sql_;
     sqlite3_stmt* st_;
     std::vector<ColumnDesc> columns_;
     std::vector<Kind> kinds_;
+    std::function<bool()> progress_;
+    bool stopped_ = false;
+    std::exception_ptr handlerFailure_;
 };
 
 }  // namespace
