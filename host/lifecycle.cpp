@@ -2,7 +2,6 @@
 
 #include "host/modal.h"
 #include "host/module_application.h"
-#include "host/rexpedicao_window.h"
 #include "forms/pesquisa_instances.h"
 #include "forms/pesquisaglobal.h"
 #include "forms/pesquisaglobal2.h"
@@ -16,6 +15,7 @@
 #include "session/clock.h"
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
+#include "shipping/window/rexpedicao.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -110,7 +110,7 @@ void dbSync(void* handle)
 void openShippingReport(bool modal)
 {
     ensureStarted();
-    TF_RExpedicao* window = g_application->createForm(F_RExpedicao);
+    shipping::TF_RExpedicao* window = g_application->createForm(shipping::F_RExpedicao);
     const double server = DataHoraServidor();
     const double local = session::localNow();
     if (!modal) {
@@ -118,7 +118,7 @@ void openShippingReport(bool modal)
         window->show();
         return;
     }
-    QPointer<TF_RExpedicao> guard(window);
+    QPointer<shipping::TF_RExpedicao> guard(window);
     if (server - kClockTolerance > local || server + kClockTolerance < local)
         platform::ui::showWarning(QString::fromUtf16(kClockMessage));
     else
