@@ -121,28 +121,9 @@ double DataHoraServidor()
     return q.fieldByName(QStringLiteral("Data")).asDays();
 }
 
-QString SubstituiTexto(const QString& origem, const QString& procura, const QString& substituto)
-{
-    if (procura.isEmpty())
-        return origem;
-    QString result;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype p = origem.indexOf(procura, from, Qt::CaseSensitive);
-        if (p < 0) {
-            result += QStringView(origem).mid(from);
-            return result;
-        }
-        result += QStringView(origem).mid(from, p - from);
-        result += substituto;
-        from = p + procura.size();
-    }
-}
-
 void SubstituiNoSQL(platform::db::Query& query, const QString& procura, const QString& substituto)
 {
     QStringList lines = query.sql();
-    for (QString& line : lines)
-        line = SubstituiTexto(line, procura, substituto);
+    SubstituiNoSQL(lines, procura, substituto);
     query.setSql(lines);
 }

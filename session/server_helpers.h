@@ -4,6 +4,8 @@
 // releases the query before returning; none keeps state between calls. Failures of the
 // statements reach the caller (LogotipoEmpresa excepted: it turns them into no logo).
 
+#include "session/text/text_replace.h"
+
 #include <QImage>
 #include <QString>
 #include <QVariant>
@@ -41,9 +43,6 @@ QVariant EmpresaAtual();
 // The server clock in days since 1899-12-30.
 double DataHoraServidor();
 
-// Replaces every occurrence of find, left to right, never overlapping; the inserted text
-// is not searched again. An empty find leaves the source unchanged.
-QString SubstituiTexto(const QString& origem, const QString& procura, const QString& substituto);
-
-// SubstituiTexto on every line of the query's statement.
+// SubstituiTexto (session/text/text_replace.h) on every line of the query's statement;
+// the statement's parameters keep their values.
 void SubstituiNoSQL(platform::db::Query& query, const QString& procura, const QString& substituto);

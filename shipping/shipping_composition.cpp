@@ -1,8 +1,7 @@
 #include "shipping/shipping_composition.h"
 
-#include "shipping/text_replace.h"
-
 #include "platform/db/query.h"
+#include "session/text/text_replace.h"
 
 #include <QDate>
 

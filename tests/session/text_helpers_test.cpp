@@ -42,8 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplaceCase { "no_occurrence", u"select 1", u"zz", u"y", u"select 1" },
                       ReplaceCase { "empty_source", u"", u"a", u"b", u"" },
                       ReplaceCase { "accented_text", u"ação ação", u"çã", u"ca", u"acao acao" },
-                      ReplaceCase { "find_longer_than_source", u"ab", u"abc", u"x", u"ab" }),
+                      ReplaceCase { "find_longer_than_source", u"ab", u"abc", u"x", u"ab" },
+                      ReplaceCase { "replacement_equal_to_find", u"abab", u"ab", u"ab", u"abab" }),
     [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+// The statement lines the shipping composition rewrites before they reach a query.
+TEST(SubstituiNoSQL, ReplacesOnEveryLineOfAList)
+{
+    QStringList lines { QStringLiteral("a x"), QStringLiteral("x"), QStringLiteral("none") };
+    SubstituiNoSQL(lines, QStringLiteral("x"), QStringLiteral("yx"));
+    EXPECT_EQ(lines, (QStringList { QStringLiteral("a yx"), QStringLiteral("yx"), QStringLiteral("none") }));
+}
 
 TEST(SubstituiNoSQL, ReplacesOnEveryLineAndKeepsLinesApart)
 {

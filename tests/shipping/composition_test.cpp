@@ -4,7 +4,6 @@
 
 #include "shipping/shipping_composition.h"
 #include "shipping/shipping_lookups.h"
-#include "shipping/text_replace.h"
 
 #include <QDate>
 
@@ -518,35 +517,6 @@ TEST(Detalhes, ReplacedOnlyForSummaryWithOrderFilter)
     a.pedido = {true, 1};
     const auto an = composeExpedicao(a);
     EXPECT_EQ(an.statement.sql.mid(0, templateLines(an.choice.templateId).size()), templateLines(an.choice.templateId));
-}
-
-// ---------------------------------------------------------------------------------------
-
-TEST(SubstituiTexto, ReplacesLeftToRightWithoutRescanning)
-{
-    struct Row {
-        const char* src;
-        const char* find;
-        const char* repl;
-        const char* out;
-    };
-    const Row rows[] = {
-        {"aaa", "aa", "b", "ba"},
-        {"a-b", "-", "--", "a--b"},
-        {"abc", "", "x", "abc"},
-        {"xAx", "a", "b", "xAx"},  // case-sensitive
-        {"/*DETALHES*/ /*DETALHES*/", "/*DETALHES*/", "d", "d d"},
-        {"", "a", "b", ""},
-        {"abab", "ab", "ab", "abab"},
-    };
-    for (const auto& r : rows)
-        EXPECT_EQ(SubstituiTexto(QString::fromUtf8(r.src), QString::fromUtf8(r.find), QString::fromUtf8(r.repl)),
-                  QString::fromUtf8(r.out))
-            << r.src << " / " << r.find;
-
-    QStringList lines{QStringLiteral("a x"), QStringLiteral("x"), QStringLiteral("none")};
-    SubstituiNoSQL(lines, QStringLiteral("x"), QStringLiteral("yx"));
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("a yx"), QStringLiteral("yx"), QStringLiteral("none")}));
 }
 
 // ---------------------------------------------------------------------------------------
