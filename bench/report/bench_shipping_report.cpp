@@ -170,7 +170,8 @@ int main(int argc, char** argv)
             return {0, 0, report.writePdf(pdf), 0};
         }
         if (mode == QLatin1String("query")) {
-            // The query as the report reads it: forward-only, every printed column read.
+            // The query as the report reads it: forward-only, every cell read as the engine
+            // hands it over (no conversion for display).
             const ComposedExpedicao c = composeExpedicao(wholePlantRequest().filter);
             platform::db::Query q(QStringLiteral("Data_Base"));
             q.setUniDirectional(true);
@@ -180,7 +181,7 @@ int main(int argc, char** argv)
             const int n = q.fieldCount();
             for (; !q.eof(); q.next(), ++rows)
                 for (int i = 0; i < n; ++i)
-                    (void)q.field(i).value().toVariant();
+                    (void)q.field(i).value();
             return {0, 0, 0, rows};
         }
         if (mode == QLatin1String("whole-pdf")) {

@@ -87,7 +87,7 @@ double toDays(const QDateTime& dt)
     return day < 0 ? day - frac : day + frac;
 }
 
-QDateTime fromDays(double days)
+QDateTime fromDays(double days, Qt::TimeSpec spec)
 {
     if (!std::isfinite(days))
         return {};
@@ -98,7 +98,7 @@ QDateTime fromDays(double days)
         whole += days < 0 ? -1 : 1;
     }
     const QDate date = epoch().addDays(static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), spec);
 }
 
 std::int64_t Value::asInteger() const

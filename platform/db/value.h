@@ -32,7 +32,9 @@ const char* fieldTypeName(FieldType t);  // "INTEGER", "FLOAT", "STRING", "DATE"
 // Days since 1899-12-30 <-> Qt dates (local wall-clock, no time zone arithmetic).
 double toDays(const QDateTime& dt);
 double toDays(const QDate& d);
-QDateTime fromDays(double days);
+// The date-time of a day count; local time unless another spec is asked for (a UTC one
+// needs no time-zone look-up, for callers that only read its fields).
+QDateTime fromDays(double days, Qt::TimeSpec spec = Qt::LocalTime);
 
 // A value as the engine hands it over: null, integer, float, text, date-time (days) or blob.
 class Value {

@@ -120,7 +120,7 @@ class Deflater {
 public:
     Deflater()
     {
-        if (deflateInit(&z_, 6) != Z_OK)
+        if (deflateInit(&z_, 1) != Z_OK)
             throw std::runtime_error("PDF: compression unavailable");
     }
     ~Deflater() { deflateEnd(&z_); }
@@ -216,7 +216,10 @@ struct PdfWriter::Impl {
         double size = 0;   // dots, the size the face was measured at
         double ascent = 0;
         std::array<float, 256> advance{};
-        std::unique_ptr<float[]> kern;  // by code pair, NaN = not measured yet
+        // Kerning by code pair, one row of 256 per first code, made when that code first
+        // leads a pair (NaN = not measured yet). A report has many font sizes (texts shrunk
+        // to fit their boxes), so a whole table per font would grow with the document.
+        std::array<std::unique_ptr<float[]>, 256> kern;
         std::unique_ptr<QFontMetricsF> metrics;
     };
     std::vector<Font> fonts;
@@ -351,11 +354,12 @@ struct PdfWriter::Impl {
     // The kerning the layout applied between two codes (dots).
     float kerning(Font& f, std::uint8_t a, std::uint8_t b)
     {
-        if (!f.kern) {
-            f.kern = std::make_unique<float[]>(65536);
-            std::fill_n(f.kern.get(), 65536, std::nanf(""));
+        std::unique_ptr<float[]>& row = f.kern[a];
+        if (!row) {
+            row = std::make_unique<float[]>(256);
+            std::fill_n(row.get(), 256, std::nanf(""));
         }
-        float& k = f.kern[a * 256 + b];
+        float& k = row[b];
         if (std::isnan(k)) {
             const QChar pair[2] = {QChar(unicodeOf(a)), QChar(unicodeOf(b))};
             double v = f.metrics->horizontalAdvance(QString(pair, 2)) - f.advance[a] - f.advance[b];

@@ -2,6 +2,8 @@
 
 #include "platform/db/query.h"
 
+#include <QDateTime>
+
 namespace platform::report {
 
 void QueryPipeline::first()
@@ -41,7 +43,13 @@ QVariant QueryPipeline::valueAt(int index) const
 {
     if (!query_ || index < 0 || index >= query_->fieldCount() || query_->eof())
         return {};
-    return query_->field(index).value().toVariant();
+    const platform::db::Value v = query_->field(index).value();
+    if (v.isDateTime()) {
+        // A report only prints a date's fields, so it needs no time zone: a local-time
+        // QDateTime asks the C library for the zone (a stat of /etc/localtime) per value.
+        return platform::db::fromDays(v.asDays(), Qt::UTC);
+    }
+    return v.toVariant();
 }
 
 }  // namespace platform::report
