@@ -13,6 +13,7 @@
 #include "platform/xlsx/workbook.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -119,9 +120,24 @@ struct ShippingReport::Impl {
     PrintProgress progress;
     platform::report::Report* report = &layouts.ppAnalitico;
 
+    // True while one of our own steps (open, an output) runs: only then does the query's
+    // progress reach the caller, not while a preview pages through the rows.
+    bool watching = false;
+    QElapsedTimer sinceReport;
+
     Impl()
     {
         expedicao.afterOpen = [](platform::db::Query& q) { Q_ExpedicaoAfterOpen(q); };
+        // The database calls this every few thousand steps; the caller hears of it at most
+        // every 50 ms, which keeps a progress dialog alive without slowing the query.
+        expedicao.setProgressHandler([this] {
+            if (watching && progress && (!sinceReport.isValid() || sinceReport.elapsed() >= 50)) {
+                sinceReport.restart();
+                if (!progress(PrintStage::Query, expedicaoPipe.rowsRead(), expedicaoPipe.pagesLaidOut))
+                    throw PrintCancelled();
+            }
+            return true;
+        });
         layouts.setPipelines(&expedicaoPipe, &resumoPipe);
         layouts.setLogoSource([] { return LogotipoEmpresa(); });
     }
@@ -131,10 +147,15 @@ struct ShippingReport::Impl {
     void generate(platform::report::Generator& gen, OnPage&& onPage)
     {
         expedicaoPipe.progress = &progress;
+        watching = true;
         struct Reset {
-            ExpedicaoPipeline& p;
-            ~Reset() { p.progress = nullptr; }
-        } reset{expedicaoPipe};
+            Impl& d;
+            ~Reset()
+            {
+                d.expedicaoPipe.progress = nullptr;
+                d.watching = false;
+            }
+        } reset{*this};
         int done = 0;
         auto flush = [&] {
             for (; done < gen.completedPages(); ++done) {
@@ -201,6 +222,11 @@ bool ShippingReport::open(const PrintRequest& request)
 
     if (d->progress && !d->progress(PrintStage::Query, 0, 0))
         throw PrintCancelled();
+    d->watching = true;
+    struct Unwatch {
+        Impl& d;
+        ~Unwatch() { d.watching = false; }
+    } unwatch{*d};
     d->expedicao.open();
     if (d->expedicao.eof())
         return false;

@@ -7,6 +7,8 @@
 #include "platform/format/format.h"
 #include "platform/report/generator.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -248,6 +250,57 @@ TEST_F(ShippingLayout, LogoReadOncePerReportObject)
         EXPECT_FALSE(layOut(r.report()).empty());
     }
     EXPECT_EQ(reads, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShippingLayout, CancelStopsAndLeavesThePreviousFile)
+{
+    PlantSession plant(QStringLiteral("KORVO"), 1);
+    ShippingFilter whole;
+    whole.empresa = 1;
+    whole.romaneio = {};
+    whole.producao = {true, test::days(2000, 1, 1), test::days(2100, 1, 1)};
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    {
+        QFile previous(pdf);
+        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+        previous.write("previous report");
+    }
+
+    // Cancelled while the statement runs: nothing is opened; the next open works.
+    ShippingReport r;
+    r.setLogoSource([] { return std::nullopt; });
+    int queryCalls = 0;
+    r.setProgress([&](PrintStage stage, long long, int) { return !(stage == PrintStage::Query && ++queryCalls >= 2); });
+    EXPECT_THROW(r.open(request(whole, false)), PrintCancelled);
+    EXPECT_GE(queryCalls, 2);
+
+    // Cancelled on the second page: the previous file stays, no partial file is left.
+    std::vector<int> pagesSeen;
+    r.setProgress([&](PrintStage stage, long long, int pages) {
+        if (stage == PrintStage::Layout)
+            pagesSeen.push_back(pages);
+        return pages < 2;
+    });
+    ASSERT_TRUE(r.open(request(whole, false)));
+    EXPECT_THROW(r.writePdf(pdf), PrintCancelled);
+    ASSERT_FALSE(pagesSeen.empty());
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("previous report"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    // Not cancelled: the file is replaced by the whole report.
+    r.setProgress({});
+    ASSERT_TRUE(r.open(request(whole, false)));
+    EXPECT_GT(r.writePdf(pdf), 2);
+    kept.close();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().startsWith("%PDF-"));
 }
 
 }  // namespace
