@@ -353,6 +353,8 @@ void TF_RExpedicao::buildControls()
 
 void TF_RExpedicao::bindHandlers()
 {
+    // One print action serves both buttons; the sender tells printer from screen.
+    EventoVisualizaFilho = [this](QObject* sender) { B_ImprimeClick(sender); };
     auto habilita = [this](bool) { HabilitaFiltros(); };
     // A check box changed by code runs its handler too, as a user's click would.
     for (QCheckBox* b : {cbRomaneio, cbPedido, cbProduto, cbProducao, cbCaixa, cbMovimento, cbCliente, cbLinhas,
@@ -398,6 +400,10 @@ void TF_RExpedicao::bindHandlers()
 void TF_RExpedicao::setOuterHeight(int height)
 {
     outerHeight_ = height;
+    // A control just shown or hidden changes the least height only once the layouts have
+    // caught up; without this the old minimum would clamp the new height.
+    clientArea()->layout()->activate();
+    layout()->activate();
     // The frame is known once the window manager has framed the window; without one the
     // whole height is the window's own.
     const int frame = std::max(0, frameGeometry().height() - geometry().height());

@@ -1,0 +1,146 @@
+#pragma once
+// The report window as the host opens it: the module loaded with dlopen, DBSync with a
+// connection of the "host" on a demo plant, Ex_F_RExpedicao non-modal. The window, the
+// lookup dialog and the module variables are reached through the shared libraries the
+// module itself uses, so the test drives the very objects the user would.
+
+#include "forms/numedit.h"
+#include "hostapp/module_loader.h"
+#include "platform/db/query.h"
+#include "shipping/window/rexpedicao.h"
+#include "tests/session/module_test_support.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace windowtest {
+
+inline QString q(const char* s) { return QString::fromUtf8(s); }
+
+// The substitute plant has no SIGLA on the product lines, which the line dialog lists;
+// the test plant gets the column (and a few abbreviations) before any connection opens.
+inline void addLineAbbreviations(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the plant file");
+    const char* sql = "ALTER TABLE \"KORVO_VEN__LINHA\" ADD COLUMN SIGLA VARCHAR2(5);"
+                      "UPDATE \"KORVO_VEN__LINHA\" SET SIGLA = 'L' || CODIGO_LINHA;";
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK)
+        throw std::runtime_error("cannot add SIGLA: " + message);
+}
+
+// One demo plant per test program.
+inline testsupport::PlantFile& demoPlant()
+{
+    static testsupport::PlantFile* plant = [] {
+        auto* p = new testsupport::PlantFile(true);
+        addLineAbbreviations(p->path());
+        return p;
+    }();
+    return *plant;
+}
+
+// The module loaded and synchronised with a host connection whose session company is
+// `empresa`; the report window opened non-modal and made active.
+class OpenWindow {
+public:
+    explicit OpenWindow(double empresa)
+        : host(demoPlant())
+    {
+        host.exec(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
+        host.exec(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(%1); END;").arg(empresa));
+        module = std::make_unique<hostapp::ModuleLibrary>(hostapp::defaultModulePath());
+        module->dbSync(nullptr, host.handle(), nullptr);
+        module->exRExpedicao(nullptr, false);
+        window = shipping::F_RExpedicao;
+        if (!window)
+            throw std::runtime_error("no report window");
+        QApplication::setActiveWindow(window);
+        if (!QTest::qWaitForWindowExposed(window))
+            throw std::runtime_error("report window not shown");
+    }
+    ~OpenWindow()
+    {
+        if (window)
+            window->close();
+        module->libExit();
+        module.reset();  // unloading destroys the window
+    }
+    OpenWindow(const OpenWindow&) = delete;
+    OpenWindow& operator=(const OpenWindow&) = delete;
+
+    testsupport::HostConnection host;
+    std::unique_ptr<hostapp::ModuleLibrary> module;
+    shipping::TF_RExpedicao* window = nullptr;
+};
+
+// Values of a one-column statement on the module's connection, as texts.
+inline QStringList column(const QString& sql)
+{
+    platform::db::Query query;
+    query.setSql(sql);
+    query.open();
+    QStringList out;
+    for (; !query.eof(); query.next())
+        out << query.field(0).asString();
+    return out;
+}
+
+inline QString scalar(const QString& sql)
+{
+    const QStringList values = column(sql);
+    return values.isEmpty() ? QString() : values.first();
+}
+
+// Runs `step` from the event loop (a modal dialog's own loop included) once `ready()`
+// holds. Fails instead of hanging: when it never gets ready, or when what made it ready
+// (a dialog) is still there a while after the step, the active modal window is closed.
+inline void whenReady(std::function<bool()> ready, std::function<void()> step, int timeoutMs = 20000)
+{
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        if (ready()) {
+            timer->stop();
+            timer->deleteLater();
+            step();
+            QTimer::singleShot(5000, [ready] {
+                if (!ready())
+                    return;
+                ADD_FAILURE() << "the dialog was left open";
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+            return;
+        }
+        if (clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "what the test waited for never showed";
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+        }
+    });
+    timer->start(15);
+}
+
+inline bool shown(QWidget* w) { return w && w->isVisible(); }
+
+}  // namespace windowtest
