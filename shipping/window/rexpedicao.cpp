@@ -48,12 +48,12 @@ constexpr int kRowTop = 8;
 constexpr int kRowPitch = 24;
 constexpr int kRowHeight = 21;
 constexpr int kBoxLeft = 8;
-constexpr int kBoxWidth = 124;
-constexpr int kFieldLeft = 136;
+constexpr int kBoxWidth = 140;
+constexpr int kFieldLeft = 150;
 constexpr int kCodeWidth = 80;
 constexpr int kButtonWidth = 22;
 constexpr int kDateWidth = 96;
-constexpr int kDateTimeWidth = 140;
+constexpr int kDateTimeWidth = 160;
 
 // "Window" for a filter that is on, "menu" for one that is off, as the system paints them.
 const QColor kOnColour(Qt::white);
@@ -313,11 +313,11 @@ void TF_RExpedicao::buildControls()
     EdtNomeRelatorio->setGeometry(kFieldLeft, 8, kClientWidth - kFieldLeft - 8, kRowHeight);
     Label_Coluna = plainLabel(pnlBottom, QStringLiteral("Label_Coluna"),
                               QStringLiteral("Nomenclatura coluna Desossa/Embalagem"),
-                              QRect(kBoxLeft, 8 + kRowPitch + 4, 230, kRowHeight));
+                              QRect(kBoxLeft, 8 + kRowPitch + 4, 260, kRowHeight));
     cxColuna = new QComboBox(pnlBottom);
     cxColuna->setObjectName(QStringLiteral("cxColuna"));
     cxColuna->addItems({QStringLiteral("Desossa/Embalagem"), QStringLiteral("Data Produção")});
-    cxColuna->setGeometry(kBoxLeft + 236, 8 + kRowPitch + 4, 160, kRowHeight);
+    cxColuna->setGeometry(kBoxLeft + 266, 8 + kRowPitch + 4, 160, kRowHeight);
     pnlBottom->setFixedHeight(rdgQuebra->height() + 35);
     layout->addWidget(pnlBottom);
 

@@ -39,8 +39,8 @@ TF_RExpedicaoLinhas::TF_RExpedicaoLinhas(QWidget* parent) : TF_Single_Form5(pare
     setWindowTitle(QStringLiteral("Linhas de Produtos"));
     resize(320, kHeight);
 
-    SpeedButton1 = addToolButton(QStringLiteral("SpeedButton1"), QStringLiteral("Selecionar &Tudo"), QString(), 66, 95);
-    SpeedButton2 = addToolButton(QStringLiteral("SpeedButton2"), QStringLiteral("&Ok"), QString(), 161);
+    SpeedButton1 = addToolButton(QStringLiteral("SpeedButton1"), QStringLiteral("Selecionar &Tudo"), QString(), 66, 110);
+    SpeedButton2 = addToolButton(QStringLiteral("SpeedButton2"), QStringLiteral("&Ok"), QString(), 176);
 
     Q_Linhas.setSql(QStringList{QStringLiteral("SELECT L.CODIGO_LINHA"), QStringLiteral(", L.DESCRICAO"),
                                 QStringLiteral(", L.SIGLA"), QStringLiteral("FROM KORVO_VEN.LINHA L"),

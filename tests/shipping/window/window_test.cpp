@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -790,6 +791,29 @@ TEST_F(WindowTest, CancelInTheProgressDialogEndsThePrintQuietly)
     EXPECT_FALSE(printing::F_Preview);
     EXPECT_FALSE(w->findChild<QProgressDialog*>(q("ProgressoImpressao")));
     EXPECT_FALSE(w->botaoClicado());
+}
+
+TEST_F(WindowTest, ThePrintButtonGoesToThePrinterNotThePreview)
+{
+    open(1);
+    const QString shipped = shippedLoadLists(1).value(0);
+    w->nEdit1->setValue(shipped.toDouble());
+    bool asked = false, progressUp = false;
+    int lastPage = 0;
+    whenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        asked = true;
+        lastPage = d->maxPage();
+        progressUp = w->findChild<QProgressDialog*>(q("ProgressoImpressao")) != nullptr;
+        d->reject();
+    });
+    w->B_Imprime->click();
+    EXPECT_TRUE(asked) << "the printer's dialog comes first";
+    EXPECT_GE(lastPage, 1) << "offered the pages laid out";
+    EXPECT_TRUE(progressUp);
+    EXPECT_FALSE(printing::F_Preview);
+    EXPECT_FALSE(w->findChild<QProgressDialog*>(q("ProgressoImpressao")));
+    EXPECT_TRUE(recorded.messages().empty()) << texts().join(u'|').toStdString();
 }
 
 struct PreviewCase {
