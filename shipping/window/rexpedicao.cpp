@@ -634,7 +634,10 @@ void TF_RExpedicao::B_ImprimeClick(QObject* sender)
     if (antes.romaneio.code != 0 || antes.pedido.code != 0)
         VerificaItensExpedidos(antes.pedido.code, antes.romaneio.code);
 
-    // Template and layout always follow the controls as they are now.
+    // Template and layout always follow the controls as they are now; only the analytic
+    // layout carries the production order.
+    if (cbOp->isChecked())
+        rgTipoImpressaoNovo->setItemIndex(int(PrintType::Analitico));
     rgTipoImpressaoNovoClick();
     imprime(sender, printRequest());
 }

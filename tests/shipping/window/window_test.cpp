@@ -329,6 +329,21 @@ TEST_F(WindowTest, ThePrintTypeSetsHeightBreakAndTitle)
     EXPECT_EQ(w->escolha().templateId, shipping::TemplateId::Analitico);
 }
 
+TEST_F(WindowTest, TheColumnChoiceRenamesTheProductionDateHeadingOfBothLayouts)
+{
+    open(1);
+    auto heading = [this](platform::report::Report& r, const char* name) {
+        auto* label = r.item<platform::report::Label>(q(name));
+        return label ? label->text() : q("<no such label>");
+    };
+    w->cxColuna->setCurrentIndex(1);
+    EXPECT_EQ(heading(w->report().ppAnalitico(), "ppLabelProducaoA"), q("Data Produção"));
+    EXPECT_EQ(heading(w->report().ppSintetico(), "ppLabelProducaoS"), q("Data Produção"));
+    w->cxColuna->setCurrentIndex(0);
+    EXPECT_EQ(heading(w->report().ppAnalitico(), "ppLabelProducaoA"), q("Desossa/Embalagem"));
+    EXPECT_EQ(heading(w->report().ppSintetico(), "ppLabelProducaoS"), q("Desossa/Embalagem"));
+}
+
 TEST_F(WindowTest, TheProductionOrderFilterLocksTheAnalyticType)
 {
     open(1);
