@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -621,6 +622,12 @@ PrintRequest TF_RExpedicao::printRequest() const
 void TF_RExpedicao::B_ImprimeClick(QObject* sender)
 {
     TF_Print_Form5::B_ImprimeClick(sender);
+    if (saidaAbortada_) {
+        // The print base took the focus away first and the field refused: the abort of its
+        // leave ends this action too.
+        saidaAbortada_ = false;
+        platform::ui::abortSilently();
+    }
 
     const ShippingFilter antes = filtro();
     if (const std::optional<CheckFailure> falha = checkFilter(antes)) {
@@ -753,14 +760,27 @@ void TF_RExpedicao::b_OpClick()
 }
 
 void TF_RExpedicao::nEdit6Exit() { mostraNome(LookupField::Regiao, nEdit6, Label10); }
+void TF_RExpedicao::verificaNaSaida(double pedido, double romaneio)
+{
+    try {
+        VerificaItensExpedidos(pedido, romaneio);
+    } catch (const platform::ui::SilentAbort&) {
+        // Qt cannot carry the abort out of the focus change; a print action that caused the
+        // change (in the same dispatch) sees the mark, anything later finds it cleared.
+        saidaAbortada_ = true;
+        QTimer::singleShot(0, this, [this] { saidaAbortada_ = false; });
+        throw;
+    }
+}
+
 void TF_RExpedicao::nEdit1Exit()
 {
-    VerificaItensExpedidos(0, double(nEdit1->value()));
+    verificaNaSaida(0, double(nEdit1->value()));
     mostraNome(LookupField::Romaneio, nEdit1, Label1);
 }
 void TF_RExpedicao::nEdit2Exit()
 {
-    VerificaItensExpedidos(double(nEdit2->value()), 0);
+    verificaNaSaida(double(nEdit2->value()), 0);
     mostraNome(LookupField::Pedido, nEdit2, Label2);
 }
 void TF_RExpedicao::nEdit5Exit() { mostraNome(LookupField::Agente, nEdit5, Label8); }

@@ -182,12 +182,15 @@ private:
     void pesquisa(LookupField field, forms::TNumEdit* edit, void (TF_RExpedicao::*leave)());
     void mostraNome(LookupField field, forms::TNumEdit* edit, QLabel* label);
     void imprime(QObject* sender, const PrintRequest& request);
+    // The shipped-items check of a leave handler.
+    void verificaNaSaida(double pedido, double romaneio);
 
     QString Filtro_Digitacao_Pedido = QStringLiteral("R");
     TemplateChoice Escolha{TemplateId::Analitico, ReportLayout::Analitico};
     std::unique_ptr<ShippingReport> Report;
     std::vector<FilterRow> rows_;
     int outerHeight_ = kHeightAnalitico;
+    bool saidaAbortada_ = false;  // a leave refused during the current dispatch
 };
 
 // The most recent report window (Ex_F_RExpedicao stores each new one here).

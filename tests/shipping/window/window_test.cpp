@@ -470,21 +470,44 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowTest, PrintingALoadListWithoutShippedItemsShowsTheErrorOnly)
+struct UnshippedCase {
+    const char* name;
+    bool focusedWhenPrinting;  // the print base takes the focus away first: the field's check runs
+    bool leftBefore;           // the field was left (and complained) before the click
+    std::size_t errors;
+};
+
+class UnshippedTest : public WindowTest, public ::testing::WithParamInterface<UnshippedCase> {};
+
+// One complaint per action: when leaving the field fails as the print starts, the print ends
+// with it; a complaint of an earlier leave does not stop a later print from checking again.
+TEST_P(UnshippedTest, ALoadListWithoutShippedItemsStopsThePrint)
 {
     open(1);
     w->nEdit1->setValue(999999);
+    if (GetParam().leftBefore)
+        leave(w->nEdit1);
+    if (GetParam().focusedWhenPrinting) {
+        w->nEdit1->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(10);
     w->B_Visualiza->click();
-    // Taking the focus away first (the print base's guard) may run the field's own check,
-    // which shows the same error; nothing else may follow it.
-    ASSERT_FALSE(recorded.messages().empty());
+    ASSERT_EQ(recorded.messages().size(), GetParam().errors) << texts().join(u'|').toStdString();
     for (const auto& m : recorded.messages()) {
         EXPECT_EQ(m.kind, MessageKind::Error);
         EXPECT_EQ(m.text, kSemItens);
         EXPECT_EQ(m.buttons, platform::ui::Ok);
     }
     EXPECT_FALSE(printing::F_Preview);
+    EXPECT_FALSE(w->findChild<QProgressDialog*>(q("ProgressoImpressao")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnshippedTest,
+                         ::testing::Values(UnshippedCase{"typed_then_printed", false, false, 1},
+                                           UnshippedCase{"printed_from_the_field", true, false, 1},
+                                           UnshippedCase{"left_then_printed", false, true, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- lookups and names ---------------------------------------------------------------------------
 
@@ -595,13 +618,24 @@ TEST_F(WindowTest, ACancelledLookupChangesNothing)
     EXPECT_TRUE(recorded.messages().empty());
 }
 
-TEST_F(WindowTest, F3ElsewhereAndOtherKeysDoNotOpenTheLookup)
+TEST_F(WindowTest, OtherKeysDoNotOpenTheLookup)
 {
     open(1);
     w->cbCliente->setChecked(true);
-    QTest::keyClick(w->nEdit4, Qt::Key_F2);
-    QTest::keyClick(w->nEdit4, Qt::Key_5);
-    EXPECT_FALSE(shown(forms::F_PesquisaGlobal5));
+    // Should a key open the lookup after all, its loop is ended instead of hanging the test.
+    bool opened = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (shown(forms::F_PesquisaGlobal5)) {
+            opened = true;
+            forms::F_PesquisaGlobal5->B_Cancela->click();
+        }
+    });
+    watch.start(20);
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_F4, Qt::Key_5})
+        QTest::keyClick(w->nEdit4, key);
+    QTest::qWait(60);
+    EXPECT_FALSE(opened);
     EXPECT_TRUE(w->nEdit4->text().endsWith(u'5')) << "other keys reach the field";
 }
 
