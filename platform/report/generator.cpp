@@ -428,6 +428,10 @@ void Runner::addText(std::vector<LaidOp>& out, const Item& item, double x, doubl
         fitToBox(lo);
         if (lo.text.isEmpty())
             return;
+    } else if (fit && item.cutsToFit()) {
+        cutToWidth(lo.text, shared_.widthsOf(lo.op.font), w, Qt::Alignment::fromInt(lo.op.flags));
+        if (lo.text.isEmpty())
+            return;
     }
     out.push_back(std::move(lo));
 }

@@ -82,6 +82,11 @@ public:
     // font and may overflow its box.
     bool shrinksToFit() const { return shrinkToFit_; }
     void setShrinkToFit(bool s) { shrinkToFit_ = s; }
+    // With shrinking off, the text keeps its font and is cut at the box's edge instead of
+    // overflowing it: for names and descriptions, where the start of the text is what the
+    // reader needs and a smaller size would only make a column harder to read.
+    bool cutsToFit() const { return cutToFit_; }
+    void setCutToFit(bool c) { cutToFit_ = c; }
 
 protected:
     Item(ItemKind kind, QString name) : kind_(kind), name_(std::move(name)) { setFont(10); }
@@ -94,6 +99,7 @@ private:
     bool stretch_ = false;
     bool collapse_ = false;
     bool shrinkToFit_ = true;
+    bool cutToFit_ = false;
     QFont font_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
 };

@@ -35,6 +35,16 @@ DataField* field(ItemContainer& c, const QString& f, double x, double y, double 
     return d;
 }
 
+// Names and descriptions are cut at their box; numbers, codes and dates shrink instead,
+// since a cut figure would be a wrong one.
+template <typename T>
+T* cut(T* item)
+{
+    item->setShrinkToFit(false);
+    item->setCutToFit(true);
+    return item;
+}
+
 Line* rule(ItemContainer& c, double x, double y, double w, const QString& name = {})
 {
     return c.addLine(mm(x), mm(y), mm(w), 0, name);
@@ -124,7 +134,7 @@ void buildFilterSummary(Band& band, bool analytic)
         const QString name = QString::fromUtf16(r.name);
         label(band, QString::fromUtf16(r.caption), captionX, y, 21, step, 7, false, true, Qt::AlignRight,
               QStringLiteral("ppLabelFiltro") + name);
-        label(band, {}, valueX, y, valueW, step, 7, false, true, Qt::AlignLeft, QStringLiteral("ppFiltro") + name);
+        cut(label(band, {}, valueX, y, valueW, step, 7, false, true, Qt::AlignLeft, QStringLiteral("ppFiltro") + name));
     };
     for (std::size_t i = 0; i < left.size(); ++i)
         row(left[i], 0, 22, 76, top + step * double(i));
@@ -259,7 +269,7 @@ void ShippingLayouts::buildSlaughterLots(Report& sub)
     field(detail, QStringLiteral("DATA_PRODUCAO"), 0, 0, 20, 3.4, 7, false, Qt::AlignLeft, kDateFormat);
     field(detail, QStringLiteral("NUMERO_LOTE"), 22, 0, 18, 3.4, 7, false, Qt::AlignRight);
     field(detail, QStringLiteral("DATA_ABATE"), 44, 0, 20, 3.4, 7, false, Qt::AlignLeft, kDateFormat);
-    field(detail, QStringLiteral("ORIGEM"), 68, 0, 60, 3.4, 7);
+    cut(field(detail, QStringLiteral("ORIGEM"), 68, 0, 60, 3.4, 7));
 
     Band& summary = sub.summary();
     summary.setHeight(mm(4.2));
@@ -302,15 +312,15 @@ void ShippingLayouts::buildAnalitico()
     label(h1, QStringLiteral("Cliente:"), 0, r2, 15, lh, 9, true);
     field(h1, QStringLiteral("CODIGO_CLIENTE"), 15, r2, 14, lh, 9, true, Qt::AlignRight);
     label(h1, QStringLiteral("-"), 29.5, r2, 3, lh, 9, true);
-    field(h1, QStringLiteral("RAZAO_CLIENTE"), 32.5, r2, 76, lh, 9, true);
+    cut(field(h1, QStringLiteral("RAZAO_CLIENTE"), 32.5, r2, 76, lh, 9, true));
     label(h1, QStringLiteral("Agente:"), 110, r2, 14, lh, 9, true);
     field(h1, QStringLiteral("CODIGO_AGENTE"), 124, r2, 12, lh, 9, true, Qt::AlignRight);
     label(h1, QStringLiteral("-"), 136.5, r2, 3, lh, 9, true);
-    field(h1, QStringLiteral("Descrição_Agente"), 139.5, r2, kPageWidth - 139.5, lh, 9, true);
+    cut(field(h1, QStringLiteral("Descrição_Agente"), 139.5, r2, kPageWidth - 139.5, lh, 9, true));
     label(h1, QStringLiteral("Motorista:"), 0, r3, 18, lh, 9, true);
     field(h1, QStringLiteral("CODIGO_MOTORISTA"), 18, r3, 11, lh, 9, true, Qt::AlignRight);
     label(h1, QStringLiteral("-"), 29.5, r3, 3, lh, 9, true);
-    field(h1, QStringLiteral("MOTORISTA"), 32.5, r3, 76, lh, 9, true);
+    cut(field(h1, QStringLiteral("MOTORISTA"), 32.5, r3, 76, lh, 9, true));
     label(h1, QStringLiteral("Placa:"), 110, r3, 12, lh, 9, true);
     field(h1, QStringLiteral("PLACA"), 122, r3, 24, lh, 9, true);
     label(h1, QStringLiteral("Container:"), 148, r3, 19, lh, 9, true);
@@ -334,7 +344,7 @@ void ShippingLayouts::buildAnalitico()
     label(h2, QStringLiteral("Linha:"), 0, 0.5, 11, lh, 9, true, true);
     field(h2, QStringLiteral("CODIGO_LINHA"), 11, 0.5, 12, lh, 9, true, Qt::AlignRight)->setFont(9, true, true);
     label(h2, QStringLiteral("-"), 23.5, 0.5, 3, lh, 9, true, true);
-    field(h2, QStringLiteral("DESCRICAO_LINHA"), 26.5, 0.5, 120, lh, 9, true)->setFont(9, true, true);
+    cut(field(h2, QStringLiteral("DESCRICAO_LINHA"), 26.5, 0.5, 120, lh, 9, true))->setFont(9, true, true);
     rule(h2, 0, 5.0, kPageWidth);
     struct Heading {
         const char16_t* text;
@@ -368,7 +378,7 @@ void ShippingLayouts::buildAnalitico()
     d.setHeight(mm(3.4));
     const double dh = 3.4;
     field(d, QStringLiteral("COD_PRODUTO"), 0.5, 0, 8.2, dh, 7, false, Qt::AlignRight);
-    field(d, QStringLiteral("DESC_PRODUTO"), 9.5, 0, 25.1, dh, 7);
+    cut(field(d, QStringLiteral("DESC_PRODUTO"), 9.5, 0, 25.1, dh, 7));
     field(d, QStringLiteral("VALIDADE"), 34.7, 0, 25.7, dh, 7, false, Qt::AlignLeft, {}, QStringLiteral("ppDBTextRastreabilidadeA"));
     field(d, QStringLiteral("PESO"), 60.9, 0, 11.1, dh, 7, false, Qt::AlignRight, kWeightFormat);
     field(d, QStringLiteral("PESO_BRUTO"), 72.8, 0, 14.0, dh, 7, false, Qt::AlignRight, kWeightFormat);
@@ -509,7 +519,7 @@ void ShippingLayouts::buildSintetico()
     d.setHeight(mm(4.0));
     const double dh = 4.0;
     field(d, QStringLiteral("COD_PRODUTO"), 0, 0.3, 11.4, dh, 7, false, Qt::AlignRight);
-    field(d, QStringLiteral("DESC_PRODUTO"), 12.4, 0.3, 63.0, dh, 7);
+    cut(field(d, QStringLiteral("DESC_PRODUTO"), 12.4, 0.3, 63.0, dh, 7));
     field(d, QStringLiteral("VALIDADE"), 75.7, 0.3, 25.7, dh, 7, false, Qt::AlignLeft, {}, QStringLiteral("ppDBTextRastreabilidadeS"));
     field(d, QStringLiteral("PESO"), 106.6, 0.3, 19.6, dh, 7, false, Qt::AlignRight, kWeightFormat);
     field(d, QStringLiteral("PESO_BRUTO"), 127.0, 0.3, 19.6, dh, 7, false, Qt::AlignRight, kWeightFormat);
@@ -591,6 +601,8 @@ void ShippingLayouts::setOrderRegion(bool pedidoFilter, bool imprimirObservacao)
         {u"ppDBTextCodigoMotorista", u"CODIGO_MOTORISTA"}, {u"ppDBTextMotorista", u"MOTORISTA"},
         {u"ppDBTextPlaca", u"PLACA"},                   {u"ppDBTextContainer", u"NUMERO_CONTAINER"},
     };
+    for (const char16_t* name : {u"ppDBTextRazaoCliente", u"ppDBTextAgente", u"ppDBTextMotorista"})
+        cut(ppSintetico.item<DataField>(QString::fromUtf16(name)));
     for (const auto& [item, column] : bindings)
         ppSintetico.item<DataField>(QString::fromUtf16(item))
             ->setField(pedidoFilter ? QString::fromUtf16(column) : QString());

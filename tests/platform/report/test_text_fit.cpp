@@ -231,6 +231,38 @@ TEST_F(TextFitTest, OptOutAndMemosKeepTheirSize)
     EXPECT_EQ(gen.document().fonts.size(), 1u);
 }
 
+// Names and descriptions may ask to be cut instead: same font, whole characters up to the
+// box's edge on the side the text is aligned to.
+TEST_F(TextFitTest, CutKeepsTheFontAndTheAlignedEnd)
+{
+    const QString text = QStringLiteral("PICANHA BOVINA RESFRIADA EMBALADA A VÁCUO");
+    for (Qt::Alignment align : {Qt::AlignLeft, Qt::AlignRight}) {
+        Report r;
+        r.title().setHeight(mm(10));
+        Label* l = r.title().addLabel(text, mm(10), 0, mm(25), mm(4));
+        l->setFont(7);
+        l->setAlignment(align);
+        l->setShrinkToFit(false);
+        l->setCutToFit(true);
+        Generator gen(r);
+        gen.run();
+        const auto texts = drawnTexts(gen.document(), 0);
+        ASSERT_EQ(texts.size(), 1u);
+        const Drawn& d = texts[0];
+        SCOPED_TRACE(d.text.toStdString());
+        EXPECT_DOUBLE_EQ(d.font.pointSizeF(), 7.0);
+        EXPECT_GT(d.text.size(), 5);
+        EXPECT_LT(d.text.size(), text.size());
+        EXPECT_TRUE(align == Qt::AlignLeft ? text.startsWith(d.text) : text.endsWith(d.text));
+        EXPECT_GE(d.left, d.boxLeft - 0.5);
+        EXPECT_LE(d.right, d.boxRight + 0.5);
+        // One more character would not have fitted.
+        const QFontMetricsF fm(d.font, referenceDevice());
+        const QString longer = align == Qt::AlignLeft ? text.left(d.text.size() + 1) : text.right(d.text.size() + 1);
+        EXPECT_GT(fm.horizontalAdvance(longer), d.boxRight - d.boxLeft);
+    }
+}
+
 // Texts of many different widths in one column add only a font per quarter point, not
 // one per text.
 TEST_F(TextFitTest, ShrunkSizesShareFonts)
