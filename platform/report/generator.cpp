@@ -148,12 +148,11 @@ private:
     void collectFields(const std::vector<std::unique_ptr<Item>>& items);
     void snapshot(std::vector<QVariant>& into);
     QVariant valueOf(const QString& field);
-    void placeBand(Band& band)
-    {
-        Laid laid = layoutBand(band);
-        if (!laid.empty())
-            sink_.place(std::move(laid));
-    }
+    void placeBand(Band& band);
+    // The sub-report that ends a growing band, if there is one: its rows go to the sink
+    // band by band instead of into the band, so a sub-report of any length costs only the
+    // page under construction.
+    static SubReport* streamedSubReport(Band& band);
 
     double layoutItems(const std::vector<std::unique_ptr<Item>>& items, double x0, double y0, double designHeight,
                        std::vector<LaidOp>& out);
@@ -184,6 +183,8 @@ private:
     bool hadRow_ = false;
     int openGroups_ = 0;
     std::vector<double>* breaks_ = nullptr;  // forced page breaks of the band being laid out
+    SubReport* streamed_ = nullptr;          // laid out after its band, straight to the sink
+    double streamedX_ = 0, streamedY_ = 0;   // where it starts in the band
 };
 
 int Runner::slotOf(const QString& field)
@@ -345,6 +346,61 @@ bool Runner::step()
         return false;
     }
     return false;
+}
+
+SubReport* Runner::streamedSubReport(Band& band)
+{
+    if (!band.isDynamic())
+        return nullptr;
+    SubReport* sub = nullptr;
+    for (const auto& i : band.items())
+        if (i->isVisible() && i->kind() == ItemKind::SubReport && i->stretches() && (!sub || i->top() > sub->top()))
+            sub = static_cast<SubReport*>(i.get());
+    if (!sub)
+        return nullptr;
+    for (const auto& i : band.items())
+        if (i.get() != sub && i->isVisible() && i->top() >= sub->top())
+            return nullptr;  // something prints below it: it must stay inside the band
+    return sub;
+}
+
+void Runner::placeBand(Band& band)
+{
+    streamed_ = streamedSubReport(band);
+    Laid laid = layoutBand(band);
+    SubReport* sub = std::exchange(streamed_, nullptr);
+    if (!sub || !band.isVisible()) {
+        if (!laid.empty())
+            sink_.place(std::move(laid));
+        return;
+    }
+    // The band down to where the sub-report starts, then the sub-report's own bands.
+    double bottom = streamedY_;
+    for (const LaidOp& o : laid.ops)
+        bottom = std::max(bottom, static_cast<double>(o.op.y + std::max(0.0f, o.op.h)));
+    laid.height = bottom;
+    if (!laid.empty())
+        sink_.place(std::move(laid));
+    class ForwardSink : public Sink {
+    public:
+        ForwardSink(Sink& to, double x) : to_(to), x_(static_cast<float>(x)) {}
+        void place(Laid&& band) override
+        {
+            for (LaidOp& o : band.ops)
+                o.op.x += x_;
+            to_.place(std::move(band));
+        }
+        void pageBreak() override { to_.pageBreak(); }
+        void finish() override {}
+
+    private:
+        Sink& to_;
+        float x_;
+    };
+    ForwardSink forward(sink_, streamedX_);
+    Runner child(sub->report(), forward, shared_);
+    child.runAll();
+    report_.currentValue_ = [this](const QString& f) { return valueOf(f); };
 }
 
 Laid Runner::layoutBand(Band& band)
@@ -582,6 +638,11 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
     }
     case ItemKind::SubReport: {
         auto& s = static_cast<SubReport&>(item);
+        if (&s == streamed_) {
+            streamedX_ = x;
+            streamedY_ = y;
+            return 0;
+        }
         // The child's bands stack inside the item, one under the other.
         // Its page breaks become forced breaks of the band that holds it.
         class StackSink : public Sink {
