@@ -505,7 +505,7 @@ void ShippingLayouts::buildSintetico()
         {u"Peso Bruto", 127.0, 19.6, true, u""},
         {u"Qtde.", 147.6, 9.0, true, u""},
         {u"Nº Peças", 157.7, 11.6, true, u""},
-        {u"Desossa/Embalagem", 170.4, 19.6, false, u"ppLabelProducaoS"},
+        {u"Desossa/Embalagem", 170.4, 26.9, false, u"ppLabelProducaoS"},
     };
     for (const Heading& hd : headings)
         label(h4, QString::fromUtf16(hd.text), hd.x, 5.8, hd.w, 3.6, 8, false, false,
