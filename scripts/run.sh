@@ -20,5 +20,9 @@ fi
 # Without a display the report window cannot open: the same report goes to a PDF file,
 # the analytic layout of the demo plant's first load list.
 romaneio=$("$bin/korvo-sql" --db "$db" "SELECT MIN(SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.ROMANEIO WHERE CODIGO_EMPRESA = 1" | tail -n 1)
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+fi
 out=${KORVO_REPORT_PDF:-$data_dir/conferencia-expedicao-romaneio-$romaneio.pdf}
 exec "$bin/korvo-report" --db "$db" --romaneio "$romaneio" --pdf "$out" "$@"
