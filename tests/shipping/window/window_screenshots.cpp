@@ -105,10 +105,13 @@ int main(int argc, char** argv)
         w->cbMovimento->setChecked(false);
         w->cbRegiao->setChecked(false);
         shootPrint(w, QStringLiteral("ProgressoImpressao"), QStringLiteral("F_Preview_analitico"));
+        w->rgTipoImpressaoNovo->button(1)->click();
+        save(w, QStringLiteral("F_RExpedicao_regiao_sintetico"));
     }
     {
         OpenWindow team(2);
         shipping::TF_RExpedicao* w = team.window;
+        save(w, QStringLiteral("F_RExpedicao_equipe_analitico"));
         w->rgTipoImpressaoNovo->button(1)->click();
         save(w, QStringLiteral("F_RExpedicao_equipe_sintetico"));
         w->nEdit1->setValue(firstShippedLoadList(2).toDouble());
