@@ -132,6 +132,9 @@ void appendClauses(const ShippingFilter& f, ClauseTarget target, Statement& out,
 
 ShippingFilter normalizedForPrint(ShippingFilter filter)
 {
+    // Only the analytic templates carry the production order.
+    if (filter.op.checked)
+        filter.printType = PrintType::Analitico;
     if (filter.printType == PrintType::Sintetico && filter.caixa.checked) {
         filter.caixa.checked = false;
         filter.caixa.text.clear();

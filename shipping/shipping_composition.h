@@ -18,8 +18,9 @@ class Query;
 
 namespace shipping {
 
-// The window clears the box filter when the summary type is chosen (and again right
-// before composing); composition applies the same rule so every road agrees.
+// The print-type rules of the window, which it applies again right before composing: the
+// production-order filter forces the analytic type, the summary type drops the box filter.
+// Composition applies them too, so every road agrees.
 ShippingFilter normalizedForPrint(ShippingFilter filter);
 
 // Line codes of the "Linhas" filter: split at commas, each item trimmed and converted to

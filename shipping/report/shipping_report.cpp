@@ -100,15 +100,6 @@ QString ObservacoesRomaneio(double romaneio)
     return text;
 }
 
-// The production-order filter forces the analytic type; the summary type drops the box
-// filter. The window applies both to its controls; every road applies them here too.
-ShippingFilter printFilter(ShippingFilter f)
-{
-    if (f.op.checked)
-        f.printType = PrintType::Analitico;
-    return normalizedForPrint(std::move(f));
-}
-
 }  // namespace
 
 struct ShippingReport::Impl {
@@ -189,7 +180,7 @@ void ShippingReport::setProgress(PrintProgress progress) { d->progress = std::mo
 
 bool ShippingReport::open(const PrintRequest& request)
 {
-    const ShippingFilter f = printFilter(request.filter);
+    const ShippingFilter f = normalizedForPrint(request.filter);
     const ComposedExpedicao composed = composeExpedicao(f);
     const bool summary = composed.choice.layout == ReportLayout::Sintetico;
     ShippingLayouts& layouts = d->layouts;

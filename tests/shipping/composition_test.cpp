@@ -365,6 +365,20 @@ TEST(Clauses, SummaryDropsBoxFilter)
     EXPECT_TRUE(composeExpedicao(f).statement.text().contains(QLatin1String("IPL.NUMERO_CAIXA = :CAIXA")));
 }
 
+TEST(Clauses, ProductionOrderForcesTheAnalyticType)
+{
+    // Only the analytic templates carry ITPCP; a summary with the production-order filter
+    // would compose a statement the server rejects. Also with code 0, as the window does.
+    for (double op : {0.0, 7.0}) {
+        auto f = everyFilter(FilterMode::Team, PrintType::Sintetico);
+        f.op = {true, op};
+        const auto c = composeExpedicao(f);
+        EXPECT_EQ(c.choice.layout, ReportLayout::Analitico) << op;
+        EXPECT_TRUE(c.statement.text().contains(QLatin1String("IPL.NUMERO_CAIXA = :CAIXA"))) << op;
+        EXPECT_EQ(c.statement.param(QStringLiteral("QUEBRA")), nullptr);
+    }
+}
+
 TEST(Clauses, ProductionDateLiteralsComeFromTheDateValues)
 {
     struct Row {
