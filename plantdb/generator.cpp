@@ -144,15 +144,16 @@ struct Line {
     int seq;
     const char* code;
     const char* name;
+    const char* sigla;
 };
 const std::array<Line, 7> kLines = {{
-    {1, "1", "BOVINOS RESFRIADOS"},
-    {2, "2", "BOVINOS CONGELADOS"},
-    {3, "3", "MIÚDOS BOVINOS"},
-    {4, "4", "CORTES ESPECIAIS"},
-    {5, "5", "QUARTOS E CARCAÇAS"},
-    {6, "10", "SUÍNOS"},
-    {7, "12", "SUBPRODUTOS"},
+    {1, "1", "BOVINOS RESFRIADOS", "BRF"},
+    {2, "2", "BOVINOS CONGELADOS", "BCG"},
+    {3, "3", "MIÚDOS BOVINOS", "MIU"},
+    {4, "4", "CORTES ESPECIAIS", "CES"},
+    {5, "5", "QUARTOS E CARCAÇAS", "QCA"},
+    {6, "10", "SUÍNOS", "SUI"},
+    {7, "12", "SUBPRODUTOS", "SUB"},
 }};
 
 struct Product {
@@ -394,9 +395,9 @@ private:
         }
 
         {
-            Ins lin(db_, "KORVO_VEN__LINHA", "SEQUENCIAL_LINHA,CODIGO_LINHA,DESCRICAO");
+            Ins lin(db_, "KORVO_VEN__LINHA", "SEQUENCIAL_LINHA,CODIGO_LINHA,DESCRICAO,SIGLA");
             for (const Line& l : kLines)
-                lin.i(l.seq).t(l.code).t(l.name).run();
+                lin.i(l.seq).t(l.code).t(l.name).t(l.sigla).run();
             Ins prd(db_, "KORVO_VEN__PRODUTO",
                     "SEQUENCIAL_PRODUTO,CODIGO_PRODUTO,DESCRICAO,SEQUENCIAL_LINHA,TIPO_PECA,TIPO_CLASSIFICACAO,UNIDADE,"
                     "PESO_MEDIO");

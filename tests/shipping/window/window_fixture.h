@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -27,31 +26,11 @@ namespace windowtest {
 
 inline QString q(const char* s) { return QString::fromUtf8(s); }
 
-// The substitute plant has no SIGLA on the product lines, which the line dialog lists;
-// the test plant gets the column (and a few abbreviations) before any connection opens.
-inline void addLineAbbreviations(const QString& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
-        throw std::runtime_error("cannot open the plant file");
-    const char* sql = "ALTER TABLE \"KORVO_VEN__LINHA\" ADD COLUMN SIGLA VARCHAR2(5);"
-                      "UPDATE \"KORVO_VEN__LINHA\" SET SIGLA = 'L' || CODIGO_LINHA;";
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-    const std::string message = err ? err : "";
-    sqlite3_free(err);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK)
-        throw std::runtime_error("cannot add SIGLA: " + message);
-}
-
 // One demo plant per test program.
 inline testsupport::PlantFile& demoPlant()
 {
     static testsupport::PlantFile* plant = [] {
-        auto* p = new testsupport::PlantFile(true);
-        addLineAbbreviations(p->path());
-        return p;
+        return new testsupport::PlantFile(true);
     }();
     return *plant;
 }
