@@ -339,6 +339,7 @@ void ShippingLayouts::buildAnalitico()
 
     // Group 2: the product line, with the column headings.
     Group& g2 = r.addGroup(QStringLiteral("DESCRICAO_LINHA"));
+    g2.setReprintHeader(true);  // a line continued on the next page keeps its headings
     Band& h2 = g2.header();
     h2.setHeight(mm(9.4));
     label(h2, QStringLiteral("Linha:"), 0, 0.5, 11, lh, 9, true, true);
@@ -479,6 +480,7 @@ void ShippingLayouts::buildSintetico()
 
     // Group 4: the break (product line or order), with the column headings.
     Group& g4 = r.addGroup(QStringLiteral("QUEBRA_REL"));
+    g4.setReprintHeader(true);  // a break continued on the next page keeps its headings
     Band& h4 = g4.header();
     h4.setDynamic(true);
     h4.setHeight(mm(9.8));

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,12 +205,33 @@ TEST_F(ShippingLayout, SummaryBreakByOrder)
         "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.SEQUENCIAL_ROMANEIO = 1 AND IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO "
         "AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO")});
     ASSERT_GT(orders.size(), 1u);
-    EXPECT_EQ(count(texts, QStringLiteral("Pedido:"), kBelowHeader), long(orders.size()));
+    // Each break header shows "Pedido:" and the order number on its line; a break that
+    // goes on to the next page shows it again there, under the page header.
+    QStringList printed;
+    std::set<int> pagesWithCaption;
+    for (const Text& caption : texts) {
+        if (caption.text != QLatin1String("Pedido:") || caption.y <= kBelowHeader)
+            continue;
+        pagesWithCaption.insert(caption.page);
+        for (const Text& t : texts)
+            if (t.page == caption.page && std::abs(t.y - caption.y) < 1 && t.x > caption.x && t.x < caption.x + mm(40))
+                printed << t.text;
+    }
+    printed.removeDuplicates();
+    QStringList expected;
+    for (const auto& o : orders)
+        expected << o[0].asString();
+    printed.sort();
+    expected.sort();
+    EXPECT_EQ(printed, expected);
+    // Every page before the grand total is inside some break.
+    const Text* total = find(texts, QStringLiteral("Total Geral:"));
+    ASSERT_NE(total, nullptr);
+    for (int p = 0; p < total->page; ++p)
+        EXPECT_TRUE(pagesWithCaption.count(p)) << "page " << p + 1;
     EXPECT_EQ(count(texts, QStringLiteral("Linha:"), kBelowHeader), 0);
     // The footer keeps its caption when the break is by order.
     EXPECT_EQ(count(texts, QStringLiteral("Total da Linha:")), long(orders.size()));
-    for (const auto& o : orders)
-        EXPECT_NE(find(texts, o[0].asString(), kBelowHeader), nullptr) << o[0].asString().toStdString();
 }
 
 TEST_F(ShippingLayout, ColumnSwitchesAndEmptyResult)
