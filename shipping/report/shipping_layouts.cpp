@@ -76,7 +76,9 @@ struct SumColumns {
     double peso[2], bruto[2], qtde[2], pecas[2];
 };
 
-constexpr SumColumns kAnaliticoSums{{60.9, 11.1}, {72.8, 14.0}, {87.6, 7.1}, {96.3, 8.7}};
+// The analytic weight column is narrow, but nothing prints to its left in the footers:
+// its sums take that room, still ending under the column.
+constexpr SumColumns kAnaliticoSums{{35.0, 37.0}, {72.8, 14.0}, {87.6, 7.1}, {96.3, 8.7}};
 constexpr SumColumns kSinteticoSums{{106.6, 19.6}, {127.0, 19.6}, {147.6, 9.0}, {157.7, 11.6}};
 
 void sums(ItemContainer& c, const SumColumns& cols, Group* reset, double y, double h, double pt, bool bold,
