@@ -155,6 +155,70 @@ void buildHeaderTop(Band& band, const QString& suffix, const QString& title)
     rule(band, 0, 14.2, kPageWidth);
 }
 
+
+// The order's people and vehicle, two rows in 9 pt bold, then "Observação:" and its memo,
+// both collapsing when hidden. The analytic order header binds the fields at once; the
+// summary's order region binds them per print (`bound` false: the fields start unbound
+// and are found by their names). `sfx` tells the layouts' observation items apart.
+void orderDetails(ItemContainer& c, double top, bool bound, const QString& sfx)
+{
+    const double r1 = top, r2 = top + 4.2, r3 = top + 8.4, lh = 4.2;
+    struct Slot {
+        const char16_t* caption;
+        double captionX, captionW;
+        const char16_t* code;   // the code column, and its item name
+        const char16_t* codeName;
+        double codeX, codeW;
+        const char16_t* name;  // the name column (cut at its box), and its item name
+        const char16_t* nameName;
+        double nameX, nameW;
+        double row;
+    };
+    const Slot people[] = {
+        {u"Cliente:", 0, 15, u"CODIGO_CLIENTE", u"ppDBTextCodigoCliente", 15, 14, u"RAZAO_CLIENTE",
+         u"ppDBTextRazaoCliente", 32.5, 76, r1},
+        {u"Agente:", 110, 14, u"CODIGO_AGENTE", u"ppDBTextCodigoAgente", 124, 12,
+         bound ? u"Descrição_Agente" : u"DESCRIÇÃO_AGENTE", u"ppDBTextAgente", 139.5, kPageWidth - 139.5, r1},
+        {u"Motorista:", 0, 18, u"CODIGO_MOTORISTA", u"ppDBTextCodigoMotorista", 18, 11, u"MOTORISTA",
+         u"ppDBTextMotorista", 32.5, 76, r2},
+    };
+    auto column = [&](const char16_t* f) { return bound ? QString::fromUtf16(f) : QString(); };
+    for (const Slot& sl : people) {
+        label(c, QString::fromUtf16(sl.caption), sl.captionX, sl.row, sl.captionW, lh, 9, true);
+        field(c, column(sl.code), sl.codeX, sl.row, sl.codeW, lh, 9, true, Qt::AlignRight, {},
+              QString::fromUtf16(sl.codeName));
+        label(c, QStringLiteral("-"), sl.codeX + sl.codeW + 0.5, sl.row, 3, lh, 9, true);
+        cut(field(c, column(sl.name), sl.nameX, sl.row, sl.nameW, lh, 9, true, Qt::AlignLeft, {},
+                  QString::fromUtf16(sl.nameName)));
+    }
+    label(c, QStringLiteral("Placa:"), 110, r2, 12, lh, 9, true);
+    field(c, column(u"PLACA"), 122, r2, 24, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextPlaca"));
+    label(c, QStringLiteral("Container:"), 148, r2, 19, lh, 9, true);
+    field(c, column(u"NUMERO_CONTAINER"), 167, r2, kPageWidth - 167, lh, 9, true, Qt::AlignLeft, {},
+          QStringLiteral("ppDBTextContainer"));
+    label(c, QStringLiteral("Observação:"), 0, r3, 21, lh, 9, true, false, Qt::AlignLeft,
+          QStringLiteral("ppLabelObservacao") + sfx)
+        ->setCollapseWhenHidden(true);
+    memo(c, QStringLiteral("OBSERVACAO"), 21, r3, kPageWidth - 21, lh, 9, true, QStringLiteral("ppDBMemoObservacao") + sfx)
+        ->setCollapseWhenHidden(true);
+}
+
+// A row of column headings; numbers' headings right-aligned over them.
+struct Heading {
+    const char16_t* text;
+    double x, w;
+    bool right;
+    const char16_t* name;
+};
+
+template <std::size_t N>
+void headingRow(Band& band, const Heading (&headings)[N], double y, double h, double pt)
+{
+    for (const Heading& hd : headings)
+        label(band, QString::fromUtf16(hd.text), hd.x, y, hd.w, h, pt, false, false,
+              hd.right ? Qt::AlignRight : Qt::AlignLeft, QString::fromUtf16(hd.name));
+}
+
 }  // namespace
 
 HeaderTexts headerTexts(const PrintRequest& req)
@@ -302,7 +366,7 @@ void ShippingLayouts::buildAnalitico()
     h1.setDynamic(true);
     h1.setHeight(mm(18.6));
     rule(h1, 0, 0.5, kPageWidth);
-    const double r1 = 1.2, r2 = 5.4, r3 = 9.6, r4 = 13.8, lh = 4.2;
+    const double r1 = 1.2, r2 = 5.4, lh = 4.2;
     label(h1, QStringLiteral("Romaneio:"), 0, r1, 17, lh, 9, true);
     field(h1, QStringLiteral("NUMERO_ROMANEIO"), 17, r1, 18, lh, 9, true);
     label(h1, QStringLiteral("Pedido:"), 37, r1, 13, lh, 9, true);
@@ -311,27 +375,9 @@ void ShippingLayouts::buildAnalitico()
     field(h1, QStringLiteral("DATA_PEDIDO"), 97, r1, 21, lh, 9, true, Qt::AlignLeft, kDateFormat);
     label(h1, QStringLiteral("Data Faturamento:"), 120, r1, 31, lh, 9, true);
     field(h1, QStringLiteral("DATA_FATURAMENTO"), 151, r1, 22, lh, 9, true, Qt::AlignLeft, kDateFormat);
-    label(h1, QStringLiteral("Cliente:"), 0, r2, 15, lh, 9, true);
-    field(h1, QStringLiteral("CODIGO_CLIENTE"), 15, r2, 14, lh, 9, true, Qt::AlignRight);
-    label(h1, QStringLiteral("-"), 29.5, r2, 3, lh, 9, true);
-    cut(field(h1, QStringLiteral("RAZAO_CLIENTE"), 32.5, r2, 76, lh, 9, true));
-    label(h1, QStringLiteral("Agente:"), 110, r2, 14, lh, 9, true);
-    field(h1, QStringLiteral("CODIGO_AGENTE"), 124, r2, 12, lh, 9, true, Qt::AlignRight);
-    label(h1, QStringLiteral("-"), 136.5, r2, 3, lh, 9, true);
-    cut(field(h1, QStringLiteral("Descrição_Agente"), 139.5, r2, kPageWidth - 139.5, lh, 9, true));
-    label(h1, QStringLiteral("Motorista:"), 0, r3, 18, lh, 9, true);
-    field(h1, QStringLiteral("CODIGO_MOTORISTA"), 18, r3, 11, lh, 9, true, Qt::AlignRight);
-    label(h1, QStringLiteral("-"), 29.5, r3, 3, lh, 9, true);
-    cut(field(h1, QStringLiteral("MOTORISTA"), 32.5, r3, 76, lh, 9, true));
-    label(h1, QStringLiteral("Placa:"), 110, r3, 12, lh, 9, true);
-    field(h1, QStringLiteral("PLACA"), 122, r3, 24, lh, 9, true);
-    label(h1, QStringLiteral("Container:"), 148, r3, 19, lh, 9, true);
-    field(h1, QStringLiteral("NUMERO_CONTAINER"), 167, r3, kPageWidth - 167, lh, 9, true);
-    Label* obsCaption = label(h1, QStringLiteral("Observação:"), 0, r4, 21, lh, 9, true, false, Qt::AlignLeft,
-                              QStringLiteral("ppLabelObservacaoA"));
-    Memo* obs = memo(h1, QStringLiteral("OBSERVACAO"), 21, r4, kPageWidth - 21, lh, 9, true, QStringLiteral("ppDBMemoObservacaoA"));
-    obsCaption->setCollapseWhenHidden(true);
-    obs->setCollapseWhenHidden(true);
+    orderDetails(h1, r2, true, QStringLiteral("A"));
+    auto* obsCaption = r.item<Label>(QStringLiteral("ppLabelObservacaoA"));
+    auto* obs = r.item<Memo>(QStringLiteral("ppDBMemoObservacaoA"));
     // ppGroupHeaderBand1BeforePrint: the observation only when asked for and present.
     h1.beforePrint = [this, obsCaption, obs, &r](Band&) {
         const bool show = settings_.imprimirObservacao && !r.isFieldNull(QStringLiteral("OBSERVACAO"));
@@ -349,12 +395,6 @@ void ShippingLayouts::buildAnalitico()
     label(h2, QStringLiteral("-"), 23.5, 0.5, 3, lh, 9, true, true);
     cut(field(h2, QStringLiteral("DESCRICAO_LINHA"), 26.5, 0.5, 120, lh, 9, true))->setFont(9, true, true);
     rule(h2, 0, 5.0, kPageWidth);
-    struct Heading {
-        const char16_t* text;
-        double x, w;
-        bool right;
-        const char16_t* name;
-    };
     const Heading headings[] = {
         {u"Prod.", 0.5, 8.2, true, u""},
         {u"Descrição", 9.5, 25.1, false, u""},
@@ -368,9 +408,7 @@ void ShippingLayouts::buildAnalitico()
         {u"Desossa/Embalagem", 148.4, 24.4, false, u"ppLabelProducaoA"},
         {u"Data Expedição", 173.0, 22.8, false, u""},
     };
-    for (const Heading& hd : headings)
-        label(h2, QString::fromUtf16(hd.text), hd.x, 5.4, hd.w, 3.4, 7, false, false,
-              hd.right ? Qt::AlignRight : Qt::AlignLeft, QString::fromUtf16(hd.name));
+    headingRow(h2, headings, 5.4, 3.4, 7);
     rule(h2, 0, 9.0, kPageWidth);
 
     // Groups 7 (product) and 5 (production date): headers print nothing.
@@ -448,29 +486,8 @@ void ShippingLayouts::buildSintetico()
     // The order region, shown when the report is filtered by order.
     auto* region = header.add<Region>(QStringLiteral("ppRegion1"));
     region->setGeometry(0, inches(1.6771), mm(kPageWidth), inches(2.5104 - 1.6771));
-    const double r1 = 0.5, r2 = 4.7, r3 = 8.9, lh = 4.2;
-    label(*region, QStringLiteral("Cliente:"), 0, r1, 15, lh, 9, true);
-    field(*region, {}, 15, r1, 14, lh, 9, true, Qt::AlignRight, {}, QStringLiteral("ppDBTextCodigoCliente"));
-    label(*region, QStringLiteral("-"), 29.5, r1, 3, lh, 9, true);
-    field(*region, {}, 32.5, r1, 76, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextRazaoCliente"));
-    label(*region, QStringLiteral("Agente:"), 110, r1, 14, lh, 9, true);
-    field(*region, {}, 124, r1, 12, lh, 9, true, Qt::AlignRight, {}, QStringLiteral("ppDBTextCodigoAgente"));
-    label(*region, QStringLiteral("-"), 136.5, r1, 3, lh, 9, true);
-    field(*region, {}, 139.5, r1, kPageWidth - 139.5, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextAgente"));
-    label(*region, QStringLiteral("Motorista:"), 0, r2, 18, lh, 9, true);
-    field(*region, {}, 18, r2, 11, lh, 9, true, Qt::AlignRight, {}, QStringLiteral("ppDBTextCodigoMotorista"));
-    label(*region, QStringLiteral("-"), 29.5, r2, 3, lh, 9, true);
-    field(*region, {}, 32.5, r2, 76, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextMotorista"));
-    label(*region, QStringLiteral("Placa:"), 110, r2, 12, lh, 9, true);
-    field(*region, {}, 122, r2, 24, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextPlaca"));
-    label(*region, QStringLiteral("Container:"), 148, r2, 19, lh, 9, true);
-    field(*region, {}, 167, r2, kPageWidth - 167, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextContainer"));
-    Label* obsCaption = label(*region, QStringLiteral("Observação:"), 0, r3, 21, lh, 9, true, false, Qt::AlignLeft,
-                              QStringLiteral("ppLabelObservacaoS"));
-    Memo* obs = memo(*region, QStringLiteral("OBSERVACAO"), 21, r3, kPageWidth - 21, lh, 9, true,
-                     QStringLiteral("ppDBMemoObservacaoS"));
-    obsCaption->setCollapseWhenHidden(true);
-    obs->setCollapseWhenHidden(true);
+    const double lh = 4.2;
+    orderDetails(*region, 0.5, false, QStringLiteral("S"));
     region->setVisible(false);
     header.setHeight(inches(1.6979));
 
@@ -495,12 +512,6 @@ void ShippingLayouts::buildSintetico()
     field(h4, QStringLiteral("NUMERO_PEDIDO"), 14, 0.9, 30, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextPedido"))
         ->setVisible(false);
     rule(h4, 0, 5.4, kPageWidth);
-    struct Heading {
-        const char16_t* text;
-        double x, w;
-        bool right;
-        const char16_t* name;
-    };
     const Heading headings[] = {
         {u"Produto", 0, 11.4, true, u""},
         {u"Descrição", 12.4, 63.0, false, u""},
@@ -511,9 +522,7 @@ void ShippingLayouts::buildSintetico()
         {u"Nº Peças", 157.7, 11.6, true, u""},
         {u"Desossa/Embalagem", 170.4, 26.9, false, u"ppLabelProducaoS"},
     };
-    for (const Heading& hd : headings)
-        label(h4, QString::fromUtf16(hd.text), hd.x, 5.8, hd.w, 3.6, 8, false, false,
-              hd.right ? Qt::AlignRight : Qt::AlignLeft, QString::fromUtf16(hd.name));
+    headingRow(h4, headings, 5.8, 3.6, 8);
     rule(h4, 0, 9.6, kPageWidth);
 
     // Group 3: the product; only its footer prints (the product's sums).
@@ -605,8 +614,6 @@ void ShippingLayouts::setOrderRegion(bool pedidoFilter, bool imprimirObservacao)
         {u"ppDBTextCodigoMotorista", u"CODIGO_MOTORISTA"}, {u"ppDBTextMotorista", u"MOTORISTA"},
         {u"ppDBTextPlaca", u"PLACA"},                   {u"ppDBTextContainer", u"NUMERO_CONTAINER"},
     };
-    for (const char16_t* name : {u"ppDBTextRazaoCliente", u"ppDBTextAgente", u"ppDBTextMotorista"})
-        cut(ppSintetico.item<DataField>(QString::fromUtf16(name)));
     for (const auto& [item, column] : bindings)
         ppSintetico.item<DataField>(QString::fromUtf16(item))
             ->setField(pedidoFilter ? QString::fromUtf16(column) : QString());
