@@ -145,6 +145,17 @@ private:
     enum class Phase { Start, Rows, Summary, Done };
 
     int slotOf(const QString& field);
+    // slotOf for an item's field, remembered per item: the name is folded and hashed once,
+    // not for every row.
+    int slotOfItem(const Item& item, const QString& field)
+    {
+        ItemSlot& c = itemSlots_[&item];
+        if (c.slot < 0 || c.field != field) {
+            c.field = field;
+            c.slot = slotOf(field);
+        }
+        return c.slot;
+    }
     void collectFields(const std::vector<std::unique_ptr<Item>>& items);
     void snapshot(std::vector<QVariant>& into);
     QVariant valueOf(const QString& field);
@@ -183,6 +194,11 @@ private:
     bool hadRow_ = false;
     int openGroups_ = 0;
     std::vector<double>* breaks_ = nullptr;  // forced page breaks of the band being laid out
+    struct ItemSlot {
+        QString field;
+        int slot = -1;
+    };
+    std::unordered_map<const Item*, ItemSlot> itemSlots_;
     SubReport* streamed_ = nullptr;          // laid out after its band, straight to the sink
     double streamedX_ = 0, streamedY_ = 0;   // where it starts in the band
 };
@@ -538,7 +554,7 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
     case ItemKind::DataField: {
         auto& f = static_cast<DataField&>(item);
         if (!f.field().isEmpty())
-            addText(out, item, x, y, w, h, formatValue((*ctx_)[slotOf(f.field())], f.displayFormat()));
+            addText(out, item, x, y, w, h, formatValue((*ctx_)[slotOfItem(f, f.field())], f.displayFormat()));
         return h;
     }
     case ItemKind::Calc: {
@@ -569,7 +585,7 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
     }
     case ItemKind::Memo: {
         auto& m = static_cast<Memo&>(item);
-        const QString text = m.field().isEmpty() ? m.text() : formatValue((*ctx_)[slotOf(m.field())], {});
+        const QString text = m.field().isEmpty() ? m.text() : formatValue((*ctx_)[slotOfItem(m, m.field())], {});
         const int font = shared_.fontIndex(item);
         const QFontMetricsF& fm = shared_.metrics[font];
         const QStringList lines = wrapText(text, fm, w, m.wordWrap(), m.charWrap());
