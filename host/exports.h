@@ -1,5 +1,11 @@
 /* The module's exported routines, with C linkage and the argument positions the host
-   uses. A host resolves them by name after loading libkorvo_expedicao.so. */
+   uses. A host resolves them by name after loading libkorvo_expedicao.so.
+
+   Every routine returns normally, whatever goes wrong inside it: nothing is thrown to
+   the caller, which may be written in C. A failure is shown to the user through the
+   module's error display while a QApplication runs, or written to stderr when none does
+   (no message box can exist then); an action the user cancelled ends without a message.
+   The module stays usable after a failure: a later call with correct arguments works. */
 #ifndef KORVO_HOST_EXPORTS_H
 #define KORVO_HOST_EXPORTS_H
 
@@ -11,11 +17,15 @@ extern "C" {
 
 /* Adopts the host's open connection (the engine handle, second argument), reads and
    empties the host's hand-off rows and switches to the language they name. The first
-   and third arguments are not read. */
+   and third arguments are not read. A null handle, a value that is no live handle of
+   the engine, or a handle of another engine session is refused (reported, never
+   followed): the hand-off rows, the parameters and the language stay as they were, the
+   connection adopted before is dropped all the same. */
 KORVO_EXPORT void DBSync(void* unused1, void* handle, void* unused3);
 
 /* Opens the shipping report window; modal is a one-byte Boolean. The first argument is
-   not read. */
+   not read. When the server clock cannot be read (as before DBSync, without the host's
+   connection), the failure is reported and no window is left behind. */
 KORVO_EXPORT void Ex_F_RExpedicao(void* unused1, bool modal);
 
 /* Releases the module before the host unloads it. */

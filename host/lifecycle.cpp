@@ -111,22 +111,32 @@ void openShippingReport(bool modal)
 {
     ensureStarted();
     shipping::TF_RExpedicao* window = g_application->createForm(shipping::F_RExpedicao);
-    const double server = DataHoraServidor();
+    QPointer<shipping::TF_RExpedicao> guard(window);
+    const auto discard = [&guard] {
+        if (guard) {
+            g_application->disown(guard);
+            delete guard.data();
+        }
+    };
+    double server = 0;
+    try {
+        server = DataHoraServidor();
+    } catch (...) {
+        // A window never shown would otherwise stay hidden, owned until the unload.
+        discard();
+        throw;
+    }
     const double local = session::localNow();
     if (!modal) {
         // Lives, owned by the application object, until the library is unloaded.
         window->show();
         return;
     }
-    QPointer<shipping::TF_RExpedicao> guard(window);
     if (server - kClockTolerance > local || server + kClockTolerance < local)
         platform::ui::showWarning(QString::fromUtf16(kClockMessage));
     else
         showModalAndWait(window);
-    if (guard) {
-        g_application->disown(guard);
-        delete guard.data();
-    }
+    discard();
 }
 
 void libExit()
@@ -143,6 +153,22 @@ void libExit()
     app.release(DataModule_Library);
     app.finalizePlatform();
     g_state = ModuleState::Released;
+}
+
+void reportEscaped(const char* routine, const std::exception* e) noexcept
+{
+    try {
+        if (haveGuiApplication()) {
+            if (e)
+                platform::ui::handleException(*e);
+            else
+                platform::ui::handleUnknownException();
+            return;
+        }
+    } catch (...) {
+        // The display itself failed; stderr still tells the host's developer.
+    }
+    std::fprintf(stderr, "korvo_expedicao: %s: %s\n", routine, e ? e->what() : "unknown exception");
 }
 
 void atUnload()

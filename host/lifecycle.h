@@ -2,6 +2,8 @@
 // What the exported routines do: start-up at load, the hand-over of the host's
 // connection, the report window and the release.
 
+#include <exception>
+
 namespace korvo::host {
 
 class ModuleApplication;
@@ -19,6 +21,11 @@ void ensureStarted();
 void dbSync(void* handle);
 void openShippingReport(bool modal);
 void libExit();
+
+// Shows an exception that reached an exported routine, whose C caller cannot receive it:
+// through the installed exception handler while a QApplication runs (no message box can
+// exist without one), on stderr otherwise. e == nullptr: an exception of unknown type.
+void reportEscaped(const char* routine, const std::exception* e) noexcept;
 
 // At unload: reports a missing LibExit and destroys whatever the application object owns.
 void atUnload();

@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 #include <dlfcn.h>
@@ -273,24 +274,71 @@ TEST_F(ModuleTest, SecondDBSyncReplacesTheFirstHandle)
     EXPECT_EQ(second.scalar(QStringLiteral("select 'aberta' from dual")), QStringLiteral("aberta"));
 }
 
-TEST_F(ModuleTest, HandleOfAnotherSessionIsRefusedAndNothingAfterRuns)
+// --- handles DBSync refuses ------------------------------------------------------------------
+
+enum class Refused { Null, Forged, OfAnotherSession };
+
+struct RefusedHandleCase {
+    const char* name;
+    Refused handle;
+    platform::db::ErrorCode code;
+};
+
+class RefusedHandleTest : public ModuleTest, public ::testing::WithParamInterface<RefusedHandleCase> {};
+
+TEST_P(RefusedHandleTest, IsReportedNothingAfterRunsAndACorrectDBSyncWorksAfterwards)
 {
     platform::db::Session other(QStringLiteral("Outra"));
     HostConnection foreign(*plant, &other);
-    foreign.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1 } });
-    Module module;
-    try {
-        module.dbSync(nullptr, foreign.handle(), nullptr);
-        ADD_FAILURE() << "a foreign handle was adopted";
-    } catch (const platform::db::Error& e) {
-        EXPECT_EQ(e.code(), platform::db::ErrorCode::ForeignHandle);
-        EXPECT_FALSE(e.message().isEmpty());
+    HostConnection host(*plant);
+    foreign.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1 } });
+    host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1 } });
+    // Bytes that are no handle: following them as one would read garbage.
+    std::array<unsigned char, 64> junk;
+    junk.fill(0xA5);
+    void* handle = nullptr;
+    switch (GetParam().handle) {
+    case Refused::Null: break;
+    case Refused::Forged: handle = junk.data(); break;
+    case Refused::OfAnotherSession: handle = foreign.handle(); break;
     }
+
+    // The engine's own refusal of that value is what the user must see.
+    QString refusal;
+    try {
+        platform::db::Session::defaultSession().connectionOf(static_cast<platform::db::ConnectionHandle*>(handle));
+        ADD_FAILURE() << "the default session accepted the handle";
+    } catch (const platform::db::Error& e) {
+        EXPECT_EQ(e.code(), GetParam().code);
+        refusal = e.message();
+    }
+    ASSERT_FALSE(refusal.isEmpty());
+
+    Module module;
+    module.dbSync(nullptr, handle, nullptr);  // returns: nothing is thrown at a C host
+    ASSERT_EQ(recorded.messages().size(), 1u);
+    EXPECT_EQ(recorded.messages()[0].kind, platform::ui::MessageKind::Error);
+    EXPECT_EQ(recorded.messages()[0].text, refusal);
     EXPECT_EQ(DataModule_Library->Database1.state(), Database::State::NotConnected);
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
     EXPECT_EQ(foreign.remainingRowNames(), QStringList { QStringLiteral("*BDE*LANGUAGE") });
+    EXPECT_EQ(host.remainingRowNames(), QStringList { QStringLiteral("*BDE*LANGUAGE") });
     EXPECT_TRUE(DataModule_Library->Database1.params().contains(QStringLiteral("BLOB SIZE")));
+
+    module.dbSync(nullptr, host.handle(), nullptr);
+    EXPECT_EQ(DataModule_Library->Database1.adoptedHandle(), host.handle());
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 2);
+    EXPECT_TRUE(host.remainingRowNames().isEmpty());
+    EXPECT_EQ(recorded.messages().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Handles, RefusedHandleTest,
+                         ::testing::Values(RefusedHandleCase { "null", Refused::Null, platform::db::ErrorCode::Connection },
+                                           RefusedHandleCase { "forged", Refused::Forged,
+                                                               platform::db::ErrorCode::Connection },
+                                           RefusedHandleCase { "of_another_session", Refused::OfAnotherSession,
+                                                               platform::db::ErrorCode::ForeignHandle }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- the report window and the clock guard ------------------------------------------------
 
@@ -367,19 +415,52 @@ TEST_F(ModuleTest, NonModalWindowSkipsTheClockAndLivesUntilUnload)
     EXPECT_FALSE(window) << "the window outlived the library";
 }
 
-TEST_F(ModuleTest, ServerClockFailurePropagatesBeforeAnythingIsShown)
+// The server clock cannot be read: before DBSync (no connection of the host's) or with a
+// broken setting on the server.
+struct UnreadableClockCase {
+    const char* name;
+    bool synchronised;
+    bool modal;
+};
+
+class UnreadableClockTest : public ModuleTest, public ::testing::WithParamInterface<UnreadableClockCase> {};
+
+TEST_P(UnreadableClockTest, IsReportedNoWindowIsLeftAndTheModuleStaysUsable)
 {
     HostConnection host(*plant);
-    host.exec(QStringLiteral("delete plantdb_settings where name = 'SERVER_CLOCK_FIXED_DAYS'"));
-    host.exec(QStringLiteral("insert into plantdb_settings (name, value) values ('SERVER_CLOCK_FIXED_DAYS', 'quebrado')"));
+    host.setServerClock(kServer);
+    session::setLocalClock([] { return kServer; });
     Module module;
+    if (GetParam().synchronised) {
+        module.dbSync(nullptr, host.handle(), nullptr);
+        host.exec(QStringLiteral("delete plantdb_settings where name = 'SERVER_CLOCK_FIXED_DAYS'"));
+        host.exec(QStringLiteral(
+            "insert into plantdb_settings (name, value) values ('SERVER_CLOCK_FIXED_DAYS', 'quebrado')"));
+    }
+    {
+        ReportWindowCloser closer;
+        module.exRExpedicao(nullptr, GetParam().modal);  // returns: nothing is thrown at a C host
+        EXPECT_FALSE(closer.seen);
+    }
+    ASSERT_EQ(recorded.messages().size(), 1u);
+    EXPECT_EQ(recorded.messages()[0].kind, platform::ui::MessageKind::Error);
+    EXPECT_FALSE(recorded.messages()[0].text.isEmpty());
+    EXPECT_EQ(findWindow(QStringLiteral("F_RExpedicao")), nullptr) << "a window was left behind";
+
+    host.setServerClock(kServer);
     module.dbSync(nullptr, host.handle(), nullptr);
     ReportWindowCloser closer;
-    EXPECT_THROW(module.exRExpedicao(nullptr, true), std::exception);
-    EXPECT_FALSE(closer.seen);
-    EXPECT_TRUE(recorded.messages().empty());
-    host.setServerClock(kServer);
+    module.exRExpedicao(nullptr, true);
+    EXPECT_TRUE(closer.seen);
+    EXPECT_EQ(recorded.messages().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, UnreadableClockTest,
+                         ::testing::Values(UnreadableClockCase { "before_dbsync_modal", false, true },
+                                           UnreadableClockCase { "before_dbsync_not_modal", false, false },
+                                           UnreadableClockCase { "broken_server_clock_modal", true, true },
+                                           UnreadableClockCase { "broken_server_clock_not_modal", true, false }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- release, unload and the exception guard ------------------------------------------------
 

@@ -1,0 +1,106 @@
+// The module loaded by a host that runs no QApplication: no window and no message box can
+// exist, so every export writes its failure to stderr and returns.
+#include "host/exports.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString modulePath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/libkorvo_expedicao.so"); }
+
+// What fn writes to stderr.
+QString stderrOf(const std::function<void()>& fn)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        throw std::runtime_error("no temporary file");
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture.handle(), STDERR_FILENO);
+    try {
+        fn();
+    } catch (...) {
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        throw;
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    capture.seek(0);
+    return QString::fromLocal8Bit(capture.readAll());
+}
+
+struct Exports {
+    DBSyncFn dbSync = nullptr;
+    Ex_F_RExpedicaoFn exRExpedicao = nullptr;
+    LibExitFn libExit = nullptr;
+};
+
+struct HeadlessCase {
+    const char* name;
+    std::function<void(const Exports&)> call;
+    const char* routine;
+};
+
+void PrintTo(const HeadlessCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Bytes that are no handle: following them as one would read garbage.
+std::array<unsigned char, 64> junk = [] {
+    std::array<unsigned char, 64> bytes;
+    bytes.fill(0xA5);
+    return bytes;
+}();
+
+class HeadlessTest : public ::testing::TestWithParam<HeadlessCase> {};
+
+TEST_P(HeadlessTest, FailureGoesToStderrAndTheCallReturns)
+{
+    void* library = dlopen(QFile::encodeName(modulePath()).constData(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    Exports exports;
+    exports.dbSync = reinterpret_cast<DBSyncFn>(dlsym(library, "DBSync"));
+    exports.exRExpedicao = reinterpret_cast<Ex_F_RExpedicaoFn>(dlsym(library, "Ex_F_RExpedicao"));
+    exports.libExit = reinterpret_cast<LibExitFn>(dlsym(library, "LibExit"));
+    ASSERT_TRUE(exports.dbSync && exports.exRExpedicao && exports.libExit);
+
+    const QString err = stderrOf([&] { GetParam().call(exports); });
+    EXPECT_TRUE(err.startsWith(QStringLiteral("korvo_expedicao: %1: ").arg(QString::fromUtf8(GetParam().routine))))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("QApplication"))) << err.toStdString();
+
+    // Nothing was started, so LibExit and the unload have nothing to report.
+    EXPECT_TRUE(stderrOf([&] {
+                    exports.libExit();
+                    dlclose(library);
+                }).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, HeadlessTest,
+    ::testing::Values(HeadlessCase { "dbsync_null", [](const Exports& e) { e.dbSync(nullptr, nullptr, nullptr); }, "DBSync" },
+                      HeadlessCase { "dbsync_forged", [](const Exports& e) { e.dbSync(nullptr, junk.data(), nullptr); },
+                                     "DBSync" },
+                      HeadlessCase { "report_modal", [](const Exports& e) { e.exRExpedicao(nullptr, true); },
+                                     "Ex_F_RExpedicao" },
+                      HeadlessCase { "report_not_modal", [](const Exports& e) { e.exRExpedicao(nullptr, false); },
+                                     "Ex_F_RExpedicao" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
