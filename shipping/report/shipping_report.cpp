@@ -10,6 +10,7 @@
 #include "platform/report/devices.h"
 #include "platform/report/generator.h"
 #include "platform/report/pdf_writer.h"
+#include "platform/report/query_pipeline.h"
 #include "platform/xlsx/workbook.h"
 
 #include <QDir>

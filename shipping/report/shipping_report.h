@@ -8,10 +8,8 @@
 
 #include "shipping/shipping_filter.h"
 #include "shipping/shipping_lookups.h"
-#include "shipping/shipping_templates.h"
 
 #include "platform/db/query.h"
-#include "platform/report/query_pipeline.h"
 #include "platform/report/report.h"
 
 #include <QImage>
