@@ -1,5 +1,7 @@
 #include "platform/db/sql/emitter.h"
 
+#include "platform/db/sql/diagnostics.h"
+
 namespace platform::db::sql {
 
 QStringList Emitter::statements(const Statement& st)
@@ -321,11 +323,16 @@ QString Emitter::expr(const Expr& e)
                + runtimeFunction(QStringLiteral("ora_to_number")) + u'(' + text + QStringLiteral(") ELSE ") + text
                + QStringLiteral(" END");
     }
-    case ExprKind::Function:
-    case ExprKind::SysFunc:
-        break;  // always lowered by the analyzer
+    case ExprKind::Function: {
+        // The analyzer turns every function it knows into a call of the target; one left
+        // over has no spelling here, and anything printed in its place runs another statement.
+        const QStringList name(e.parts.begin(), e.parts.end());
+        throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(name.join(u'.')));
     }
-    return QStringLiteral("NULL");
+    case ExprKind::SysFunc:
+        throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(e.text));
+    }
+    throwUnsupported(e.pos, QStringLiteral("expressão de tipo desconhecido"));
 }
 
 QString SqliteEmitter::parameterMarker(int index) const

@@ -16,6 +16,8 @@ public:
     virtual ~Emitter() = default;
 
     // Target statements of one Oracle statement: one, or one per statement of a block.
+    // The tree must be analysed: a function the analyzer did not lower is refused with
+    // TranslationError (Unsupported) naming it and its position, never printed otherwise.
     QStringList statements(const Statement& st);
 
 protected:
