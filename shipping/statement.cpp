@@ -9,24 +9,42 @@ namespace shipping {
 using platform::db::FieldType;
 using platform::db::Value;
 
+StatementParams::StatementParams(std::vector<StatementParam> params) : items_(std::move(params))
+{
+    index_.reserve(qsizetype(items_.size()));
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const QString key = items_[i].name.toCaseFolded();
+        if (!index_.contains(key))
+            index_.insert(key, i);
+    }
+}
+
+const StatementParam* StatementParams::find(const QString& name) const
+{
+    const auto it = index_.constFind(name.toCaseFolded());
+    return it == index_.cend() ? nullptr : &items_[*it];
+}
+
+void StatementParams::set(const QString& name, FieldType type, const Value& value)
+{
+    const QString key = name.toCaseFolded();
+    if (const auto it = index_.constFind(key); it != index_.cend()) {
+        items_[*it].type = type;
+        items_[*it].value = value;
+        return;
+    }
+    items_.push_back({name, type, value});
+    index_.insert(key, items_.size() - 1);
+}
+
 const StatementParam* Statement::param(const QString& name) const
 {
-    for (const auto& p : params)
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
-    return nullptr;
+    return params.find(name);
 }
 
 void Statement::bind(const QString& name, FieldType type, const Value& value)
 {
-    for (auto& p : params) {
-        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
-            p.type = type;
-            p.value = value;
-            return;
-        }
-    }
-    params.push_back({name, type, value});
+    params.set(name, type, value);
 }
 
 void Statement::bindFloat(const QString& name, double v)

@@ -5,9 +5,11 @@
 
 #include "platform/db/value.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <stdexcept>
 #include <vector>
 
@@ -34,9 +36,35 @@ struct StatementParam {
     platform::db::Value value;
 };
 
+// The parameters of a statement in binding order, with their positions by case-folded
+// name kept beside them: a "Linhas" filter binds one parameter per code, tens of
+// thousands of them, and a search of the list for each would make binding quadratic.
+// Every change goes through set() or a whole assignment, so the index cannot go stale.
+class StatementParams {
+public:
+    StatementParams() = default;
+    // Implicit, so that a plain list can be assigned. Of equal names in it, the first is
+    // the one found and replaced.
+    StatementParams(std::vector<StatementParam> params);
+
+    const StatementParam* find(const QString& name) const;
+    // Replaces the value of the name (case ignored) or appends it.
+    void set(const QString& name, platform::db::FieldType type, const platform::db::Value& value);
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const StatementParam& operator[](std::size_t i) const { return items_[i]; }
+    std::vector<StatementParam>::const_iterator begin() const { return items_.begin(); }
+    std::vector<StatementParam>::const_iterator end() const { return items_.end(); }
+
+private:
+    std::vector<StatementParam> items_;
+    QHash<QString, std::size_t> index_;
+};
+
 struct Statement {
     QStringList sql;
-    std::vector<StatementParam> params;
+    StatementParams params;
 
     // Parameter by name (case ignored); nullptr when the statement binds no such name.
     const StatementParam* param(const QString& name) const;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace shipping;
 using platform::db::FieldType;
@@ -413,6 +414,119 @@ TEST(LineCodes, SplitTrimConvert)
     EXPECT_EQ(c.statement.param(QStringLiteral("LINHA_2"))->type, FieldType::Float);
     EXPECT_EQ(c.statement.param(QStringLiteral("LINHA_3")), nullptr);
 }
+
+TEST(LineCodes, EveryCodeOfALongListIsBoundInOrder)
+{
+    // Codes that are not their positions, so a value bound under the wrong name shows.
+    constexpr int kCodes = 50000;
+    std::vector<qint64> codes;
+    QStringList items;
+    for (int i = 0; i < kCodes; ++i) {
+        codes.push_back((qint64(i) * 7919) % 100003);
+        items << QString::number(codes.back());
+    }
+    ShippingFilter f;
+    f.linhas = {true, items.join(QStringLiteral(", "))};
+    const auto c = composeExpedicao(f);
+
+    const auto& params = c.statement.params;
+    std::size_t first = 0;
+    while (first < params.size() && params[first].name != lineCodeParamName(0))
+        ++first;
+    ASSERT_LE(first + kCodes, params.size()) << "the line parameters are not all there";
+    for (int i = 0; i < kCodes; ++i) {
+        const StatementParam& p = params[first + std::size_t(i)];
+        ASSERT_EQ(p.name, lineCodeParamName(i)) << "position " << i;
+        ASSERT_EQ(p.type, FieldType::Float) << p.name.toStdString();
+        ASSERT_EQ(p.value.asFloat(), double(codes[std::size_t(i)])) << p.name.toStdString();
+    }
+    // Nothing bound twice: the other filters' parameters and the line codes, once each.
+    const auto others = composeExpedicao(ShippingFilter {});
+    EXPECT_EQ(params.size(), others.statement.params.size() + kCodes);
+    const auto* last = c.statement.param(lineCodeParamName(kCodes - 1).toLower());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->value.asFloat(), double(codes.back()));
+}
+
+// Binding by name, whichever way the list was filled.
+struct BindingCase {
+    const char* name;
+    std::function<Statement()> build;
+    const char* expected;  // name=value, in order
+};
+
+void PrintTo(const BindingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QString describeParams(const Statement& s)
+{
+    QStringList out;
+    for (const StatementParam& p : s.params)
+        out << p.name + u'=' + p.value.asString();
+    return out.join(u' ');
+}
+
+class Binding : public ::testing::TestWithParam<BindingCase> {};
+
+TEST_P(Binding, ReplacesByNameIgnoringCaseAndKeepsTheOrder)
+{
+    EXPECT_EQ(describeParams(GetParam().build()).toStdString(), GetParam().expected);
+}
+
+StatementParam textParam(const char* name, const char* value)
+{
+    return {QString::fromUtf8(name), FieldType::String, platform::db::Value::text(QString::fromUtf8(value))};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, Binding,
+    ::testing::Values(
+        BindingCase {"other_case_replaces_in_place",
+                     [] {
+                         Statement s;
+                         s.bindString(QStringLiteral("Empresa"), QStringLiteral("1"));
+                         s.bindString(QStringLiteral("CAIXA"), QStringLiteral("2"));
+                         s.bindString(QStringLiteral("EMPRESA"), QStringLiteral("3"));
+                         return s;
+                     },
+                     "Empresa=3 CAIXA=2"},
+        BindingCase {"assigned_list_is_found",
+                     [] {
+                         Statement s;
+                         s.bindString(QStringLiteral("X"), QStringLiteral("0"));
+                         s.params = std::vector<StatementParam> {textParam("A", "1"), textParam("B", "2")};
+                         s.bindString(QStringLiteral("b"), QStringLiteral("3"));
+                         s.bindString(QStringLiteral("x"), QStringLiteral("4"));
+                         return s;
+                     },
+                     "A=1 B=3 x=4"},
+        BindingCase {"first_of_equal_names_is_replaced",
+                     [] {
+                         Statement s;
+                         s.params = std::vector<StatementParam> {textParam("A", "1"), textParam("a", "2")};
+                         s.bindString(QStringLiteral("A"), QStringLiteral("3"));
+                         return s;
+                     },
+                     "A=3 a=2"},
+        BindingCase {"copy_binds_apart",
+                     [] {
+                         Statement s;
+                         s.bindString(QStringLiteral("A"), QStringLiteral("1"));
+                         Statement copy = s;
+                         copy.bindString(QStringLiteral("a"), QStringLiteral("2"));
+                         copy.bindString(QStringLiteral("B"), QStringLiteral("3"));
+                         s.bindString(QStringLiteral("C"), QStringLiteral("4"));
+                         Statement both;
+                         for (const StatementParam& p : s.params)
+                             both.bind(u's' + p.name, p.type, p.value);
+                         for (const StatementParam& p : copy.params)
+                             both.bind(u'c' + p.name, p.type, p.value);
+                         return both;
+                     },
+                     "sA=1 sC=4 cA=2 cB=3"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class BadLineList : public ::testing::TestWithParam<const char*> {};
 
