@@ -60,6 +60,12 @@ public:
     const PrintProgress* progress = nullptr;  // only while an output of ours runs
     int pagesLaidOut = 0;
     long long rowsRead() const { return rowsRead_; }
+    // The query was just opened: it stands on its first row.
+    void opened()
+    {
+        rowsRead_ = 0;
+        pagesLaidOut = 0;
+    }
 
 private:
     long long rowsRead_ = 0;
@@ -220,6 +226,7 @@ bool ShippingReport::open(const PrintRequest& request)
         ~Unwatch() { d.watching = false; }
     } unwatch{*d};
     d->expedicao.open();
+    d->expedicaoPipe.opened();
     if (d->expedicao.eof())
         return false;
 
