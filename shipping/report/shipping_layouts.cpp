@@ -11,7 +11,8 @@ namespace {
 using namespace platform::report;
 
 constexpr double kPageWidth = 197.3;  // A4 less two margins of 6.35 mm
-const QString kWeightFormat = QStringLiteral("#,0.000;-#,0.000");
+constexpr const char16_t* kWeight = u"#,0.000;-#,0.000";
+const QString kWeightFormat = QString::fromUtf16(kWeight);
 const QString kDateFormat = QStringLiteral("dd/mm/yyyy");
 const QString kTodas = QStringLiteral("<Todas>");
 
@@ -203,20 +204,37 @@ void orderDetails(ItemContainer& c, double top, bool bound, const QString& sfx)
         ->setCollapseWhenHidden(true);
 }
 
-// A row of column headings; numbers' headings right-aligned over them.
-struct Heading {
-    const char16_t* text;
+// A detail column and its heading: one table per layout places both, so they cannot drift
+// apart. Numbers are right-aligned under right-aligned headings; names are cut at their box.
+struct Column {
+    const char16_t* field;
+    const char16_t* heading;  // empty: the column prints under the heading before it
     double x, w;
+    double headingW;  // 0: as wide as the column
     bool right;
-    const char16_t* name;
+    const char16_t* format;
+    bool cut;
+    const char16_t* fieldName;
+    const char16_t* headingName;
+};
+
+struct RowGeometry {
+    double y, h, pt;
 };
 
 template <std::size_t N>
-void headingRow(Band& band, const Heading (&headings)[N], double y, double h, double pt)
+void columns(const Column (&cols)[N], Band& headings, RowGeometry hg, Band& detail, RowGeometry dg)
 {
-    for (const Heading& hd : headings)
-        label(band, QString::fromUtf16(hd.text), hd.x, y, hd.w, h, pt, false, false,
-              hd.right ? Qt::AlignRight : Qt::AlignLeft, QString::fromUtf16(hd.name));
+    for (const Column& c : cols) {
+        const Qt::Alignment align = c.right ? Qt::AlignRight : Qt::AlignLeft;
+        if (*c.heading)
+            label(headings, QString::fromUtf16(c.heading), c.x, hg.y, c.headingW > 0 ? c.headingW : c.w, hg.h, hg.pt,
+                  false, false, align, QString::fromUtf16(c.headingName));
+        DataField* f = field(detail, QString::fromUtf16(c.field), c.x, dg.y, c.w, dg.h, dg.pt, false, align,
+                             QString::fromUtf16(c.format), QString::fromUtf16(c.fieldName));
+        if (c.cut)
+            cut(f);
+    }
 }
 
 }  // namespace
@@ -395,20 +413,6 @@ void ShippingLayouts::buildAnalitico()
     label(h2, QStringLiteral("-"), 23.5, 0.5, 3, lh, 9, true, true);
     cut(field(h2, QStringLiteral("DESCRICAO_LINHA"), 26.5, 0.5, 120, lh, 9, true))->setFont(9, true, true);
     rule(h2, 0, 5.0, kPageWidth);
-    const Heading headings[] = {
-        {u"Prod.", 0.5, 8.2, true, u""},
-        {u"Descrição", 9.5, 25.1, false, u""},
-        {u"Validade", 34.7, 25.7, false, u"ppLabelRastreabilidadeA"},
-        {u"Peso", 60.9, 11.1, true, u""},
-        {u"Peso Bruto", 72.8, 14.0, true, u""},
-        {u"Qtde.", 87.6, 7.1, true, u""},
-        {u"Nº Peças", 96.3, 8.7, true, u""},
-        {u"No. Etiqueta", 105.3, 28.0, false, u""},
-        {u"O.P.", 134.1, 14.0, false, u""},
-        {u"Desossa/Embalagem", 148.4, 24.4, false, u"ppLabelProducaoA"},
-        {u"Data Expedição", 173.0, 22.8, false, u""},
-    };
-    headingRow(h2, headings, 5.4, 3.4, 7);
     rule(h2, 0, 9.0, kPageWidth);
 
     // Groups 7 (product) and 5 (production date): headers print nothing.
@@ -417,19 +421,22 @@ void ShippingLayouts::buildAnalitico()
 
     Band& d = r.detail();
     d.setHeight(mm(3.4));
-    const double dh = 3.4;
-    field(d, QStringLiteral("COD_PRODUTO"), 0.5, 0, 8.2, dh, 7, false, Qt::AlignRight);
-    cut(field(d, QStringLiteral("DESC_PRODUTO"), 9.5, 0, 25.1, dh, 7));
-    field(d, QStringLiteral("VALIDADE"), 34.7, 0, 25.7, dh, 7, false, Qt::AlignLeft, {}, QStringLiteral("ppDBTextRastreabilidadeA"));
-    field(d, QStringLiteral("PESO"), 60.9, 0, 11.1, dh, 7, false, Qt::AlignRight, kWeightFormat);
-    field(d, QStringLiteral("PESO_BRUTO"), 72.8, 0, 14.0, dh, 7, false, Qt::AlignRight, kWeightFormat);
-    field(d, QStringLiteral("QTDE_LOTE"), 87.6, 0, 7.1, dh, 7, false, Qt::AlignRight);
-    field(d, QStringLiteral("QUANTIDADE"), 96.3, 0, 8.7, dh, 7, false, Qt::AlignRight);
-    field(d, QStringLiteral("CAIXA"), 105.3, 0, 28.0, dh, 7);
-    field(d, QStringLiteral("ID_TABELA_PCP"), 134.1, 0, 14.0, dh, 7);
-    field(d, QStringLiteral("PRODUCAO"), 148.4, 0, 13.2, dh, 7);
-    field(d, QStringLiteral("HORA_PRODUCAO"), 162.5, 0, 10.3, dh, 7);
-    field(d, QStringLiteral("MOVIMENTACAO"), 173.0, 0, 22.8, dh, 7, false, Qt::AlignLeft, QStringLiteral("dd/mm/yyyy hh:nn"));
+    const Column analitico[] = {
+        {u"COD_PRODUTO", u"Prod.", 0.5, 8.2, 0, true, u"", false, u"", u""},
+        {u"DESC_PRODUTO", u"Descrição", 9.5, 25.1, 0, false, u"", true, u"", u""},
+        {u"VALIDADE", u"Validade", 34.7, 25.7, 0, false, u"", false, u"ppDBTextRastreabilidadeA", u"ppLabelRastreabilidadeA"},
+        {u"PESO", u"Peso", 60.9, 11.1, 0, true, kWeight, false, u"", u""},
+        {u"PESO_BRUTO", u"Peso Bruto", 72.8, 14.0, 0, true, kWeight, false, u"", u""},
+        {u"QTDE_LOTE", u"Qtde.", 87.6, 7.1, 0, true, u"", false, u"", u""},
+        {u"QUANTIDADE", u"Nº Peças", 96.3, 8.7, 0, true, u"", false, u"", u""},
+        {u"CAIXA", u"No. Etiqueta", 105.3, 28.0, 0, false, u"", false, u"", u""},
+        {u"ID_TABELA_PCP", u"O.P.", 134.1, 14.0, 0, false, u"", false, u"", u""},
+        // The heading spans the date and the time under it.
+        {u"PRODUCAO", u"Desossa/Embalagem", 148.4, 13.2, 24.4, false, u"", false, u"", u"ppLabelProducaoA"},
+        {u"HORA_PRODUCAO", u"", 162.5, 10.3, 0, false, u"", false, u"", u""},
+        {u"MOVIMENTACAO", u"Data Expedição", 173.0, 22.8, 0, false, u"dd/mm/yyyy hh:nn", false, u"", u""},
+    };
+    columns(analitico, h2, {5.4, 3.4, 7}, d, {0, 3.4, 7});
 
     Band& f5 = g5.footer();
     f5.setHeight(mm(4.2));
@@ -512,17 +519,6 @@ void ShippingLayouts::buildSintetico()
     field(h4, QStringLiteral("NUMERO_PEDIDO"), 14, 0.9, 30, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextPedido"))
         ->setVisible(false);
     rule(h4, 0, 5.4, kPageWidth);
-    const Heading headings[] = {
-        {u"Produto", 0, 11.4, true, u""},
-        {u"Descrição", 12.4, 63.0, false, u""},
-        {u"Validade", 75.7, 25.7, false, u"ppLabelRastreabilidadeS"},
-        {u"Peso", 106.6, 19.6, true, u""},
-        {u"Peso Bruto", 127.0, 19.6, true, u""},
-        {u"Qtde.", 147.6, 9.0, true, u""},
-        {u"Nº Peças", 157.7, 11.6, true, u""},
-        {u"Desossa/Embalagem", 170.4, 26.9, false, u"ppLabelProducaoS"},
-    };
-    headingRow(h4, headings, 5.8, 3.6, 8);
     rule(h4, 0, 9.6, kPageWidth);
 
     // Group 3: the product; only its footer prints (the product's sums).
@@ -530,15 +526,18 @@ void ShippingLayouts::buildSintetico()
 
     Band& d = r.detail();
     d.setHeight(mm(4.0));
-    const double dh = 4.0;
-    field(d, QStringLiteral("COD_PRODUTO"), 0, 0.3, 11.4, dh, 7, false, Qt::AlignRight);
-    cut(field(d, QStringLiteral("DESC_PRODUTO"), 12.4, 0.3, 63.0, dh, 7));
-    field(d, QStringLiteral("VALIDADE"), 75.7, 0.3, 25.7, dh, 7, false, Qt::AlignLeft, {}, QStringLiteral("ppDBTextRastreabilidadeS"));
-    field(d, QStringLiteral("PESO"), 106.6, 0.3, 19.6, dh, 7, false, Qt::AlignRight, kWeightFormat);
-    field(d, QStringLiteral("PESO_BRUTO"), 127.0, 0.3, 19.6, dh, 7, false, Qt::AlignRight, kWeightFormat);
-    field(d, QStringLiteral("QTDE_LOTE"), 147.6, 0.3, 9.0, dh, 7, false, Qt::AlignRight);
-    field(d, QStringLiteral("QUANTIDADE"), 157.7, 0.3, 11.6, dh, 7, false, Qt::AlignRight);
-    field(d, QStringLiteral("PRODUCAO"), 170.4, 0.3, 19.6, dh, 7);
+    const Column sintetico[] = {
+        {u"COD_PRODUTO", u"Produto", 0, 11.4, 0, true, u"", false, u"", u""},
+        {u"DESC_PRODUTO", u"Descrição", 12.4, 63.0, 0, false, u"", true, u"", u""},
+        {u"VALIDADE", u"Validade", 75.7, 25.7, 0, false, u"", false, u"ppDBTextRastreabilidadeS", u"ppLabelRastreabilidadeS"},
+        {u"PESO", u"Peso", 106.6, 19.6, 0, true, kWeight, false, u"", u""},
+        {u"PESO_BRUTO", u"Peso Bruto", 127.0, 19.6, 0, true, kWeight, false, u"", u""},
+        {u"QTDE_LOTE", u"Qtde.", 147.6, 9.0, 0, true, u"", false, u"", u""},
+        {u"QUANTIDADE", u"Nº Peças", 157.7, 11.6, 0, true, u"", false, u"", u""},
+        // The heading reaches the page edge: it is wider than the dates under it.
+        {u"PRODUCAO", u"Desossa/Embalagem", 170.4, 19.6, 26.9, false, u"", false, u"", u"ppLabelProducaoS"},
+    };
+    columns(sintetico, h4, {5.8, 3.6, 8}, d, {0.3, 4.0, 7});
 
     Band& f3 = g3.footer();
     f3.setHeight(mm(4.6));
