@@ -9,8 +9,17 @@
 
 namespace {
 
-__attribute__((constructor)) void moduleLoaded() { korvo::host::startUp(); }
-__attribute__((destructor)) void moduleUnloaded() { korvo::host::atUnload(); }
+// Load: the units first, then the module's start-up. Unload: the reverse.
+__attribute__((constructor)) void moduleLoaded()
+{
+    korvo::host::initializeUnits();
+    korvo::host::startUp();
+}
+__attribute__((destructor)) void moduleUnloaded()
+{
+    korvo::host::atUnload();
+    korvo::host::finalizeUnits();
+}
 
 // A C caller has no way to receive an exception: one unwinding into its frames ends the
 // process. Every export therefore reports what escaped and returns normally.

@@ -16,6 +16,7 @@
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
 #include "shipping/window/rexpedicao.h"
+#include "util/dedadosparajson.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -45,6 +46,23 @@ int languageNumber(const platform::db::ParamList& params)
 
 ModuleState moduleState() { return g_state; }
 ModuleApplication* moduleApplication() { return g_application; }
+
+void initializeUnits() noexcept
+{
+    try {
+        util::buildBoletoFieldMaps();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvo_expedicao: boleto field maps not built: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "korvo_expedicao: boleto field maps not built\n");
+    }
+}
+
+void finalizeUnits() noexcept
+{
+    // In the reverse order of their start-up.
+    util::releaseBoletoFieldMaps();
+}
 
 void startUp()
 {

@@ -1,6 +1,7 @@
 // The module loaded by a host that runs no QApplication: no window and no message box can
 // exist, so every export writes its failure to stderr and returns.
 #include "host/exports.h"
+#include "util/dedadosparajson.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -79,6 +80,9 @@ TEST_P(HeadlessTest, FailureGoesToStderrAndTheCallReturns)
     exports.exRExpedicao = reinterpret_cast<Ex_F_RExpedicaoFn>(dlsym(library, "Ex_F_RExpedicao"));
     exports.libExit = reinterpret_cast<LibExitFn>(dlsym(library, "LibExit"));
     ASSERT_TRUE(exports.dbSync && exports.exRExpedicao && exports.libExit);
+    // The units start without Qt: the field maps are there all the same.
+    ASSERT_NE(util::CamposConvenio, nullptr);
+    EXPECT_EQ(util::CamposConvenio->count(), 15);
 
     const QString err = stderrOf([&] { GetParam().call(exports); });
     EXPECT_TRUE(err.startsWith(QStringLiteral("korvo_expedicao: %1: ").arg(QString::fromUtf8(GetParam().routine))))
@@ -90,6 +94,7 @@ TEST_P(HeadlessTest, FailureGoesToStderrAndTheCallReturns)
                     exports.libExit();
                     dlclose(library);
                 }).isEmpty());
+    EXPECT_EQ(util::CamposTitulo, nullptr) << "the unload releases the field maps";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,6 +16,7 @@
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
 #include "tests/session/module_test_support.h"
+#include "util/dedadosparajson.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -182,6 +183,34 @@ TEST_F(ModuleTest, LoadCreatesTheDataModuleAndLibExitReleasesIt)
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_TRUE(module->unload()) << "the library stayed in memory after dlclose";
     EXPECT_TRUE(recorded.messages().empty());
+}
+
+// The boleto field maps come with the load, before any export runs, outlive LibExit and go
+// with the unload; a second load builds them afresh (the sanitizer build catches a leak or a
+// double free on the way).
+TEST_F(ModuleTest, FieldMapsLiveFromLoadToUnload)
+{
+    util::TCamposLista** variables[] = { &util::CamposTitulo, &util::CamposImpressao, &util::CamposCedente,
+                                         &util::CamposConta, &util::CamposConvenio };
+    const int counts[] = { 58, 1, 11, 10, 15 };
+    HostConnection host(*plant);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (util::TCamposLista** v : variables)
+            ASSERT_EQ(*v, nullptr);
+        Module module;
+        for (std::size_t i = 0; i < std::size(variables); ++i) {
+            ASSERT_NE(*variables[i], nullptr) << i;
+            EXPECT_EQ((*variables[i])->count(), counts[i]) << i;
+        }
+        module.dbSync(nullptr, host.handle(), nullptr);
+        module.exit();
+        EXPECT_NE(util::CamposTitulo, nullptr) << "LibExit leaves the maps to the unload";
+        EXPECT_EQ(util::CamposTitulo->find(u"")->NomeColunaAPI(), QStringLiteral("TituloCodDesconto"));
+        EXPECT_TRUE(module.unload());
+        for (util::TCamposLista** v : variables)
+            EXPECT_EQ(*v, nullptr);
+    }
 }
 
 TEST_F(ModuleTest, DBSyncAdoptsTheHandleAndReadsTheHandOff)
