@@ -5,6 +5,7 @@
 #include "platform/report/viewer/report_viewer.h"
 #include "platform/ui/guard.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -198,6 +199,7 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
     connectGuarded(NumEdit1, &forms::TNumEdit::OnEnter, this, [this] { NumEdit1Enter(); });
     connectGuarded(NumEdit1, &forms::TNumEdit::OnExit, this, [this] { NumEdit1Exit(); });
     NumEdit1->installEventFilter(this);
+    AdrockComboBox1->view()->installEventFilter(this);
     connectGuarded(ppViewer1, &ReportViewer::pageChanged, this, [this] { ppViewer1PageChange(); });
     connectGuarded(ppViewer1, &ReportViewer::statusChanged, this, [this] { ppViewer1StatusChange(); });
     connectGuarded(AdrockComboBox1, &QComboBox::activated, this, [this](int) { AdrockComboBox1Change(); });
@@ -271,6 +273,13 @@ void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->statusTe
 
 bool TF_Preview::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == AdrockComboBox1->view() && e->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Cancel)) {
+        // Esc on the open zoom list belongs to the list, which closes itself; without this
+        // the window's Esc item ("Sair") would take it and close the whole preview.
+        e->accept();
+        return true;
+    }
     if (watched == NumEdit1 && e->type() == QEvent::ShortcutOverride) {
         // The menu's shortcuts win over the box's own (Ctrl+Z would otherwise undo).
         const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());

@@ -9,6 +9,7 @@
 #include "printing/preview.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPrinter>
@@ -17,6 +18,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace printingtest;
 using platform::report::ReportViewer;
@@ -154,6 +158,62 @@ TEST_F(PreviewTest, ButtonsAndShortcuts)
     QTest::keyClick(preview.AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), preview.NumEdit1);
     QTest::keyClick(&preview, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isVisible());
+}
+
+// Whatever road leads to another page, it is shown from its top: the scroll position of the
+// page before (its bottom, after End) is not carried over.
+TEST_F(PreviewTest, ANewPageStartsAtItsTop)
+{
+    struct Road {
+        const char* name;
+        std::function<void()> go;
+        int page;
+    };
+    const std::vector<Road> roads = {
+        {"next button", [&] { preview.SpeedButton5->click(); }, 3},
+        {"previous button", [&] { preview.SpeedButton4->click(); }, 2},
+        {"last button", [&] { preview.SpeedButton6->click(); }, 6},
+        {"first button", [&] { preview.SpeedButton3->click(); }, 1},
+        {"ctrl+end", [&] { key(Qt::Key_End, Qt::ControlModifier); }, 6},
+        {"ctrl+home", [&] { key(Qt::Key_Home, Qt::ControlModifier); }, 1},
+        {"typed page", [&] {
+             preview.NumEdit1->selectAll();
+             QTest::keyClicks(preview.NumEdit1, QStringLiteral("4"));
+             key(Qt::Key_Return);
+         }, 4},
+    };
+    viewer()->gotoPage(2);
+    for (const Road& road : roads) {
+        key(Qt::Key_End);  // the bottom of the current page
+        ASSERT_GT(vbar()->value(), 0) << road.name;
+        road.go();
+        EXPECT_EQ(viewer()->absolutePageNo(), road.page) << road.name;
+        EXPECT_EQ(vbar()->value(), 0) << road.name;
+    }
+    // Staying on the page keeps the position.
+    key(Qt::Key_End);
+    const int bottom = vbar()->value();
+    key(Qt::Key_Return);
+    EXPECT_EQ(viewer()->absolutePageNo(), 4);
+    EXPECT_EQ(vbar()->value(), bottom);
+}
+
+// Esc while the zoom list is open closes the list only; the next Esc closes the preview.
+TEST_F(PreviewTest, EscOnAnOpenZoomListClosesOnlyTheList)
+{
+    QComboBox* zoom = preview.AdrockComboBox1;
+    for (int round = 0; round < 3; ++round) {
+        zoom->setFocus();
+        zoom->showPopup();
+        QWidget* list = zoom->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window())) << round;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : list, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(list->window()->isVisible()) << round;
+        EXPECT_TRUE(preview.isVisible()) << round;
+    }
+    QTest::keyClick(zoom, Qt::Key_Escape);
     EXPECT_FALSE(preview.isVisible());
 }
 

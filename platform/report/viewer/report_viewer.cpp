@@ -93,6 +93,9 @@ void ReportViewer::showPage(int index)
     const bool changed = index != page_;
     page_ = index;
     updateScrollBars();
+    // Another page starts at its top, whatever the scroll position of the one before.
+    if (changed)
+        verticalScrollBar()->setValue(0);
     viewport()->update();
     if (changed)
         emit pageChanged();
