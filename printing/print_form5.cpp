@@ -1,12 +1,14 @@
 #include "printing/print_form5.h"
 
 #include "platform/automation/automation.h"
+#include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/report/report.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messages.h"
 #include "platform/xlsx/workbook.h"
+#include "printing/export_failure.h"
 #include "printing/preview.h"
 #include "printing/relatorio_exportar.h"
 
@@ -61,12 +63,12 @@ QToolButton* toolButton(QWidget* bar, const QString& name, int left, QStyle::Sta
     return b;
 }
 
-bool fileExistsAndKept(const QString& path)
+bool fileExistsAndKept(const QString& path, QWidget* parent)
 {
     if (!QFileInfo::exists(path))
         return false;
     return platform::ui::showMessage(MessageKind::Warning, QStringLiteral("Aviso"), kOverwrite,
-                                     platform::ui::Yes | platform::ui::No) != platform::ui::Yes;
+                                     platform::ui::Yes | platform::ui::No, parent) != platform::ui::Yes;
 }
 
 }  // namespace
@@ -270,7 +272,7 @@ void TF_Print_Form5::Preview(QObject*, platform::report::Report& report)
 
 void TF_Print_Form5::exportar_excel(platform::db::Query& Q_Registro, const QString& path, int NumeroTotalColunas)
 {
-    if (fileExistsAndKept(path))
+    if (fileExistsAndKept(path, messageParent()))
         return;
     {
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -279,11 +281,12 @@ void TF_Print_Form5::exportar_excel(platform::db::Query& Q_Registro, const QStri
         } restore;
         platform::automation::exportQuery(Q_Registro, path, NumeroTotalColunas);
     }
-    platform::ui::showInformation(kExported, this);
+    platform::ui::showInformation(kExported, messageParent());
 }
 
 void TF_Print_Form5::exportar_excel2(platform::db::Query& Q_Registro, const QString& path)
 {
+    QWidget* const parent = messageParent();
     QString written;
     try {
         // A fresh workbook per export: the data sheet and one empty sheet after it.
@@ -321,26 +324,47 @@ void TF_Print_Form5::exportar_excel2(platform::db::Query& Q_Registro, const QStr
         }
         book.save();
         written = book.fileName();
+    } catch (const platform::db::Error&) {
+        platform::ui::showInformation(
+            QStringLiteral("Erro ao Gerar Arquivo! Não foi possível ler os dados do relatório."), parent);
+        return;
+    } catch (const std::exception&) {
+        // Say what failed on the disk, not which programs might be missing.
+        platform::ui::showInformation(writeFailureMessage(diagnoseWriteFailure(path), path), parent);
+        return;
+    }
+    try {
         if (platform::ui::showMessage(MessageKind::Confirmation, QStringLiteral(".:: Processo Concluído ::."),
                                       QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
-                                      platform::ui::Yes | platform::ui::No, this) == platform::ui::Yes)
+                                      platform::ui::Yes | platform::ui::No, parent) == platform::ui::Yes)
             abrir_planilha(written);
     } catch (const std::exception&) {
+        // The file is written; what failed is the spreadsheet program.
         platform::ui::showInformation(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o "
                                                      "programa: Office ou OpenOffice."),
-                                      this);
+                                      parent);
     }
 }
 
 void TF_Print_Form5::exportar_pdf(platform::report::Report& report, const QString& path)
 {
-    if (fileExistsAndKept(path))
+    if (fileExistsAndKept(path, messageParent()))
         return;
     report.setDeviceType(platform::report::DeviceType::PdfFile);
     report.setOutputFileName(path);
     report.setShowPrintDialog(false);
     report.print();
-    platform::ui::showInformation(kExported, this);
+    platform::ui::showInformation(kExported, messageParent());
+}
+
+QWidget* TF_Print_Form5::messageParent() const
+{
+    // A hidden instance (the export window's) speaks over the window that asked.
+    if (isVisible())
+        return const_cast<TF_Print_Form5*>(this);
+    if (QWidget* owner = parentWidget())
+        return owner->window();
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
 }
 
 void TF_Print_Form5::exportar_relatorio(platform::db::Query* Q_Registro, platform::report::Report* report,
@@ -361,7 +385,7 @@ void TF_Print_Form5::abrir_planilha(const QString& fileName)
     platform::ui::showMessage(MessageKind::Warning, QStringLiteral(".:: Advertência ::."),
                               QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\nVerifique "
                                              "se algum destes softwares estão instalado!"),
-                              platform::ui::Ok, this);
+                              platform::ui::Ok, messageParent());
 }
 
 }  // namespace printing

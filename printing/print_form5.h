@@ -73,6 +73,11 @@ public:
     void exportar_relatorio(platform::db::Query* Q_Registro, platform::report::Report* ppRelatorio,
                             int NumeroTotalColunas);
 
+    // The window the export routines' messages are shown over: this one when it is shown,
+    // else the window that owns it (the export window owns a hidden instance), else the
+    // active one.
+    QWidget* messageParent() const;
+
     // True while a guarded visualize or print handler runs.
     bool botaoClicado() const { return BotaoClicado; }
 

@@ -20,6 +20,8 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : forms::TF_Consult_
     setObjectName(QStringLiteral("F_RelatorioExportar"));
     setWindowTitle(QStringLiteral("Exportar"));
     B_Localiza->setText(QStringLiteral("&Salvar"));
+    // Alt+S saves; the exit button takes Alt+R here (Esc closes the window as well).
+    B_Sair->setText(QStringLiteral("Sai&r"));
     B_Localiza->setProperty("hint", QStringLiteral("Salvar"));
     b_detalhe->hide();
     b_imprime->hide();
@@ -60,7 +62,8 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : forms::TF_Consult_
     platform::ui::connectGuarded(b_arquivo, &QToolButton::clicked, this, [this](bool) { b_arquivoClick(); });
 
     // The hidden print form whose routines do the export; it lives as long as this window.
-    F_Print_Form5 = new TF_Print_Form5(nullptr);
+    // Owned by this window, so that its messages appear over it.
+    F_Print_Form5 = new TF_Print_Form5(this);
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar()

@@ -13,6 +13,24 @@ namespace printingtest {
 
 using namespace platform::report;
 
+ScratchMount::ScratchMount(const QString& dir, const QString& options) : dir_(dir)
+{
+    const QString mount = tool(QStringLiteral("mount"));
+    QProcess p;
+    p.start(mount, {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), options,
+                    QStringLiteral("korvo-test"), dir});
+    mounted_ = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+ScratchMount::~ScratchMount()
+{
+    if (!mounted_)
+        return;
+    QProcess p;
+    p.start(tool(QStringLiteral("umount")), {dir_});
+    p.waitForFinished(10000);
+}
+
 ExportData::ExportData()
 {
     const QString path = dir_.filePath(QStringLiteral("plant.db"));

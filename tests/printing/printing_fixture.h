@@ -23,15 +23,16 @@ struct Shown {
     platform::ui::MessageKind kind;
     QString caption;
     QString text;
+    QWidget* parent = nullptr;  // the window the message is shown over
 };
 
 // Records every message and answers with the queued answers (else `fallback`).
 class RecordingMessages : public platform::ui::MessageService {
 public:
     int show(platform::ui::MessageKind kind, const QString& caption, const QString& text, int buttons,
-             QWidget*) override
+             QWidget* parent) override
     {
-        shown.push_back({kind, caption, text});
+        shown.push_back({kind, caption, text, parent});
         if (!answers.empty()) {
             const int a = answers.front();
             answers.pop_front();
@@ -81,6 +82,19 @@ struct XlsxFile {
     std::vector<QMap<QString, double>> widths;  // column letter -> width
 };
 XlsxFile readXlsx(const QString& path);
+
+// A small file system of its own mounted on `dir` (tmpfs with `options`: "ro", "size=4k"),
+// unmounted again by the destructor. mounted() is false where mounting is not allowed.
+class ScratchMount {
+public:
+    ScratchMount(const QString& dir, const QString& options);
+    ~ScratchMount();
+    bool mounted() const { return mounted_; }
+
+private:
+    QString dir_;
+    bool mounted_ = false;
+};
 
 // Absolute path of a program of the original PATH (call before changing PATH).
 QString tool(const QString& name);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -19,6 +20,9 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
 
 using namespace printingtest;
 using printing::TF_Print_Form5;
@@ -37,6 +41,8 @@ protected:
         pathBefore_ = qgetenv("PATH");
         tool(QStringLiteral("unzip"));
         tool(QStringLiteral("pdftotext"));
+        tool(QStringLiteral("mount"));
+        tool(QStringLiteral("umount"));
         // No desktop programs unless a test provides them.
         qputenv("PATH", data.dir().toUtf8());
     }
@@ -87,15 +93,144 @@ TEST_F(ExportTest, InProcessExportWritesTypedCellsAndOneEmptySheet)
     EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"));
 }
 
-TEST_F(ExportTest, InProcessExportFailureIsReportedNotRaised)
+// A failed spreadsheet says what failed on the disk, with the folder or file named; nothing
+// is raised.
+TEST_F(ExportTest, InProcessExportFailuresSayWhatFailed)
 {
     TF_Print_Form5 form;
     auto q = data.query(kSelect);
-    EXPECT_NO_THROW(form.exportar_excel2(*q, data.file(QStringLiteral("sem/pasta/dados.xlsx"))));
-    ASSERT_EQ(messages.service->shown.size(), 1u);
-    EXPECT_EQ(messages.service->shown[0].text,
+    QFile plain(data.file(QStringLiteral("arquivo.txt")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir(data.dir()).mkdir(QStringLiteral("pasta")));
+    struct Case {
+        const char* name;
+        QString path;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"missing folder", data.file(QStringLiteral("sem/pasta/dados.xlsx")),
+         QStringLiteral("Erro ao Gerar Arquivo! A pasta \"%1\" não existe. Por favor, verifique o caminho informado.")
+             .arg(data.file(QStringLiteral("sem/pasta")))},
+        {"a file where the folder should be", data.file(QStringLiteral("arquivo.txt/dados.xlsx")),
+         QStringLiteral("Erro ao Gerar Arquivo! A pasta \"%1\" não existe. Por favor, verifique o caminho informado.")
+             .arg(data.file(QStringLiteral("arquivo.txt")))},
+        {"a folder where the file should be", data.file(QStringLiteral("pasta")),
+         QStringLiteral("Erro ao Gerar Arquivo! O caminho \"%1\" é uma pasta. Por favor, informe também o nome do "
+                        "arquivo.")
+             .arg(data.file(QStringLiteral("pasta")))},
+    };
+    for (const Case& c : cases) {
+        messages.service->shown.clear();
+        EXPECT_NO_THROW(form.exportar_excel2(*q, c.path)) << c.name;
+        ASSERT_EQ(messages.service->shown.size(), 1u) << c.name;
+        EXPECT_EQ(messages.service->shown[0].kind, platform::ui::MessageKind::Information) << c.name;
+        EXPECT_EQ(messages.service->shown[0].text, c.text) << c.name;
+    }
+}
+
+// A folder the export may not write into, and a full disk, each on a small file system of
+// its own.
+TEST_F(ExportTest, InProcessExportOnAReadOnlyOrFullDisk)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    const QString folder = data.file(QStringLiteral("disco"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/dados.xlsx");
+    {
+        ScratchMount readOnly(folder, QStringLiteral("ro,size=64k"));
+        if (!readOnly.mounted())
+            GTEST_SKIP() << "no permission to mount a scratch file system here";
+        form.exportar_excel2(*q, file);
+        ASSERT_EQ(messages.service->shown.size(), 1u);
+        EXPECT_EQ(messages.service->shown[0].text,
+                  QStringLiteral("Erro ao Gerar Arquivo! Sem permissão para gravar o arquivo \"%1\". Por favor, "
+                                 "escolha outra pasta.")
+                      .arg(file));
+    }
+    {
+        ScratchMount small(folder, QStringLiteral("size=16k"));
+        ASSERT_TRUE(small.mounted());
+        // Fill it up.
+        QFile filler(folder + QStringLiteral("/cheio"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        messages.service->shown.clear();
+        form.exportar_excel2(*q, file);
+        ASSERT_EQ(messages.service->shown.size(), 1u);
+        EXPECT_EQ(messages.service->shown[0].text,
+                  QStringLiteral("Erro ao Gerar Arquivo! Não há espaço livre no disco para gravar o arquivo \"%1\".")
+                      .arg(file));
+    }
+}
+
+// The text about the spreadsheet programs stays for a failure of the spreadsheet program
+// itself, after the file was written.
+TEST_F(ExportTest, FailingSpreadsheetProgramKeepsTheProgramsMessage)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    const QString file = data.file(QStringLiteral("escrito.xlsx"));
+    platform::automation::setLauncher([](const QString&, const QStringList&) -> bool {
+        throw std::runtime_error("the desktop refused");
+    });
+    messages.service->fallback = platform::ui::Yes;
+    EXPECT_NO_THROW(form.exportar_excel2(*q, file));
+    platform::automation::setLauncher({});
+    EXPECT_EQ(readXlsx(file).sheets.first(), QStringLiteral("Relatório"));
+    ASSERT_EQ(messages.service->shown.size(), 2u);
+    EXPECT_EQ(messages.service->shown[1].text,
               QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou "
                              "OpenOffice."));
+}
+
+// Messages of an export started from the export window appear over that window, not over
+// the hidden print form that does the work; Alt+S saves and Alt+R leaves.
+TEST_F(ExportTest, ExportWindowMessagesAndAccelerators)
+{
+    auto q = data.query(kSelect);
+    SampleReport sample(10);
+    TF_RelatorioExportar w;
+    w.Q_Registro = q.get();
+    w.ppRelatorio = &sample.report;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.activateWindow();
+    QApplication::processEvents();
+
+    struct Case {
+        const char* name;
+        int format;
+        QString path;
+    };
+    const std::vector<Case> cases = {
+        {"xlsx written", 0, data.file(QStringLiteral("ok.xlsx"))},
+        {"xlsx failed", 0, data.file(QStringLiteral("nada/ok.xlsx"))},
+        {"pdf written", 1, data.file(QStringLiteral("ok"))},
+        {"pdf exists", 1, data.file(QStringLiteral("ok"))},
+    };
+    for (const Case& c : cases) {
+        messages.service->shown.clear();
+        w.cxComboFormaExportar->setCurrentIndex(c.format);
+        w.caminho->setText(c.path);
+        // A mnemonic presses its button the way a click does, a moment later.
+        QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+        for (int i = 0; i < 100 && messages.service->shown.empty(); ++i)
+            QTest::qWait(10);
+        ASSERT_FALSE(messages.service->shown.empty()) << c.name;
+        for (const Shown& m : messages.service->shown)
+            EXPECT_EQ(m.parent, &w) << c.name << ": " << m.text.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(data.file(QStringLiteral("ok.pdf"))));
+    EXPECT_TRUE(w.isVisible());
+    QTest::keyClick(&w, Qt::Key_R, Qt::AltModifier);
+    for (int i = 0; i < 100 && w.isVisible(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(w.isVisible());
 }
 
 // "Yes, show it": the spreadsheet program is started with the file; without one on the
