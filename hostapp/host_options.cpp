@@ -1,6 +1,7 @@
 #include "hostapp/host_options.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace hostapp {
@@ -11,6 +12,38 @@ QString defaultDemoDatabasePath()
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return base + QStringLiteral("/korvo/plant-demo.db");
+}
+
+QStringList withoutToolkitOptions(const QStringList& arguments)
+{
+    // Single-dash options the GUI application object reads and removes, with or without a value.
+    static const QStringList withValue = {
+        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-plugin"), QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"), QStringLiteral("-session"), QStringLiteral("-display"),
+        QStringLiteral("-geometry"), QStringLiteral("-style"), QStringLiteral("-stylesheet"),
+        QStringLiteral("-qmljsdebugger"),
+    };
+    static const QStringList alone = { QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                       QStringLiteral("-nograb"), QStringLiteral("-dograb") };
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (i == 0 || !a.startsWith(u'-') || a.startsWith(QStringLiteral("--"))) {
+            kept << a;
+            continue;
+        }
+        const QString name = a.section(u'=', 0, 0);
+        if (alone.contains(name))
+            continue;
+        if (withValue.contains(name)) {
+            if (!a.contains(u'=') && name != QStringLiteral("-qmljsdebugger"))
+                ++i;  // the value follows as its own argument
+            continue;
+        }
+        kept << a;
+    }
+    return kept;
 }
 
 ParseResult parseHostOptions(const QStringList& arguments)
@@ -50,6 +83,9 @@ ParseResult parseHostOptions(const QStringList& arguments)
     }
     if (p.isSet(help)) {
         r.output = p.helpText();
+        // Read before any application object exists, the parser does not know the program's name.
+        if (!arguments.isEmpty())
+            r.output.replace(QStringLiteral("<executable_name>"), QFileInfo(arguments.first()).fileName());
         return r;
     }
     if (!p.positionalArguments().isEmpty()) {

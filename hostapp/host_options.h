@@ -31,6 +31,11 @@ struct ParseResult {
 
 ParseResult parseHostOptions(const QStringList& arguments);
 
+// The arguments without the options the toolkit's application object takes for itself
+// ("-platform offscreen", "-style fusion", ...), so the command line can be read before any
+// display is opened: help and argument errors need none.
+QStringList withoutToolkitOptions(const QStringList& arguments);
+
 // ~/.local/share/korvo/plant-demo.db (XDG_DATA_HOME honoured).
 QString defaultDemoDatabasePath();
 

@@ -103,13 +103,18 @@ int run(const hostapp::HostOptions& o)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("korvo-host"));
-    const hostapp::ParseResult parsed = hostapp::parseHostOptions(QApplication::arguments());
+    // The command line is read before the application object exists: help and argument
+    // errors must work where no display can be opened.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const hostapp::ParseResult parsed = hostapp::parseHostOptions(hostapp::withoutToolkitOptions(arguments));
     if (!parsed.options) {
         print(parsed.exitCode ? stderr : stdout, parsed.output);
         return parsed.exitCode;
     }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korvo-host"));
     try {
         return run(*parsed.options);
     } catch (const std::exception& e) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 QString hostProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/korvo-host"); }
@@ -22,12 +24,19 @@ struct HostRun {
     QString err;
 };
 
-HostRun runHost(const QStringList& args, const QString& dataHome)
+// `withDisplay` false: an X11 session that cannot be reached, as on a server without one.
+HostRun runHost(const QStringList& args, const QString& dataHome, bool withDisplay = true)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (withDisplay) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    }
     p.setProcessEnvironment(env);
     p.start(hostProgram(), args);
     HostRun r;
@@ -114,6 +123,48 @@ TEST(HostProcess, CreatesTheDemoPlantAndRunsTheWholeRoad)
                                dataHome.path());
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_FALSE(second.out.contains(QStringLiteral("Criando")));
+}
+
+// Help and argument errors are answered before anything needs a display; the toolkit's own
+// options ("-platform xcb") are left to it and do not count as errors.
+TEST(HostProcess, HelpAndArgumentErrorsNeedNoDisplay)
+{
+    QTemporaryDir dataHome;
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        bool onStdout;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        { "help", { QStringLiteral("--help") }, 0, true, QStringLiteral("Usage: korvo-host [options]") },
+        { "help after a toolkit option", { QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-h") }, 0,
+          true, QStringLiteral("--non-modal") },
+        { "unknown option", { QStringLiteral("--bogus") }, 2, false, QStringLiteral("bogus") },
+        { "bad language", { QStringLiteral("--language"), QStringLiteral("7") }, 2, false,
+          QStringLiteral("--language takes 1, 2 or 3") },
+        { "stray argument", { QStringLiteral("extra") }, 2, false, QStringLiteral("Unexpected argument: extra") },
+    };
+    for (const Case& c : cases) {
+        const HostRun r = runHost(c.args, dataHome.path(), false);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE((c.onStdout ? r.out : r.err).contains(c.expected)) << c.name << ": " << r.out.toStdString()
+                                                                         << r.err.toStdString();
+    }
+    // A run that needs the display still says so.
+    const HostRun run = runHost({ QStringLiteral("--close-after"), QStringLiteral("100") }, dataHome.path(), false);
+    EXPECT_NE(run.exitCode, 0);
+}
+
+TEST(HostOptions, ToolkitOptionsAreLeftToTheToolkit)
+{
+    EXPECT_EQ(hostapp::withoutToolkitOptions({ QStringLiteral("korvo-host"), QStringLiteral("-platform"),
+                                               QStringLiteral("offscreen"), QStringLiteral("--language"),
+                                               QStringLiteral("2"), QStringLiteral("-reverse"),
+                                               QStringLiteral("-style=fusion"), QStringLiteral("-x") }),
+              (QStringList { QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("2"),
+                             QStringLiteral("-x") }));
 }
 
 TEST(HostProcess, MissingDatabaseFileIsAnError)
