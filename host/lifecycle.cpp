@@ -121,7 +121,10 @@ void dbSync(void* handle)
     db.setParams(platform::db::ParamList::fromText(params));
     db.adopt(h);
     // 7. The language the host names; anything that is no integer is Portuguese.
-    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(languageNumber(db.params()));
+    platform::i18n::Dispatcher* dispatcher = DataModule_Library->siLangDispatcher_Main;
+    dispatcher->setActiveLanguage(languageNumber(db.params()));
+    // Qt's own texts (standard buttons, file and print dialogs) follow; LibExit takes them back.
+    g_application->setLanguage(dispatcher->activeLanguage());
     g_state = ModuleState::Synchronised;
 }
 

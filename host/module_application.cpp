@@ -1,11 +1,9 @@
 #include "host/module_application.h"
 
+#include "platform/i18n/standard_texts.h"
 #include "platform/ui/guard.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,29 +55,28 @@ void ModuleApplication::initializePlatform()
 {
     if (platformInitialized_)
         return;
-    // The standard dialogs' own texts (buttons of message boxes) in the module's language.
-    auto* translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        && QCoreApplication::instance()) {
-        QCoreApplication::installTranslator(translator);
-        translator_ = translator;
-    } else {
-        delete translator;
-    }
+    // The standard dialogs' own texts (buttons of message boxes, file and print dialogs) in
+    // the module's language: Portuguese until the host names another one.
+    if (!standardTexts_)
+        standardTexts_ = new platform::i18n::StandardTexts(this);
+    standardTexts_->setLanguage(1);
     platformInitialized_ = true;
+}
+
+void ModuleApplication::setLanguage(int number)
+{
+    if (!standardTexts_)
+        standardTexts_ = new platform::i18n::StandardTexts(this);
+    standardTexts_->setLanguage(number);
 }
 
 void ModuleApplication::finalizePlatform()
 {
     if (!platformInitialized_)
         return;
-    if (translator_) {
-        if (QCoreApplication::instance())
-            QCoreApplication::removeTranslator(translator_);
-        delete translator_;
-        translator_ = nullptr;
-    }
+    // The host's own texts come back: it may stay after the module is gone.
+    if (standardTexts_)
+        standardTexts_->clear();
     // The installed handler is code of this library: it must not outlive it.
     platform::ui::setExceptionHandler({});
     platformInitialized_ = false;

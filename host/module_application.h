@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-class QTranslator;
+namespace platform::i18n {
+class StandardTexts;
+}
 
 namespace korvo::host {
 
@@ -50,9 +52,14 @@ public:
     void finalizePlatform();
     bool platformInitialized() const { return platformInitialized_; }
 
+    // The toolkit's own texts follow the module's language (1 Portuguese, 2 Spanish,
+    // 3 English) until finalizePlatform() gives the host its own back.
+    void setLanguage(int number);
+    platform::i18n::StandardTexts* standardTexts() const { return standardTexts_; }
+
 private:
     std::vector<QPointer<QObject>> owned_;
-    QTranslator* translator_ = nullptr;
+    platform::i18n::StandardTexts* standardTexts_ = nullptr;
     bool platformInitialized_ = false;
 };
 

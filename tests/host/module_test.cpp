@@ -18,7 +18,9 @@
 #include "tests/session/module_test_support.h"
 #include "util/dedadosparajson.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -257,7 +259,15 @@ struct LanguageCase {
     const char* name;
     const char* value;  // nullptr: no LANGUAGE row
     int expected;
+    const char16_t* yes;  // Qt's own Yes button in that language
 };
+
+QString yesButtonText()
+{
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box.button(QMessageBox::Yes)->text();
+}
 
 class LanguageTest : public ModuleTest, public ::testing::WithParamInterface<LanguageCase> {};
 
@@ -267,16 +277,25 @@ TEST_P(LanguageTest, LanguageParameterSwitchesTheDispatcher)
     if (GetParam().value)
         host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::fromUtf8(GetParam().value), 1 } });
     host.writeRows({ { QStringLiteral("*BDE*USER NAME"), QStringLiteral("KORVO"), 0 } });
+    const QString hostYes = yesButtonText();
     Module module;
     module.dbSync(nullptr, host.handle(), nullptr);
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), GetParam().expected);
+    // Qt's own texts follow the module's language while it runs, and are the host's again
+    // once LibExit has run (the host stays).
+    EXPECT_EQ(yesButtonText(), QString::fromUtf16(GetParam().yes));
+    module.exit();
+    EXPECT_EQ(yesButtonText(), hostYes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LanguageTest,
-                         ::testing::Values(LanguageCase { "spanish", "2", 2 }, LanguageCase { "english", "3", 3 },
-                                           LanguageCase { "portuguese", "1", 1 }, LanguageCase { "not_integer", "x", 1 },
-                                           LanguageCase { "decimal", "2.5", 1 }, LanguageCase { "absent", nullptr, 1 },
-                                           LanguageCase { "out_of_range", "7", 1 }),
+                         ::testing::Values(LanguageCase { "spanish", "2", 2, u"&Sí" },
+                                           LanguageCase { "english", "3", 3, u"&Yes" },
+                                           LanguageCase { "portuguese", "1", 1, u"&Sim" },
+                                           LanguageCase { "not_integer", "x", 1, u"&Sim" },
+                                           LanguageCase { "decimal", "2.5", 1, u"&Sim" },
+                                           LanguageCase { "absent", nullptr, 1, u"&Sim" },
+                                           LanguageCase { "out_of_range", "7", 1, u"&Sim" }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTest, SecondDBSyncReplacesTheFirstHandle)

@@ -36,12 +36,15 @@ inline testsupport::PlantFile& demoPlant()
 }
 
 // The module loaded and synchronised with a host connection whose session company is
-// `empresa`; the report window opened non-modal and made active.
+// `empresa` (and, when `language` is not 0, whose hand-off names that "LANGUAGE"); the report
+// window opened non-modal and made active.
 class OpenWindow {
 public:
-    explicit OpenWindow(double empresa)
+    explicit OpenWindow(double empresa, int language = 0)
         : host(demoPlant())
     {
+        if (language != 0)
+            host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::number(language), 1 } });
         host.exec(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
         host.exec(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(%1); END;").arg(empresa));
         module = std::make_unique<hostapp::ModuleLibrary>(hostapp::defaultModulePath());

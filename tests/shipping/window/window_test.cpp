@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -915,6 +916,56 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PreviewTest,
                                                            w->CheckBox1->setChecked(true);
                                                        }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- language ------------------------------------------------------------------------------
+
+struct LanguageCase {
+    const char* name;
+    int language;
+    const char16_t* texts[6];  // B_Visualiza, its hint, B_Imprime, B_Sair, its hint, Qt's Yes
+};
+
+class LanguageTest : public WindowTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+// The host's language reaches the report window's toolbar and Qt's own buttons; the window's
+// own caption and the preview stay Portuguese.
+TEST_P(LanguageTest, TheToolbarAndQtsTextsFollowTheHostsLanguage)
+{
+    const LanguageCase& c = GetParam();
+    opened = std::make_unique<OpenWindow>(1, c.language);
+    w = opened->window;
+    EXPECT_EQ(w->B_Visualiza->text(), QString::fromUtf16(c.texts[0]));
+    EXPECT_EQ(w->B_Visualiza->toolTip(), QString::fromUtf16(c.texts[1]));
+    EXPECT_EQ(w->B_Imprime->text(), QString::fromUtf16(c.texts[2]));
+    EXPECT_EQ(w->B_Sair->text(), QString::fromUtf16(c.texts[3]));
+    EXPECT_EQ(w->B_Sair->toolTip(), QString::fromUtf16(c.texts[4]));
+    EXPECT_EQ(w->windowTitle(), q("Relatório de Expedição"));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf16(c.texts[5]));
+
+    const QString shipped = shippedLoadLists(1).value(0);
+    w->nEdit1->setValue(shipped.toDouble());
+    leave(w->nEdit1);
+    QString previewExit;
+    whenReady([] { return shown(printing::F_Preview); }, [&] {
+        previewExit = printing::F_Preview->B_Sair->text();
+        printing::F_Preview->close();
+    });
+    w->B_Visualiza->click();
+    EXPECT_EQ(previewExit, q("&Sair"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LanguageTest,
+    ::testing::Values(
+        LanguageCase{"portuguese", 1,
+                     {u"&Visualiza", u"Exibir o relatório em vídeo", u"&Imprime", u"&Sair", u"Fechar a janela", u"&Sim"}},
+        LanguageCase{"spanish", 2,
+                     {u"&Ver", u"Vea el informe en video", u"&Imprime", u"&Salir", u"Cierre la ventana", u"&Sí"}},
+        LanguageCase{"english", 3,
+                     {u"&View", u"View the report on video", u"&Print", u"E&xit", u"Close the window", u"&Yes"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ClosingTheWindowClosesTheShippingQuery)
 {
