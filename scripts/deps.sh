@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev postgresql unixodbc-dev
   libgtest-dev libgmock-dev libbenchmark-dev ccache
   fonts-liberation2 fontconfig poppler-utils xvfb xauth unzip python3-reportlab
+  clang libclang-rt-14-dev llvm-14
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, builds, runs ctest headless.
 # Set KORVO_SANITIZE=1 to run the suite under AddressSanitizer + UBSan (build-asan/).
+# The plain run ends with a short run of the translator fuzz target (scripts/fuzz.sh,
+# KORVO_FUZZ_SECONDS, default 60; 0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -25,4 +27,8 @@ if grep -q "No tests were found" "$log"; then
   echo "no tests ran: failing" >&2
   exit 1
 fi
-exit "$rc"
+[ "$rc" = 0 ] || exit "$rc"
+cd ..
+if [ "${KORVO_SANITIZE:-0}" != 1 ] && [ "${KORVO_FUZZ_SECONDS:-60}" != 0 ]; then
+  bash scripts/fuzz.sh "${KORVO_FUZZ_SECONDS:-60}"
+fi

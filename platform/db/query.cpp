@@ -861,7 +861,7 @@ void Query::prior()
     if (!active_)
         throw notOpen();
     refuseWhenForwardOnly();
-    if ((rowCount_ == 0))
+    if (rowCount_ == 0)
         return;
     eof_ = false;
     if (pos_ > 0) {
@@ -879,7 +879,7 @@ void Query::last()
     refuseWhenForwardOnly();
     while (fetchOne()) {
     }
-    if ((rowCount_ == 0))
+    if (rowCount_ == 0)
         return;
     pos_ = rowCount_ - 1;
     bof_ = false;
@@ -937,7 +937,7 @@ void Query::moveTo(long long row0)
     }
     while (rowCount_ <= row0 && fetchOne()) {
     }
-    if ((rowCount_ == 0))
+    if (rowCount_ == 0)
         return;
     if (row0 >= rowCount_) {
         last();
@@ -1045,7 +1045,7 @@ const Value& Query::loadCurrent(int col) const
 {
     if (!active_)
         throw notOpen();
-    if ((rowCount_ == 0))
+    if (rowCount_ == 0)
         return nullValue();
     if (col < 0 || col >= fieldCount())
         noSuchField(col);
@@ -1086,7 +1086,7 @@ void Query::setCurrent(int col, const Value& v)
     if (!active_)
         throw notOpen();
     refuseWhenForwardOnly();
-    if ((rowCount_ == 0))
+    if (rowCount_ == 0)
         throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para alterar."));
     if (col < 0 || col >= fieldCount())
         throw Error(ErrorCode::UnknownField, QStringLiteral("Campo de índice %1 não existe.").arg(col));

@@ -1,0 +1,1 @@
+SELECT CASE WHEN '' IS NULL THEN 'sim' ELSE 'nao' END R, NVL('', 'vazio') V FROM DUAL

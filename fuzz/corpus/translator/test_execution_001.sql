@@ -1,0 +1,1 @@
+select 'a' || NULL || 'b' || '' r, NULL || '' r2 from dual

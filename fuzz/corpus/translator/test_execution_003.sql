@@ -1,0 +1,1 @@
+SELECT 'n=' || :N FROM DUAL

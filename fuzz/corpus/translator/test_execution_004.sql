@@ -1,0 +1,1 @@
+SELECT DECODE(NULL, 1, 'um', NULL, 'nulo', 'outro') FROM DUAL

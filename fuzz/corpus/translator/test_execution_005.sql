@@ -1,0 +1,1 @@
+SELECT DECODE(:X, 0, 'zero', 'outro') FROM DUAL

@@ -1,0 +1,1 @@
+SELECT 7/2 R, 7 - 2 * 3 S FROM DUAL

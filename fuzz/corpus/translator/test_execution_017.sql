@@ -1,0 +1,1 @@
+select razao_social from korvo_fis.empresa where razao_social like 'alfa%' or razao_social like 'beta%'

@@ -1,0 +1,1 @@
+SELECT T."Descrição_Agente", T.NOME FROM (SELECT NOME "Descrição_Agente", nome FROM KORVO_RH.FUNCIONARIO) T

@@ -1,0 +1,1 @@
+select KORVO.PKG_KORVO.Get_Empresa EMPRESA from dual

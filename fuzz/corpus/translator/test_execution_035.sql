@@ -1,0 +1,1 @@
+select user "USER", CASE WHEN SYSDATE > 45000 THEN 1 END D from dual

@@ -1,0 +1,1 @@
+SELECT 'x''); DROP TABLE "DUAL"; --' R, '/* :P */' C FROM DUAL

@@ -1,0 +1,2 @@
+SELECT /* :NAO */ DUMMY -- :NEM
+ FROM DUAL

@@ -1,0 +1,1 @@
+SELECT '[' || TO_CHAR(1,'09') || ']' FROM DUAL

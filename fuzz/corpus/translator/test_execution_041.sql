@@ -1,0 +1,1 @@
+SELECT -2 + 3 * (4 - 1) A, - (1) B FROM DUAL

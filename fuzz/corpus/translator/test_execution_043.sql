@@ -1,0 +1,1 @@
+SELECT SUBSTR(LTRIM('  abcdef'),1,3), LENGTH('ção'), TRIM('  x  '), SUBSTR('abc', 5) FROM DUAL

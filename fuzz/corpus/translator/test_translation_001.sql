@@ -1,0 +1,1 @@
+select sequencial_pedido, Observacao, data_emissao "Data" from korvo_ven.pedido

@@ -1,0 +1,1 @@
+SELECT R.*, 1+1, count( * ), nvl(r.placa_veiculo , 'q') FROM KORVO_VEN.ROMANEIO R

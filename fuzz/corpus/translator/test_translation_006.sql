@@ -1,0 +1,1 @@
+select korvo.pkg_erro.mensagem_erro(:1) mensagem, KORVO.PKG_KORVO.Get_Empresa EMPRESA, SYSDATE "Data" from dual

@@ -1,0 +1,3 @@
+BEGIN
+  IF 1 = 1 THEN NULL; END IF;
+END;

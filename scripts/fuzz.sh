@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) in build-fuzz/ and runs the
+# translator fuzz target for a fixed time over the corpus in fuzz/corpus/translator.
+#   scripts/fuzz.sh [seconds] [more libFuzzer options...]
+# Seconds default to KORVO_FUZZ_SECONDS or 60. New inputs go to a scratch folder, so the
+# repository's corpus stays small; a crash is written to build-fuzz/findings/ and the
+# script fails. See fuzz/README.md for longer runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-${KORVO_FUZZ_SECONDS:-60}}
+[ $# -gt 0 ] && shift
+# Inputs are kept short enough that the translator's recursion stays within the stack
+# (a sanitized build needs several times the stack per level of nesting).
+max_len=${KORVO_FUZZ_MAX_LEN:-768}
+
+if [ ! -f build-fuzz/build.ninja ]; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
+cmake --build build-fuzz -j"$(nproc)" --target korvo_fuzz_translator
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p build-fuzz/findings
+if [ -x /usr/bin/llvm-symbolizer-14 ]; then
+  export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
+fi
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/known_findings.supp}
+build-fuzz/bin/korvo_fuzz_translator -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
+  -max_len="$max_len" -dict=fuzz/oracle.dict -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
+  "$@" "$work" fuzz/corpus/translator
