@@ -62,6 +62,8 @@ ParseResult parseHostOptions(const QStringList& arguments)
     const QCommandLineOption language(QStringLiteral("language"),
                                       QStringLiteral("Language: 1 Portuguese (default), 2 Spanish, 3 English."),
                                       QStringLiteral("N"));
+    const QCommandLineOption empresa(QStringLiteral("empresa"),
+                                     QStringLiteral("The user's current company (default: 1)."), QStringLiteral("N"));
     const QCommandLineOption nonModal(QStringLiteral("non-modal"),
                                       QStringLiteral("Open the report window non-modally (no clock check)."));
     const QCommandLineOption module(QStringLiteral("module"),
@@ -73,7 +75,7 @@ ParseResult parseHostOptions(const QStringList& arguments)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("With --close-after: save a screenshot (PNG) just before closing."),
                                         QStringLiteral("FILE"));
-    p.addOptions({ help, db, user, language, nonModal, module, closeAfter, screenshot });
+    p.addOptions({ help, db, user, language, empresa, nonModal, module, closeAfter, screenshot });
 
     ParseResult r;
     if (!p.parse(arguments)) {
@@ -110,6 +112,15 @@ ParseResult parseHostOptions(const QStringList& arguments)
         if (!ok || o.language < 1 || o.language > 3) {
             r.exitCode = 2;
             r.output = QStringLiteral("--language takes 1, 2 or 3\n");
+            return r;
+        }
+    }
+    if (p.isSet(empresa)) {
+        bool ok = false;
+        o.empresa = p.value(empresa).toInt(&ok);
+        if (!ok || o.empresa < 1) {
+            r.exitCode = 2;
+            r.output = QStringLiteral("--empresa takes a company code (a positive number)\n");
             return r;
         }
     }

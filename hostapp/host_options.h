@@ -17,6 +17,7 @@ struct HostOptions {
     QString databasePath;  // empty: the demo plant, created on first run
     QString userName = QStringLiteral("KORVO");
     int language = 1;  // 1 Portuguese, 2 Spanish, 3 English
+    int empresa = 1;   // the user's current company, as the ERP sets it at login
     bool modal = true;
     QString modulePath;  // empty: libkorvo_expedicao.so beside the host
     int closeAfterMs = 0;  // > 0: close the module's windows after that long (scripted runs)

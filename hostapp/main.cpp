@@ -2,6 +2,7 @@
 // engine, writes the hand-off rows, loads the module, hands over its connection (DBSync),
 // opens the shipping report (Ex_F_RExpedicao), releases the module (LibExit) and unloads it.
 #include "hostapp/handoff.h"
+#include "hostapp/host_session.h"
 #include "hostapp/host_options.h"
 #include "hostapp/module_loader.h"
 #include "platform/db/session.h"
@@ -74,6 +75,7 @@ int run(const hostapp::HostOptions& o)
         ~CloseHandle() { s.closeHandle(h); }
     } closeHandle { session, handle };
 
+    hostapp::beginHostSession(session, handle, o.empresa);
     hostapp::writeHandOff(session, handle, params, o.language);
 
     hostapp::ModuleLibrary module(o.modulePath.isEmpty() ? hostapp::defaultModulePath() : o.modulePath);

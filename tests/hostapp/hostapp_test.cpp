@@ -2,6 +2,7 @@
 // created on first run, the whole road through the module and back.
 #include "hostapp/handoff.h"
 #include "hostapp/host_options.h"
+#include "hostapp/host_session.h"
 #include "platform/db/session.h"
 #include "tests/session/module_test_support.h"
 
@@ -57,7 +58,7 @@ TEST(HostOptions, HelpListsEveryOption)
     const hostapp::ParseResult r = hostapp::parseHostOptions({ QStringLiteral("korvo-host"), QStringLiteral("--help") });
     EXPECT_FALSE(r.options.has_value());
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : { "--db", "--user", "--language", "--non-modal", "--help" })
+    for (const char* option : { "--db", "--user", "--language", "--empresa", "--non-modal", "--help" })
         EXPECT_TRUE(r.output.contains(QString::fromUtf8(option))) << option;
 }
 
@@ -65,16 +66,20 @@ TEST(HostOptions, ValuesAndRefusals)
 {
     const hostapp::ParseResult ok = hostapp::parseHostOptions(
         { QStringLiteral("korvo-host"), QStringLiteral("--db"), QStringLiteral("/x/p.db"), QStringLiteral("--user"),
-          QStringLiteral("vendedor"), QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--non-modal") });
+          QStringLiteral("vendedor"), QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--empresa"),
+          QStringLiteral("2"), QStringLiteral("--non-modal") });
     ASSERT_TRUE(ok.options.has_value());
     EXPECT_EQ(ok.options->databasePath, QStringLiteral("/x/p.db"));
     EXPECT_EQ(ok.options->userName, QStringLiteral("vendedor"));
     EXPECT_EQ(ok.options->language, 3);
+    EXPECT_EQ(ok.options->empresa, 2);
     EXPECT_FALSE(ok.options->modal);
 
     const QStringList bad[] = {
         { QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("4") },
         { QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("es") },
+        { QStringLiteral("korvo-host"), QStringLiteral("--empresa"), QStringLiteral("0") },
+        { QStringLiteral("korvo-host"), QStringLiteral("--empresa"), QStringLiteral("um") },
         { QStringLiteral("korvo-host"), QStringLiteral("--bogus") },
         { QStringLiteral("korvo-host"), QStringLiteral("--screenshot"), QStringLiteral("a.png") },
         { QStringLiteral("korvo-host"), QStringLiteral("extra") },
@@ -105,6 +110,19 @@ TEST(HostHandOff, ParametersWithoutPasswordsAndLanguageLast)
               QStringLiteral("2"));
     EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from korvo.korvo_session where c_value like 'segredo%'")),
               QStringLiteral("0"));
+}
+
+// The host logs its user in before the module sees the connection: the module's windows
+// start on the company the host chose (without it the company list shows nothing).
+TEST(HostSession, TheModuleSeesTheCompanyTheHostChose)
+{
+    testsupport::PlantFile plant(false);
+    for (int empresa : { 1, 2 }) {
+        testsupport::HostConnection host(plant);
+        EXPECT_EQ(host.scalar(QStringLiteral("select nvl(KORVO.PKG_KORVO.Get_Empresa, 0) from dual")), QStringLiteral("0"));
+        hostapp::beginHostSession(platform::db::Session::defaultSession(), host.handle(), empresa);
+        EXPECT_EQ(host.scalar(QStringLiteral("select KORVO.PKG_KORVO.Get_Empresa from dual")), QString::number(empresa));
+    }
 }
 
 TEST(HostProcess, CreatesTheDemoPlantAndRunsTheWholeRoad)
