@@ -3,6 +3,9 @@
 # Set KORVO_SANITIZE=1 to run the suite under AddressSanitizer + UBSan (build-asan/).
 # The plain run ends with a short run of the translator fuzz target (scripts/fuzz.sh,
 # KORVO_FUZZ_SECONDS, default 60; 0 skips it).
+# A throw-away PostgreSQL cluster runs for the duration of the suite (scripts/pg_cluster.sh);
+# its connection string reaches the tests as KORVO_TEST_PG. When KORVO_TEST_PG is already
+# set, that server is used instead and left alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -16,6 +19,11 @@ if [ "${KORVO_SANITIZE:-0}" = 1 ]; then
 else
   export BUILD_DIR=build
   bash scripts/build.sh
+fi
+if [ -z "${KORVO_TEST_PG:-}" ]; then
+  source scripts/pg_cluster.sh
+  trap korvo_pg_stop EXIT
+  korvo_pg_start
 fi
 cd "$BUILD_DIR"
 log=$(mktemp)

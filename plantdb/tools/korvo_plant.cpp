@@ -1,14 +1,20 @@
 // korvo-plant: demo plant databases.
 //
-//   korvo-plant create  --db FILE [--scale N] [--seed S]   create (replace) a demo plant
-//   korvo-plant summary --db FILE [--user NAME]            companies and shipped boxes per load list
+//   korvo-plant create  --db FILE|URI [--scale N] [--seed S]   create (replace) a demo plant
+//   korvo-plant summary --db FILE|URI [--user NAME]            companies and shipped boxes per load list
+//
+// A postgresql:// URI names a database on a PostgreSQL server instead of a file: the same
+// plant is created there, with the plant's logins (their password, when wanted, comes from
+// the environment variable KORVO_PLANT_PASSWORD; never from the command line).
 
 #include "plantdb/generator.h"
+#include "plantdb/postgres_plant.h"
 #include "plantdb/server_objects.h"
 #include "plantdb/tools/tool_common.h"
 
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/query.h"
 
 #include <QCoreApplication>
@@ -22,16 +28,25 @@ using namespace plantdb::tools;
 namespace {
 
 const char* kUsage =
-    "usage: korvo-plant create  --db FILE [--scale N] [--seed S]\n"
-    "       korvo-plant summary --db FILE [--user NAME]\n";
+    "usage: korvo-plant create  --db FILE|postgresql://... [--scale N] [--seed S]\n"
+    "       korvo-plant summary --db FILE|postgresql://... [--user NAME]\n";
 
 int create(const QString& path, int scale, std::uint64_t seed)
 {
     QElapsedTimer timer;
     timer.start();
-    const plantdb::DemoSummary s = plantdb::createDemoDatabase(path, {scale, seed});
+    plantdb::DemoSummary s;
+    if (platform::db::postgres::isConnectionUri(path)) {
+        plantdb::PostgresPlantOptions options;
+        options.demo = {scale, seed};
+        options.loginPassword = qEnvironmentVariable("KORVO_PLANT_PASSWORD");
+        s = plantdb::createPostgresDemoPlant(path, options);
+    } else {
+        s = plantdb::createDemoDatabase(path, {scale, seed});
+    }
+    const QString where = platform::db::postgres::isConnectionUri(path) ? QStringLiteral("servidor PostgreSQL") : path;
     writeOut(QStringLiteral("%1: %2 romaneios, %3 pedidos, %4 caixas expedidas, %5 lotes de entrada (%6 s)\n")
-                 .arg(path)
+                 .arg(where)
                  .arg(s.loadLists)
                  .arg(s.orders)
                  .arg(s.boxes)
@@ -42,7 +57,7 @@ int create(const QString& path, int scale, std::uint64_t seed)
 
 int summary(const QString& path, const QString& user)
 {
-    if (!QFile::exists(path))
+    if (!platform::db::postgres::isConnectionUri(path) && !QFile::exists(path))
         throw UsageError("no database file \"" + path.toStdString() + "\"");
     plantdb::registerServerObjects();
     const QString alias = QStringLiteral("KORVO_PLANT");

@@ -1,17 +1,25 @@
-// korvo-sql: runs one Oracle-dialect statement through the engine against a plant database.
+// korvo-sql: runs Oracle-dialect statements through the engine against a plant database.
 //
-//   korvo-sql --db FILE [--user NAME] [--param NAME:TYPE=VALUE ...] [SQL | -]
+//   korvo-sql --db FILE|URI [--user NAME] [--param NAME:TYPE=VALUE ...] [-f FILE | SQL | -]
+//
+// The database is a plant file (SQLite) or a postgresql:// connection string. The text
+// (the argument, standard input, or the file given with -f) may hold several statements,
+// separated by lines holding only ";" (or "/"): they run in order on one connection, so
+// what one sets in the session (the current company, the national-language settings, the
+// hand-off rows) is seen by the next. A --param binds every statement that names it.
 //
 // A statement that returns rows prints a header of NAME:TYPE columns and one line per row,
 // tab-separated (see tool_common.h for how values are written). Any other statement is
 // executed and committed; it prints the header "ROWS_AFFECTED:integer" and the count.
-// Errors go to stderr with exit status 1.
+// Statements of a script are printed one after the other, an empty line between them.
+// Errors go to stderr with exit status 1; a failing statement stops the script.
 
 #include "plantdb/server_objects.h"
 #include "plantdb/tools/tool_common.h"
 
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/query.h"
 
 #include <QCoreApplication>
@@ -27,9 +35,10 @@ using platform::db::FieldType;
 namespace {
 
 const char* kUsage =
-    "usage: korvo-sql --db FILE [--user NAME] [--param NAME:TYPE=VALUE ...] [SQL | -]\n"
+    "usage: korvo-sql --db FILE|postgresql://... [--user NAME] [--param NAME:TYPE=VALUE ...] [-f FILE | SQL | -]\n"
     "  TYPE: float, integer, string, date, datetime (dates dd/mm/yyyy [hh:mm:ss])\n"
-    "  SQL '-' or absent: the statement is read from standard input\n";
+    "  SQL '-' or absent: the statements are read from standard input\n"
+    "  several statements: separated by lines holding only ';' (or '/'), run on one connection\n";
 
 // Whether the statement returns rows: its first word, past comments and parentheses.
 bool returnsRows(const QString& sql)
@@ -42,15 +51,42 @@ bool returnsRows(const QString& sql)
     return word == QLatin1String("SELECT") || word == QLatin1String("WITH");
 }
 
-void bind(platform::db::Query& q, const ParamArg& a)
+// Splits a script at the lines that hold only ";" or "/".
+QStringList splitScript(const QString& text)
+{
+    QStringList statements;
+    QString current;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (t == QLatin1String(";") || t == QLatin1String("/")) {
+            statements << current;
+            current.clear();
+            continue;
+        }
+        current += line + QLatin1Char('\n');
+    }
+    statements << current;
+    QStringList out;
+    for (QString s : statements) {
+        s = s.trimmed();
+        while (s.endsWith(QLatin1Char(';')) && !s.endsWith(QLatin1String("END;"), Qt::CaseInsensitive))
+            s.chop(1);
+        if (!s.isEmpty())
+            out << s;
+    }
+    return out;
+}
+
+// Binds a --param; false when the statement does not name it.
+bool bind(platform::db::Query& q, const ParamArg& a)
 {
     platform::db::Param* p = q.findParam(a.name);
     if (!p)
-        throw UsageError("the statement has no parameter \"" + a.name.toStdString() + "\"");
+        return false;
     if (a.isNull) {
         p->setDataType(a.type);
         p->setNull();
-        return;
+        return true;
     }
     bool ok = true;
     switch (a.type) {
@@ -63,63 +99,24 @@ void bind(platform::db::Query& q, const ParamArg& a)
     }
     if (!ok)
         throw UsageError("parameter " + a.name.toStdString() + ": \"" + a.text.toStdString() + "\" is no number");
+    return true;
 }
 
-int run(const QStringList& args)
+// Runs one statement and prints its rows or its count.
+void runStatement(const QString& alias, platform::db::Database& db, const QString& sql, const std::vector<ParamArg>& params,
+                  std::vector<bool>& used)
 {
-    QString dbPath, user, sql;
-    bool haveSql = false;
-    std::vector<ParamArg> params;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&]() -> QString {
-            if (i + 1 >= args.size())
-                throw UsageError(a.toStdString() + " needs a value");
-            return args[++i];
-        };
-        if (a == QLatin1String("--db"))
-            dbPath = value();
-        else if (a == QLatin1String("--user"))
-            user = value();
-        else if (a == QLatin1String("--param"))
-            params.push_back(parseParamArg(value()));
-        else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (!haveSql) {
-            sql = a;
-            haveSql = true;
-        } else
-            throw UsageError("more than one statement given");
-    }
-    if (dbPath.isEmpty())
-        throw UsageError("--db FILE is required");
-    if (!QFile::exists(dbPath))
-        throw UsageError("no database file \"" + dbPath.toStdString() + "\"");
-    if (!haveSql || sql == QLatin1String("-")) {
-        QTextStream in(stdin);
-        sql = in.readAll();
-    }
-    sql = sql.trimmed();
-    while (sql.endsWith(QLatin1Char(';')) && !sql.endsWith(QLatin1String("END;"), Qt::CaseInsensitive))
-        sql.chop(1);
-    if (sql.isEmpty())
-        throw UsageError("empty statement");
-
-    plantdb::registerServerObjects();
-    const QString alias = QStringLiteral("KORVO_SQL");
-    platform::db::Database db(alias);
-    db.setParams(platform::db::ParamList::fromText(connectionParams(dbPath, user)));
     platform::db::Query q(alias);
     q.setSql(sql);
-    for (const ParamArg& p : params)
-        bind(q, p);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        if (bind(q, params[i]))
+            used[i] = true;
 
     if (!returnsRows(sql)) {
         q.execSql();
         db.connection().commit();
         writeOut(QStringLiteral("ROWS_AFFECTED:integer\n%1\n").arg(q.rowsAffected()));
-        return 0;
+        return;
     }
     q.open();
     QStringList header;
@@ -136,6 +133,69 @@ int run(const QStringList& args)
         writeOut(cells.join(QLatin1Char('\t')) + QLatin1Char('\n'));
     }
     q.close();
+}
+
+int run(const QStringList& args)
+{
+    QString dbPath, user, sql, file;
+    bool haveSql = false;
+    std::vector<ParamArg> params;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw UsageError(a.toStdString() + " needs a value");
+            return args[++i];
+        };
+        if (a == QLatin1String("--db"))
+            dbPath = value();
+        else if (a == QLatin1String("--user"))
+            user = value();
+        else if (a == QLatin1String("--param"))
+            params.push_back(parseParamArg(value()));
+        else if (a == QLatin1String("-f") || a == QLatin1String("--file"))
+            file = value();
+        else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!haveSql) {
+            sql = a;
+            haveSql = true;
+        } else
+            throw UsageError("more than one statement given");
+    }
+    if (dbPath.isEmpty())
+        throw UsageError("--db FILE is required");
+    if (!platform::db::postgres::isConnectionUri(dbPath) && !QFile::exists(dbPath))
+        throw UsageError("no database file \"" + dbPath.toStdString() + "\"");
+    if (!file.isEmpty()) {
+        if (haveSql)
+            throw UsageError("give either -f FILE or a statement, not both");
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            throw UsageError("cannot read \"" + file.toStdString() + "\"");
+        sql = QString::fromUtf8(f.readAll());
+    } else if (!haveSql || sql == QLatin1String("-")) {
+        QTextStream in(stdin);
+        sql = in.readAll();
+    }
+    const QStringList statements = splitScript(sql);
+    if (statements.isEmpty())
+        throw UsageError("empty statement");
+
+    plantdb::registerServerObjects();
+    const QString alias = QStringLiteral("KORVO_SQL");
+    platform::db::Database db(alias);
+    db.setParams(platform::db::ParamList::fromText(connectionParams(dbPath, user)));
+    std::vector<bool> used(params.size(), false);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (i)
+            writeOut(QStringLiteral("\n"));
+        runStatement(alias, db, statements[i], params, used);
+    }
+    for (std::size_t i = 0; i < params.size(); ++i)
+        if (!used[i])
+            throw UsageError("no statement has the parameter \"" + params[i].name.toStdString() + "\"");
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "plantdb/tools/tool_common.h"
 
+#include "platform/db/postgres/postgres_driver.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
@@ -129,7 +131,8 @@ QString formatValue(const Value& v, FieldType declared)
 
 QString connectionParams(const QString& dbPath, const QString& user)
 {
-    QString text = QStringLiteral("DRIVER=SQLITE\nDATABASE NAME=") + dbPath;
+    QString text = platform::db::postgres::isConnectionUri(dbPath) ? QStringLiteral("DRIVER=POSTGRES\nSERVER NAME=") + dbPath
+                                                                   : QStringLiteral("DRIVER=SQLITE\nDATABASE NAME=") + dbPath;
     if (!user.isEmpty())
         text += QStringLiteral("\nUSER NAME=") + user;
     return text;

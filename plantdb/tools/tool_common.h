@@ -36,7 +36,8 @@ QString typeName(platform::db::FieldType t);
 QString formatValue(const platform::db::Value& v, platform::db::FieldType declared);
 QString formatNumber(double v);
 
-// The connection parameters for a plant file.
+// The connection parameters for a plant: a file (SQLite) or a postgresql:// connection
+// string (PostgreSQL; the password may also come from the environment, PGPASSWORD).
 QString connectionParams(const QString& dbPath, const QString& user);
 
 void writeOut(const QString& text);  // UTF-8 to stdout

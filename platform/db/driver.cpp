@@ -1,5 +1,6 @@
 #include "platform/db/driver.h"
 
+#include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/sqlite/sqlite_driver.h"
 
 #include <QHash>
@@ -37,6 +38,8 @@ void registerBuiltinDrivers()
     // A driver registered under the same name by the application stays in place.
     if (!r.drivers.contains(QStringLiteral("SQLITE")))
         r.drivers.insert(QStringLiteral("SQLITE"), std::make_shared<sqlite::SqliteDriver>());
+    if (!r.drivers.contains(QStringLiteral("POSTGRES")))
+        r.drivers.insert(QStringLiteral("POSTGRES"), std::make_shared<postgres::PostgresDriver>());
 }
 
 void registerDriver(std::shared_ptr<Driver> driver)

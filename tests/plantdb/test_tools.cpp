@@ -1,6 +1,7 @@
 // The command-line tools, run as processes on a copy of the demo plant.
 
 #include "plantdb_fixture.h"
+#include "tests/support/postgres_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,11 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun runTool(const QString& tool, const QStringList& args)
+ToolRun runTool(const QString& tool, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     const QString bin = QDir(qEnvironmentVariable("KORVO_BINARY_DIR")).filePath(QStringLiteral("bin/") + tool);
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(bin, args);
     ToolRun r;
     if (!p.waitForFinished(120000)) {
@@ -101,6 +103,53 @@ TEST(KorvoSql, WritesAndCommitsThenReadsDatesAndTexts)
          QStringLiteral("select count(*) n from korvo_ven.romaneio where trunc(data) = :D")});
     EXPECT_EQ(byDate.exitCode, 0) << byDate.err.toStdString();
     EXPECT_EQ(byDate.out, QStringLiteral("N:float\n4\n")) << "load lists 1-4 leave on the first day";
+}
+
+// A script runs on one connection: the company set by the first statement is the one the
+// next reads; a separator line holds only ";".
+TEST(KorvoSql, ScriptStatementsShareTheSession)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("script.sql"));
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:E); END;\n;\nselect korvo.pkg_korvo.get_empresa empresa from dual\n;\n");
+    f.close();
+    const ToolRun r = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), demoPlantPath(), QStringLiteral("--param"),
+                                                          QStringLiteral("E:float=3"), QStringLiteral("-f"), script});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("\n\nEMPRESA:float\n3\n"))) << r.out.toStdString();
+}
+
+// The same demo plant on a PostgreSQL server, read through a plant login: USER is the
+// login, the session state of one statement reaches the next.
+TEST(KorvoSql, RunsOnThePostgresPlantAsAPlantLogin)
+{
+    KORVO_REQUIRE_POSTGRES();
+    korvo_test::PostgresDatabase db;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), db.runPassword());
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"),
+                                   {QStringLiteral("create"), QStringLiteral("--db"), db.urlAs(QStringLiteral("korvo_admin"), db.runPassword())}, env);
+    ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
+    EXPECT_FALSE(create.out.contains(db.runPassword()));
+
+    const QString vendedor = db.urlAs(QStringLiteral("VENDEDOR"), db.runPassword());
+    const ToolRun r = runTool(QStringLiteral("korvo-sql"),
+                              {QStringLiteral("--db"), vendedor,
+                               QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; KORVO.PKG_KORVO.SET_EMPRESA(1); END;\n;\n"
+                                              "select user u, korvo.pkg_korvo.get_empresa e, to_char(to_date('15/03/2024'), 'DD/MM/YYYY') d,\n"
+                                              "       (select count(*) from korvo_fin.regiao_usuario r where r.usuario = user) regioes,\n"
+                                              "       korvo.permissao_empresa(2) p2 from dual")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("U:string\tE:float\tD:string\tREGIOES:float\tP2:float\nVENDEDOR\t1\t15/03/2024\t2\t0\n")))
+        << r.out.toStdString();
+
+    // The summary reads the same plant as on the embedded engine.
+    const ToolRun pg = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), vendedor});
+    const ToolRun file = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
+    EXPECT_EQ(pg.exitCode, 0) << pg.err.toStdString();
+    EXPECT_EQ(pg.out, file.out);
 }
 
 TEST(KorvoSql, ErrorsGoToStderrWithExitStatusOne)

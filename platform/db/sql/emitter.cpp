@@ -195,6 +195,8 @@ QString Emitter::fromItem(const FromItem& f)
         QString s = u'(' + query(*f.derived) + u')';
         if (!f.alias.isEmpty())
             s += QStringLiteral(" AS ") + quote(f.alias);
+        else if (derivedTablesNeedAlias())
+            s += QStringLiteral(" AS ") + quote(QStringLiteral("_derivada_%1").arg(++unnamedDerived_));
         return s;
     }
     case FromItem::Kind::Join: {
@@ -270,7 +272,12 @@ QString Emitter::expr(const Expr& e)
         s += u'(';
         if (e.distinct)
             s += QStringLiteral("DISTINCT ");
-        s += list(e.args) + u')';
+        for (size_t i = 0; i < e.args.size(); ++i) {
+            if (i)
+                s += QStringLiteral(", ");
+            s += e.quotedName ? expr(*e.args[i]) : runtimeArgument(e.text, *e.args[i]);
+        }
+        s += u')';
         if (e.over)
             s += window(*e.over);
         return s;
@@ -282,7 +289,7 @@ QString Emitter::expr(const Expr& e)
         if (e.decode) {
             const QString operand = expr(*e.args[0]);
             for (i = 1; i + 1 < end; i += 2)
-                s += QStringLiteral(" WHEN ") + operand + QStringLiteral(" IS ") + expr(*e.args[i]) + QStringLiteral(" THEN ")
+                s += QStringLiteral(" WHEN ") + nullSafeEquals(operand, expr(*e.args[i])) + QStringLiteral(" THEN ")
                      + expr(*e.args[i + 1]);
         } else {
             if (e.hasOperand) {
@@ -317,12 +324,8 @@ QString Emitter::expr(const Expr& e)
         return QStringLiteral("EXISTS (") + query(*e.sub) + u')';
     case ExprKind::Subquery:
         return u'(' + query(*e.sub) + u')';
-    case ExprKind::TextAsPeer: {
-        const QString text = expr(*e.args[0]);
-        return QStringLiteral("CASE WHEN typeof(") + expr(*e.args[1]) + QStringLiteral(") IN ('integer', 'real') THEN ")
-               + runtimeFunction(QStringLiteral("ora_to_number")) + u'(' + text + QStringLiteral(") ELSE ") + text
-               + QStringLiteral(" END");
-    }
+    case ExprKind::TextAsPeer:
+        return textAsPeer(expr(*e.args[0]), expr(*e.args[1]));
     case ExprKind::Function: {
         // The analyzer turns every function it knows into a call of the target; one left
         // over has no spelling here, and anything printed in its place runs another statement.
@@ -333,6 +336,26 @@ QString Emitter::expr(const Expr& e)
         throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(e.text));
     }
     throwUnsupported(e.pos, QStringLiteral("expressão de tipo desconhecido"));
+}
+
+QString Emitter::nullSafeEquals(const QString& a, const QString& b) const
+{
+    return a + QStringLiteral(" IS ") + b;
+}
+
+// The translation is made for the kinds of the values bound: a peer of unknown kind is a
+// NULL (or a value the caller did not type), decided when the statement runs.
+QString Emitter::textAsPeer(const QString& text, const QString& peer) const
+{
+    return QStringLiteral("CASE WHEN typeof(") + peer + QStringLiteral(") IN ('integer', 'real') THEN ")
+           + runtimeFunction(QStringLiteral("ora_to_number")) + u'(' + text + QStringLiteral(") ELSE ") + text
+           + QStringLiteral(" END");
+}
+
+QString Emitter::runtimeArgument(const QString& function, const Expr& arg)
+{
+    (void)function;
+    return expr(arg);
 }
 
 QString SqliteEmitter::parameterMarker(int index) const
@@ -350,6 +373,56 @@ QString SqliteEmitter::innerJoinSeparator() const
 QString SqliteEmitter::procedureCall(const QString& quotedName, const QString& args) const
 {
     return QStringLiteral("SELECT ") + quotedName + u'(' + args + u')';
+}
+
+
+
+QString PostgresEmitter::parameterMarker(int index) const
+{
+    return u'$' + QString::number(index);
+}
+
+// The server reads "a, b LEFT JOIN c ON ..." as a, (b LEFT JOIN c): c's condition could not
+// name a. Explicit cross joins keep every item visible to the LEFT JOINs that follow; the
+// planner still orders them (the driver raises its join-collapse limits for the module's
+// long FROM lists).
+QString PostgresEmitter::innerJoinSeparator() const
+{
+    return QStringLiteral(" CROSS JOIN ");
+}
+
+QString PostgresEmitter::runtimeFunction(const QString& name) const
+{
+    if (name == QLatin1String("char"))
+        return QStringLiteral("ora_chr");
+    return name;
+}
+
+// A parameter joined into a text keeps the type it is bound with (the runtime's text
+// functions are typed): its text is made when the statement runs, as Oracle would make it.
+QString PostgresEmitter::runtimeArgument(const QString& function, const Expr& arg)
+{
+    if (arg.kind == ExprKind::Bind && function == QLatin1String("ora_concat"))
+        return QStringLiteral("ora_any_text(") + expr(arg) + u')';
+    return expr(arg);
+}
+
+QString PostgresEmitter::procedureCall(const QString& quotedName, const QString& args) const
+{
+    return QStringLiteral("SELECT ") + quotedName + u'(' + args + u')';
+}
+
+QString PostgresEmitter::nullSafeEquals(const QString& a, const QString& b) const
+{
+    return a + QStringLiteral(" IS NOT DISTINCT FROM ") + b;
+}
+
+// Values travel typed: a peer of unknown kind is bound to NULL, and any comparison with it
+// is unknown, whichever way the text is read. The text stays as it is.
+QString PostgresEmitter::textAsPeer(const QString& text, const QString& peer) const
+{
+    (void)peer;
+    return text;
 }
 
 }  // namespace platform::db::sql

@@ -1,8 +1,8 @@
 #pragma once
 // Printing an analysed statement in a target dialect. The tree, the typing and the
 // Oracle semantics are shared; an emitter decides only how the target spells things
-// (parameter markers, joins, function names). The SQLite emitter is the one in use;
-// a PostgreSQL emitter is a second subclass of Emitter.
+// (parameter markers, joins, function names). SqliteEmitter and PostgresEmitter are the
+// two targets.
 
 #include "platform/db/sql/ast.h"
 
@@ -33,6 +33,14 @@ protected:
     // A statement that does nothing (SET ROLE on a target without Oracle roles).
     virtual QString noOp() const { return QStringLiteral("SELECT 1"); }
     virtual QString setOperator(const QString& oracleOp) const;
+    // DECODE's match: equal, or both NULL.
+    virtual QString nullSafeEquals(const QString& a, const QString& b) const;
+    // A text compared with a parameter whose kind was unknown when translating.
+    virtual QString textAsPeer(const QString& text, const QString& peer) const;
+    // One argument of a runtime function call.
+    virtual QString runtimeArgument(const QString& function, const Expr& arg);
+    // Whether a derived table in FROM must be named (Oracle lets it go unnamed).
+    virtual bool derivedTablesNeedAlias() const { return false; }
 
     QString quote(const QString& ident) const;
     QString literal(const QString& text) const;
@@ -45,6 +53,9 @@ protected:
     QString orderTerm(const QString& term, bool desc, int nulls) const;
     QString window(const WindowSpec& w);
     QString list(const std::vector<ExprPtr>& v, size_t from = 0, size_t to = static_cast<size_t>(-1));
+
+private:
+    int unnamedDerived_ = 0;
 };
 
 class SqliteEmitter final : public Emitter {
@@ -52,6 +63,20 @@ protected:
     QString parameterMarker(int index) const override;
     QString innerJoinSeparator() const override;
     QString procedureCall(const QString& quotedName, const QString& args) const override;
+};
+
+// PostgreSQL: $n markers, explicit cross joins, IS NOT DISTINCT FROM, named derived tables;
+// the ora_* runtime is installed on the database (platform/db/postgres/oracle_runtime.h).
+class PostgresEmitter final : public Emitter {
+protected:
+    QString parameterMarker(int index) const override;
+    QString innerJoinSeparator() const override;
+    QString runtimeFunction(const QString& name) const override;
+    QString procedureCall(const QString& quotedName, const QString& args) const override;
+    QString runtimeArgument(const QString& function, const Expr& arg) override;
+    QString nullSafeEquals(const QString& a, const QString& b) const override;
+    QString textAsPeer(const QString& text, const QString& peer) const override;
+    bool derivedTablesNeedAlias() const override { return true; }
 };
 
 }  // namespace platform::db::sql

@@ -78,14 +78,17 @@ Translation translate(const QString& oracleSql, Dialect target, const Catalog& c
         tr.parameters = bindNames(toks);
         return tr;
     }
-    if (target == Dialect::PostgreSQL)
-        throwUnsupported(SourcePos{}, QStringLiteral("tradução para PostgreSQL ainda não implementada"));
-
     ParsedStatement parsed = parseStatement(oracleSql);
     Statement& st = *parsed.statement;
     analyzeStatement(st, catalog, bindTypes);
-    SqliteEmitter emitter;
-    QStringList out = emitter.statements(st);
+    QStringList out;
+    if (target == Dialect::PostgreSQL) {
+        PostgresEmitter emitter;
+        out = emitter.statements(st);
+    } else {
+        SqliteEmitter emitter;
+        out = emitter.statements(st);
+    }
     tr.kind = kindOf(st.kind);
     tr.sql = out.takeFirst();
     tr.extraStatements = out;

@@ -7,14 +7,7 @@
 
 using namespace translator_test;
 
-namespace {
-
-struct RunCase {
-    const char* name;
-    const char* oracle;
-    Binds binds;
-    QStringList expected;
-};
+namespace translator_test {
 
 void PrintTo(const RunCase& c, std::ostream* os)
 {
@@ -156,6 +149,10 @@ const std::vector<RunCase>& runCases()
     };
     return cases;
 }
+
+}  // namespace translator_test
+
+namespace {
 
 class Execution : public TranslatorFixture, public ::testing::WithParamInterface<RunCase> {};
 

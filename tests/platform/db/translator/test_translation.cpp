@@ -169,15 +169,20 @@ TEST_F(Translation, OracleTargetPassesTheTextUnchanged)
     EXPECT_TRUE(tr.extraStatements.isEmpty());
 }
 
-TEST_F(Translation, PostgreSqlTargetIsRefusedClearly)
+// The PostgreSQL emitter spells what the embedded one spells otherwise: markers, joins
+// that the server reads with every item in scope, DECODE's null match, named derived tables.
+TEST_F(Translation, PostgreSqlSpelling)
 {
-    try {
-        platform::db::sql::translate(QStringLiteral("SELECT 1 FROM DUAL"), Dialect::PostgreSQL, *catalog_);
-        FAIL();
-    } catch (const TranslationError& e) {
-        EXPECT_EQ(e.code(), ErrorCode::Unsupported);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("PostgreSQL")));
-    }
+    const auto tr = platform::db::sql::translate(
+        QStringLiteral("SELECT DECODE(P.SEQUENCIAL_ROMANEIO, NULL, 'x', 'y') D, R.PLACA_VEICULO FROM (SELECT * FROM KORVO_VEN.PEDIDO),\n"
+                       "KORVO_VEN.PEDIDO P, KORVO_VEN.ROMANEIO R WHERE R.SEQUENCIAL_ROMANEIO(+) = P.SEQUENCIAL_ROMANEIO AND P.SEQUENCIAL_PEDIDO = :N"),
+        Dialect::PostgreSQL, *catalog_);
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("$1"))) << tr.sql.toStdString();
+    EXPECT_FALSE(tr.sql.contains(QStringLiteral("?1"))) << tr.sql.toStdString();
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral(" CROSS JOIN "))) << tr.sql.toStdString();
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("IS NOT DISTINCT FROM NULL"))) << tr.sql.toStdString();
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral(") AS \"_derivada_1\" CROSS JOIN "))) << tr.sql.toStdString();
+    EXPECT_TRUE(tr.sql.contains(QStringLiteral("LEFT JOIN"))) << tr.sql.toStdString();
 }
 
 TEST_F(Translation, KindsOfStatements)

@@ -87,6 +87,11 @@ void permissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 }  // namespace
 
+const char* fixtureSchemaSql()
+{
+    return kSchema;
+}
+
 void TranslatorFixture::SetUp()
 {
     ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <vector>
 #include <memory>
 
 // Readable QString values in test failure messages.
@@ -25,6 +26,20 @@ inline void PrintTo(const QString& s, std::ostream* os)
 namespace translator_test {
 
 using Binds = std::map<QString, QVariant>;
+
+// An Oracle statement, its bound values and the rows Oracle returns for it on the
+// fixture's tables (values joined by '|', NULL for a null). Both targets run them.
+struct RunCase {
+    const char* name;
+    const char* oracle;
+    Binds binds;
+    QStringList expected;
+};
+const std::vector<RunCase>& runCases();
+void PrintTo(const RunCase& c, std::ostream* os);
+
+// The fixture's tables and rows, as the embedded target stores them.
+const char* fixtureSchemaSql();
 
 class TranslatorFixture : public ::testing::Test {
 protected:

@@ -1,0 +1,648 @@
+#include "platform/db/postgres/postgres_driver.h"
+
+#include "platform/db/error.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QHash>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <utility>
+
+namespace platform::db::postgres {
+
+namespace {
+
+constexpr std::size_t kStatementCacheCapacity = 64;
+
+// Type identifiers of the server's built-in types (stable across versions).
+constexpr Oid kBool = 16, kBytea = 17, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+              kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
+              kTimestampTz = 1184, kNumeric = 1700;
+
+QString serverText(const PGresult* res, const pg_conn* conn)
+{
+    const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString msg = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+    if (msg.isEmpty())
+        msg = QStringLiteral("erro desconhecido do servidor PostgreSQL");
+    return msg;
+}
+
+// The server's own text travels unchanged, so an "ORA-nnnnn: ..." raised by a server
+// object stays at the start where the error-text function looks for it.
+[[noreturn]] void throwServer(const PGresult* res, const pg_conn* conn)
+{
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const QString msg = serverText(res, conn);
+    const bool syntax = state && qstrcmp(state, "42601") == 0;
+    if (PQstatus(conn) == CONNECTION_BAD)
+        throw Error(ErrorCode::Connection, QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(msg));
+    throw Error(syntax && !msg.startsWith(QLatin1String("ORA-")) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
+}
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+bool failed(const PGresult* r)
+{
+    const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY;
+}
+
+const char* sqlState(const PGresult* r)
+{
+    const char* s = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return s ? s : "";
+}
+
+// Values as the server receives them: text for everything but blobs, which go in binary.
+struct Binds {
+    std::vector<Oid> types;
+    std::vector<QByteArray> storage;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    QByteArray signature;  // the types, for the statement cache key
+
+    Binds(const std::vector<Value>& vals, bool nullsAsText)
+    {
+        const std::size_t n = vals.size();
+        types.resize(n);
+        storage.resize(n);
+        values.resize(n);
+        lengths.resize(n);
+        formats.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto& s = vals[i].storage();
+            char sig = 'n';
+            if (std::holds_alternative<std::monostate>(s)) {
+                types[i] = nullsAsText ? kText : 0;
+                sig = nullsAsText ? 'u' : 'n';
+            } else if (const auto* v = std::get_if<std::int64_t>(&s)) {
+                types[i] = kInt8;
+                storage[i] = QByteArray::number(static_cast<qlonglong>(*v));
+                sig = 'i';
+            } else if (const auto* d = std::get_if<double>(&s)) {
+                types[i] = kFloat8;
+                storage[i] = doubleText(*d);
+                sig = 'f';
+            } else if (const auto* t = std::get_if<QString>(&s)) {
+                // Oracle has no empty text: '' travels as NULL.
+                types[i] = kText;
+                sig = 't';
+                if (!t->isEmpty())
+                    storage[i] = t->toUtf8();
+            } else if (const auto* dt = std::get_if<Value::DateTimeDays>(&s)) {
+                types[i] = kFloat8;
+                storage[i] = doubleText(dt->days);
+                sig = 'f';
+            } else if (const auto* b = std::get_if<QByteArray>(&s)) {
+                types[i] = kBytea;
+                storage[i] = *b;
+                formats[i] = 1;
+                sig = 'b';
+            }
+            const bool isNull = storage[i].isNull() || (types[i] == kText && storage[i].isEmpty());
+            values[i] = isNull ? nullptr : storage[i].constData();
+            lengths[i] = static_cast<int>(storage[i].size());
+            signature += sig;
+        }
+    }
+
+    static QByteArray doubleText(double d)
+    {
+        if (std::isnan(d))
+            return QByteArrayLiteral("NaN");
+        if (std::isinf(d))
+            return d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
+        return QByteArray::number(d, 'g', 17);
+    }
+};
+
+FieldType typeOfOid(Oid oid)
+{
+    switch (oid) {
+    case kBool:
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: return FieldType::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: return FieldType::Float;
+    case kText:
+    case kVarchar:
+    case kBpchar:
+    case kName: return FieldType::String;
+    case kBytea: return FieldType::Blob;
+    case kDate:
+    case kTimestamp:
+    case kTimestampTz: return FieldType::DateTime;
+    default: return FieldType::Unknown;
+    }
+}
+
+// Type of a catalog column from its type name and, for a domain, its base type's name.
+FieldType typeOfName(const QString& name, const QString& baseName)
+{
+    if (name == QLatin1String("ora_date"))
+        return FieldType::DateTime;
+    const QString n = baseName.isEmpty() ? name : baseName;
+    if (n == QLatin1String("int2") || n == QLatin1String("int4") || n == QLatin1String("int8") || n == QLatin1String("bool"))
+        return FieldType::Integer;
+    if (n == QLatin1String("float4") || n == QLatin1String("float8") || n == QLatin1String("numeric"))
+        return FieldType::Float;
+    if (n == QLatin1String("text") || n == QLatin1String("varchar") || n == QLatin1String("bpchar") || n == QLatin1String("name"))
+        return FieldType::String;
+    if (n == QLatin1String("bytea"))
+        return FieldType::Blob;
+    if (n == QLatin1String("date") || n == QLatin1String("timestamp") || n == QLatin1String("timestamptz"))
+        return FieldType::DateTime;
+    return FieldType::Unknown;
+}
+
+bool isDdl(const QString& sql)
+{
+    const QString head = sql.trimmed().left(9).toUpper();
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ALTER"))
+        || head.startsWith(QLatin1String("TRUNCATE")) || head.startsWith(QLatin1String("DO"));
+}
+
+// Days since 1899-12-30 of a server date or timestamp text ("2024-03-15 10:20:30").
+double daysOfTimestamp(const char* text)
+{
+    const QString s = QString::fromUtf8(text);
+    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime(QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    dt.setTimeSpec(Qt::UTC);
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+    return static_cast<double>(base.secsTo(dt)) / 86400.0;
+}
+
+// One cell of a text-format result as the engine hands it over: the kind the translator
+// derived decides when there is one, else the column's server type.
+void readCell(const PGresult* res, int row, int col, FieldType kind, Oid oid, Value& into)
+{
+    if (PQgetisnull(res, row, col)) {
+        into.assignNull();
+        return;
+    }
+    const char* text = PQgetvalue(res, row, col);
+    const int len = PQgetlength(res, row, col);
+    if (kind == FieldType::Unknown)
+        kind = typeOfOid(oid);
+    switch (kind) {
+    case FieldType::Integer: {
+        if (oid == kBool) {
+            into.assignInteger(text[0] == 't' ? 1 : 0);
+            return;
+        }
+        bool ok = false;
+        const qlonglong v = QByteArray::fromRawData(text, len).toLongLong(&ok);
+        if (ok) {
+            into.assignInteger(v);
+            return;
+        }
+        const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
+        if (ok) {
+            if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
+                into.assignInteger(static_cast<std::int64_t>(d));
+            else
+                into.assignNumber(d);
+            return;
+        }
+        break;
+    }
+    case FieldType::Float: {
+        bool ok = false;
+        const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
+        if (ok) {
+            into.assignNumber(d);
+            return;
+        }
+        break;
+    }
+    case FieldType::Date:
+    case FieldType::DateTime: {
+        if (oid == kDate || oid == kTimestamp || oid == kTimestampTz) {
+            into.assignDateTime(daysOfTimestamp(text));
+            return;
+        }
+        bool ok = false;
+        const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
+        if (ok) {
+            into.assignDateTime(d);
+            return;
+        }
+        break;
+    }
+    case FieldType::Blob: {
+        if (oid == kBytea) {
+            std::size_t n = 0;
+            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
+            into.assignBlob(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(n));
+            PQfreemem(raw);
+            return;
+        }
+        into.assignBlob(text, len);
+        return;
+    }
+    case FieldType::String:
+    case FieldType::Unknown: break;
+    }
+    if (oid == kBytea) {
+        std::size_t n = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
+        into.assignBlob(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(n));
+        PQfreemem(raw);
+        return;
+    }
+    into.assignText(text, len);
+}
+
+class PostgresCursor final : public Cursor {
+public:
+    PostgresCursor(Result res, const std::vector<ColumnDesc>& hints) : res_(std::move(res))
+    {
+        const int n = PQnfields(res_.get());
+        rows_ = PQntuples(res_.get());
+        columns_.reserve(static_cast<std::size_t>(n));
+        oids_.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const Oid oid = PQftype(res_.get(), i);
+            ColumnDesc c;
+            c.name = QString::fromUtf8(PQfname(res_.get(), i));
+            const auto hinted = static_cast<std::size_t>(i) < hints.size() ? hints[static_cast<std::size_t>(i)].type : FieldType::Unknown;
+            c.type = hinted != FieldType::Unknown ? hinted : typeOfOid(oid);
+            if (static_cast<std::size_t>(i) < hints.size() && !hints[static_cast<std::size_t>(i)].name.isEmpty())
+                c.name = hints[static_cast<std::size_t>(i)].name;
+            columns_.push_back(std::move(c));
+            oids_.push_back(oid);
+        }
+    }
+
+    const std::vector<ColumnDesc>& columns() const override { return columns_; }
+
+    bool fetch(std::vector<Value>& row) override
+    {
+        if (next_ >= rows_)
+            return false;
+        row.resize(columns_.size());
+        for (std::size_t c = 0; c < columns_.size(); ++c)
+            db::postgres::readCell(res_.get(), next_, static_cast<int>(c), columns_[c].type, oids_[c], row[c]);
+        ++next_;
+        return true;
+    }
+
+    bool fetchInto(Value* row) override
+    {
+        if (next_ >= rows_)
+            return false;
+        for (std::size_t c = 0; c < columns_.size(); ++c)
+            db::postgres::readCell(res_.get(), next_, static_cast<int>(c), columns_[c].type, oids_[c], row[c]);
+        ++next_;
+        return true;
+    }
+
+    bool advance() override
+    {
+        current_ = next_;
+        if (next_ >= rows_)
+            return false;
+        ++next_;
+        return true;
+    }
+
+    void readCell(int col, Value& into, Value* spare) override
+    {
+        (void)spare;
+        if (current_ >= rows_ || current_ < 0 || col < 0 || static_cast<std::size_t>(col) >= columns_.size())
+            throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para ler a coluna %1.").arg(col));
+        const auto c = static_cast<std::size_t>(col);
+        db::postgres::readCell(res_.get(), current_, col, columns_[c].type, oids_[c], into);
+    }
+
+private:
+    Result res_;
+    std::vector<ColumnDesc> columns_;
+    std::vector<Oid> oids_;
+    int rows_ = 0;
+    int next_ = 0;
+    int current_ = -1;
+};
+
+}  // namespace
+
+struct PostgresConnection::Impl {
+    PGconn* conn = nullptr;
+    QString user;
+    // Prepared statements, most recently used first, found by text and value types.
+    std::list<std::pair<QByteArray, QByteArray>> prepared;  // key, statement name
+    QHash<QByteArray, std::list<std::pair<QByteArray, QByteArray>>::iterator> preparedIndex;
+    quint64 nextStatement = 0;
+    mutable QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> columnCache;
+    mutable QHash<QString, FieldType> functionCache;
+    mutable QByteArray key;
+
+    ~Impl()
+    {
+        if (conn)
+            PQfinish(conn);
+    }
+
+    Result exec(const QByteArray& sql)
+    {
+        Result r(PQexec(conn, sql.constData()));
+        if (failed(r.get()))
+            throwServer(r.get(), conn);
+        return r;
+    }
+
+    // Runs a statement through the cache of prepared statements.
+    Result run(const QString& sql, const std::vector<Value>& values)
+    {
+        Binds binds(values, false);
+        Result r = runPrepared(sql, binds);
+        const bool anyNull = std::any_of(values.begin(), values.end(), [](const Value& v) { return v.isNull(); });
+        if (failed(r.get()) && anyNull && (qstrcmp(sqlState(r.get()), "42P18") == 0 || qstrcmp(sqlState(r.get()), "42804") == 0)) {
+            // A null whose type the server cannot infer from its place: send it as text.
+            Binds asText(values, true);
+            r = runPrepared(sql, asText);
+        }
+        if (failed(r.get())) {
+            const char* state = sqlState(r.get());
+            // A cached plan that no longer fits the schema: forget it, the next run prepares again.
+            if (qstrcmp(state, "0A000") == 0 || qstrcmp(state, "26000") == 0)
+                forgetPrepared();
+            throwServer(r.get(), conn);
+        }
+        return r;
+    }
+
+    Result runPrepared(const QString& sql, const Binds& b)
+    {
+        const QByteArray text = sql.toUtf8();
+        const QByteArray key = text + '\x1f' + b.signature;
+        QByteArray name;
+        if (auto it = preparedIndex.find(key); it != preparedIndex.end()) {
+            prepared.splice(prepared.begin(), prepared, it.value());
+            name = it.value()->second;
+        } else {
+            name = "korvo_" + QByteArray::number(++nextStatement);
+            Result p(PQprepare(conn, name.constData(), text.constData(), static_cast<int>(b.types.size()), b.types.data()));
+            if (failed(p.get()))
+                return p;
+            prepared.emplace_front(key, name);
+            preparedIndex.insert(key, prepared.begin());
+            while (prepared.size() > kStatementCacheCapacity) {
+                const auto& last = prepared.back();
+                exec("DEALLOCATE " + last.second);
+                preparedIndex.remove(last.first);
+                prepared.pop_back();
+            }
+        }
+        return Result(PQexecPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(), b.lengths.data(),
+                                     b.formats.data(), 0));
+    }
+
+    void forgetPrepared()
+    {
+        // Inside a failed transaction the server keeps them until it ends; fresh names follow.
+        if (!prepared.empty() && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_INERROR)
+            Result(PQexec(conn, "DEALLOCATE ALL"));
+        prepared.clear();
+        preparedIndex.clear();
+    }
+
+    void invalidate()
+    {
+        columnCache.clear();
+        functionCache.clear();
+        key.clear();
+    }
+};
+
+bool isConnectionUri(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+std::unique_ptr<DriverConnection> PostgresDriver::open(const ParamList& params)
+{
+    return std::make_unique<PostgresConnection>(params);
+}
+
+PostgresConnection::PostgresConnection(const ParamList& params) : impl_(std::make_unique<Impl>())
+{
+    QString target = params.value(QStringLiteral("CONNECTION STRING")).trimmed();
+    if (target.isEmpty())
+        target = params.value(QStringLiteral("SERVER NAME")).trimmed();
+    const QString database = params.value(QStringLiteral("DATABASE NAME")).trimmed();
+    if (target.isEmpty() && isConnectionUri(database))
+        target = database;
+    if (target.isEmpty() && database.isEmpty())
+        throw Error(ErrorCode::Connection,
+                    QStringLiteral("Informe o servidor PostgreSQL (parâmetro SERVER NAME ou CONNECTION STRING)."));
+
+    // Later keys override earlier ones; the first, expanded, is the connection string.
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> vals;
+    auto add = [&](const char* k, const QString& v) {
+        if (!v.isEmpty()) {
+            keys.emplace_back(k);
+            vals.push_back(v.toUtf8());
+        }
+    };
+    add("dbname", target);
+    if (!target.isEmpty() && !database.isEmpty() && !isConnectionUri(database))
+        add("dbname", database);
+    else if (target.isEmpty())
+        add("dbname", database);
+    add("user", params.value(QStringLiteral("USER NAME")).trimmed());
+    add("password", params.value(QStringLiteral("PASSWORD")));
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("application_name", QStringLiteral("korvo"));
+    std::vector<const char*> k;
+    std::vector<const char*> v;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(vals[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    impl_->conn = PQconnectdbParams(k.data(), v.data(), 1);
+    if (!impl_->conn || PQstatus(impl_->conn) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(impl_->conn ? PQerrorMessage(impl_->conn) : "sem memória").trimmed();
+        throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1").arg(msg));
+    }
+    // Day counts printed in full; the module's FROM lists (a dozen tables and more) planned
+    // as a whole rather than in the order written.
+    impl_->exec("SET extra_float_digits = 1; SET DateStyle = 'ISO, YMD'; "
+                "SET join_collapse_limit = 24; SET from_collapse_limit = 24");
+    Result r = impl_->exec("SELECT upper(session_user::text)");
+    impl_->user = QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
+}
+
+PostgresConnection::~PostgresConnection() = default;
+
+std::unique_ptr<Cursor> PostgresConnection::query(const QString& targetSql, const std::vector<Value>& values,
+                                                  const std::vector<ColumnDesc>& columnHints)
+{
+    return std::make_unique<PostgresCursor>(impl_->run(targetSql, values), columnHints);
+}
+
+long long PostgresConnection::execute(const QString& targetSql, const std::vector<Value>& values)
+{
+    const bool ddl = isDdl(targetSql);
+    if (ddl) {
+        // DDL is not prepared: a plan of it would outlive what it changed.
+        impl_->forgetPrepared();
+        impl_->invalidate();
+        if (!values.empty())
+            throw Error(ErrorCode::General, QStringLiteral("Instruções de definição de dados não aceitam parâmetros."));
+        Result r = impl_->exec(targetSql.toUtf8());
+        impl_->invalidate();
+        return 0;
+    }
+    Result r = impl_->run(targetSql, values);
+    const char* n = PQcmdTuples(r.get());
+    return n && *n ? QByteArray(n).toLongLong() : 0;
+}
+
+void PostgresConnection::executeScript(const QString& script)
+{
+    impl_->forgetPrepared();
+    impl_->invalidate();
+    impl_->exec(script.toUtf8());
+    impl_->invalidate();
+}
+
+void PostgresConnection::commit()
+{
+    if (PQtransactionStatus(impl_->conn) != PQTRANS_IDLE)
+        impl_->exec("COMMIT");
+}
+
+void PostgresConnection::rollback()
+{
+    if (PQtransactionStatus(impl_->conn) != PQTRANS_IDLE)
+        impl_->exec("ROLLBACK");
+}
+
+QString PostgresConnection::userName() const
+{
+    return impl_->user;
+}
+
+// The shape of every user schema (tables, columns and their types) as a digest: plant
+// databases built from one schema share translations.
+QByteArray PostgresConnection::catalogKey() const
+{
+    if (!impl_->key.isEmpty())
+        return impl_->key;
+    Result r = impl_->exec(
+        "SELECT n.nspname, c.relname, a.attname, t.typname FROM pg_attribute a "
+        "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "JOIN pg_type t ON t.oid = a.atttypid "
+        "WHERE c.relkind IN ('r', 'v', 'm', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
+        "AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%' "
+        "ORDER BY 1, 2, a.attnum");
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArrayView("postgres\x1f"));
+    const int rows = PQntuples(r.get());
+    for (int i = 0; i < rows; ++i)
+        for (int c = 0; c < 4; ++c) {
+            hash.addData(QByteArrayView(PQgetvalue(r.get(), i, c), PQgetlength(r.get(), i, c)));
+            hash.addData(QByteArrayView("\x1f", 1));
+        }
+    impl_->key = hash.result();
+    return impl_->key;
+}
+
+std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const QString& schema, const QString& table) const
+{
+    const QString qualified = physicalName(schema, table);
+    if (auto it = impl_->columnCache.constFind(qualified); it != impl_->columnCache.constEnd())
+        return it.value();
+    const QByteArray name = qualified.toUtf8();
+    const char* values[] = {name.constData()};
+    Result r(PQexecParams(impl_->conn,
+                          "SELECT a.attname, t.typname, coalesce(b.typname, ''), to_regclass($1) IS NOT NULL "
+                          "FROM (SELECT to_regclass($1) AS rel) x "
+                          "LEFT JOIN pg_attribute a ON a.attrelid = x.rel AND a.attnum > 0 AND NOT a.attisdropped "
+                          "LEFT JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_type b ON b.oid = t.typbasetype "
+                          "ORDER BY a.attnum",
+                          1, nullptr, values, nullptr, nullptr, 0));
+    if (failed(r.get()))
+        throwServer(r.get(), impl_->conn);
+    std::optional<std::vector<sql::CatalogColumn>> result;
+    const int rows = PQntuples(r.get());
+    if (rows > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't') {
+        std::vector<sql::CatalogColumn> cols;
+        for (int i = 0; i < rows; ++i) {
+            if (PQgetisnull(r.get(), i, 0))
+                continue;
+            sql::CatalogColumn c;
+            c.name = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+            c.type = typeOfName(QString::fromUtf8(PQgetvalue(r.get(), i, 1)), QString::fromUtf8(PQgetvalue(r.get(), i, 2)));
+            cols.push_back(std::move(c));
+        }
+        result = std::move(cols);
+    }
+    impl_->columnCache.insert(qualified, result);
+    return result;
+}
+
+QString PostgresConnection::physicalName(const QString& schema, const QString& table) const
+{
+    auto quote = [](QString s) { return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
+    return schema.isEmpty() ? quote(table) : quote(schema) + QLatin1Char('.') + quote(table);
+}
+
+// Server functions are named by their upper-case dotted Oracle name; their declared
+// result type says what the column computed by them holds.
+FieldType PostgresConnection::functionType(const QString& dottedName) const
+{
+    if (auto it = impl_->functionCache.constFind(dottedName); it != impl_->functionCache.constEnd())
+        return it.value();
+    const QByteArray name = dottedName.toUtf8();
+    const char* values[] = {name.constData()};
+    Result r(PQexecParams(impl_->conn,
+                          "SELECT t.typname, coalesce(b.typname, '') FROM pg_proc p JOIN pg_type t ON t.oid = p.prorettype "
+                          "LEFT JOIN pg_type b ON b.oid = t.typbasetype WHERE p.proname = $1 LIMIT 1",
+                          1, nullptr, values, nullptr, nullptr, 0));
+    if (failed(r.get()))
+        throwServer(r.get(), impl_->conn);
+    FieldType type = FieldType::Unknown;
+    if (PQntuples(r.get()) > 0)
+        type = typeOfName(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)), QString::fromUtf8(PQgetvalue(r.get(), 0, 1)));
+    impl_->functionCache.insert(dottedName, type);
+    return type;
+}
+
+pg_conn* PostgresConnection::raw() const
+{
+    return impl_->conn;
+}
+
+void PostgresConnection::invalidateCatalog()
+{
+    impl_->forgetPrepared();
+    impl_->invalidate();
+}
+
+int PostgresConnection::preparedCount() const
+{
+    return static_cast<int>(impl_->prepared.size());
+}
+
+}  // namespace platform::db::postgres

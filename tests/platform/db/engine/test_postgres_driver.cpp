@@ -1,0 +1,182 @@
+// The libpq driver against a real server: typed values in and out, the statement cache,
+// the catalog the translator reads, and how the server's failures reach the caller.
+
+#include "platform/db/error.h"
+#include "platform/db/postgres/postgres_driver.h"
+#include "tests/support/postgres_server.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace platform::db;
+using platform::db::postgres::PostgresConnection;
+
+QString q(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+std::vector<Value> rowsOf(PostgresConnection& c, const QString& sql, const std::vector<Value>& values = {},
+                          const std::vector<ColumnDesc>& hints = {})
+{
+    auto cur = c.query(sql, values, hints);
+    std::vector<Value> all;
+    std::vector<Value> row;
+    while (cur->fetch(row))
+        all.insert(all.end(), row.begin(), row.end());
+    return all;
+}
+
+class PostgresDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KORVO_REQUIRE_POSTGRES();
+        db_ = std::make_unique<korvo_test::PostgresDatabase>();
+        conn_ = std::make_unique<PostgresConnection>(db_->params());
+    }
+    std::unique_ptr<korvo_test::PostgresDatabase> db_;
+    std::unique_ptr<PostgresConnection> conn_;
+};
+
+TEST_F(PostgresDriverTest, ValuesTravelWithTheirTypes)
+{
+    struct Case {
+        const char* name;
+        Value in;
+        const char* serverType;  // what the server saw
+    };
+    const Case cases[] = {
+        {"integer", Value::integer(9007199254740993LL), "bigint"},
+        {"float", Value::number(0.1 + 0.2), "double precision"},
+        {"negative float", Value::number(-1234.5678), "double precision"},
+        {"text with accents", Value::text(q("CONFERÊNCIA 'aspas' \\ barra")), "text"},
+        {"date-time as days", Value::dateTime(45366.75), "double precision"},
+        {"blob", Value::blob(QByteArray("\x00\x01\xff BM", 6)), "bytea"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FieldType hint = c.in.isDateTime() ? FieldType::DateTime : FieldType::Unknown;
+        const auto rows = rowsOf(*conn_, q("SELECT $1, pg_typeof($1)::text"), {c.in}, {{q("V"), hint}, {q("T"), FieldType::Unknown}});
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].asString(), QString::fromUtf8(c.serverType));
+        const Value& out = rows[0];
+        if (c.in.isInteger()) {
+            ASSERT_TRUE(out.isInteger());
+            EXPECT_EQ(out.asInteger(), c.in.asInteger());
+        } else if (c.in.isDateTime()) {
+            ASSERT_TRUE(out.isDateTime());
+            EXPECT_EQ(out.asDays(), c.in.asDays());
+        } else if (c.in.isFloat()) {
+            ASSERT_TRUE(out.isFloat());
+            EXPECT_EQ(out.asFloat(), c.in.asFloat());  // exact: doubles round-trip in full
+        } else if (c.in.isBlob()) {
+            ASSERT_TRUE(out.isBlob());
+            EXPECT_EQ(out.asBlob(), c.in.asBlob());
+        } else {
+            ASSERT_TRUE(out.isText());
+            EXPECT_EQ(out.asString(), c.in.asString());
+        }
+    }
+}
+
+TEST_F(PostgresDriverTest, EmptyTextAndNullAreNull)
+{
+    const auto rows = rowsOf(*conn_, q("SELECT $1::text IS NULL, $2 IS NULL"), {Value::text(QString()), Value()});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].asInteger(), 1);
+    EXPECT_EQ(rows[1].asInteger(), 1);  // an untyped null is sent again as text when the server cannot place it
+}
+
+TEST_F(PostgresDriverTest, StatementsArePreparedOncePerTextAndTypes)
+{
+    const QString sql = q("SELECT $1");
+    rowsOf(*conn_, sql, {Value::integer(1)});
+    rowsOf(*conn_, sql, {Value::integer(2)});
+    EXPECT_EQ(conn_->preparedCount(), 1);
+    rowsOf(*conn_, sql, {Value::text(q("x"))});  // another type: another plan
+    EXPECT_EQ(conn_->preparedCount(), 2);
+    for (int i = 0; i < 100; ++i)
+        rowsOf(*conn_, q("SELECT %1 + $1").arg(i), {Value::integer(i)});
+    EXPECT_EQ(conn_->preparedCount(), 64);  // the oldest are deallocated
+    const auto rows = rowsOf(*conn_, q("SELECT count(*) FROM pg_prepared_statements"));
+    EXPECT_EQ(rows.at(0).asInteger(), 64);
+}
+
+TEST_F(PostgresDriverTest, CatalogSeesSchemasTablesAndTheDateDomain)
+{
+    conn_->executeScript(q("CREATE DOMAIN ora_date AS double precision;"
+                           "CREATE SCHEMA \"KORVO_VEN\";"
+                           "CREATE TABLE \"KORVO_VEN\".\"PEDIDO\" (\"SEQUENCIAL_PEDIDO\" double precision, "
+                           "\"OBSERVACAO\" varchar(200), \"DATA_EMISSAO\" ora_date, \"FOTO\" bytea, \"N\" bigint);"
+                           "CREATE TABLE \"DUAL\" (\"DUMMY\" varchar(1))"));
+    const auto cols = conn_->columns(q("KORVO_VEN"), q("PEDIDO"));
+    ASSERT_TRUE(cols.has_value());
+    ASSERT_EQ(cols->size(), 5u);
+    const FieldType expected[] = {FieldType::Float, FieldType::String, FieldType::DateTime, FieldType::Blob, FieldType::Integer};
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ((*cols)[i].type, expected[i]) << (*cols)[i].name.toStdString();
+    EXPECT_EQ((*cols)[2].name, q("DATA_EMISSAO"));
+    EXPECT_TRUE(conn_->columns(QString(), q("DUAL")).has_value());
+    EXPECT_FALSE(conn_->columns(q("KORVO_VEN"), q("NAO_EXISTE")).has_value());
+    EXPECT_EQ(conn_->physicalName(q("KORVO_VEN"), q("PEDIDO")), q("\"KORVO_VEN\".\"PEDIDO\""));
+
+    // A schema change reaches the catalog and its key once it runs through the driver.
+    const QByteArray before = conn_->catalogKey();
+    conn_->execute(q("ALTER TABLE \"KORVO_VEN\".\"PEDIDO\" ADD COLUMN \"EXTRA\" varchar(3)"), {});
+    EXPECT_EQ(conn_->columns(q("KORVO_VEN"), q("PEDIDO"))->size(), 6u);
+    EXPECT_NE(conn_->catalogKey(), before);
+}
+
+TEST_F(PostgresDriverTest, ExecuteCountsRowsAndDatesComeBackTyped)
+{
+    conn_->executeScript(q("CREATE DOMAIN ora_date AS double precision; CREATE TABLE t (d ora_date, s text)"));
+    EXPECT_EQ(conn_->execute(q("INSERT INTO t VALUES ($1, $2), ($1 + 1, $2)"), {Value::dateTime(45000.5), Value::text(q("a"))}), 2);
+    EXPECT_EQ(conn_->execute(q("UPDATE t SET s = 'b' WHERE d > $1"), {Value::number(45000.9)}), 1);
+    const auto rows = rowsOf(*conn_, q("SELECT d FROM t ORDER BY d"), {}, {{q("D"), FieldType::DateTime}});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].isDateTime());
+    EXPECT_EQ(rows[1].asDays(), 45001.5);
+    conn_->commit();  // autocommit: nothing pending, nothing fails
+    conn_->rollback();
+}
+
+TEST_F(PostgresDriverTest, ServerFailuresKeepTheirTextAndKind)
+{
+    try {
+        conn_->query(q("SELEC 1"), {}, {});
+        FAIL() << "syntax error not raised";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::SqlSyntax);
+    }
+    conn_->executeScript(q("CREATE FUNCTION falha() RETURNS int LANGUAGE plpgsql AS "
+                           "$$BEGIN RAISE EXCEPTION 'ORA-20001: Pedido já faturado'; END$$"));
+    try {
+        rowsOf(*conn_, q("SELECT falha()"));
+        FAIL() << "server error not raised";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Server);
+        EXPECT_EQ(e.message(), q("ORA-20001: Pedido já faturado"));
+    }
+    // The connection stays usable after a failure.
+    EXPECT_EQ(rowsOf(*conn_, q("SELECT 1")).at(0).asInteger(), 1);
+}
+
+TEST_F(PostgresDriverTest, LoginIsTheUserAndBadLoginsAreRefused)
+{
+    EXPECT_EQ(conn_->userName(), q("KORVO_ADMIN"));
+    ParamList bad = db_->paramsAs(q("KORVO_ADMIN_NAO_EXISTE"), q("x"));
+    try {
+        PostgresConnection c(bad);
+        FAIL() << "login accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Connection);
+        EXPECT_TRUE(e.message().startsWith(q("Não foi possível conectar ao servidor PostgreSQL"))) << e.message().toStdString();
+    }
+    EXPECT_NE(findDriver(q("postgres")), nullptr);
+}
+
+}  // namespace
