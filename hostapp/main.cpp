@@ -6,6 +6,7 @@
 #include "hostapp/host_options.h"
 #include "hostapp/module_loader.h"
 #include "platform/db/session.h"
+#include "platform/db/postgres/postgres_driver.h"
 #include "plantdb/generator.h"
 #include "plantdb/server_objects.h"
 
@@ -59,7 +60,7 @@ int run(const hostapp::HostOptions& o)
             print(stdout, QStringLiteral("Criando a base de demonstração em %1 ...\n").arg(dbPath));
             plantdb::createDemoDatabase(dbPath);
         }
-    } else if (!QFileInfo::exists(dbPath)) {
+    } else if (!platform::db::postgres::isConnectionUri(dbPath) && !QFileInfo::exists(dbPath)) {
         print(stderr, QStringLiteral("korvo-host: no database file %1\n").arg(dbPath));
         return 1;
     }

@@ -131,8 +131,9 @@ QString formatValue(const Value& v, FieldType declared)
 
 QString connectionParams(const QString& dbPath, const QString& user)
 {
-    QString text = platform::db::postgres::isConnectionUri(dbPath) ? QStringLiteral("DRIVER=POSTGRES\nSERVER NAME=") + dbPath
-                                                                   : QStringLiteral("DRIVER=SQLITE\nDATABASE NAME=") + dbPath;
+    if (platform::db::postgres::isConnectionUri(dbPath))
+        return platform::db::postgres::connectionParams(dbPath, user).toText();
+    QString text = QStringLiteral("DRIVER=SQLITE\nDATABASE NAME=") + dbPath;
     if (!user.isEmpty())
         text += QStringLiteral("\nUSER NAME=") + user;
     return text;

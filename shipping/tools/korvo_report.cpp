@@ -8,6 +8,7 @@
 #include "shipping/tools/report_options.h"
 
 #include "platform/db/database.h"
+#include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/format/format.h"
@@ -42,16 +43,21 @@ QString number(double v, const QString& format) { return platform::format::forma
 
 int run(const batch::ReportOptions& o)
 {
-    if (!QFileInfo::exists(o.databasePath)) {
+    const bool server = platform::db::postgres::isConnectionUri(o.databasePath);
+    if (!server && !QFileInfo::exists(o.databasePath)) {
         print(stderr, QStringLiteral("korvo-report: a base %1 não existe.\n").arg(o.databasePath));
         return 1;
     }
     plantdb::registerServerObjects();
     platform::db::Database db(QStringLiteral("Data_Base"));
     platform::db::ParamList params;
-    params.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
-    params.set(QStringLiteral("DATABASE NAME"), o.databasePath);
-    params.set(QStringLiteral("USER NAME"), o.userName);
+    if (server) {
+        params = platform::db::postgres::connectionParams(o.databasePath, o.userName);
+    } else {
+        params.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
+        params.set(QStringLiteral("DATABASE NAME"), o.databasePath);
+        params.set(QStringLiteral("USER NAME"), o.userName);
+    }
     db.setParams(params);
     const double empresaPedida = o.empresa.value_or(1);
     db.afterConnect = [&](platform::db::Database&) {

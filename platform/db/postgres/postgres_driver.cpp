@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <libpq-fe.h>
 
@@ -434,6 +436,35 @@ bool isConnectionUri(const QString& text)
 {
     const QString t = text.trimmed();
     return t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+ParamList connectionParams(const QString& uri, const QString& fallbackUser)
+{
+    static const QRegularExpression shape(QStringLiteral("^(postgres(?:ql)?://)(?:([^:@/?]*)(?::([^@/?]*))?@)?(.*)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    ParamList p;
+    p.set(QStringLiteral("DRIVER"), QStringLiteral("POSTGRES"));
+    const auto m = shape.match(uri.trimmed());
+    if (!m.hasMatch()) {
+        p.set(QStringLiteral("SERVER NAME"), uri.trimmed());
+        if (!fallbackUser.isEmpty())
+            p.set(QStringLiteral("USER NAME"), fallbackUser);
+        return p;
+    }
+    const QString user = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
+    const QString password = QUrl::fromPercentEncoding(m.captured(3).toUtf8());
+    QString server = m.captured(1);
+    if (!m.captured(2).isEmpty())
+        server += m.captured(2) + QLatin1Char('@');
+    server += m.captured(4);
+    p.set(QStringLiteral("SERVER NAME"), server);
+    if (!user.isEmpty())
+        p.set(QStringLiteral("USER NAME"), user);
+    else if (!fallbackUser.isEmpty())
+        p.set(QStringLiteral("USER NAME"), fallbackUser);
+    if (!password.isEmpty())
+        p.set(QStringLiteral("PASSWORD"), password);
+    return p;
 }
 
 std::unique_ptr<DriverConnection> PostgresDriver::open(const ParamList& params)

@@ -83,4 +83,10 @@ private:
 // file: a postgresql:// or postgres:// URI.
 bool isConnectionUri(const QString& text);
 
+// Engine parameters for a postgresql:// URI: DRIVER=POSTGRES, SERVER NAME = the URI without
+// its password (so that a parameter list passed on, written or shown never carries it),
+// PASSWORD = the URI's password when it has one, USER NAME = the URI's login, else
+// `fallbackUser` when given (else libpq's default).
+ParamList connectionParams(const QString& uri, const QString& fallbackUser = {});
+
 }  // namespace platform::db::postgres

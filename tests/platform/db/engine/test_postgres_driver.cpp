@@ -179,4 +179,30 @@ TEST_F(PostgresDriverTest, LoginIsTheUserAndBadLoginsAreRefused)
     EXPECT_NE(findDriver(q("postgres")), nullptr);
 }
 
+// The password leaves the connection string for a parameter of its own, so a parameter
+// list passed on (the host's hand-off writes SERVER NAME) never carries it.
+TEST(PostgresConnectionParams, PasswordIsKeptApartFromTheServerName)
+{
+    struct Case {
+        const char* uri;
+        const char* fallback;
+        const char* server;
+        const char* user;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"postgresql://VENDEDOR:s%40gr3do@db.planta/korvo", "", "postgresql://VENDEDOR@db.planta/korvo", "VENDEDOR", "s@gr3do"},
+        {"postgresql://KORVO@/korvo?host=/run/pg", "OUTRO", "postgresql://KORVO@/korvo?host=/run/pg", "KORVO", ""},
+        {"postgres:///korvo?host=/run/pg", "SUPERVISOR", "postgres:///korvo?host=/run/pg", "SUPERVISOR", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        const ParamList p = platform::db::postgres::connectionParams(q(c.uri), q(c.fallback));
+        EXPECT_EQ(p.value(q("DRIVER")), q("POSTGRES"));
+        EXPECT_EQ(p.value(q("SERVER NAME")), q(c.server));
+        EXPECT_EQ(p.value(q("USER NAME")), q(c.user));
+        EXPECT_EQ(p.value(q("PASSWORD")), q(c.password));
+    }
+}
+
 }  // namespace

@@ -1,0 +1,268 @@
+// Every shipping template, with a table of filters and several users, returns the same
+// multiset of rows on the embedded engine and on a PostgreSQL server holding the same
+// plant: the demo plant, and a plant of a seed drawn for the run (printed on failure;
+// KORVO_DIFF_SEED fixes it).
+
+#include "tests/shipping/demo_plant.h"
+#include "tests/support/postgres_server.h"
+
+#include "plantdb/generator.h"
+#include "plantdb/postgres_plant.h"
+#include "platform/db/error.h"
+#include "platform/db/postgres/postgres_driver.h"
+#include "shipping/shipping_composition.h"
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace shipping;
+using namespace shipping::test;
+using platform::db::Database;
+using platform::db::ParamList;
+using platform::db::Query;
+using platform::db::Value;
+
+namespace {
+
+// One plant on both engines.
+struct TwinPlant {
+    QString file;
+    std::unique_ptr<korvo_test::PostgresDatabase> server;
+    std::uint64_t seed = 1;
+};
+
+std::vector<std::vector<Value>> rowsOn(const ParamList& params, double empresa, const Statement& st)
+{
+    Database db(QStringLiteral("Data_Base"));
+    db.setParams(params);
+    db.afterConnect = [empresa](Database&) {
+        Query q;
+        q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
+        q.execSql();
+        q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
+        q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
+        q.execSql();
+    };
+    db.open();
+    Query q;
+    st.applyTo(q);
+    q.open();
+    return readAll(q);
+}
+
+ParamList sqliteParams(const QString& path, const QString& user)
+{
+    ParamList p;
+    p.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
+    p.set(QStringLiteral("DATABASE NAME"), path);
+    p.set(QStringLiteral("USER NAME"), user);
+    return p;
+}
+
+// A shipped box of the company, to build filters around (read on the embedded plant).
+struct Sample {
+    double romaneio = 0, pedido = 0, cliente = 0, agente = 0, regiao = 0, equipe = 0, etiqueta = 0, movimento = 0;
+    QString codigoProduto, codigoLinha, caixa;
+};
+
+Sample sampleOf(const QString& path, int empresa)
+{
+    RawPlant raw(QStringLiteral("KORVO"), path);
+    const auto r = raw.rows(QStringLiteral(
+        "SELECT PED.SEQUENCIAL_ROMANEIO, PED.SEQUENCIAL_PEDIDO, PED.CODIGO_CLIENTE, PED.CODIGO_REPRESENTANTE,"
+        " coalesce(PED.SEQUENCIAL_REGIAO_VENDA, 0), coalesce(PED.ID_EQUIPE_VENDA, 0), PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA,"
+        " IPL.NUMERO_CAIXA, LE.DATA_ETIQUETA, IPL.DATA_MOVIMENTACAO"
+        " FROM \"KORVO_VEN__PEDIDO\" PED JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
+        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = ITP.SEQUENCIAL_ITEM_PEDIDO"
+        " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE"
+        " JOIN \"KORVO_VEN__PRODUTO\" PRD ON PRD.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
+        " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD.SEQUENCIAL_LINHA"
+        " WHERE PED.CODIGO_EMPRESA = :e AND LE.DATA_ETIQUETA IS NOT NULL AND IPL.DATA_MOVIMENTACAO IS NOT NULL"
+        " ORDER BY PED.SEQUENCIAL_PEDIDO DESC, IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
+        {{QStringLiteral("e"), Value::number(empresa)}});
+    Sample s;
+    if (r.empty())
+        return s;
+    const QStringList& x = r.front();
+    s.romaneio = x[0].toDouble();
+    s.pedido = x[1].toDouble();
+    s.cliente = x[2].toDouble();
+    s.agente = x[3].toDouble();
+    s.regiao = x[4].toDouble();
+    s.equipe = x[5].toDouble();
+    s.codigoProduto = x[6];
+    s.codigoLinha = x[7];
+    s.caixa = x[8];
+    s.etiqueta = x[9].toDouble();
+    s.movimento = x[10].toDouble();
+    return s;
+}
+
+struct FilterSet {
+    const char* name;
+    void (*apply)(const Sample&, ShippingFilter&);
+};
+
+const FilterSet kFilterSets[] = {
+    {"load list", [](const Sample& s, ShippingFilter& f) { f.romaneio = {true, s.romaneio}; }},
+    {"whole company", [](const Sample&, ShippingFilter& f) { f.romaneio.checked = false; }},
+    {"order, customer and agent",
+     [](const Sample& s, ShippingFilter& f) {
+         f.romaneio.checked = false;
+         f.pedido = {true, s.pedido};
+         f.cliente = {true, s.cliente};
+         f.agente = {true, s.agente};
+     }},
+    {"region or team, lines and packaging dates",
+     [](const Sample& s, ShippingFilter& f) {
+         f.romaneio.checked = false;
+         f.regiao = {true, f.mode == FilterMode::Team ? s.equipe : s.regiao};
+         f.linhas = {true, s.codigoLinha + QStringLiteral(", 99")};
+         f.embalagem = {true, std::floor(s.etiqueta) - 20, std::floor(s.etiqueta)};
+     }},
+    {"product, box, plant unit and movement",
+     [](const Sample& s, ShippingFilter& f) {
+         f.romaneio.checked = false;
+         f.produto = {true, s.codigoProduto.toDouble()};
+         f.caixa = {true, s.caixa};
+         f.unidadeFabril = {true, s.caixa.right(3)};
+         f.movimento = {true, s.movimento - 15.5, s.movimento + 3.25};
+     }},
+    {"invoicing in a range", [](const Sample&, ShippingFilter& f) {
+         f.romaneio.checked = false;
+         f.faturamento = {true, days(2000, 1, 1), days(2100, 1, 1)};
+     }},
+};
+
+struct Case {
+    TemplateId id;
+    const char* user;
+};
+
+class EnginesDifferential : public ::testing::TestWithParam<Case> {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (korvo_test::postgresServerUri().isEmpty())
+            return;
+        demo_ = new TwinPlant;
+        demo_->file = demoPlantPath();
+        demo_->server = std::make_unique<korvo_test::PostgresDatabase>();
+        copy(*demo_);
+
+        random_ = new TwinPlant;
+        bool ok = false;
+        random_->seed = qEnvironmentVariable("KORVO_DIFF_SEED").toULongLong(&ok);
+        if (!ok)
+            random_->seed = static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) % 1000000007ULL;
+        dir_ = new QTemporaryDir;
+        random_->file = dir_->filePath(QStringLiteral("random.db"));
+        plantdb::createDemoDatabase(random_->file, {1, random_->seed});
+        random_->server = std::make_unique<korvo_test::PostgresDatabase>();
+        copy(*random_);
+    }
+    static void TearDownTestSuite()
+    {
+        delete demo_;
+        delete random_;
+        delete dir_;
+        demo_ = random_ = nullptr;
+        dir_ = nullptr;
+    }
+    static void copy(TwinPlant& p)
+    {
+        platform::db::postgres::PostgresConnection admin(p.server->params());
+        plantdb::copyPlantToPostgres(p.file, admin, p.server->runPassword());
+    }
+    void SetUp() override { KORVO_REQUIRE_POSTGRES(); }
+
+    void compare(const TwinPlant& plant)
+    {
+        const Case& c = GetParam();
+        const bool team = c.id == TemplateId::AnaliticoEquipe || c.id == TemplateId::SinteticoEquipe
+                          || c.id == TemplateId::SinteticoEquipeRast;
+        const int empresa = team ? plantdb::demo::kEmpresaEquipe : plantdb::demo::kEmpresaRegiao;
+        const Sample sample = sampleOf(plant.file, empresa);
+        ASSERT_GT(sample.pedido, 0);
+        const QString user = QString::fromLatin1(c.user);
+        long long total = 0;
+        int index = 0;
+        for (const FilterSet& set : kFilterSets) {
+            SCOPED_TRACE(set.name);
+            ShippingFilter f;
+            f.empresa = empresa;
+            f.mode = team ? FilterMode::Team : FilterMode::Region;
+            f.printType = isAnalytic(c.id) ? PrintType::Analitico : PrintType::Sintetico;
+            f.rastreabilidade = isAnalytic(c.id) ? (index % 2 == 1) : hasTraceability(c.id);
+            f.quebra = index % 2 ? Quebra::Pedido : Quebra::Linha;
+            set.apply(sample, f);
+            ++index;
+            const auto composed = composeExpedicao(f);
+            ASSERT_EQ(composed.choice.templateId, c.id);
+            std::vector<QStringList> embedded, server;
+            try {
+                embedded = sorted(normalise(rowsOn(sqliteParams(plant.file, user), empresa, composed.statement)));
+            } catch (const platform::db::Error& e) {
+                ADD_FAILURE() << "embedded: " << e.message().toStdString();
+                continue;
+            }
+            try {
+                server = sorted(normalise(rowsOn(plant.server->paramsAs(user, plant.server->runPassword()), empresa, composed.statement)));
+            } catch (const platform::db::Error& e) {
+                ADD_FAILURE() << "server: " << e.message().toStdString();
+                continue;
+            }
+            EXPECT_EQ(embedded.size(), server.size());
+            for (std::size_t i = 0; i < std::min(embedded.size(), server.size()); ++i)
+                if (embedded[i] != server[i]) {
+                    ADD_FAILURE() << "first difference at sorted row " << i << "\n embedded: "
+                                  << embedded[i].join(QStringLiteral(" | ")).toStdString()
+                                  << "\n server:   " << server[i].join(QStringLiteral(" | ")).toStdString();
+                    break;
+                }
+            total += static_cast<long long>(embedded.size());
+        }
+        if (QLatin1String(c.user) == QLatin1String("KORVO")) {
+            EXPECT_GT(total, 0) << "the filters were built around real boxes";
+        }
+    }
+
+    static TwinPlant* demo_;
+    static TwinPlant* random_;
+    static QTemporaryDir* dir_;
+};
+
+TwinPlant* EnginesDifferential::demo_ = nullptr;
+TwinPlant* EnginesDifferential::random_ = nullptr;
+QTemporaryDir* EnginesDifferential::dir_ = nullptr;
+
+TEST_P(EnginesDifferential, SameRowsOnTheDemoPlant)
+{
+    compare(*demo_);
+}
+
+TEST_P(EnginesDifferential, SameRowsOnARandomPlant)
+{
+    SCOPED_TRACE("plant seed " + std::to_string(random_->seed) + " (KORVO_DIFF_SEED repeats it)");
+    compare(*random_);
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return templateName(info.param.id).toStdString() + "_" + info.param.user;
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, EnginesDifferential,
+                         ::testing::Values(Case{TemplateId::Analitico, "KORVO"}, Case{TemplateId::Analitico, "VENDEDOR"},
+                                           Case{TemplateId::AnaliticoEquipe, "KORVO"}, Case{TemplateId::AnaliticoEquipe, "EQUIPE_SP"},
+                                           Case{TemplateId::Sintetico, "KORVO"}, Case{TemplateId::Sintetico, "VENDEDOR"},
+                                           Case{TemplateId::SinteticoEquipe, "EQUIPE_SP"},
+                                           Case{TemplateId::SinteticoRast, "KORVO"}, Case{TemplateId::SinteticoRast, "VISITANTE"},
+                                           Case{TemplateId::SinteticoEquipeRast, "KORVO"}),
+                         caseName);
+
+}  // namespace
