@@ -1,5 +1,8 @@
 #include "forms/sqltext.h"
 
+#include "platform/db/error.h"
+#include "platform/db/sql/lexer.h"
+
 #include <algorithm>
 
 namespace forms::sqltext {
@@ -72,9 +75,35 @@ QString toggledSortText(const QString& text, const QString& field)
         body.chop(2);
     else if (body.endsWith(u'\n'))
         body.chop(1);
-    const QString lower = body.toLower();
-    const qsizetype where = lower.indexOf(QStringLiteral("where"));
-    const qsizetype order = lower.indexOf(QStringLiteral("order by"));
+    // The cuts are found among the statement's own words, outside parentheses: a "where"
+    // in a literal, a comment, a subquery or a longer name is none of them, and positions
+    // stay those of the text itself (lower-casing can change its length).
+    qsizetype where = -1, whereEnd = -1, order = -1, orderEnd = -1;
+    try {
+        namespace sql = platform::db::sql;
+        const std::vector<sql::Token> tokens = sql::tokenize(body);
+        int depth = 0;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const sql::Token& t = tokens[i];
+            if (t.isSymbol("("))
+                ++depth;
+            else if (t.isSymbol(")"))
+                depth = std::max(0, depth - 1);
+            else if (depth > 0)
+                continue;
+            else if (where < 0 && t.isKeyword("WHERE")) {
+                where = t.offset;
+                whereEnd = t.offset + t.length;
+            } else if (order < 0 && t.isKeyword("ORDER") && i + 1 < tokens.size() && tokens[i + 1].isKeyword("BY")) {
+                order = t.offset;
+                orderEnd = tokens[i + 1].offset + tokens[i + 1].length;
+            }
+        }
+    } catch (const platform::db::Error&) {
+        // A text our lexer cannot read has no cut we could trust: it is sorted as a whole,
+        // and opening it reports what is wrong.
+        where = order = -1;
+    }
 
     qsizetype firstCut = body.size();
     if (where >= 0)
@@ -84,12 +113,12 @@ QString toggledSortText(const QString& text, const QString& field)
 
     QString out = body.left(firstCut);
     if (where >= 0) {
-        const qsizetype from = std::min(body.size(), where + 6);
+        const qsizetype from = whereEnd;
         const qsizetype to = (order > where) ? order : body.size();
         out += QStringLiteral(" where ") + body.mid(from, std::max<qsizetype>(0, to - from)).trimmed();
     }
     const QString quoted = quoteIdentifier(field);
-    const QString orderText = order >= 0 ? body.mid(std::min(body.size(), order + 9)) : QString();
+    const QString orderText = order >= 0 ? body.mid(orderEnd).trimmed() : QString();
     if (orderText != quoted) {
         const QString ascending = QStringLiteral(" order by ") + quoted + QStringLiteral(" ASC /* ORDER ASC */");
         if (text.contains(ascending))

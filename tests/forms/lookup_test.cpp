@@ -10,6 +10,7 @@
 #include "plant_fixture.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -436,10 +437,11 @@ TEST_F(PlantTest, Lookup1SearchSortAndResults)
     EXPECT_FALSE(dialog.Query.active());
 }
 
-TEST_F(PlantTest, Lookup1SortFailureRestoresTheStatement)
+// The title sort cuts the statement at its own WHERE and ORDER BY: those of a derived
+// table stay where they are, and the sort succeeds.
+TEST_F(PlantTest, Lookup1SortKeepsTheOrderByOfADerivedTable)
 {
     TF_PesquisaGlobal dialog;
-    // The first "order by" is inside the derived table: the split leaves a parenthesis open.
     const QString sql = q("SELECT X.\"Nome\" FROM (SELECT NOME \"Nome\" FROM KORVO_FIN.REGIAO_VENDA ORDER BY NOME) X "
                           "WHERE UPPER(X.\"Nome\") LIKE :WordSearch");
     dialog.Query.setSql(sql);
@@ -452,11 +454,13 @@ TEST_F(PlantTest, Lookup1SortFailureRestoresTheStatement)
         dialog.B_Cancela->click();
     }});
     const QVariant result = dialog.Open();
-    ASSERT_EQ(messages->shown.size(), 1u);
-    EXPECT_EQ(messages->shown[0].text, q("Erro no filtro!"));
-    EXPECT_EQ(messages->shown[0].kind, platform::ui::MessageKind::Error);
-    EXPECT_EQ(after, sql);
+    EXPECT_TRUE(messages->shown.empty());
+    EXPECT_EQ(after, q("SELECT X.\"Nome\" FROM (SELECT NOME \"Nome\" FROM KORVO_FIN.REGIAO_VENDA ORDER BY NOME) X  "
+                       "where UPPER(X.\"Nome\") LIKE :WordSearch order by \"Nome\" ASC /* ORDER ASC */"));
     EXPECT_EQ(rows.size(), 6);
+    QStringList sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(rows, sorted);
     EXPECT_FALSE(result.isValid());
 }
 

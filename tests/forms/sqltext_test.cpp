@@ -84,3 +84,40 @@ TEST(SqlText, WholeTextSortAlternates)
 }
 
 }  // namespace
+
+namespace {
+
+// The cuts of the title sort are the statement's own WHERE and ORDER BY, not the same
+// letters inside a literal, a subquery or a longer name, and a text whose lower-case
+// form is longer (İ) is cut where it says.
+struct ToggleCase {
+    const char* name;
+    const char* text;
+    const char* expected;
+};
+
+class ToggledSortCuts : public ::testing::TestWithParam<ToggleCase> {};
+
+TEST_P(ToggledSortCuts, FallOnTheStatementsOwnWords)
+{
+    EXPECT_EQ(toggledSortText(QString::fromUtf8(GetParam().text), QStringLiteral("A")).toStdString(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ToggledSortCuts,
+    ::testing::Values(
+        ToggleCase{"DottedCapitalI", "SELECT A FROM T WHERE B = 'İSTANBUL İ' ORDER BY B",
+                   "SELECT A FROM T  where B = 'İSTANBUL İ' order by \"A\" ASC /* ORDER ASC */"},
+        ToggleCase{"DottedCapitalIBeforeWhere", "SELECT 'İİİİ' A FROM T WHERE B = 1",
+                   "SELECT 'İİİİ' A FROM T  where B = 1 order by \"A\" ASC /* ORDER ASC */"},
+        ToggleCase{"WhereInASubquery", "SELECT A FROM (SELECT A FROM T WHERE A > 1 ORDER BY A) X WHERE A < 5",
+                   "SELECT A FROM (SELECT A FROM T WHERE A > 1 ORDER BY A) X  where A < 5 order by \"A\" ASC /* ORDER ASC */"},
+        ToggleCase{"WhereInALiteral", "SELECT A FROM T WHERE B = 'where x order by y'",
+                   "SELECT A FROM T  where B = 'where x order by y' order by \"A\" ASC /* ORDER ASC */"},
+        ToggleCase{"WhereInAComment", "SELECT A /* where */ FROM T",
+                   "SELECT A /* where */ FROM T order by \"A\" ASC /* ORDER ASC */"},
+        ToggleCase{"WhereInsideAName", "SELECT A, SOMEWHERE, REORDER_BY FROM T",
+                   "SELECT A, SOMEWHERE, REORDER_BY FROM T order by \"A\" ASC /* ORDER ASC */"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
