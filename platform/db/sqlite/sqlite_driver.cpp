@@ -633,8 +633,14 @@ std::int64_t SqliteConnection::Impl::pragmaInt(const QString& sql)
 {
     sqlite3_stmt* st = acquire(sql);
     std::int64_t v = -1;
-    if (sqlite3_step(st) == SQLITE_ROW)
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW)
         v = sqlite3_column_int64(st, 0);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const QByteArray msg = sqlite3_errmsg(db);
+        release(sql, st);
+        throwSqlite(nullptr, msg.constData());
+    }
     release(sql, st);
     return v;
 }
@@ -779,12 +785,20 @@ QByteArray SqliteConnection::catalogKey() const
         "SELECT type, name, sql FROM main.sqlite_schema UNION ALL SELECT type, name, sql FROM temp.sqlite_schema "
         "ORDER BY 2, 1");
     sqlite3_stmt* st = impl_->acquire(sql);
-    while (sqlite3_step(st) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         for (int i = 0; i < 3; ++i) {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
             hash.addData(QByteArrayView(p ? p : "", p ? sqlite3_column_bytes(st, i) : 0));
             hash.addData(QByteArrayView("\x1f", 1));
         }
+    // A schema read cut short is no shape of the schema: the key of a partial read would
+    // hand out translations made for another catalog.
+    if (rc != SQLITE_DONE) {
+        const QByteArray msg = sqlite3_errmsg(impl_->db);
+        impl_->release(sql, st);
+        throwSqlite(nullptr, msg.constData());
+    }
     impl_->release(sql, st);
     impl_->key = hash.result();
     impl_->keyMainVersion = impl_->mainVersion;

@@ -447,3 +447,41 @@ TEST_F(QueryTest, LargeResultsSpanManyStorageBlocks)
 }
 
 }  // namespace
+
+namespace {
+
+// A statement that fails after some rows (here ORA-01722 on the fourth) raises where
+// the failing row is asked for, whichever way the rows are read; it never ends as if
+// the result were complete.
+TEST_F(QueryTest, AnErrorInTheMiddleOfTheFetchRaises)
+{
+    plant_.exec("CREATE TABLE \"KORVO_VEN__LEITURA\"(ID NUMBER(4), TEXTO VARCHAR2(10));"
+                "INSERT INTO \"KORVO_VEN__LEITURA\" VALUES (1, '1'), (2, '2'), (3, '3'), (4, 'x'), (5, '5');");
+    // No ORDER BY: a sort would read every row before the first comes back.
+    const QString sql = "SELECT TO_NUMBER(TEXTO) N FROM KORVO_VEN.LEITURA"_q;
+    struct Reading {
+        const char* name;
+        bool forwardOnly;
+        std::function<void(Query&)> read;
+    };
+    const Reading readings[] = {
+        {"next", false, [](Query& q) { for (; !q.eof(); q.next()) {} }},
+        {"next_forward_only", true, [](Query& q) { for (; !q.eof(); q.next()) {} }},
+        {"last", false, [](Query& q) { q.last(); }},
+        {"record_count", false, [](Query& q) { (void)q.recordCount(); }},
+    };
+    for (const Reading& r : readings) {
+        Query q;
+        q.setUniDirectional(r.forwardOnly);
+        q.setSql(sql);
+        q.open();
+        try {
+            r.read(q);
+            ADD_FAILURE() << r.name << ": the rows ended without the error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().startsWith("ORA-01722"_q)) << r.name << ": " << e.message().toStdString();
+        }
+    }
+}
+
+}  // namespace
