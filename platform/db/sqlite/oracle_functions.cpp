@@ -569,6 +569,8 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     });
 }
 
+constexpr long long kMaxTextBytes = 4000;
+
 template <bool Left>
 void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -585,16 +587,23 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::size_t n = static_cast<std::size_t>(std::min(*width, 1LL << 24));
+        // A text in a statement holds at most 4000 bytes: a wider pad is cut there, as the
+        // server does, instead of building megabytes per row.
+        const std::size_t n = static_cast<std::size_t>(std::min(*width, kMaxTextBytes));
+        std::u32string out;
         if (s.size() >= n) {
-            resultText(ctx, fromChars(s.substr(0, n)));
-            return;
+            out = s.substr(0, n);
+        } else {
+            std::u32string fill;
+            while (fill.size() < n - s.size())
+                fill += pad;
+            fill.resize(n - s.size());
+            out = Left ? fill + s : s + fill;
         }
-        std::u32string fill;
-        while (fill.size() < n - s.size())
-            fill += pad;
-        fill.resize(n - s.size());
-        resultText(ctx, fromChars(Left ? fill + s : s + fill));
+        QString text = fromChars(out);
+        while (text.toUtf8().size() > kMaxTextBytes)
+            text.chop(text.back().isLowSurrogate() ? 2 : 1);
+        resultText(ctx, text);
     });
 }
 

@@ -297,6 +297,9 @@ TEST_F(Runtime, TextFunctions)
         {"ora_lpad('abcd',2)", "[ab]"},
         {"ora_lpad('ab',4)", "[  ab]"},
         {"ora_rpad('ab',5,'xy')", "[abxyx]"},
+        // a statement's text stops at 4000 bytes, however wide the pad asked
+        {"ora_length(ora_rpad('a',1e12))", "i:4000"},
+        {"ora_length(ora_lpad('x',5000,'ç'))", "i:2000"},
         {"ora_lpad('a',0)", "NULL"},
         {"ora_lpad('ação',6,'*')", "[**ação]"},
         {"ora_lpad(NULL,3)", "NULL"},
