@@ -3,6 +3,7 @@
 // be put on a query. Composition stays a pure function of the filter; only applyTo()
 // touches a query.
 
+#include "platform/error/error.h"
 #include "platform/db/value.h"
 
 #include <QHash>
@@ -20,14 +21,9 @@ class Query;
 namespace shipping {
 
 // Failures of composition (a bad line list). The text is the user's message.
-class ShippingError : public std::runtime_error {
+class ShippingError : public platform::Error {
 public:
-    explicit ShippingError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using platform::Error::Error;
 };
 
 struct StatementParam {

@@ -1,9 +1,9 @@
 #pragma once
 // Failures of the engine travel as exceptions (the module's convention).
 
-#include <QString>
+#include "platform/error/error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace platform::db {
 
@@ -23,17 +23,21 @@ enum class ErrorCode {
     Cancelled,         // a progress handler asked to stop the statement
 };
 
-class Error : public std::runtime_error {
+// message: the technical text (for Server, the server's own text, unchanged); userText:
+// the Portuguese text for the user when the message is not one (a SQLite text).
+class Error : public platform::Error {
 public:
-    Error(ErrorCode code, const QString& message)
-        : std::runtime_error(message.toStdString()), code_(code), message_(message) {}
+    Error(ErrorCode code, const QString& message, const QString& userText = {})
+        : platform::Error(userText, message), code_(code) {}
     ErrorCode code() const { return code_; }
-    const QString& message() const { return message_; }
 
 private:
     ErrorCode code_;
-    QString message_;
 };
+
+// The user's text of an error the database itself raised: its own text when it speaks as
+// an Oracle server does ("ORA-nnnnn: ..."), a Portuguese sentence otherwise.
+QString serverErrorUserText(const QString& serverMessage);
 
 // Raised by the translator: names the construct and its position (1-based line and column).
 class TranslationError : public Error {

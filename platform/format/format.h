@@ -2,6 +2,8 @@
 // Number and date formatting with the picture rules the module's reports and windows use
 // ("#,0.000;-#,0.000", "Total:,0", "dd/mm/yyyy hh:nn"), under explicit locale settings.
 
+#include "platform/error/error.h"
+
 #include <QChar>
 #include <QLocale>
 #include <QString>
@@ -41,14 +43,9 @@ FormatSettings& moduleSettings();
 void setModuleSettings(const FormatSettings& settings);
 
 // A text that is no number (strToFloat) or no date.
-class ConversionError : public std::runtime_error {
+class ConversionError : public platform::Error {
 public:
-    explicit ConversionError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    using platform::Error::Error;
 };
 
 // Picture formatting: sections "positive;negative;zero", '0' and '#' digits, '.' decimal

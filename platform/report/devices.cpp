@@ -1,5 +1,6 @@
 #include "platform/report/devices.h"
 
+#include "platform/error/error.h"
 #include "platform/report/generator.h"
 #include "platform/report/pdf_writer.h"
 #include "platform/report/units.h"
@@ -63,7 +64,8 @@ void printDocument(const Document& doc, QPrinter& printer)
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        throw std::runtime_error("Cannot start the printer");
+        throw platform::Error(QStringLiteral("Não foi possível iniciar a impressão na impressora escolhida."),
+                              QStringLiteral("Cannot start the printer"));
     const double scale = printer.resolution() / kDotsPerInch;
     for (int i = from - 1; i < to; ++i) {
         if (i > from - 1)

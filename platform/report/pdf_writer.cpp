@@ -1,5 +1,6 @@
 #include "platform/report/pdf_writer.h"
 
+#include "platform/error/error.h"
 #include "platform/report/font_subset.h"
 #include "platform/report/text.h"
 #include "platform/report/units.h"
@@ -121,7 +122,8 @@ public:
     Deflater()
     {
         if (deflateInit(&z_, 1) != Z_OK)
-            throw std::runtime_error("PDF: compression unavailable");
+            throw platform::Error(QStringLiteral("Não foi possível gerar o PDF: falta memória para a compressão."),
+                                  QStringLiteral("PDF: compression unavailable"));
     }
     ~Deflater() { deflateEnd(&z_); }
     Deflater(const Deflater&) = delete;
@@ -139,7 +141,8 @@ public:
         z_.next_out = reinterpret_cast<Bytef*>(out_.data());
         z_.avail_out = static_cast<uInt>(bound);
         if (deflate(&z_, Z_FINISH) != Z_STREAM_END)
-            throw std::runtime_error("PDF: compression failed");
+            throw platform::Error(QStringLiteral("Não foi possível gerar o PDF: a compressão de uma página falhou."),
+                                  QStringLiteral("PDF: compression failed"));
         out_.resize(bound - z_.avail_out);
         return out_;
     }
@@ -250,7 +253,8 @@ struct PdfWriter::Impl {
     void put(const char* s, qsizetype n)
     {
         if (file.write(s, n) != n)
-            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()).toStdString());
+            throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\".").arg(file.fileName()),
+                                  QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
     }
 
     void beginObject(int id)
@@ -892,7 +896,8 @@ struct PdfWriter::Impl {
         put(table);
         file.close();
         if (file.error() != QFileDevice::NoError)
-            throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()).toStdString());
+            throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\".").arg(file.fileName()),
+                                  QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
         finished = true;
     }
 };
@@ -902,7 +907,8 @@ PdfWriter::PdfWriter(const QString& fileName) : d(std::make_unique<Impl>())
     installFontSubstitutions();
     d->file.setFileName(fileName);
     if (!d->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(fileName, d->file.errorString()).toStdString());
+        throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\".").arg(fileName),
+                              QStringLiteral("Cannot write %1: %2").arg(fileName, d->file.errorString()));
 }
 
 PdfWriter::~PdfWriter()

@@ -1,5 +1,6 @@
 #include "platform/report/report.h"
 
+#include "platform/error/error.h"
 #include "platform/report/devices.h"
 #include "platform/report/generator.h"
 #include "platform/report/text.h"
@@ -152,12 +153,14 @@ void Report::print()
     switch (deviceType_) {
     case DeviceType::Screen:
         if (!screenProvider())
-            throw std::runtime_error("No screen device is installed");
+            throw platform::Error(QStringLiteral("Não há visualização em tela disponível para o relatório."),
+                                  QStringLiteral("No screen device is installed"));
         screenProvider()(*this);
         return;
     case DeviceType::PdfFile: {
         if (outputFileName_.isEmpty())
-            throw std::runtime_error("No output file name for the PDF device");
+            throw platform::Error(QStringLiteral("Nenhum arquivo foi indicado para gravar o PDF."),
+                                  QStringLiteral("No output file name for the PDF device"));
         writeReportPdf(*this, outputFileName_);
         return;
     }

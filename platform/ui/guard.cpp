@@ -1,8 +1,11 @@
 #include "platform/ui/guard.h"
 
+#include "platform/error/error.h"
 #include "platform/ui/messages.h"
 
 #include <QString>
+
+#include <cstdio>
 
 namespace platform::ui {
 namespace {
@@ -13,7 +16,16 @@ ExceptionHandler& installed()
     return handler;
 }
 
-QString textOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
+// The plain display shows the user's text; a technical text that says more goes to stderr,
+// where the developer of the host still finds it.
+void showPlainly(const std::exception& e)
+{
+    const QString user = platform::userTextOf(e);
+    const QString technical = platform::technicalTextOf(e);
+    if (technical != user)
+        std::fprintf(stderr, "korvo: %s\n", qPrintable(technical));
+    showError(user);
+}
 
 }  // namespace
 
@@ -35,12 +47,12 @@ void handleException(const std::exception& e)
             return;
         } catch (const std::exception& inner) {
             // The handler failed while reporting: show its own failure plainly.
-            showError(textOf(inner));
+            showPlainly(inner);
             return;
         } catch (...) {
         }
     }
-    showError(textOf(e));
+    showPlainly(e);
 }
 
 void handleUnknownException()

@@ -8,10 +8,32 @@ namespace platform::xlsx {
 
 namespace {
 
-void check(lxw_error err, const char* what)
+// What went wrong, for the user; libxlsxwriter's own text stays in the technical one.
+QString reasonOf(lxw_error err)
 {
-    if (err != LXW_NO_ERROR)
-        throw Error(std::string(what) + ": " + lxw_strerror(err));
+    switch (err) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return QStringLiteral("falta memória");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("a pasta não existe, não permite gravação ou o disco está cheio");
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("a gravação do arquivo falhou (disco cheio?)");
+    default: return QStringLiteral("erro interno do gerador de planilhas");
+    }
+}
+
+void check(lxw_error err, const char* what, const QString& fileName = {})
+{
+    if (err == LXW_NO_ERROR)
+        return;
+    const QString user = fileName.isEmpty()
+                             ? QStringLiteral("Não foi possível gravar a planilha: %1.").arg(reasonOf(err))
+                             : QStringLiteral("Não foi possível gravar a planilha \"%1\": %2.").arg(fileName, reasonOf(err));
+    throw Error(user,
+                    QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err)));
 }
 
 }  // namespace
@@ -27,7 +49,8 @@ Workbook::Workbook(const QString& fileName) : d(std::make_unique<Impl>()), fileN
     const QByteArray path = fileName.toUtf8();
     d->book = workbook_new(path.constData());
     if (!d->book)
-        throw Error("Cannot create the workbook " + path.toStdString());
+        throw Error(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(fileName),
+                    QStringLiteral("Cannot create the workbook %1").arg(fileName));
 }
 
 Workbook::~Workbook()
@@ -41,7 +64,8 @@ Worksheet& Workbook::addWorksheet(const QString& name)
     const QByteArray n = name.toUtf8();
     lxw_worksheet* ws = workbook_add_worksheet(d->book, name.isEmpty() ? nullptr : n.constData());
     if (!ws)
-        throw Error("Cannot add the worksheet " + n.toStdString());
+        throw Error(QStringLiteral("Não foi possível incluir a folha \"%1\" na planilha.").arg(name),
+                    QStringLiteral("Cannot add the worksheet %1").arg(name));
     const QString actual = name.isEmpty() ? QStringLiteral("Sheet%1").arg(d->sheets.size() + 1) : name;
     d->sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet(ws, d->book, actual)));
     return *d->sheets.back();
@@ -55,7 +79,7 @@ void Workbook::save()
     if (d->saved)
         return;
     d->saved = true;
-    check(workbook_close(d->book), "Cannot save the workbook");
+    check(workbook_close(d->book), "Cannot save the workbook", fileName_);
     d->book = nullptr;
 }
 

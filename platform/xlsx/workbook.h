@@ -2,6 +2,8 @@
 // A small xlsx writer over libxlsxwriter: sheets, cells (text, number, integer, date,
 // blank), column widths. The file is written by save(); errors throw.
 
+#include "platform/error/error.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -12,9 +14,9 @@
 
 namespace platform::xlsx {
 
-class Error : public std::runtime_error {
+class Error : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 class Worksheet;

@@ -37,7 +37,7 @@ bool isSyntaxMessage(const QString& msg)
     const char* raw = db ? sqlite3_errmsg(db) : fallback;
     const QString msg = QString::fromUtf8(raw ? raw : fallback ? fallback : "erro desconhecido do SQLite");
     const ErrorCode code = !msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server;
-    throw Error(code, msg);
+    throw Error(code, msg, serverErrorUserText(msg));
 }
 
 // Oracle's implicit number -> text: "100", "1.5", ".5", "-.5".
@@ -506,7 +506,8 @@ private:
         if ((rc & 0xff) == SQLITE_SCHEMA)
             conn_->invalidateCatalog();
         conn_->release(sql_, st);
-        throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
+        throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg,
+                    serverErrorUserText(msg));
     }
 
     // One step with this cursor's handler installed on the connection. The handler the
@@ -685,7 +686,8 @@ SqliteConnection::SqliteConnection(const ParamList& params) : impl_(std::make_un
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, msg));
+        throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, msg),
+                    QStringLiteral("Não foi possível abrir o banco de dados \"%1\".").arg(path));
     }
     impl_->db = db;
     sqlite3_extended_result_codes(db, 1);
@@ -699,7 +701,8 @@ SqliteConnection::SqliteConnection(const ParamList& params) : impl_(std::make_un
         if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK && !mayFail) {
             const QString msg = QString::fromUtf8(err ? err : "");
             sqlite3_free(err);
-            throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível preparar a conexão com \"%1\": %2").arg(path, msg));
+            throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível preparar a conexão com \"%1\": %2").arg(path, msg),
+                        QStringLiteral("Não foi possível preparar a conexão com o banco de dados \"%1\".").arg(path));
         }
         sqlite3_free(err);
     };
@@ -747,7 +750,8 @@ long long SqliteConnection::execute(const QString& targetSql, const std::vector<
         if ((rc & 0xff) == SQLITE_SCHEMA)
             impl_->invalidateCatalog();
         impl_->release(targetSql, st);
-        throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
+        throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg,
+                    serverErrorUserText(msg));
     }
     const long long changed = sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes64(impl_->db);
     impl_->release(targetSql, st);
