@@ -2,16 +2,19 @@
 
 #include "host/modal.h"
 #include "host/module_application.h"
+#include "forms/erro.h"
 #include "forms/pesquisa_instances.h"
 #include "forms/pesquisaglobal.h"
 #include "forms/pesquisaglobal2.h"
 #include "forms/pesquisaglobal5.h"
 #include "forms/pesquisaglobal5report.h"
 #include "platform/db/database.h"
+#include "platform/error/error.h"
 #include "platform/format/format.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messages.h"
+#include "printing/processar_contabilizacao_inconsistencia.h"
 #include "session/clock.h"
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
@@ -31,9 +34,33 @@ ModuleState g_state = ModuleState::NotStarted;
 
 bool haveGuiApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-// Until the error window exists, its Translate is stood in for by the plain display of the
-// message through the message service.
-void standInTranslate(const std::exception& e) { platform::ui::showError(QString::fromUtf8(e.what())); }
+// The accounting inconsistency listing, as the error window's accounting path opens it:
+// created through the form-creation call, its query closed and reopened, shown modally
+// only when it has rows.
+void abreInconsistencias()
+{
+    using printing::F_ProcessarContabilizacaoInconsistencia;
+    auto* listing = g_application->createForm(F_ProcessarContabilizacaoInconsistencia);
+    listing->Q_Inconsistencia.close();
+    listing->Q_Inconsistencia.open();
+    listing->atualizaGrade();
+    if (!listing->Q_Inconsistencia.eof())
+        showModalAndWait(listing);
+}
+
+// Released once control is back in the event loop; the variable no longer names it.
+void liberaInconsistencias()
+{
+    using printing::F_ProcessarContabilizacaoInconsistencia;
+    auto* listing = F_ProcessarContabilizacaoInconsistencia;
+    if (!listing)
+        return;
+    F_ProcessarContabilizacaoInconsistencia = nullptr;
+    if (g_application)
+        g_application->disown(listing);
+    listing->hide();
+    listing->deleteLater();
+}
 
 int languageNumber(const platform::db::ParamList& params)
 {
@@ -82,7 +109,9 @@ void startUp()
     app.createForm(forms::F_PesquisaGlobal2);
     app.createForm(forms::F_PesquisaGlobal5);
     app.createForm(forms::F_PesquisaGlobal5Report);
-    // ERROR WINDOW: F_Erro is created here, after the lookup dialogs, once forms/ provides TF_Erro.
+    forms::TF_Erro* erro = app.createForm(forms::F_Erro);
+    erro->abreInconsistencias = abreInconsistencias;
+    erro->liberaInconsistencias = liberaInconsistencias;
 
     const session::ModuleSettings settings = session::loadModuleSettings();
     for (const QString& w : settings.warnings)
@@ -107,7 +136,12 @@ void dbSync(void* handle)
     // 1. The module's application object (Qt needs no window handle of it).
     ensureStarted();
     // 2. From here on escaping exceptions go to the error window.
-    platform::ui::setExceptionHandler(standInTranslate);
+    platform::ui::setExceptionHandler([](const std::exception& e) {
+        if (forms::F_Erro)
+            forms::F_Erro->Translate(nullptr, e);
+        else
+            platform::ui::showError(platform::userTextOf(e));
+    });
     platform::db::Database& db = DataModule_Library->Database1;
     auto* h = static_cast<platform::db::ConnectionHandle*>(handle);
     // 3. Datasets closed, the connection closed (an adopted handle only dropped).
@@ -170,7 +204,7 @@ void libExit()
     app.release(forms::F_PesquisaGlobal2);
     app.release(forms::F_PesquisaGlobal5);
     app.release(forms::F_PesquisaGlobal5Report);
-    // ERROR WINDOW: F_Erro is released here once forms/ provides TF_Erro.
+    app.release(forms::F_Erro);
     app.release(DataModule_Library);
     app.finalizePlatform();
     g_state = ModuleState::Released;

@@ -39,17 +39,10 @@ CREATE TABLE "KORVO_FIS__EMPRESA" (
   LOGOTIPO       BLOB
 );
 
-CREATE TABLE "KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO" (
-  CODIGO_EMPRESA NUMBER(4),
-  DATA           DATE,
-  CHAVE          NUMBER(10),
-  ESPECIE        VARCHAR2(30),
-  DOCUMENTO      VARCHAR2(30),
-  DESCRICAO_ERRO VARCHAR2(4000)
-);
-
 -- Postings the accounting could not make; GRAVA_INCONSISTENCIA copies them into
--- INCONSISTENCIA_CONTABILIZACAO when a posting error reaches the user.
+-- INCONSISTENCIA_CONTABILIZACAO when a posting error reaches the user. That table is
+-- private to each connection (a temporary one, see server_objects.cpp), so one user's
+-- clearing never touches another's rows.
 CREATE TABLE "KORVO_FIS__CONTABILIZACAO_PENDENTE" (
   ID_CONTABILIZACAO NUMBER(10) NOT NULL,
   CODIGO_EMPRESA    NUMBER(4)  NOT NULL,

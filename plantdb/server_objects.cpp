@@ -27,8 +27,7 @@ namespace {
 struct ConnectionState {
     sqlite3* db = nullptr;
     SessionState* session = nullptr;
-    std::optional<double> empresa;                   // KORVO.PKG_KORVO's package variable
-    std::vector<sqlite3_int64> recordedInconsistencies;  // rowids written by GRAVA_INCONSISTENCIA
+    std::optional<double> empresa;  // KORVO.PKG_KORVO's package variable
 };
 
 using StatePtr = std::shared_ptr<ConnectionState>;
@@ -267,9 +266,8 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
         std::vector<sqlite3_int64> sources;
         while (ids.step())
             sources.push_back(ids.integer(0));
-        // One row at a time, so each recorded rowid is known for ZERA_INCONSISTENCIA.
         Statement insert(st.db,
-                         "INSERT INTO \"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\" "
+                         "INSERT INTO temp.\"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\" "
                          "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
                          "SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO "
                          "FROM \"KORVO_FIS__CONTABILIZACAO_PENDENTE\" WHERE rowid = ?1");
@@ -277,7 +275,6 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
             insert.reset();
             insert.bind(1, src);
             insert.step();
-            st.recordedInconsistencies.push_back(sqlite3_last_insert_rowid(st.db));
         }
         sqlite3_result_int(ctx, int(sources.size()));
     });
@@ -287,15 +284,10 @@ void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
 {
     guarded(ctx, [&] {
         ConnectionState& st = stateOf(ctx);
-        int count = 0;
-        for (sqlite3_int64 rowid : st.recordedInconsistencies) {
-            Statement del(st.db, "DELETE FROM \"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\" WHERE rowid = ?1");
-            del.bind(1, rowid);
-            del.step();
-            count += sqlite3_changes(st.db);
-        }
-        st.recordedInconsistencies.clear();
-        sqlite3_result_int(ctx, count);
+        // The table is this connection's own: everything in it was recorded here.
+        Statement del(st.db, "DELETE FROM temp.\"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\"");
+        del.step();
+        sqlite3_result_int(ctx, sqlite3_changes(st.db));
     });
 }
 
@@ -425,9 +417,15 @@ double daysOf(int year, int month, int day, int hour, int minute, int second)
 void installServerObjects(sqlite3* db, SessionState* state)
 {
     char* err = nullptr;
+    // Tables private to the connection: the host's hand-off and the accounting
+    // inconsistencies of the session's failed postings (a file made before the latter moved
+    // here may still hold a shared table of the same name: unqualified names find this one).
     const char* ddl =
         "CREATE TEMP TABLE IF NOT EXISTS \"KORVO__KORVO_SESSION\" ("
-        "NAME VARCHAR2(100), C_VALUE VARCHAR2(4000), N_VALUE NUMBER, D_VALUE DATE)";
+        "NAME VARCHAR2(100), C_VALUE VARCHAR2(4000), N_VALUE NUMBER, D_VALUE DATE);"
+        "CREATE TEMP TABLE IF NOT EXISTS \"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\" ("
+        "CODIGO_EMPRESA NUMBER(4), DATA DATE, CHAVE NUMBER(10), ESPECIE VARCHAR2(30), DOCUMENTO VARCHAR2(30), "
+        "DESCRICAO_ERRO VARCHAR2(4000))";
     if (sqlite3_exec(db, ddl, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string message = err ? err : "unknown error";
         sqlite3_free(err);

@@ -5,6 +5,8 @@
 //
 // On every connection:
 //   temp."KORVO__KORVO_SESSION" (NAME, C_VALUE, N_VALUE, D_VALUE): private to the connection.
+//   temp."KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO" (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE,
+//       DOCUMENTO, DESCRICAO_ERRO): private to the connection too.
 //   "KORVO.PKG_KORVO.SET_EMPRESA"(n) / "KORVO.PKG_KORVO.GET_EMPRESA"(): the session's
 //       company (NULL until set).
 //   "KORVO.SET_NLS_PARAMETERS"(): Brazilian session: NLS date format DD/MM/YYYY, numeric
@@ -17,9 +19,10 @@
 //   "KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"(): copies the pending
 //       postings (KORVO_FIS.CONTABILIZACAO_PENDENTE) of the session's company (all companies
 //       when none is set) whose USUARIO is NULL or the session's user into
-//       KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO; returns the number of rows recorded.
+//       the connection's KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO; returns the number of rows
+//       recorded.
 //   "KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"(): deletes the rows this
-//       connection's GRAVA_INCONSISTENCIA recorded; returns how many were deleted.
+//       connection recorded (the only ones it sees); returns how many were deleted.
 //   ora_sysdate(): server clock in days since 1899-12-30, whole seconds. PLANTDB_SETTINGS
 //       row SERVER_CLOCK_FIXED_DAYS (a day count) fixes it; otherwise the local clock plus
 //       SERVER_CLOCK_OFFSET_DAYS (days, may be fractional or negative; 0 when absent).

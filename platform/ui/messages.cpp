@@ -1,5 +1,6 @@
 #include "platform/ui/messages.h"
 
+#include <QDialog>
 #include <QMessageBox>
 
 namespace platform::ui {
@@ -41,6 +42,8 @@ std::shared_ptr<MessageService>& current()
 
 }  // namespace
 
+int MessageService::showWindow(QDialog& window, MessageKind, const QString&) { return window.exec(); }
+
 MessageService& messages() { return *current(); }
 
 std::shared_ptr<MessageService> setMessageService(std::shared_ptr<MessageService> service)
@@ -53,6 +56,11 @@ std::shared_ptr<MessageService> setMessageService(std::shared_ptr<MessageService
 int showMessage(MessageKind kind, const QString& caption, const QString& text, int buttons, QWidget* parent)
 {
     return messages().show(kind, caption, text, buttons, parent);
+}
+
+int showModalWindow(QDialog& window, MessageKind kind, const QString& text)
+{
+    return messages().showWindow(window, kind, text);
 }
 
 void showInformation(const QString& text, QWidget* parent)

@@ -366,7 +366,8 @@ TEST_P(RefusedHandleTest, IsReportedNothingAfterRunsAndACorrectDBSyncWorksAfterw
     module.dbSync(nullptr, handle, nullptr);  // returns: nothing is thrown at a C host
     ASSERT_EQ(recorded.messages().size(), 1u);
     EXPECT_EQ(recorded.messages()[0].kind, platform::ui::MessageKind::Error);
-    EXPECT_EQ(recorded.messages()[0].text, refusal);
+    // Shown by the error window; with no connection its text cannot come from the server.
+    EXPECT_TRUE(recorded.messages()[0].text.startsWith(refusal)) << recorded.messages()[0].text.toStdString();
     EXPECT_EQ(DataModule_Library->Database1.state(), Database::State::NotConnected);
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
     EXPECT_EQ(foreign.remainingRowNames(), QStringList { QStringLiteral("*BDE*LANGUAGE") });

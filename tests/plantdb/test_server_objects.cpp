@@ -206,39 +206,44 @@ TEST_F(WritablePlant, ReformatSeesAMaskChangedAfterTheFirstCall)
     EXPECT_EQ(c.value(call).toString(), QStringLiteral("12/34150324/ØØØØ"));
 }
 
-TEST_F(WritablePlant, InconsistenciesAreRecordedAndClearedPerConnection)
+TEST_F(WritablePlant, InconsistenciesAreRecordedListedAndClearedPerConnection)
 {
     RawConnection korvo(path_, QStringLiteral("KORVO"));
     RawConnection vendedor(path_, QStringLiteral("VENDEDOR"));
     const QString count = QStringLiteral("SELECT count(*) FROM \"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\"");
+    const QString grava = QStringLiteral("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()");
+    const QString zera = QStringLiteral("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()");
     ASSERT_EQ(korvo.value(count).toInt(), 0);
 
     korvo.exec(QStringLiteral("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(1)"));
-    EXPECT_EQ(korvo.value(QStringLiteral("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()"))
-                  .toInt(),
-              2)
-        << "company 1 rows without a user";
+    EXPECT_EQ(korvo.value(grava).toInt(), 2) << "company 1 rows without a user";
     vendedor.exec(QStringLiteral("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(1)"));
-    EXPECT_EQ(vendedor.value(QStringLiteral("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()"))
-                  .toInt(),
-              3)
-        << "plus the row reserved to VENDEDOR";
-    EXPECT_EQ(korvo.value(count).toInt(), 5);
-    EXPECT_GT(korvo.value(QStringLiteral("SELECT max(length(DESCRICAO_ERRO)) FROM "
-                                         "\"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\""))
+    EXPECT_EQ(vendedor.value(grava).toInt(), 3) << "plus the row reserved to VENDEDOR";
+    // Each session lists only what it recorded.
+    EXPECT_EQ(korvo.value(count).toInt(), 2);
+    EXPECT_EQ(vendedor.value(count).toInt(), 3);
+    EXPECT_GT(vendedor.value(QStringLiteral("SELECT max(length(DESCRICAO_ERRO)) FROM "
+                                            "\"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\""))
                   .toInt(),
               250);
 
-    EXPECT_EQ(korvo.value(QStringLiteral("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()"))
-                  .toInt(),
-              2);
-    EXPECT_EQ(korvo.value(count).toInt(), 3) << "VENDEDOR's rows stay";
-    EXPECT_EQ(vendedor.value(QStringLiteral("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()"))
-                  .toInt(),
-              3);
+    // Clearing (the package call and the plain DELETE alike) never reaches the other's rows.
+    EXPECT_EQ(korvo.value(zera).toInt(), 2);
     EXPECT_EQ(korvo.value(count).toInt(), 0);
+    EXPECT_EQ(vendedor.value(count).toInt(), 3) << "VENDEDOR's rows stay";
+    korvo.exec(QStringLiteral("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(1)"));
+    EXPECT_EQ(korvo.value(grava).toInt(), 2);
+    korvo.exec(QStringLiteral("DELETE FROM \"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\""));
+    EXPECT_EQ(vendedor.value(count).toInt(), 3);
+    EXPECT_EQ(vendedor.value(zera).toInt(), 3);
+    EXPECT_EQ(vendedor.value(count).toInt(), 0);
     EXPECT_EQ(korvo.value(QStringLiteral("SELECT count(*) FROM \"KORVO_FIS__CONTABILIZACAO_PENDENTE\"")).toInt(), 4)
         << "the pending source is left alone";
+    EXPECT_EQ(korvo.value(QStringLiteral("SELECT count(*) FROM main.sqlite_master "
+                                         "WHERE name = 'KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO'"))
+                  .toInt(),
+              0)
+        << "nothing of it is in the plant file";
 }
 
 TEST_F(WritablePlant, ServerClockFollowsTheSettings)

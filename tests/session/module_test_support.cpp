@@ -7,6 +7,8 @@
 #include "plantdb/schema.h"
 #include "plantdb/server_objects.h"
 
+#include <QDialog>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -19,6 +21,15 @@ int MessageRecorder::show(platform::ui::MessageKind kind, const QString& caption
 {
     messages.push_back({ kind, caption, text, buttons });
     return platform::ui::Ok;
+}
+
+int MessageRecorder::showWindow(QDialog& window, platform::ui::MessageKind kind, const QString& text)
+{
+    messages.push_back({ kind, window.windowTitle(), text, platform::ui::Ok });
+    if (!runWindow)
+        return QDialog::Accepted;
+    runWindow(window);
+    return window.exec();
 }
 
 RecordMessages::RecordMessages()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,7 +31,12 @@ class MessageRecorder final : public platform::ui::MessageService {
 public:
     int show(platform::ui::MessageKind kind, const QString& caption, const QString& text, int buttons,
              QWidget* parent) override;
+    // A window of the module's own in a message box's place (the error window): recorded
+    // with its title as the caption; it runs for real only when `runWindow` is set, which
+    // is called first (to arm whatever closes it) and the window then shown modally.
+    int showWindow(QDialog& window, platform::ui::MessageKind kind, const QString& text) override;
     std::vector<RecordedMessage> messages;
+    std::function<void(QDialog& window)> runWindow;
 };
 
 // Installs a recorder for the lifetime of the object, restoring the previous service.
@@ -39,6 +45,7 @@ public:
     RecordMessages();
     ~RecordMessages();
     std::vector<RecordedMessage>& messages() { return recorder_->messages; }
+    MessageRecorder& recorder() { return *recorder_; }
 
 private:
     std::shared_ptr<MessageRecorder> recorder_;
