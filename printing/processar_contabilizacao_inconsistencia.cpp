@@ -170,6 +170,8 @@ void TF_ProcessarContabilizacaoInconsistencia::atualizaGrade()
         if (kColunas[i].largura > 0)
             cxGrid1->setColumnWidth(i, kColunas[i].largura);
     }
+    // The description takes the rest of the width; its text is cut, never scrolled to.
+    cxGrid1->horizontalHeader()->setSectionResizeMode(int(std::size(kColunas)) - 1, QHeaderView::Stretch);
     cxGrid1DBTableView1Footer->setFixedWidth(kColunas[0].largura + 60);
     cxGrid1DBTableView1Footer->setText(textoRodape());
 }

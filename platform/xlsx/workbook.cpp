@@ -33,7 +33,8 @@ void check(lxw_error err, const char* what, const QString& fileName = {})
                              ? QStringLiteral("Não foi possível gravar a planilha: %1.").arg(reasonOf(err))
                              : QStringLiteral("Não foi possível gravar a planilha \"%1\": %2.").arg(fileName, reasonOf(err));
     throw Error(user,
-                    QString::fromUtf8(what) + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err)));
+                    QString::fromUtf8(what) + (fileName.isEmpty() ? QString() : QStringLiteral(" ") + fileName)
+                        + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err)));
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ void withModule(int language, double empresa, const std::function<void(testsuppo
     module.dbSync(nullptr, host.handle(), nullptr);
     module.exRExpedicao(nullptr, false);
     shipping::TF_RExpedicao* w = shipping::F_RExpedicao;
-    QTest::qWaitForWindowExposed(w);
+    QApplication::setActiveWindow(w);
+    (void)QTest::qWaitForWindowExposed(w);
     inside(host, w);
     w->close();
     module.libExit();

@@ -220,6 +220,28 @@ INSTANTIATE_TEST_SUITE_P(Markers, MarkerTest,
                                            MarkerCase{"lower_case", "Lançamento 12 recusado: ctb_online conta 3.1", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ErrorWindowTest, TwoSessionsOnOnePlantListAndClearOnlyTheirOwnInconsistencies)
+{
+    // Another user's session on the same plant, with its own failed postings recorded.
+    testsupport::HostConnection other(windowtest::demoPlant());
+    other.exec(q("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(1); END;"));
+    other.exec(q("BEGIN  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;"));
+    const QString count = q("SELECT COUNT(*) FROM KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO");
+    ASSERT_EQ(other.scalar(count), q("2"));
+
+    int listed = -1;
+    whenReady([] { return shown(printing::F_ProcessarContabilizacaoInconsistencia); }, [&] {
+        listed = printing::F_ProcessarContabilizacaoInconsistencia->cxGrid1->model()->rowCount();
+        printing::F_ProcessarContabilizacaoInconsistencia->B_Sair->click();
+    });
+    platform::ui::guarded([] { throw std::runtime_error("ORA-20010: CTB_ONLINE conta sem saldo"); });
+    EXPECT_EQ(listed, 2) << "only this session's rows";
+    EXPECT_EQ(inconsistencyCount(), q("0"));
+    EXPECT_EQ(other.scalar(count), q("2")) << "the other session's rows survive the clearing";
+    other.exec(q("BEGIN  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"));
+    EXPECT_EQ(other.scalar(count), q("0"));
+}
+
 TEST_F(ErrorWindowTest, AnAccountingErrorWithoutRowsShowsNothingYetRecordsAndClears)
 {
     opened->host.exec(q("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(99); END;"));
@@ -260,7 +282,7 @@ TEST_F(ErrorWindowTest, CopyEnterOkAndTwoErrorsInARow)
             erro->Copiarinformaestcnicas1->trigger();
             copied = QGuiApplication::clipboard()->text();
             QApplication::setActiveWindow(&window);
-            QTest::qWaitForWindowActive(&window);
+            (void)QTest::qWaitForWindowActive(&window);
             EXPECT_EQ(QApplication::focusWidget(), erro->Memo1) << "the message area has the focus";
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             closedByEnter = !window.isVisible();

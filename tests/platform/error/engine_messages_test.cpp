@@ -11,6 +11,8 @@
 
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -44,8 +46,14 @@ TEST_P(EngineMessages, ArePortugueseWithTheDetailKept)
     }
 }
 
+// A database file with one row in table T, and a view V that fails in SQLite itself.
 void openSqlite(platform::db::Database& db, const QString& dir)
 {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open((dir + q("/motor.db")).toUtf8().constData(), &raw) == SQLITE_OK)
+        sqlite3_exec(raw, "CREATE TABLE T (A NUMBER); INSERT INTO T VALUES (1); "
+                     "CREATE VIEW V AS SELECT json_extract('{}', 'caminho ruim') X FROM T", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
     platform::db::ParamList p;
     p.set(q("DRIVER"), q("SQLITE"));
     p.set(q("DATABASE NAME"), dir + q("/motor.db"));
@@ -86,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                  platform::db::Database db(q("Motor_Mensagens"));
                  openSqlite(db, dir);
                  platform::db::Query query(q("Motor_Mensagens"));
-                 query.setSql(q("SELECT json_extract('{}', 'caminho ruim') X FROM DUAL"));
+                 query.setSql(q("SELECT X FROM V"));
                  query.open();
              },
              "O banco de dados recusou a operação", "JSON path error"},
