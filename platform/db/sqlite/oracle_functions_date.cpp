@@ -254,8 +254,22 @@ const DateLanguage& dateLanguage(const SessionState& state)
     return english;
 }
 
+// Oracle's dates run from the year -4713 to 9999. A day count beyond them (a number of
+// months or days added that is far too large) is no date: ORA-01841, never a wrapped day.
+namespace {
+constexpr double kFirstDay = -2415020.0 - 365.25 * 4713.0;  // about 1 January -4713
+constexpr double kLastDay = 2958466.0;                       // 1 January 10000
+}  // namespace
+
+void raiseYearOutOfRange()
+{
+    raise(1841, QStringLiteral("o ano (completo) deve estar entre -4713 e +9999, e não ser 0"));
+}
+
 DateTimeParts splitDays(double days)
 {
+    if (!std::isfinite(days) || days < kFirstDay || days >= kLastDay)
+        raiseYearOutOfRange();
     DateTimeParts p;
     const std::int64_t total = std::llround(days * 86400.0);
     const std::int64_t day = floorDiv(total, 86400);
@@ -269,6 +283,8 @@ DateTimeParts splitDays(double days)
 
 double joinDays(const QDate& date, int hour, int minute, int second)
 {
+    if (!date.isValid() || date.year() < -4713 || date.year() > 9999)
+        raiseYearOutOfRange();
     return static_cast<double>(kEpoch.daysTo(date)) + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 

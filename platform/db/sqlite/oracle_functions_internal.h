@@ -18,6 +18,7 @@ struct OraError {
 };
 [[noreturn]] void raise(int code, const QString& text);
 [[noreturn]] void raiseInvalidNumber();  // ORA-01722
+[[noreturn]] void raiseYearOutOfRange();  // ORA-01841: a date beyond the years -4713 to 9999
 
 // --- numbers -------------------------------------------------------------------------
 

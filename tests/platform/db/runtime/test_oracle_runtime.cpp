@@ -467,6 +467,12 @@ TEST_F(Runtime, MonthArithmetic)
         {"ora_months_between(ora_to_date('31/03/2026','DD/MM/YYYY'),ora_to_date('28/02/2026','DD/MM/YYYY'))", "r:1"},
         {"ora_months_between(ora_to_date('15/01/2026','DD/MM/YYYY'),ora_to_date('15/03/2026','DD/MM/YYYY'))", "r:-2"},
         {"ora_add_months(NULL,1)", "NULL"},
+        // beyond the year 9999 there is no date: Oracle's error, not a wrapped or clamped day
+        {"ora_add_months(" D ",1e12)", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
+        {"ora_add_months(" D ",-1e12)", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
+        {"ora_last_day(" D "+1e12)", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
+        {"ora_to_char_date(-1e300,'DD/MM/YYYY')", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
+        {"ora_to_char_date(ora_to_date('31/12/9999','DD/MM/YYYY'),'DD/MM/YYYY')", "[31/12/9999]"},
         {"ora_last_day(NULL)", "NULL"},
     });
 }
