@@ -15,6 +15,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/messages.h"
 #include "printing/processar_contabilizacao_inconsistencia.h"
+#include "services/catalogue.h"
 #include "session/clock.h"
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
@@ -76,6 +77,15 @@ ModuleApplication* moduleApplication() { return g_application; }
 
 void initializeUnits() noexcept
 {
+    // The service catalogue: its interfaces and types are in the registries before any export runs.
+    try {
+        const services::CatalogueSettings settings = services::loadCatalogueSettings();
+        for (const QString& w : settings.warnings)
+            std::fprintf(stderr, "korvo_expedicao: %s\n", qPrintable(w));
+        services::registerCatalogue(settings);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvo_expedicao: %s\n", e.what());
+    }
     try {
         util::buildBoletoFieldMaps();
     } catch (const std::exception& e) {
@@ -89,6 +99,7 @@ void finalizeUnits() noexcept
 {
     // In the reverse order of their start-up.
     util::releaseBoletoFieldMaps();
+    services::releaseCatalogue();
 }
 
 void startUp()

@@ -13,11 +13,13 @@ enum class ModuleState { NotStarted, Loaded, Synchronised, Released };
 ModuleState moduleState();
 ModuleApplication* moduleApplication();
 
-// The units' own start-up at load, before the module's start-up: the data utility's
-// boleto field maps. Never throws: a failure is written to stderr and leaves what was
-// built so far, which finalizeUnits() releases.
+// The units' own start-up at load, before the module's start-up: the service catalogue
+// registers its interfaces and types, then the data utility builds the boleto field maps.
+// Never throws: a failure is written to stderr and leaves what was built so far, which
+// finalizeUnits() releases.
 void initializeUnits() noexcept;
-// The units' own shutdown at unload, after the application object is gone.
+// The units' own shutdown at unload, after the application object is gone, in the reverse
+// order of their start-up.
 void finalizeUnits() noexcept;
 
 // Start-up: platform initialisation, the singletons in their order, the short date format.
