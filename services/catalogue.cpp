@@ -13,6 +13,9 @@
 
 using namespace platform::soap;
 
+// The module's load code may run before the static initialisers of the compiled-in data.
+static void initUnitData() { Q_INIT_RESOURCE(korvo_service_units); }
+
 namespace services {
 namespace {
 
@@ -142,6 +145,7 @@ Catalogue::Catalogue(const CatalogueSettings& settings)
     : settings_(settings)
     , pending_(std::make_unique<Pending>())
 {
+    initUnitData();
     for (const QString& name : unitNames()) {
         QFile f(QStringLiteral(":/services/catalogue/%1.cat").arg(name));
         if (!f.open(QIODevice::ReadOnly))
