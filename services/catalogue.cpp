@@ -1,4 +1,5 @@
 #include "services/catalogue.h"
+#include "services/catalogue_units.h"
 
 #include "platform/soap/invocation_registry.h"
 #include "platform/soap/type_registry.h"
@@ -12,9 +13,6 @@
 #include <unordered_set>
 
 using namespace platform::soap;
-
-// The module's load code may run before the static initialisers of the compiled-in data.
-static void initUnitData() { Q_INIT_RESOURCE(korvo_service_units); }
 
 namespace services {
 namespace {
@@ -45,11 +43,9 @@ QString base(const QString& host)
     return h.contains(QLatin1String("://")) ? h : QStringLiteral("http://") + h;
 }
 
-std::unique_ptr<Catalogue>& registered()
-{
-    static std::unique_ptr<Catalogue> c;
-    return c;
-}
+// A plain pointer: the catalogue goes when the module releases it, never during the
+// process's static destruction.
+Catalogue* g_registered = nullptr;
 
 [[noreturn]] void malformed(const QString& unit, int line, const QString& why)
 {
@@ -145,12 +141,14 @@ Catalogue::Catalogue(const CatalogueSettings& settings)
     : settings_(settings)
     , pending_(std::make_unique<Pending>())
 {
-    initUnitData();
     for (const QString& name : unitNames()) {
-        QFile f(QStringLiteral(":/services/catalogue/%1.cat").arg(name));
-        if (!f.open(QIODevice::ReadOnly))
+        const UnitData* data = nullptr;
+        for (int i = 0; i < kUnitDataCount && !data; ++i)
+            if (name == QLatin1String(kUnitData[i].unit))
+                data = &kUnitData[i];
+        if (!data)
             throw std::runtime_error(QStringLiteral("catálogo de serviços: dados da unidade %1 ausentes").arg(name).toStdString());
-        load(name, f.readAll());
+        load(name, QByteArray::fromRawData(data->data, qsizetype(data->size)));
     }
 }
 
@@ -397,13 +395,23 @@ void registerCatalogue(const CatalogueSettings& settings)
     releaseCatalogue();
     auto c = std::make_unique<Catalogue>(settings);
     c->registerAll();
-    registered() = std::move(c);
+    g_registered = c.release();
 }
 
 void registerCatalogue() { registerCatalogue(loadCatalogueSettings()); }
 
-void releaseCatalogue() { registered().reset(); }
+void releaseCatalogue()
+{
+    // At process exit the registries are destroyed before the module's unload code runs;
+    // what is left then goes with the process.
+    if (!TypeRegistry::instanceAlive() || !InvocationRegistry::instanceAlive()) {
+        g_registered = nullptr;
+        return;
+    }
+    delete g_registered;
+    g_registered = nullptr;
+}
 
-const Catalogue* catalogue() { return registered().get(); }
+const Catalogue* catalogue() { return g_registered; }
 
 }  // namespace services
