@@ -287,6 +287,9 @@ void TF_Print_Form5::exportar_excel(platform::db::Query& Q_Registro, const QStri
 void TF_Print_Form5::exportar_excel2(platform::db::Query& Q_Registro, const QString& path)
 {
     QWidget* const parent = messageParent();
+    // An existing file is replaced only when the user says so, as the other exports do.
+    if (fileExistsAndKept(path, parent))
+        return;
     QString written;
     try {
         // A fresh workbook per export: the data sheet and one empty sheet after it.

@@ -1,11 +1,14 @@
 #include "platform/report/pdf_writer.h"
 
 #include "platform/error/error.h"
+#include "platform/files/replace_file.h"
+
 #include "platform/report/font_subset.h"
 #include "platform/report/text.h"
 #include "platform/report/units.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QGlyphRun>
@@ -189,7 +192,7 @@ QByteArray pdfText(const QString& s)
 }  // namespace
 
 struct PdfWriter::Impl {
-    QFile file;
+    QSaveFile file;  // written beside the target, put in its place by finish()
     bool finished = false;
     std::vector<qint64> offsets{-1};  // by object id; 0 is the free-list head
     int catalogId = 0, pagesId = 0, fontsId = 0, infoId = 0;
@@ -253,8 +256,7 @@ struct PdfWriter::Impl {
     void put(const char* s, qsizetype n)
     {
         if (file.write(s, n) != n)
-            throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\".").arg(file.fileName()),
-                                  QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+            throw platform::files::WriteError(platform::files::cannotWriteMessage(file.fileName(), file.errorString()).toStdString());
     }
 
     void beginObject(int id)
@@ -894,10 +896,7 @@ struct PdfWriter::Impl {
         appendInt(table, xref);
         table.append("\n%%EOF\n");
         put(table);
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\".").arg(file.fileName()),
-                                  QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        platform::files::commitSaveFile(file);
         finished = true;
     }
 };
@@ -905,19 +904,11 @@ struct PdfWriter::Impl {
 PdfWriter::PdfWriter(const QString& fileName) : d(std::make_unique<Impl>())
 {
     installFontSubstitutions();
-    d->file.setFileName(fileName);
-    if (!d->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw platform::Error(QStringLiteral("Não foi possível gravar o arquivo PDF \"%1\".").arg(fileName),
-                              QStringLiteral("Cannot write %1: %2").arg(fileName, d->file.errorString()));
+    platform::files::openSaveFile(d->file, fileName);
 }
 
-PdfWriter::~PdfWriter()
-{
-    if (!d->finished && d->file.isOpen()) {
-        d->file.close();
-        d->file.remove();
-    }
-}
+// An unfinished file is dropped by QSaveFile; the target was never touched.
+PdfWriter::~PdfWriter() = default;
 
 void PdfWriter::writePage(const Document& doc, int pageIndex) { d->writePage(doc, pageIndex); }
 void PdfWriter::finish(const Document& doc) { d->finish(doc); }

@@ -20,9 +20,11 @@ namespace platform::report {
 
 class PdfWriter {
 public:
-    // Opens (truncates) the file; throws std::runtime_error when it cannot be written.
+    // Starts the file beside `fileName`; an existing file there stays untouched until
+    // finish() puts the complete one in its place. Throws platform::files::WriteError
+    // (a std::runtime_error) when the folder cannot take the file.
     explicit PdfWriter(const QString& fileName);
-    // An unfinished file is removed.
+    // Without finish() nothing is left: neither a partial file nor a changed target.
     ~PdfWriter();
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
@@ -30,7 +32,8 @@ public:
     // Writes page `pageIndex` of `doc` as the next page of the file. The document's fonts
     // and images must stay until finish(); the page's display list may be dropped after.
     void writePage(const Document& doc, int pageIndex);
-    // Writes the deferred parts and closes the file; throws std::runtime_error on a write error.
+    // Writes the deferred parts and puts the file in place of the target; throws
+    // std::runtime_error on a write error, leaving the previous target as it was.
     void finish(const Document& doc);
     int pagesWritten() const;
 

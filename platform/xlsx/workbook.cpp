@@ -1,7 +1,13 @@
 #include "platform/xlsx/workbook.h"
 
-#include <xlsxwriter.h>
+#include "platform/files/replace_file.h"
 
+#include <QFile>
+
+#include <xlsxwriter.h>
+#include <zlib.h>
+
+#include <utility>
 #include <vector>
 
 namespace platform::xlsx {
@@ -37,9 +43,91 @@ void check(lxw_error err, const char* what, const QString& fileName = {})
                         + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err)));
 }
 
+// libxlsxwriter writes each part of the file to a temporary file first and does not check
+// those writes: with the temporary folder full, a part would be cut short and still be
+// packed into a well-formed zip. So the written file is read back before it replaces the
+// target: the zip must end with its directory, and every XML part must end with the close
+// of the element it opens.
+quint32 le32(const uchar* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24); }
+quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
+
+QByteArray inflateRaw(const QByteArray& in, qint64 expected)
+{
+    QByteArray out(static_cast<qsizetype>(expected), Qt::Uninitialized);
+    z_stream z {};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || z.total_out != static_cast<uLong>(expected))
+        return {};
+    return out;
+}
+
+bool xmlPartIsWhole(const QByteArray& xml)
+{
+    qsizetype i = 0;
+    // The root element: the first tag that is no declaration, comment or processing.
+    for (;;) {
+        i = xml.indexOf('<', i);
+        if (i < 0 || i + 1 >= xml.size())
+            return false;
+        if (xml[i + 1] != '?' && xml[i + 1] != '!')
+            break;
+        ++i;
+    }
+    qsizetype j = i + 1;
+    while (j < xml.size() && xml[j] != ' ' && xml[j] != '>' && xml[j] != '/' && xml[j] != '\r' && xml[j] != '\n')
+        ++j;
+    const QByteArray root = xml.mid(i + 1, j - i - 1);
+    const QByteArray tail = xml.trimmed();
+    return tail.endsWith("</" + root + '>') || (tail.endsWith("/>") && xml.indexOf('<', j) < 0);
+}
+
+bool workbookIsWhole(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.readAll();
+    const auto* d = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype n = data.size();
+    if (n < 22 || le32(d + n - 22) != 0x06054b50)
+        return false;
+    const quint16 entries = le16(d + n - 22 + 10);
+    qint64 at = le32(d + n - 22 + 16);
+    for (quint16 e = 0; e < entries; ++e) {
+        if (at + 46 > n || le32(d + at) != 0x02014b50)
+            return false;
+        const quint16 method = le16(d + at + 10);
+        const qint64 packed = le32(d + at + 20), size = le32(d + at + 24);
+        const quint16 nameLen = le16(d + at + 28), extraLen = le16(d + at + 30), commentLen = le16(d + at + 32);
+        const qint64 local = le32(d + at + 42);
+        const QByteArray name = data.mid(at + 46, nameLen);
+        at += 46 + nameLen + extraLen + commentLen;
+        if (local + 30 > n || le32(d + local) != 0x04034b50)
+            return false;
+        const qint64 start = local + 30 + le16(d + local + 26) + le16(d + local + 28);
+        if (start + packed > n)
+            return false;
+        if (!name.endsWith(".xml") && !name.endsWith(".rels"))
+            continue;
+        const QByteArray raw = data.mid(start, packed);
+        const QByteArray xml = method == 0 ? raw : method == 8 ? inflateRaw(raw, size) : QByteArray();
+        if (!xmlPartIsWhole(xml))
+            return false;
+    }
+    return entries > 0;
+}
+
 }  // namespace
 
 struct Workbook::Impl {
+    std::unique_ptr<platform::files::ReplaceFile> out;  // the file that replaces the target
     lxw_workbook* book = nullptr;
     std::vector<std::unique_ptr<Worksheet>> sheets;
     bool saved = false;
@@ -47,17 +135,20 @@ struct Workbook::Impl {
 
 Workbook::Workbook(const QString& fileName) : d(std::make_unique<Impl>()), fileName_(fileName)
 {
-    const QByteArray path = fileName.toUtf8();
+    d->out = std::make_unique<platform::files::ReplaceFile>(fileName);
+    const QByteArray path = QFile::encodeName(d->out->writePath());
     d->book = workbook_new(path.constData());
     if (!d->book)
         throw Error(QStringLiteral("Não foi possível criar a planilha \"%1\".").arg(fileName),
                     QStringLiteral("Cannot create the workbook %1").arg(fileName));
 }
 
+// Unsaved, nothing is written: the workbook is freed without producing a file, and the
+// target stays as it was.
 Workbook::~Workbook()
 {
-    if (d->book && !d->saved)
-        workbook_close(d->book);
+    if (d->book)
+        lxw_workbook_free(d->book);
 }
 
 Worksheet& Workbook::addWorksheet(const QString& name)
@@ -80,8 +171,19 @@ void Workbook::save()
     if (d->saved)
         return;
     d->saved = true;
-    check(workbook_close(d->book), "Cannot save the workbook", fileName_);
-    d->book = nullptr;
+    lxw_workbook* book = std::exchange(d->book, nullptr);  // closing frees it, whatever the outcome
+    const lxw_error err = workbook_close(book);
+    if (err != LXW_NO_ERROR) {
+        d->out->discard();
+        throw Error(platform::files::cannotWriteMessage(fileName_, QString::fromUtf8(lxw_strerror(err))),
+                    QStringLiteral("workbook_close: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+    }
+    if (!workbookIsWhole(d->out->writePath())) {
+        d->out->discard();
+        throw Error(platform::files::cannotWriteMessage(fileName_, QStringLiteral("a gravação foi interrompida")),
+                    QStringLiteral("the written workbook is incomplete"));
+    }
+    d->out->commit();
 }
 
 void Worksheet::writeText(int row, int col, const QString& text)

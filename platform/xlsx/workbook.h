@@ -1,6 +1,8 @@
 #pragma once
 // A small xlsx writer over libxlsxwriter: sheets, cells (text, number, integer, date,
-// blank), column widths. The file is written by save(); errors throw.
+// blank), column widths. The file is written by save(), beside the target, and replaces
+// the target only when complete (platform/files); errors throw and leave the target as
+// it was.
 
 #include "platform/error/error.h"
 
@@ -23,8 +25,9 @@ class Worksheet;
 
 class Workbook {
 public:
+    // Throws platform::files::WriteError when the target's folder cannot take a file.
     explicit Workbook(const QString& fileName);
-    ~Workbook();  // saves when save() was not called (errors are then swallowed)
+    ~Workbook();  // without save() nothing is written and the target is untouched
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 

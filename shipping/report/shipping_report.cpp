@@ -15,12 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QPrinter>
-#include <QUuid>
-
-#include <cstdio>
 
 namespace shipping {
 
@@ -70,27 +65,6 @@ public:
 private:
     long long rowsRead_ = 0;
 };
-
-// Writes a file beside its target and renames it over the target only when complete, so
-// a failure or a cancel never leaves a partial file under the final name and any previous
-// file stays as it was.
-template <typename Write>
-void writeBeside(const QString& path, Write&& write)
-{
-    const QFileInfo target(path);
-    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".tmp");
-    try {
-        write(temp);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temp);
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo %1.").arg(path).toStdString());
-    }
-}
 
 // "(Pedido: N) observation" CR LF for every order of the load list, in order.
 QString ObservacoesRomaneio(double romaneio)
@@ -239,55 +213,52 @@ bool ShippingReport::open(const PrintRequest& request)
 
 int ShippingReport::writePdf(const QString& path)
 {
-    int pages = 0;
-    writeBeside(path, [&](const QString& temp) {
-        platform::report::PdfWriter pdf(temp);
-        platform::report::Generator gen(*d->report);
-        platform::report::Document& doc = gen.document();
-        d->generate(gen, [&](int page) {
-            pdf.writePage(doc, page);
-            doc.releasePage(page);
-        });
-        pdf.finish(doc);
-        pages = pdf.pagesWritten();
+    // The writer puts the file in place only when complete: a failure or a cancel leaves
+    // any previous file as it was.
+    platform::report::PdfWriter pdf(path);
+    platform::report::Generator gen(*d->report);
+    platform::report::Document& doc = gen.document();
+    d->generate(gen, [&](int page) {
+        pdf.writePage(doc, page);
+        doc.releasePage(page);
     });
-    return pages;
+    pdf.finish(doc);
+    return pdf.pagesWritten();
 }
 
 long long ShippingReport::writeXlsx(const QString& path)
 {
     platform::db::Query& q = d->expedicao;
     long long rows = 0;
-    writeBeside(path, [&](const QString& temp) {
-        platform::xlsx::Workbook book(temp);
-        platform::xlsx::Worksheet& sheet = book.addWorksheet(QStringLiteral("Relatório"));
-        const int n = q.fieldCount();
-        for (int c = 0; c < n; ++c)
-            sheet.writeText(0, c, q.field(c).name());
-        d->expedicaoPipe.first();
-        for (; !q.eof(); d->expedicaoPipe.next()) {
-            ++rows;
-            for (int c = 0; c < n; ++c) {
-                platform::db::Field& f = q.field(c);
-                if (f.isNull())
-                    continue;
-                switch (f.dataType()) {
-                case platform::db::FieldType::Float:
-                case platform::db::FieldType::Integer:
-                    sheet.writeNumber(int(rows), c, f.asFloat());
-                    break;
-                case platform::db::FieldType::Date:
-                case platform::db::FieldType::DateTime:
-                    sheet.writeDate(int(rows), c, f.asDateTime());
-                    break;
-                default:
-                    sheet.writeText(int(rows), c, f.displayText());
-                    break;
-                }
+    // Written beside the target and put in place only when complete (see Workbook).
+    platform::xlsx::Workbook book(path);
+    platform::xlsx::Worksheet& sheet = book.addWorksheet(QStringLiteral("Relatório"));
+    const int n = q.fieldCount();
+    for (int c = 0; c < n; ++c)
+        sheet.writeText(0, c, q.field(c).name());
+    d->expedicaoPipe.first();
+    for (; !q.eof(); d->expedicaoPipe.next()) {
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+            platform::db::Field& f = q.field(c);
+            if (f.isNull())
+                continue;
+            switch (f.dataType()) {
+            case platform::db::FieldType::Float:
+            case platform::db::FieldType::Integer:
+                sheet.writeNumber(int(rows), c, f.asFloat());
+                break;
+            case platform::db::FieldType::Date:
+            case platform::db::FieldType::DateTime:
+                sheet.writeDate(int(rows), c, f.asDateTime());
+                break;
+            default:
+                sheet.writeText(int(rows), c, f.displayText());
+                break;
             }
         }
-        book.save();
-    });
+    }
+    book.save();
     return rows;
 }
 

@@ -65,6 +65,9 @@ TEST_F(ExportTest, InProcessExportWritesTypedCellsAndOneEmptySheet)
     auto q = data.query(kSelect);
     const QString file = data.file(QStringLiteral("dados.xlsx"));
     for (int round = 0; round < 2; ++round) {
+        // The second round replaces the first file: the user is asked and says yes.
+        if (round == 1)
+            messages.service->answers = {platform::ui::Yes};
         form.exportar_excel2(*q, file);
         const XlsxFile x = readXlsx(file);
         ASSERT_EQ(x.sheets, (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")})) << "round " << round;
@@ -88,9 +91,12 @@ TEST_F(ExportTest, InProcessExportWritesTypedCellsAndOneEmptySheet)
         EXPECT_FALSE(c.contains(QStringLiteral("E3")));
         EXPECT_EQ(c.value(QStringLiteral("D5")).value, QStringLiteral("1234.5"));
     }
-    ASSERT_EQ(messages.service->shown.size(), 2u);
+    ASSERT_EQ(messages.service->shown.size(), 3u);
     EXPECT_EQ(messages.service->shown[0].caption, QStringLiteral(".:: Processo Concluído ::."));
     EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"));
+    EXPECT_EQ(messages.service->shown[1].text,
+              QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"));
+    EXPECT_EQ(messages.service->shown[2].caption, QStringLiteral(".:: Processo Concluído ::."));
 }
 
 // A failed spreadsheet says what failed on the disk, with the folder or file named; nothing
@@ -233,6 +239,33 @@ TEST_F(ExportTest, ExportWindowMessagesAndAccelerators)
     EXPECT_FALSE(w.isVisible());
 }
 
+// A cell the writer refuses (a text beyond the 32,767 characters a cell holds) stops the
+// export halfway: the user hears of it, and the file the user agreed to replace is still
+// the previous one, with nothing left beside it.
+TEST_F(ExportTest, FailedInProcessExportKeepsThePreviousFile)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(QStringLiteral("SELECT ID, NOME || RPAD('x', 40000, 'x') NOME FROM KORVO.EXPORTE ORDER BY ID"));
+    const QString file = data.file(QStringLiteral("anterior.xlsx"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("planilha anterior");
+    }
+    const QStringList before = QDir(data.dir()).entryList(QDir::Files | QDir::Hidden);
+    messages.service->answers = {platform::ui::Yes};
+    EXPECT_NO_THROW(form.exportar_excel2(*q, file));
+    ASSERT_EQ(messages.service->shown.size(), 2u);
+    EXPECT_EQ(messages.service->shown[0].text,
+              QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"));
+    EXPECT_TRUE(messages.service->shown[1].text.startsWith(QStringLiteral("Erro ao Gerar Arquivo! ")))
+        << messages.service->shown[1].text.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("planilha anterior"));
+    EXPECT_EQ(QDir(data.dir()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
 // "Yes, show it": the spreadsheet program is started with the file; without one on the
 // machine the warning appears.
 TEST_F(ExportTest, OpeningTheSpreadsheetStartsCalcOrWarns)
@@ -332,7 +365,7 @@ TEST_F(ExportTest, DecliningOverwriteLeavesTheFileUntouched)
     TF_Print_Form5 form;
     auto q = data.query(kSelect);
     SampleReport sample(10);
-    for (const QString& name : {QStringLiteral("x.xlsx"), QStringLiteral("x.pdf")}) {
+    for (const QString& name : {QStringLiteral("x.xlsx"), QStringLiteral("x2.xlsx"), QStringLiteral("x.pdf")}) {
         const QString file = data.file(name);
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -340,8 +373,10 @@ TEST_F(ExportTest, DecliningOverwriteLeavesTheFileUntouched)
         f.close();
         messages.service->shown.clear();
         messages.service->answers = {platform::ui::No};
-        if (name.endsWith(QStringLiteral("xlsx")))
+        if (name == QStringLiteral("x.xlsx"))
             form.exportar_excel(*q, file, 0);
+        else if (name == QStringLiteral("x2.xlsx"))
+            form.exportar_excel2(*q, file);
         else
             form.exportar_pdf(sample.report, file);
         ASSERT_EQ(messages.service->shown.size(), 1u) << name.toStdString();
