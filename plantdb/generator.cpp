@@ -5,20 +5,26 @@
 #include <QBuffer>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace plantdb {
 
@@ -700,16 +706,64 @@ void exec(sqlite3* db, const char* sql) { execScript(db, sql); }
 
 }  // namespace
 
-DemoSummary createDemoDatabase(const QString& path, const Options& options)
-{
-    if (options.scale < 1)
-        throw std::runtime_error("plant generator: scale must be at least 1");
-    for (const QString& f : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal")})
-        if (QFile::exists(f) && !QFile::remove(f))
-            throw std::runtime_error("plant generator: cannot replace " + f.toStdString());
+namespace {
 
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+// Makes sure no other connection works on an existing plant before it is replaced: a
+// transaction of our own must get the whole file at once, without waiting. A WAL plant is
+// switched to a rollback journal first, so no log of the old file can ever be applied to
+// the new one; that too needs every other connection gone. Anything that is no database
+// is refused rather than overwritten.
+void claimForReplacement(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (info.isDir())
+        throw std::runtime_error(utf8(QStringLiteral("\"%1\" é uma pasta; a planta não foi criada.").arg(path)));
+    if (info.size() == 0)
+        return;  // nothing to keep and nobody can be using it
     sqlite3* db = nullptr;
-    const QByteArray file = path.toUtf8();
+    const QByteArray file = QFile::encodeName(path);
+    const int openRc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    struct Close {
+        sqlite3* db;
+        ~Close() { sqlite3_close(db); }
+    } close { db };
+    if (openRc != SQLITE_OK)
+        throw std::runtime_error(utf8(QStringLiteral("Não foi possível abrir \"%1\" para substituí-lo: %2")
+                                          .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : "sem memória"))));
+    sqlite3_busy_timeout(db, 0);
+    auto run = [&](const char* sql) {
+        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+            throw std::runtime_error(utf8(QStringLiteral("O banco de dados \"%1\" está em uso por outro programa; "
+                                                         "feche-o e tente de novo. Nada foi alterado.")
+                                              .arg(path)));
+        if ((rc & 0xFF) == SQLITE_NOTADB)
+            throw std::runtime_error(utf8(QStringLiteral("\"%1\" não é um banco de dados; não foi substituído.").arg(path)));
+        throw std::runtime_error(utf8(QStringLiteral("Não foi possível verificar \"%1\" antes de substituí-lo: %2")
+                                          .arg(path, QString::fromUtf8(sqlite3_errmsg(db)))));
+    };
+    run("BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_schema; COMMIT;");
+    run("PRAGMA journal_mode = DELETE");
+}
+
+// Forces a finished file to the disk before it is renamed into place.
+void syncFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0)
+        throw std::runtime_error(utf8(QStringLiteral("Não foi possível gravar \"%1\" no disco.").arg(path)));
+}
+
+DemoSummary build(const QString& path, const Options& options)
+{
+    sqlite3* db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
@@ -727,12 +781,51 @@ DemoSummary createDemoDatabase(const QString& path, const Options& options)
         exec(db, "COMMIT");
         // Sampled statistics: enough for the planner, a fraction of a full pass on 1M rows.
         exec(db, "PRAGMA analysis_limit = 2000; ANALYZE");
+        // A rollback journal: the plant opens read-only anywhere, a copy on read-only media
+        // included.
         exec(db, "PRAGMA journal_mode = DELETE; PRAGMA locking_mode = NORMAL;");
-        sqlite3_close(db);
+        if (sqlite3_close(db) != SQLITE_OK)
+            throw std::runtime_error("plant generator: cannot close " + file.toStdString());
         return summary;
     } catch (...) {
         sqlite3_close(db);
-        QFile::remove(path);
+        throw;
+    }
+}
+
+}  // namespace
+
+DemoSummary createDemoDatabase(const QString& path, const Options& options)
+{
+    if (options.scale < 1)
+        throw std::runtime_error("plant generator: scale must be at least 1");
+    const QFileInfo target(path);
+    claimForReplacement(path);
+
+    // Built beside the target under a hidden name and renamed over it only when complete:
+    // a failed or interrupted build leaves the previous plant as it was.
+    const QString temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
+                         + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36)
+                         + QStringLiteral(".novo");
+    const auto removeTemp = [&temp] {
+        for (const QString& f : {temp, temp + QStringLiteral("-journal"), temp + QStringLiteral("-wal"),
+                                 temp + QStringLiteral("-shm")})
+            QFile::remove(f);
+    };
+    try {
+        const DemoSummary summary = build(temp, options);
+        syncFile(temp);
+        // The build took a while: whoever opened the old plant meanwhile still counts.
+        claimForReplacement(path);
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+            throw std::runtime_error(utf8(QStringLiteral("Não foi possível colocar a nova planta em \"%1\": %2")
+                                              .arg(path, QString::fromLocal8Bit(std::strerror(errno)))));
+        // Logs of the old file must never meet the new one.
+        for (const QString& f : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            QFile::remove(f);
+        return summary;
+    } catch (...) {
+        removeTemp();
         throw;
     }
 }

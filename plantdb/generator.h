@@ -79,8 +79,11 @@ struct DemoSummary {
     long long entryLots = 0;   // KORVO_PCP.LOTE_ENTRADA rows
 };
 
-// Creates (replacing any existing file) a demo plant database at path. Throws
-// std::runtime_error on failure.
+// Creates a demo plant database at path, in rollback-journal mode. The plant is built
+// beside path and renamed over it only when complete, so a failure leaves any previous
+// plant as it was and nothing else behind. An existing plant that another connection
+// holds, or a file that is no database, is refused before anything is done. Throws
+// std::runtime_error (a Portuguese text for the refusals) on failure.
 DemoSummary createDemoDatabase(const QString& path, const Options& options = {});
 
 namespace demo {

@@ -62,7 +62,7 @@ int summary(const QString& path, const QString& user)
     plantdb::registerServerObjects();
     const QString alias = QStringLiteral("KORVO_PLANT");
     platform::db::Database db(alias);
-    db.setParams(platform::db::ParamList::fromText(connectionParams(path, user)));
+    db.setParams(platform::db::ParamList::fromText(connectionParams(path, user, Access::ReadOnly)));
 
     platform::db::Query companies(alias);
     companies.setSql(QStringLiteral("SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE || ' - ' || UF CIDADE\n"

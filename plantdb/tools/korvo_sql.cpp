@@ -27,6 +27,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <cstdio>
 
 using namespace plantdb::tools;
@@ -112,7 +114,7 @@ void runStatement(const QString& alias, platform::db::Database& db, const QStrin
         if (bind(q, params[i]))
             used[i] = true;
 
-    if (!returnsRows(sql)) {
+    if (!reads) {
         q.execSql();
         db.connection().commit();
         writeOut(QStringLiteral("ROWS_AFFECTED:integer\n%1\n").arg(q.rowsAffected()));
@@ -186,7 +188,10 @@ int run(const QStringList& args)
     plantdb::registerServerObjects();
     const QString alias = QStringLiteral("KORVO_SQL");
     platform::db::Database db(alias);
-    db.setParams(platform::db::ParamList::fromText(connectionParams(dbPath, user)));
+    // Statements that all return rows only read: the plant is opened read-only for them.
+    const bool reads = std::all_of(statements.cbegin(), statements.cend(), returnsRows);
+    db.setParams(platform::db::ParamList::fromText(
+        connectionParams(dbPath, user, reads ? Access::ReadOnly : Access::ReadWrite)));
     std::vector<bool> used(params.size(), false);
     for (qsizetype i = 0; i < statements.size(); ++i) {
         if (i)

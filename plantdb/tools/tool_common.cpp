@@ -129,13 +129,15 @@ QString formatValue(const Value& v, FieldType declared)
     return escapeText(v.asString());
 }
 
-QString connectionParams(const QString& dbPath, const QString& user)
+QString connectionParams(const QString& dbPath, const QString& user, Access access)
 {
     if (platform::db::postgres::isConnectionUri(dbPath))
         return platform::db::postgres::connectionParams(dbPath, user).toText();
     QString text = QStringLiteral("DRIVER=SQLITE\nDATABASE NAME=") + dbPath;
     if (!user.isEmpty())
         text += QStringLiteral("\nUSER NAME=") + user;
+    if (access == Access::ReadOnly)
+        text += QStringLiteral("\nOPEN MODE=READ ONLY");
     return text;
 }
 

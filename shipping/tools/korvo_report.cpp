@@ -57,6 +57,8 @@ int run(const batch::ReportOptions& o)
         params.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
         params.set(QStringLiteral("DATABASE NAME"), o.databasePath);
         params.set(QStringLiteral("USER NAME"), o.userName);
+        // The report only reads the plant.
+        params.set(QStringLiteral("OPEN MODE"), QStringLiteral("READ ONLY"));
     }
     db.setParams(params);
     const double empresaPedida = o.empresa.value_or(1);

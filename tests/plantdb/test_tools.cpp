@@ -2,14 +2,19 @@
 
 #include "plantdb_fixture.h"
 #include "tests/support/postgres_server.h"
+#include "tests/support/tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 using plantdb::testing::demoPlantPath;
 
@@ -21,9 +26,14 @@ struct ToolRun {
     QString err;
 };
 
+QString toolPath(const QString& tool)
+{
+    return QDir(qEnvironmentVariable("KORVO_BINARY_DIR")).filePath(QStringLiteral("bin/") + tool);
+}
+
 ToolRun runTool(const QString& tool, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
-    const QString bin = QDir(qEnvironmentVariable("KORVO_BINARY_DIR")).filePath(QStringLiteral("bin/") + tool);
+    const QString bin = toolPath(tool);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(bin, args);
@@ -188,4 +198,136 @@ TEST(KorvoPlant, CreatesAndSummarisesAPlant)
     plantdb::testing::RawConnection c(path);
     const long long boxes = c.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__ITEM_PEDIDO_LOTE")).toLongLong();
     EXPECT_TRUE(summary.out.contains(QStringLiteral("Total: %1 caixas").arg(boxes))) << summary.out.toStdString();
+}
+
+namespace {
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// A plant made once for these tests, copied where each one needs it.
+const QString& smallPlant()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("pequena.db"));
+        const ToolRun r = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("create"), QStringLiteral("--db"), p});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return p;
+    }();
+    return path;
+}
+
+}  // namespace
+
+// While another program writes to the plant, create refuses in Portuguese and changes
+// nothing: the file, its journal and the folder stay as they were.
+TEST(KorvoPlant, CreateRefusesAPlantInUse)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("em-uso.db"));
+    ASSERT_TRUE(QFile::copy(smallPlant(), path));
+    const QByteArray before = fileHash(path);
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; UPDATE KORVO_FIS__EMPRESA SET RAZAO_SOCIAL = RAZAO_SOCIAL", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const QStringList entries = folderEntries(dir.path());
+
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("create"), QStringLiteral("--db"), path});
+    EXPECT_NE(create.exitCode, 0);
+    EXPECT_TRUE(create.err.contains(QStringLiteral("está em uso por outro programa"))) << create.err.toStdString();
+    EXPECT_EQ(folderEntries(dir.path()), entries);
+
+    // The writer's transaction is still its own to commit.
+    EXPECT_EQ(sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    EXPECT_EQ(fileHash(path), before);
+}
+
+// A create that fails halfway (here: the system refuses to let the file grow) leaves the
+// previous plant as it was and nothing of the new one.
+TEST(KorvoPlant, FailedCreateLeavesThePreviousPlant)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("anterior.db"));
+    ASSERT_TRUE(QFile::copy(smallPlant(), path));
+    const QByteArray before = fileHash(path);
+    const QStringList entries = folderEntries(dir.path());
+
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 512; exec \"$0\" create --db \"$1\""),
+             toolPath(QStringLiteral("korvo-plant")), path});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p.exitCode(), 0) << "the limit let the whole plant through";
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(folderEntries(dir.path()), entries);
+}
+
+// A file that is no plant is not overwritten by create.
+TEST(KorvoPlant, CreateDoesNotOverwriteAFileThatIsNoDatabase)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("relatorio.pdf"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("%PDF-1.4 um relatório, não uma planta\n").repeated(100));
+    }
+    const QByteArray before = fileHash(path);
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("create"), QStringLiteral("--db"), path});
+    EXPECT_NE(create.exitCode, 0);
+    EXPECT_TRUE(create.err.contains(QStringLiteral("não é um banco de dados"))) << create.err.toStdString();
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(folderEntries(dir.path()), QStringList{QStringLiteral("relatorio.pdf")});
+}
+
+// The tools that only read work on a plant that may not be changed (read-only media), and
+// leave it byte for byte as it was.
+TEST(KorvoTools, ReadingToolsWorkOnReadOnlyMedia)
+{
+    QTemporaryDir media;
+    testsupport::TmpfsMount mount(media.path(), "64m");
+    const QString path = media.filePath(QStringLiteral("planta.db"));
+    ASSERT_TRUE(QFile::copy(smallPlant(), path));
+    const QByteArray before = fileHash(path);
+    if (mount.mounted()) {
+        ASSERT_TRUE(mount.makeReadOnly());
+    } else {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "no read-only medium can be made here: " << mount.whyNot();
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        ASSERT_TRUE(QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const ToolRun summary = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), path});
+    EXPECT_EQ(summary.exitCode, 0) << summary.err.toStdString();
+    EXPECT_TRUE(summary.out.contains(QStringLiteral("FRIGORÍFICO BOI DOURADO LTDA"))) << summary.out.toStdString();
+    const ToolRun select = runTool(QStringLiteral("korvo-sql"),
+                                   {QStringLiteral("--db"), path, QStringLiteral("select count(*) n from korvo_fis.empresa")});
+    EXPECT_EQ(select.exitCode, 0) << select.err.toStdString();
+    EXPECT_TRUE(select.out.startsWith(QStringLiteral("N:"))) << select.out.toStdString();
+    // A statement that writes is refused by the medium, with the tool's error.
+    const ToolRun update = runTool(QStringLiteral("korvo-sql"),
+                                   {QStringLiteral("--db"), path, QStringLiteral("delete korvo_fis.empresa")});
+    EXPECT_NE(update.exitCode, 0);
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(folderEntries(media.path()), QStringList{QStringLiteral("planta.db")});
+    if (!mount.mounted())
+        QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

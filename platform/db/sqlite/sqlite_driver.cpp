@@ -6,6 +6,7 @@
 #include "platform/format/decimal.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QHash>
 
 #include <sqlite3.h>
@@ -679,6 +680,14 @@ SqliteConnection::SqliteConnection(const ParamList& params) : impl_(std::make_un
     impl_->state.user = user.isEmpty() ? QStringLiteral("KORVO") : user;
 
     const bool readOnly = params.value(QStringLiteral("OPEN MODE")).trimmed().compare(QLatin1String("READ ONLY"), Qt::CaseInsensitive) == 0;
+    const bool inMemory = path == QLatin1String(":memory:") || path.contains(QLatin1String("mode=memory"));
+    // An empty file is no plant: SQLite would quietly make a new database of it.
+    if (!inMemory && !path.startsWith(QLatin1String("file:"))) {
+        const QFileInfo file(path);
+        if (file.exists() && file.isFile() && file.size() == 0)
+            throw Error(ErrorCode::Connection,
+                        QStringLiteral("O arquivo \"%1\" está vazio: não é um banco de dados.").arg(path));
+    }
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX
         | SQLITE_OPEN_URI;
     sqlite3* db = nullptr;
@@ -709,9 +718,19 @@ SqliteConnection::SqliteConnection(const ParamList& params) : impl_(std::make_un
     // Oracle's LIKE tells upper from lower case.
     exec("PRAGMA case_sensitive_like = ON", false);
     exec("PRAGMA foreign_keys = OFF", false);
-    const bool inMemory = path == QLatin1String(":memory:") || path.contains(QLatin1String("mode=memory"));
-    if (!inMemory && !readOnly)
-        exec("PRAGMA journal_mode = WAL", true);  // a file on a medium without shared memory keeps its mode
+    // The journal mode is the plant's own, chosen by whoever created it; a connection only
+    // reads. Reading the schema here tells a file that is no database at once.
+    {
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, &err);
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+        sqlite3_free(err);
+        if ((rc & 0xFF) == SQLITE_NOTADB)
+            throw Error(ErrorCode::Connection,
+                        QStringLiteral("O arquivo \"%1\" não é um banco de dados (ou está danificado).").arg(path));
+        if (rc != SQLITE_OK)
+            throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, msg));
+    }
 
     installOracleFunctions(db, &impl_->state);
     installServerObjects(db, &impl_->state);

@@ -2,14 +2,18 @@
 // status 2, files written only when complete.
 #include "shipping/tools/report_options.h"
 #include "tests/shipping/demo_plant.h"
+#include "tests/support/tmpfs_mount.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +131,40 @@ TEST(KorvoReport, WritesTheReportAndRefusesLikeTheWindow)
                                    QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--xlsx"), xlsx});
     ASSERT_EQ(sheet.exitCode, 0) << sheet.err.toStdString();
     EXPECT_TRUE(QFile::exists(xlsx));
+}
+
+// The report only reads the plant: a plant on read-only media serves it, and stays byte
+// for byte as it was.
+TEST(KorvoReport, ReadsAPlantOnReadOnlyMedia)
+{
+    QTemporaryDir media, out;
+    testsupport::TmpfsMount mount(media.path(), "64m");
+    const QString db = media.filePath(QStringLiteral("planta.db"));
+    ASSERT_TRUE(QFile::copy(shipping::test::demoPlantPath(), db));
+    auto hash = [&db] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
+    };
+    const QByteArray before = hash();
+    if (mount.mounted()) {
+        ASSERT_TRUE(mount.makeReadOnly());
+    } else {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "no read-only medium can be made here: " << mount.whyNot();
+        ASSERT_TRUE(QFile::setPermissions(db, QFileDevice::ReadOwner));
+        ASSERT_TRUE(QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QString pdf = out.filePath(QStringLiteral("relatorio.pdf"));
+    const ToolRun r = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
+                                   QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Total Geral:"))) << r.out.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(hash(), before);
+    EXPECT_EQ(QDir(media.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("planta.db")});
+    if (!mount.mounted())
+        QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 #include "platform/db/sqlite/server_objects.h"
 #include "platform/db/sqlite/session_state.h"
 #include "platform/db/sqlite/sqlite_driver.h"
+#include "tests/support/tmpfs_mount.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace engine_test;
 using platform::db::sqlite::SqliteConnection;
@@ -167,8 +174,9 @@ TEST_F(SqliteDriverTest, ConnectionIsPreparedForOracleSemantics)
     EXPECT_EQ(fetchAll(*like), std::vector<Value>{Value::integer(0)});
     auto user = conn_.query("SELECT ora_user() FROM \"DUAL\""_q, {}, {});
     EXPECT_EQ(fetchAll(*user), std::vector<Value>{Value::text("EXPEDICAO"_q)});
+    // The journal mode is the one the file was made with; the connection leaves it alone.
     auto mode = conn_.query("PRAGMA journal_mode"_q, {}, {});
-    EXPECT_EQ(fetchAll(*mode), std::vector<Value>{Value::text("wal"_q)});
+    EXPECT_EQ(fetchAll(*mode), std::vector<Value>{Value::text("delete"_q)});
     EXPECT_EQ(platform::db::sqlite::sessionState(conn_.raw()), &conn_.sessionState());
 }
 
@@ -196,6 +204,93 @@ TEST(SqliteDriver, RegisteredServerObjectsAreInstalledOnEveryConnection)
     EXPECT_EQ(fetchAll(*ca), std::vector<Value>{Value::text("ANA"_q)});
     EXPECT_EQ(fetchAll(*cb), std::vector<Value>{Value::text("BIA"_q)});
     registerServerObjects("engine-test", [](sqlite3*, SessionState*) {});
+}
+
+}  // namespace
+
+namespace {
+
+// --- files that are no plant, and plants on read-only media ------------------------------
+
+struct NotAPlantCase {
+    const char* name;
+    QByteArray contents;
+    const char* says;
+};
+
+class NotAPlantTest : public ::testing::TestWithParam<NotAPlantCase> {};
+
+// Refused with a clear error, read-write or read-only, and the file stays as it was: an
+// empty file is not quietly made into a database.
+TEST_P(NotAPlantTest, IsRefusedAndLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plant.db"_q);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(GetParam().contents);
+    }
+    for (const char* mode : { "READ/WRITE", "READ ONLY" }) {
+        ParamList p;
+        p.set("DATABASE NAME"_q, path);
+        p.set("OPEN MODE"_q, QString::fromLatin1(mode));
+        try {
+            SqliteConnection c(p);
+            ADD_FAILURE() << "opened " << GetParam().name << " " << mode;
+        } catch (const platform::db::Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::Connection);
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(GetParam().says))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), GetParam().contents) << mode;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "plant.db"_q });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotAPlantTest,
+    ::testing::Values(NotAPlantCase { "empty", QByteArray(), "está vazio" },
+                      NotAPlantCase { "text", QByteArray("SERVER NAME=ORCL\nUSER NAME=KORVO\n").repeated(200),
+                                      "não é um banco de dados" },
+                      NotAPlantCase { "pdf", QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n").repeated(300),
+                                      "não é um banco de dados" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A plant worked on through a read-write connection and then copied to read-only media
+// still opens there read-only.
+TEST(SqliteReadOnly, PlantUsedReadWriteThenCopiedToReadOnlyMediaStillOpens)
+{
+    PlantFile plant;
+    {
+        SqliteConnection rw(plant.params("expedicao"_q));
+        rw.execute("UPDATE \"KORVO_VEN__PEDIDO\" SET PESO = 13.25 WHERE SEQUENCIAL_PEDIDO = 1"_q, {});
+        auto c = rw.query("SELECT count(*) FROM \"KORVO_VEN__PEDIDO\""_q, {}, {});
+        EXPECT_EQ(fetchAll(*c), std::vector<Value>{Value::integer(3)});
+    }
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    testsupport::TmpfsMount mount(media.path(), "4m");
+    const QString copy = media.filePath("plant.db"_q);
+    ASSERT_TRUE(QFile::copy(plant.path(), copy));
+    if (mount.mounted()) {
+        ASSERT_TRUE(mount.makeReadOnly());
+    } else {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "no read-only medium can be made here: " << mount.whyNot();
+        ASSERT_TRUE(QFile::setPermissions(copy, QFileDevice::ReadOwner));
+        ASSERT_TRUE(QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    ParamList p;
+    p.set("DATABASE NAME"_q, copy);
+    p.set("OPEN MODE"_q, "READ ONLY"_q);
+    SqliteConnection ro(p);
+    auto c = ro.query("SELECT PESO FROM \"KORVO_VEN__PEDIDO\" WHERE SEQUENCIAL_PEDIDO = 1"_q, {}, {});
+    EXPECT_EQ(fetchAll(*c), std::vector<Value>{Value::number(13.25)});
+    if (!mount.mounted())
+        QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 }  // namespace
