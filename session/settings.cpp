@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace session {
 namespace {
 
@@ -27,23 +30,34 @@ const Key kKeys[] = {
 
 void readFile(const QString& path, ModuleSettings& s)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         return;
-    const auto perms = QFile::permissions(path);
-    if (perms & (QFileDevice::ReadOther | QFileDevice::WriteOther)) {
-        s.warnings << QStringLiteral("%1: other users may read or change this file; it was ignored "
-                                     "(allow only its owner, e.g. chmod 600)")
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        s.warnings << QStringLiteral("%1: não pôde ser lido (%2)").arg(path, f.errorString());
+        return;
+    }
+    // Judged on the file actually opened, so a swap after the check changes nothing.
+    struct stat st {};
+    if (::fstat(f.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        s.warnings << QStringLiteral("%1: não é um arquivo comum; foi ignorado").arg(path);
+        return;
+    }
+    if (st.st_uid != ::geteuid()) {
+        s.warnings << QStringLiteral("%1: pertence a outro usuário; foi ignorado "
+                                     "(o arquivo deve ser do próprio usuário)")
                           .arg(path);
         return;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        s.warnings << QStringLiteral("%1: cannot be read (%2)").arg(path, f.errorString());
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        s.warnings << QStringLiteral("%1: o grupo ou outros usuários podem ler ou alterar este arquivo; foi ignorado "
+                                     "(permita o acesso só ao dono, por exemplo chmod 600)")
+                          .arg(path);
         return;
     }
     QTextStream in(&f);
     int lineNo = 0;
+    // A malformed line may hold a secret in any of its parts: warnings name the line only.
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         ++lineNo;
@@ -51,7 +65,7 @@ void readFile(const QString& path, ModuleSettings& s)
             continue;
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0) {
-            s.warnings << QStringLiteral("%1:%2: not a key=value line").arg(path).arg(lineNo);
+            s.warnings << QStringLiteral("%1:%2: a linha não tem a forma chave=valor; foi ignorada").arg(path).arg(lineNo);
             continue;
         }
         const QString key = line.left(eq).trimmed().toLower();
@@ -64,7 +78,10 @@ void readFile(const QString& path, ModuleSettings& s)
             }
         }
         if (!known)
-            s.warnings << QStringLiteral("%1:%2: unknown key \"%3\"").arg(path).arg(lineNo).arg(key);
+            s.warnings << QStringLiteral("%1:%2: chave desconhecida; a linha foi ignorada (chaves aceitas: driver, "
+                                         "database, server, user, password, role_password)")
+                              .arg(path)
+                              .arg(lineNo);
     }
 }
 

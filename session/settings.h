@@ -13,7 +13,8 @@
 //
 // The file ~/.config/korvo/module.conf (XDG_CONFIG_HOME honoured) holds the same settings as
 // "key=value" lines with the keys driver, database, server, user, password, role_password;
-// '#' starts a comment. The environment wins over the file.
+// '#' starts a comment. The environment wins over the file. The file must be the user's own
+// and closed to everybody else (chmod 600).
 
 #include <QString>
 #include <QStringList>
@@ -34,8 +35,10 @@ struct ModuleSettings {
 // Path of the configuration file (it need not exist).
 QString moduleConfigPath();
 
-// Reads the file at path (when it exists and only its owner may read or write it), then
-// the environment over it. A file that others may read is refused: nothing of it is used.
+// Reads the file at path (when it exists, belongs to the running user and neither its
+// group nor others may read, write or run it: mode 0600 or 0400), then the environment
+// over it. Any other file is refused: nothing of it is used. Warnings name a file and a
+// line, never anything written in it.
 ModuleSettings loadModuleSettings(const QString& configPath);
 ModuleSettings loadModuleSettings();
 

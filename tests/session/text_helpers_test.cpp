@@ -11,6 +11,9 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct ReplaceCase {
@@ -114,16 +117,53 @@ TEST_F(SettingsTest, OwnerOnlyFileIsReadAndEnvironmentWins)
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join(u'\n').toStdString();
 }
 
-TEST_F(SettingsTest, FileOthersMayReadIsRefusedWithoutShowingItsSecrets)
+struct ModeCase {
+    const char* name;
+    mode_t mode;
+    bool accepted;
+};
+
+class SettingsModeTest : public SettingsTest, public ::testing::WithParamInterface<ModeCase> {};
+
+// Only a file closed to the group and to others is read; a refused one gives one warning
+// naming the file and nothing of what it holds.
+TEST_P(SettingsModeTest, OnlyAnOwnerOnlyFileIsRead)
 {
-    write("password=s3cr3t\nrole_password=R0le\n",
-          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    write("password=s3cr3t\nrole_password=R0le\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), GetParam().mode), 0);
+    const session::ModuleSettings s = session::loadModuleSettings(path);
+    if (GetParam().accepted) {
+        EXPECT_EQ(s.password, QStringLiteral("s3cr3t"));
+        EXPECT_EQ(s.rolePassword, QStringLiteral("R0le"));
+        EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join(u'\n').toStdString();
+    } else {
+        EXPECT_TRUE(s.password.isEmpty());
+        EXPECT_TRUE(s.rolePassword.isEmpty());
+        ASSERT_EQ(s.warnings.size(), 1);
+        EXPECT_FALSE(s.warnings.first().contains(QStringLiteral("s3cr3t")));
+        EXPECT_TRUE(s.warnings.first().contains(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SettingsModeTest,
+                         ::testing::Values(ModeCase { "m0600", 0600, true }, ModeCase { "m0400", 0400, true },
+                                           ModeCase { "m0640", 0640, false }, ModeCase { "m0660", 0660, false },
+                                           ModeCase { "m0620", 0620, false }, ModeCase { "m0610", 0610, false },
+                                           ModeCase { "m0604", 0604, false }, ModeCase { "m0602", 0602, false },
+                                           ModeCase { "m0644", 0644, false }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, FileOfAnotherUserIsRefused)
+{
+    write("password=s3cr3t\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+    if (::chown(QFile::encodeName(path).constData(), other, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "this user cannot give a file away (needs root)";
     const session::ModuleSettings s = session::loadModuleSettings(path);
     EXPECT_TRUE(s.password.isEmpty());
-    EXPECT_TRUE(s.rolePassword.isEmpty());
     ASSERT_EQ(s.warnings.size(), 1);
-    EXPECT_FALSE(s.warnings.first().contains(QStringLiteral("s3cr3t")));
     EXPECT_TRUE(s.warnings.first().contains(path));
+    EXPECT_FALSE(s.warnings.first().contains(QStringLiteral("s3cr3t")));
 }
 
 TEST_F(SettingsTest, MissingFileLeavesTheEnvironment)
@@ -134,13 +174,21 @@ TEST_F(SettingsTest, MissingFileLeavesTheEnvironment)
     EXPECT_TRUE(s.warnings.isEmpty());
 }
 
-TEST_F(SettingsTest, UnknownKeyIsReportedByNameOnly)
+// A mistyped line may hold a secret anywhere: the warning names the line, never its text.
+TEST_F(SettingsTest, MalformedLinesAreReportedByLineNumberOnly)
 {
-    write("pasword=s3cr3t\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    write("user=expedicao\npasword=s3cr3t\npassword: s3cr3t=x\npassword s3cr3t\n=s3cr3t\n",
+          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const session::ModuleSettings s = session::loadModuleSettings(path);
-    ASSERT_EQ(s.warnings.size(), 1);
-    EXPECT_TRUE(s.warnings.first().contains(QStringLiteral("pasword")));
-    EXPECT_FALSE(s.warnings.first().contains(QStringLiteral("s3cr3t")));
+    EXPECT_EQ(s.userName, QStringLiteral("expedicao"));
+    EXPECT_TRUE(s.password.isEmpty());
+    ASSERT_EQ(s.warnings.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QString& w = s.warnings[i];
+        EXPECT_TRUE(w.startsWith(QStringLiteral("%1:%2:").arg(path).arg(i + 2))) << w.toStdString();
+        for (const char* part : { "s3cr3t", "pasword", "password:" })
+            EXPECT_FALSE(w.contains(QString::fromLatin1(part))) << w.toStdString();
+    }
 }
 
 struct RoleCase {
