@@ -5,6 +5,8 @@
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 
+#include <stdexcept>
+
 namespace hostapp {
 
 platform::db::ParamList plantConnectionParams(const QString& databasePath, const QString& userName)
@@ -33,6 +35,16 @@ void writeHandOff(platform::db::Session& session, platform::db::ConnectionHandle
         q.paramByName(QStringLiteral("posicao")).setFloat(++position);
         q.execSql();
     };
+    // The module joins the rows into lines and splits them again: a line break would smuggle
+    // in a parameter. Such a parameter is refused before any row is written.
+    const auto breaksLine = [](const QString& s) { return s.contains(u'\r') || s.contains(u'\n'); };
+    for (const auto& [name, value] : params.lines()) {
+        if (breaksLine(name) || breaksLine(value))
+            throw std::invalid_argument(
+                QStringLiteral("O parâmetro de conexão \"%1\" contém uma quebra de linha e não pode ser repassado ao módulo.")
+                    .arg(QString(name).replace(u'\r', u' ').replace(u'\n', u' '))
+                    .toStdString());
+    }
     for (const auto& [name, value] : params.lines()) {
         if (name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive) || name.compare(QStringLiteral("LANGUAGE"), Qt::CaseInsensitive) == 0)
             continue;

@@ -17,6 +17,15 @@ QString upperAscii(QString s)
     return s;
 }
 
+QString oneLine(QString s)
+{
+    for (QChar& c : s) {
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return s;
+}
+
 }  // namespace
 
 QString LeParametrosSessao()
@@ -28,7 +37,9 @@ QString LeParametrosSessao()
     for (q.first(); !q.eof(); q.next()) {
         QString name = q.fieldByName(QStringLiteral("name")).asString();
         name.remove(QStringLiteral("*BDE*"), Qt::CaseSensitive);
-        lines << name + u'=' + q.fieldByName(QStringLiteral("c_value")).asString();
+        // The lines are joined and split again: a line break inside a name or a value
+        // would start a parameter the host never wrote. Each one becomes a space.
+        lines << oneLine(name) + u'=' + oneLine(q.fieldByName(QStringLiteral("c_value")).asString());
     }
     q.close();
     QString text;

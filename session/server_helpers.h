@@ -17,7 +17,8 @@ class Query;
 }
 
 // Reads the host's hand-off rows (names beginning with "*BDE*", by position) as
-// "name=value" lines, each followed by CR LF, and deletes those rows.
+// "name=value" lines, each followed by CR LF, and deletes those rows. A CR or LF inside a
+// name or a value is read as a space, so one row always gives one line.
 QString LeParametrosSessao();
 
 // Legal name of a company, upper-cased in the ASCII letters only; "<Todas>" for codes of

@@ -125,6 +125,26 @@ TEST(HostSession, TheModuleSeesTheCompanyTheHostChose)
     }
 }
 
+TEST(HostHandOff, LineBreakInANameOrValueIsRefusedBeforeAnyRow)
+{
+    testsupport::PlantFile plant(false);
+    testsupport::HostConnection host(plant);
+    const std::pair<const char*, const char*> cases[] = {
+        { "SERVER NAME", "ORCL\r\nOPEN MODE=READ ONLY" },
+        { "SERVER NAME", "ORCL\nOPEN MODE=READ ONLY" },
+        { "SERVER NAME", "ORCL\rOPEN MODE=READ ONLY" },
+        { "X\r\nOPEN MODE", "READ ONLY" },
+    };
+    for (const auto& [name, value] : cases) {
+        platform::db::ParamList p = hostapp::plantConnectionParams(plant.path(), QStringLiteral("KORVO"));
+        p.set(QString::fromUtf8(name), QString::fromUtf8(value));
+        EXPECT_THROW(hostapp::writeHandOff(platform::db::Session::defaultSession(), host.handle(), p, 1),
+                     std::invalid_argument)
+            << value;
+        EXPECT_TRUE(host.remainingRowNames().isEmpty()) << value;
+    }
+}
+
 TEST(HostProcess, CreatesTheDemoPlantAndRunsTheWholeRoad)
 {
     QTemporaryDir dataHome;

@@ -211,6 +211,26 @@ TEST_F(HandOffTest, RowsByPositionPrefixRemovedAndDeleted)
     EXPECT_EQ(LeParametrosSessao(), QString());
 }
 
+// A line break inside a row must not become a parameter of its own: the text is split
+// into a parameter list again by DBSync.
+TEST_F(HandOffTest, LineBreaksInsideARowStartNoNewParameter)
+{
+    host->writeRows({
+        { QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("ORCL\r\nOPEN MODE=READ ONLY"), 1 },
+        { QStringLiteral("*BDE*USER NAME"), QStringLiteral("KORVO\nDEFAULT COMPANY=9"), 2 },
+        { QStringLiteral("*BDE*X\r\nPASSWORD"), QStringLiteral("p"), 3 },
+        { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2\r"), 4 },
+    });
+    const QString text = LeParametrosSessao();
+    EXPECT_EQ(text, QStringLiteral("SERVER NAME=ORCL  OPEN MODE=READ ONLY\r\nUSER NAME=KORVO DEFAULT COMPANY=9\r\n"
+                                   "X  PASSWORD=p\r\nLANGUAGE=2 \r\n"));
+    const platform::db::ParamList params = platform::db::ParamList::fromText(text);
+    EXPECT_EQ(params.lines().size(), 4u);
+    for (const char* injected : { "OPEN MODE", "DEFAULT COMPANY", "PASSWORD" }) {
+        EXPECT_FALSE(params.contains(QString::fromLatin1(injected))) << injected;
+    }
+}
+
 TEST_F(HandOffTest, NoRowsGiveAnEmptyText)
 {
     EXPECT_EQ(LeParametrosSessao(), QString());
