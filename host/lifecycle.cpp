@@ -155,9 +155,12 @@ void dbSync(void* handle)
     });
     platform::db::Database& db = DataModule_Library->Database1;
     auto* h = static_cast<platform::db::ConnectionHandle*>(handle);
+    // A handle of another engine session, or no handle at all, is refused before anything
+    // changes: the connection the module works on stays in place.
+    db.session().connectionOf(h);
     // 3. Datasets closed, the connection closed (an adopted handle only dropped).
     db.close();
-    // 4. A handle of another engine session is refused here; nothing after runs.
+    // 4. Adopt the host's connection.
     db.adopt(h);
     // 5. The host's parameters, read (and deleted) through its own connection.
     const QString params = LeParametrosSessao();

@@ -381,6 +381,42 @@ TEST_P(RefusedHandleTest, IsReportedNothingAfterRunsAndACorrectDBSyncWorksAfterw
     EXPECT_EQ(recorded.messages().size(), 1u);
 }
 
+// A bad call after a good one: the working connection, its open datasets and the
+// parameters the host handed over all stay as they were.
+TEST_P(RefusedHandleTest, LeavesTheWorkingConnectionInPlace)
+{
+    platform::db::Session other(QStringLiteral("Outra"));
+    HostConnection foreign(*plant, &other);
+    HostConnection host(*plant);
+    host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1 } });
+    std::array<unsigned char, 64> junk;
+    junk.fill(0x5A);
+    void* handle = nullptr;
+    switch (GetParam().handle) {
+    case Refused::Null: break;
+    case Refused::Forged: handle = junk.data(); break;
+    case Refused::OfAnotherSession: handle = foreign.handle(); break;
+    }
+
+    Module module;
+    module.dbSync(nullptr, host.handle(), nullptr);
+    platform::db::Query open;
+    open.setSql(QStringLiteral("select 1 x from dual"));
+    open.open();
+    ASSERT_TRUE(open.active());
+
+    module.dbSync(nullptr, handle, nullptr);
+    ASSERT_EQ(recorded.messages().size(), 1u);
+    EXPECT_EQ(recorded.messages()[0].kind, platform::ui::MessageKind::Error);
+    Database& db = DataModule_Library->Database1;
+    EXPECT_EQ(db.state(), Database::State::Adopted);
+    EXPECT_EQ(db.adoptedHandle(), host.handle());
+    EXPECT_TRUE(open.active()) << "the refused call closed the datasets of the working connection";
+    EXPECT_EQ(db.params().toText(), QStringLiteral("LANGUAGE=3\r\n"));
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
+    EXPECT_EQ(UsuarioAtual(), QStringLiteral("KORVO"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Handles, RefusedHandleTest,
                          ::testing::Values(RefusedHandleCase { "null", Refused::Null, platform::db::ErrorCode::Connection },
                                            RefusedHandleCase { "forged", Refused::Forged,
