@@ -291,7 +291,10 @@ TEST_F(ExportTest, OpeningTheSpreadsheetStartsCalcOrWarns)
     script.setPermissions(script.permissions() | QFile::ExeOwner);
     messages.service->shown.clear();
     form.exportar_excel2(*q, file);
-    EXPECT_EQ(messages.service->shown.size(), 1u);
+    // The file of the first run is there: replacing it is asked first (and agreed to).
+    ASSERT_EQ(messages.service->shown.size(), 2u);
+    EXPECT_EQ(messages.service->shown[0].text,
+              QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"));
     for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
         QThread::msleep(20);
     QFile args(marker);
