@@ -65,7 +65,9 @@ QToolButton* toolButton(QWidget* bar, const QString& name, int left, QStyle::Sta
 
 bool fileExistsAndKept(const QString& path, QWidget* parent)
 {
-    if (!QFileInfo::exists(path))
+    // A folder is no file to replace: the write itself fails and says so.
+    const QFileInfo target(path);
+    if (!target.exists() || target.isDir())
         return false;
     return platform::ui::showMessage(MessageKind::Warning, QStringLiteral("Aviso"), kOverwrite,
                                      platform::ui::Yes | platform::ui::No, parent) != platform::ui::Yes;
