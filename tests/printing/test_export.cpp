@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QThread>
 #include <QTest>
@@ -295,7 +296,7 @@ TEST_F(ExportTest, OpeningTheSpreadsheetStartsCalcOrWarns)
     ASSERT_EQ(messages.service->shown.size(), 2u);
     EXPECT_EQ(messages.service->shown[0].text,
               QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"));
-    for (int i = 0; i < 100 && !QFile::exists(marker); ++i)
+    for (int i = 0; i < 250 && QFileInfo(marker).size() == 0; ++i)  // written, not just created
         QThread::msleep(20);
     QFile args(marker);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
