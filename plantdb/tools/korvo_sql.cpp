@@ -114,7 +114,7 @@ void runStatement(const QString& alias, platform::db::Database& db, const QStrin
         if (bind(q, params[i]))
             used[i] = true;
 
-    if (!reads) {
+    if (!returnsRows(sql)) {
         q.execSql();
         db.connection().commit();
         writeOut(QStringLiteral("ROWS_AFFECTED:integer\n%1\n").arg(q.rowsAffected()));
