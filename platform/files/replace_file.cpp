@@ -20,7 +20,7 @@ QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
-    throw WriteError(cannotWriteMessage(path, reason).toStdString());
+    throw WriteError(cannotWriteMessage(path, reason));
 }
 
 // The file that is really replaced: a link is followed, so the link stays a link.

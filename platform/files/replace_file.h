@@ -14,6 +14,8 @@
 // leaves nothing behind; elsewhere it is a hidden name beside the target, removed on any
 // failure.
 
+#include "platform/error/error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -22,10 +24,11 @@ class QSaveFile;
 
 namespace platform::files {
 
-// A file could not be written; the message is the user's (Portuguese) text.
-class WriteError : public std::runtime_error {
+// A file could not be written; the message is the user's (Portuguese) text, naming the
+// file and the system's reason.
+class WriteError : public platform::Error {
 public:
-    using std::runtime_error::runtime_error;
+    using platform::Error::Error;
 };
 
 // Opens `file` for writing `path`; throws WriteError when the folder cannot take a file.

@@ -256,7 +256,7 @@ struct PdfWriter::Impl {
     void put(const char* s, qsizetype n)
     {
         if (file.write(s, n) != n)
-            throw platform::files::WriteError(platform::files::cannotWriteMessage(file.fileName(), file.errorString()).toStdString());
+            throw platform::files::WriteError(platform::files::cannotWriteMessage(file.fileName(), file.errorString()));
     }
 
     void beginObject(int id)

@@ -246,7 +246,9 @@ TEST_F(ExportTest, ExportWindowMessagesAndAccelerators)
 TEST_F(ExportTest, FailedInProcessExportKeepsThePreviousFile)
 {
     TF_Print_Form5 form;
-    auto q = data.query(QStringLiteral("SELECT ID, NOME || RPAD('x', 40000, 'x') NOME FROM KORVO.EXPORTE ORDER BY ID"));
+    // (one RPAD gives at most 4000 characters, so nine of them are joined)
+    auto q = data.query(QStringLiteral("SELECT ID, NOME") + QStringLiteral(" || RPAD('x', 4000, 'x')").repeated(9)
+                        + QStringLiteral(" NOME FROM KORVO.EXPORTE ORDER BY ID"));
     const QString file = data.file(QStringLiteral("anterior.xlsx"));
     {
         QFile f(file);

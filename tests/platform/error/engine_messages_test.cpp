@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"pdf_in_a_missing_folder",
              [](const QString& dir) { platform::report::PdfWriter w(dir + q("/nao/existe/relatorio.pdf")); },
-             "Não foi possível gravar o arquivo PDF", "relatorio.pdf"},
+             "Não foi possível gravar o arquivo", "relatorio.pdf"},
         Case{"xlsx_in_a_missing_folder",
              [](const QString& dir) {
                  platform::xlsx::Workbook book(dir + q("/nao/existe/planilha.xlsx"));

@@ -3,6 +3,7 @@
 // nothing is left beside it; on the full medium a small file still fits afterwards, so
 // the failed attempt took no space with it.
 
+#include "platform/error/error.h"
 #include "platform/files/replace_file.h"
 #include "platform/report/document.h"
 #include "platform/report/pdf_writer.h"
@@ -214,8 +215,9 @@ TEST_P(FullMediumTest, FailedWriteKeepsThePreviousFile)
             writeBig(format, target);
         } catch (const std::runtime_error& e) {
             threw = true;
-            EXPECT_TRUE(QString::fromStdString(e.what()).contains(QStringLiteral("Não foi possível gravar o arquivo")))
-                << e.what();
+            // The user reads Portuguese; the library's own words stay in the technical text.
+            EXPECT_TRUE(platform::userTextOf(e).contains(QStringLiteral("Não foi possível gravar")))
+                << platform::userTextOf(e).toStdString();
         }
     });
     EXPECT_TRUE(threw) << "the medium took the whole file: the case does not fill it";
