@@ -170,8 +170,12 @@ void TF_ProcessarContabilizacaoInconsistencia::atualizaGrade()
         if (kColunas[i].largura > 0)
             cxGrid1->setColumnWidth(i, kColunas[i].largura);
     }
-    // The description takes the rest of the width; its text is cut, never scrolled to.
-    cxGrid1->horizontalHeader()->setSectionResizeMode(int(std::size(kColunas)) - 1, QHeaderView::Stretch);
+    // The description takes the rest of the width; its text is cut, never scrolled to. The grid
+    // has just fitted it to its longest text, and a stretched section never shrinks below the
+    // width it already has, so it starts from the smallest width.
+    const int descricao = int(std::size(kColunas)) - 1;
+    cxGrid1->setColumnWidth(descricao, cxGrid1->horizontalHeader()->minimumSectionSize());
+    cxGrid1->horizontalHeader()->setSectionResizeMode(descricao, QHeaderView::Stretch);
     cxGrid1DBTableView1Footer->setFixedWidth(kColunas[0].largura + 60);
     cxGrid1DBTableView1Footer->setText(textoRodape());
 }

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -184,12 +185,16 @@ TEST_P(MarkerTest, OnlyTheUpperCaseMarkerTakesTheAccountingPath)
     int listed = -1;
     QString footer;
     bool modal = false;
+    int descriptionRightEdge = -1, gridWidth = 0;
     if (c.accounting) {
         whenReady([] { return shown(printing::F_ProcessarContabilizacaoInconsistencia); }, [&] {
             auto* l = printing::F_ProcessarContabilizacaoInconsistencia;
             modal = l->isModal();
             listed = l->cxGrid1->model()->rowCount();
             footer = l->cxGrid1DBTableView1Footer->text();
+            const QHeaderView* h = l->cxGrid1->horizontalHeader();
+            descriptionRightEdge = h->sectionViewportPosition(h->count() - 1) + h->sectionSize(h->count() - 1);
+            gridWidth = l->cxGrid1->viewport()->width();
             l->B_Sair->click();
         });
     }
@@ -203,6 +208,7 @@ TEST_P(MarkerTest, OnlyTheUpperCaseMarkerTakesTheAccountingPath)
         EXPECT_TRUE(modal);
         EXPECT_EQ(listed, 2) << "company 1's pending postings of the user";
         EXPECT_EQ(footer, q("Total:2"));
+        EXPECT_LE(descriptionRightEdge, gridWidth) << "the description takes the rest of the width, its heading in sight";
         EXPECT_EQ(inconsistencyCount(), q("0")) << "cleared afterwards";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(printing::F_ProcessarContabilizacaoInconsistencia) << "released";
