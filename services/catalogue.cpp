@@ -4,11 +4,14 @@
 #include "platform/soap/invocation_registry.h"
 #include "platform/soap/type_registry.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QVarLengthArray>
 
+#include <charconv>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -56,11 +59,64 @@ Catalogue* g_registered = nullptr;
                                  .toStdString());
 }
 
-QString field(const QList<QByteArray>& f, int i)
+// One line's tab-separated fields, as views into the unit's data: splitting allocates
+// nothing, and only the fields that are kept become strings.
+class Fields {
+public:
+    explicit Fields(QByteArrayView line)
+    {
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype tab = line.indexOf('\t', from);
+            if (tab < 0) {
+                views_.append(line.sliced(from));
+                break;
+            }
+            views_.append(line.sliced(from, tab - from));
+            from = tab + 1;
+        }
+    }
+    qsizetype size() const { return views_.size(); }
+    QByteArrayView operator[](qsizetype i) const { return i < views_.size() ? views_[i] : QByteArrayView(); }
+
+private:
+    QVarLengthArray<QByteArrayView, 8> views_;
+};
+
+// A line's tag: the text before its first tab.
+QByteArrayView tagOf(QByteArrayView line)
 {
-    if (i >= f.size() || f[i] == "-")
+    const qsizetype tab = line.indexOf('\t');
+    return tab < 0 ? line : line.first(tab);
+}
+
+QString field(const Fields& f, int i)
+{
+    const QByteArrayView v = f[i];
+    if (v.isEmpty() || v == "-")
         return QString();
-    return QString::fromUtf8(f[i]);
+    return QString::fromUtf8(v);
+}
+
+int number(QByteArrayView v)
+{
+    int n = 0;
+    std::from_chars(v.data(), v.data() + v.size(), n);
+    return n;
+}
+
+// Calls fn(line) for each line of data, without copying any.
+template <typename Fn>
+void forEachLine(QByteArrayView data, Fn&& fn)
+{
+    qsizetype from = 0;
+    while (from <= data.size()) {
+        qsizetype nl = data.indexOf('\n', from);
+        if (nl < 0)
+            nl = data.size();
+        fn(data.sliced(from, nl - from));
+        from = nl + 1;
+    }
 }
 
 }  // namespace
@@ -135,6 +191,8 @@ struct Catalogue::Pending {
         int flags = 0;
     };
     std::vector<Step> steps;
+    // Each short form resolved once; the many types of one namespace share its text.
+    QHash<QByteArrayView, QString> namespaces;
 };
 
 Catalogue::Catalogue(const CatalogueSettings& settings)
@@ -181,12 +239,22 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
 {
     auto unit = std::make_unique<Unit>();
     unit->name = unitName;
-    const QList<QByteArray> lines = data.split('\n');
+    auto& steps = pending_->steps;
+    // About one registry call per fifty bytes of data; a guess, only to spare regrowing.
+    steps.reserve(steps.size() + std::size_t(data.size() / 50) + 1);
+    static const QString none;
+    const auto ns = [this](QByteArrayView shortForm) -> const QString& {
+        if (shortForm.isEmpty() || shortForm == "-")
+            return none;
+        auto it = pending_->namespaces.find(shortForm);
+        if (it == pending_->namespaces.end())
+            it = pending_->namespaces.insert(shortForm, resolveNamespace(QString::fromUtf8(shortForm)));
+        return it.value();
+    };
 
     // First pass: every type by name, so members may name types declared further down.
-    for (const QByteArray& raw : lines) {
-        const QList<QByteArray> f = raw.split('\t');
-        const QByteArray& tag = f[0];
+    forEachLine(data, [&](QByteArrayView line) {
+        const QByteArrayView tag = tagOf(line);
         TypeKind kind;
         if (tag == "class" || tag == "element")
             kind = TypeKind::Class;
@@ -197,16 +265,16 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
         else if (tag == "alias")
             kind = TypeKind::Alias;
         else
-            continue;
+            return;
         TypeInfo& t = unit->types.emplace_back();
         t.unit = unitName;
-        t.name = field(f, 1);
+        t.name = field(Fields(line), 1);
         t.kind = kind;
         t.elementClass = tag == "element";
         if (unit->typeByName.contains(t.name))
             malformed(unitName, 0, QStringLiteral("tipo %1 declarado duas vezes").arg(t.name));
         unit->typeByName.insert(t.name, &t);
-    }
+    });
 
     const auto typeNamed = [&](const QString& name, int lineNo) -> const TypeInfo* {
         if (const TypeInfo* b = builtinType(name))
@@ -214,6 +282,14 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
         if (const TypeInfo* t = unit->typeByName.value(name))
             return t;
         malformed(unitName, lineNo, QStringLiteral("tipo desconhecido %1").arg(name));
+    };
+    // Most lines name a type already met: those are found by their bytes, without a string.
+    QHash<QByteArrayView, const TypeInfo*> typesSeen;
+    const auto typeIn = [&](QByteArrayView name, int lineNo) -> const TypeInfo* {
+        const TypeInfo*& t = typesSeen[name];
+        if (!t)
+            t = typeNamed(QString::fromUtf8(name), lineNo);
+        return t;
     };
     const auto interfaceNamed = [&](const QString& name, int lineNo) -> InterfaceInfo* {
         for (InterfaceInfo& i : unit->interfaces)
@@ -223,7 +299,6 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
     };
 
     using K = Pending::Kind;
-    auto& steps = pending_->steps;
     TypeInfo* currentClass = nullptr;
     TypeInfo* lastTypeClass = nullptr;
     InterfaceInfo* currentIface = nullptr;
@@ -231,12 +306,12 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
     // Operations are appended while their lines are read; pointers into the vector stay
     // valid because each interface's operations come in one run of lines.
     int lineNo = 0;
-    for (const QByteArray& raw : lines) {
+    forEachLine(data, [&](QByteArrayView line) {
         ++lineNo;
-        if (raw.isEmpty() || raw.startsWith('#'))
-            continue;
-        const QList<QByteArray> f = raw.split('\t');
-        const QByteArray& tag = f[0];
+        if (line.isEmpty() || line.startsWith('#'))
+            return;
+        const Fields f(line);
+        const QByteArrayView tag = f[0];
         const auto need = [&](int n) {
             if (f.size() < n)
                 malformed(unitName, lineNo, QStringLiteral("campos insuficientes"));
@@ -247,9 +322,9 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
             i.unit = unitName;
             i.name = field(f, 1);
             i.guid = field(f, 2);
-            const QString ns = resolveNamespace(field(f, 3));
-            steps.push_back({ K::Interface, &i, nullptr, ns, field(f, 4), QString(), 0 });
-            steps.push_back({ K::Action, &i, nullptr, field(f, 5).replace(QStringLiteral("{ns}"), ns), {}, {}, 0 });
+            const QString& space = ns(f[3]);
+            steps.push_back({ K::Interface, &i, nullptr, space, field(f, 4), QString(), 0 });
+            steps.push_back({ K::Action, &i, nullptr, field(f, 5).replace(QStringLiteral("{ns}"), space), {}, {}, 0 });
             if (f[6] == "document")
                 steps.push_back({ K::Options, &i, nullptr, {}, {}, {}, 1 });
         } else if (tag == "op") {
@@ -266,24 +341,24 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
                 malformed(unitName, lineNo, QStringLiteral("parâmetro fora de operação"));
             ParamInfo p;
             p.name = field(f, 1);
-            p.type = typeNamed(field(f, 2), lineNo);
+            p.type = typeIn(f[2], lineNo);
             p.mode = f[3] == "var" ? ParamMode::InOut : f[3] == "out" ? ParamMode::Out : ParamMode::In;
             currentOp->params.push_back(p);
         } else if (tag == "methodinfo") {
             need(3);
             if (!currentOp)
                 malformed(unitName, lineNo, QStringLiteral("entrada de método fora de operação"));
-            steps.push_back({ K::Method, currentIface, nullptr, currentOp->name, field(f, 1), {}, f[2].toInt() });
+            steps.push_back({ K::Method, currentIface, nullptr, currentOp->name, field(f, 1), {}, number(f[2]) });
         } else if (tag == "paraminfo") {
             need(5);
             if (!currentOp)
                 malformed(unitName, lineNo, QStringLiteral("entrada de parâmetro fora de operação"));
             std::vector<std::pair<QString, QString>> props;
             if (!field(f, 2).isEmpty())
-                props.emplace_back(QStringLiteral("Namespace"), resolveNamespace(field(f, 2)));
+                props.emplace_back(QStringLiteral("Namespace"), ns(f[2]));
             if (!field(f, 3).isEmpty())
                 props.emplace_back(QStringLiteral("ArrayItemName"), field(f, 3));
-            steps.push_back({ K::Param, currentIface, nullptr, currentOp->name, field(f, 1), formatProperties(props), f[4].toInt() });
+            steps.push_back({ K::Param, currentIface, nullptr, currentOp->name, field(f, 1), formatProperties(props), number(f[4]) });
         } else if (tag == "class") {
             need(5);
             TypeInfo* t = unit->typeByName.value(field(f, 1));
@@ -293,7 +368,7 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
                 if (!t->parent->isClass())
                     malformed(unitName, lineNo, QStringLiteral("%1 não é uma classe").arg(parent));
             }
-            steps.push_back({ K::XSClass, nullptr, t, resolveNamespace(field(f, 3)), t->name, field(f, 2), 0 });
+            steps.push_back({ K::XSClass, nullptr, t, ns(f[3]), t->name, field(f, 2), 0 });
             currentClass = lastTypeClass = t;
         } else if (tag == "member") {
             need(5);
@@ -301,8 +376,8 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
                 malformed(unitName, lineNo, QStringLiteral("membro fora de classe"));
             MemberInfo m;
             m.name = field(f, 1);
-            m.type = typeNamed(field(f, 2), lineNo);
-            m.flags = f[3].toInt();
+            m.type = typeIn(f[2], lineNo);
+            m.flags = number(f[3]);
             currentClass->members.push_back(m);
             const QString item = field(f, 4);
             if (!item.isEmpty())
@@ -315,7 +390,7 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
             TypeInfo* t = unit->typeByName.value(field(f, 1));
             t->parent = lastTypeClass;
             const QString xml = field(f, 2);
-            steps.push_back({ K::XSClass, nullptr, t, resolveNamespace(field(f, 3)), t->name,
+            steps.push_back({ K::XSClass, nullptr, t, ns(f[3]), t->name,
                               xml == t->name ? QString() : xml, 0 });
             currentClass = nullptr;
         } else if (tag == "array" || tag == "enum" || tag == "alias") {
@@ -323,17 +398,17 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
             TypeInfo* t = unit->typeByName.value(field(f, 1));
             if (tag == "array") {
                 need(5);
-                t->itemType = typeNamed(field(f, 4), lineNo);
+                t->itemType = typeIn(f[4], lineNo);
             } else if (tag == "enum") {
                 for (int i = 4; i < f.size(); ++i)
                     t->values << QString::fromUtf8(f[i]);
             }
-            steps.push_back({ K::XSInfo, nullptr, t, resolveNamespace(field(f, 3)), t->name, field(f, 2), 0 });
+            steps.push_back({ K::XSInfo, nullptr, t, ns(f[3]), t->name, field(f, 2), 0 });
             currentClass = nullptr;
         } else {
             malformed(unitName, lineNo, QStringLiteral("linha desconhecida"));
         }
-    }
+    });
     units_.push_back(std::move(unit));
 }
 

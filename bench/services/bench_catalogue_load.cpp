@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,9 +38,17 @@ long residentKiB()
 }
 
 struct Sample {
-    double ms = 0;
+    double ms = 0;     // wall clock
+    double cpuMs = 0;  // the process's own CPU time: what the load costs, however busy the machine
     long kib = 0;
 };
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 template <typename Fn>
 Sample inChild(Fn&& fn)
@@ -51,10 +60,11 @@ Sample inChild(Fn&& fn)
     if (pid == 0) {
         close(fds[0]);
         const long before = residentKiB();
+        const double c0 = cpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         fn();
         const auto t1 = std::chrono::steady_clock::now();
-        Sample s{ std::chrono::duration<double, std::milli>(t1 - t0).count(), residentKiB() - before };
+        Sample s{ std::chrono::duration<double, std::milli>(t1 - t0).count(), cpuMs() - c0, residentKiB() - before };
         if (write(fds[1], &s, sizeof s) != sizeof s)
             _exit(1);
         _exit(0);
@@ -73,10 +83,15 @@ Sample median(std::vector<Sample> v)
     std::sort(v.begin(), v.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
     Sample m = v[v.size() / 2];
     std::vector<long> k;
-    for (const Sample& s : v)
+    std::vector<double> c;
+    for (const Sample& s : v) {
         k.push_back(s.kib);
+        c.push_back(s.cpuMs);
+    }
     std::sort(k.begin(), k.end());
+    std::sort(c.begin(), c.end());
     m.kib = k[k.size() / 2];
+    m.cpuMs = c[c.size() / 2];
     return m;
 }
 
@@ -113,11 +128,16 @@ int main(int argc, char** argv)
     }
     const Sample m = median(withModule);
     const Sample c = median(catalogueOnly);
-    std::printf("runs: %d (medians)\n", runs);
-    std::printf("module load with the catalogue:     %8.2f ms  %8ld KiB resident\n", m.ms, m.kib);
-    std::printf("catalogue build and registration:   %8.2f ms  %8ld KiB resident\n", c.ms, c.kib);
-    std::printf("module load without the catalogue:  %8.2f ms  %8ld KiB resident\n", m.ms - c.ms, m.kib - c.kib);
-    std::printf("goal for the catalogue: under 20 ms and under 10240 KiB -> %s\n",
-                c.ms < 20 && c.kib < 10240 ? "met" : "NOT met");
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("runs: %d (medians); load average %.2f\n", runs, load[0]);
+    std::printf("                                         wall       CPU    resident\n");
+    std::printf("module load with the catalogue:     %8.2f ms %6.2f ms %8ld KiB\n", m.ms, m.cpuMs, m.kib);
+    std::printf("catalogue build and registration:   %8.2f ms %6.2f ms %8ld KiB\n", c.ms, c.cpuMs, c.kib);
+    std::printf("module load without the catalogue:  %8.2f ms %6.2f ms %8ld KiB\n", m.ms - c.ms, m.cpuMs - c.cpuMs,
+                m.kib - c.kib);
+    // On a busy machine the wall clock counts other processes' turns; the CPU time does not.
+    std::printf("goal for the catalogue: under 20 ms and under 10240 KiB -> wall %s, CPU %s\n",
+                c.ms < 20 && c.kib < 10240 ? "met" : "NOT met", c.cpuMs < 20 && c.kib < 10240 ? "met" : "NOT met");
     return 0;
 }
