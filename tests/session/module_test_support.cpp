@@ -74,8 +74,13 @@ platform::db::ParamList PlantFile::params(const QString& user) const
 }
 
 HostConnection::HostConnection(const PlantFile& plant, platform::db::Session* session)
+    : HostConnection(plant.params(), session)
+{
+}
+
+HostConnection::HostConnection(const platform::db::ParamList& plant, platform::db::Session* session)
     : session_(session ? *session : platform::db::Session::defaultSession())
-    , handle_(session_.openHandle(plant.params()))
+    , handle_(session_.openHandle(plant))
 {
     static std::atomic<int> counter { 0 };
     alias_ = QStringLiteral("TEST_HOST_%1").arg(++counter);

@@ -69,6 +69,8 @@ private:
 class HostConnection {
 public:
     explicit HostConnection(const PlantFile& plant, platform::db::Session* session = nullptr);
+    // On any plant the engine reaches (a PostgreSQL plant, say).
+    explicit HostConnection(const platform::db::ParamList& plant, platform::db::Session* session = nullptr);
     ~HostConnection();
     HostConnection(const HostConnection&) = delete;
     HostConnection& operator=(const HostConnection&) = delete;

@@ -41,7 +41,12 @@ inline testsupport::PlantFile& demoPlant()
 class OpenWindow {
 public:
     explicit OpenWindow(double empresa, int language = 0)
-        : host(demoPlant())
+        : OpenWindow(demoPlant().params(), empresa, language)
+    {
+    }
+    // The same on another plant (given by its connection parameters).
+    OpenWindow(const platform::db::ParamList& plant, double empresa, int language = 0)
+        : host(plant)
     {
         if (language != 0)
             host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::number(language), 1 } });

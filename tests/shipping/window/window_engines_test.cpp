@@ -1,0 +1,114 @@
+// The whole road on a database server: the host's connection to the PostgreSQL plant handed
+// to the module through DBSync, the report window opened on it, a load list previewed. The
+// same plant copied to the server gives the same report as the embedded one.
+#include "tests/shipping/window/window_fixture.h"
+#include "tests/support/postgres_server.h"
+
+#include "platform/db/postgres/postgres_driver.h"
+#include "platform/report/report.h"
+#include "platform/report/viewer/report_viewer.h"
+#include "plantdb/postgres_plant.h"
+#include "printing/preview.h"
+#include "shipping/report/shipping_report.h"
+
+#include "shipping/window/controls.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+
+using namespace windowtest;
+using shipping::TF_RExpedicao;
+
+namespace {
+
+void leave(QWidget* w)
+{
+    w->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    w->clearFocus();
+    QCoreApplication::processEvents();
+}
+
+struct Previewed {
+    QString messages;  // what the window said instead, if anything
+    QString romaneioName;
+    int pages = 0;
+    shipping::ShippingReport::Totals totals;
+};
+
+// Opens the window on `plant`, picks the company's first shipped load list and previews
+// the chosen layout.
+Previewed preview(const platform::db::ParamList& plant, int tipo)
+{
+    testsupport::RecordMessages recorded;
+    OpenWindow opened(plant, 1);
+    TF_RExpedicao* w = opened.window;
+    const QString romaneio = scalar(q("SELECT MIN(P.SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
+                                      "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO "
+                                      "AND IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND P.CODIGO_EMPRESA = 1"));
+    Previewed out;
+    if (romaneio.isEmpty()) {
+        out.messages = q("no shipped load list");
+        return out;
+    }
+    w->nEdit1->setValue(romaneio.toDouble());
+    leave(w->nEdit1);
+    out.romaneioName = w->Label1->text();
+    w->rgTipoImpressaoNovo->button(tipo)->click();
+    whenReady([] { return shown(printing::F_Preview); }, [&] {
+        QTest::qWait(200);
+        out.pages = printing::F_Preview->ppViewer1->pageCount();
+        printing::F_Preview->close();
+    });
+    w->B_Visualiza->click();
+    out.totals = w->report().totalGeral();
+    for (const auto& m : recorded.messages())
+        out.messages += m.text + u'|';
+    return out;
+}
+
+class WindowOnServer : public ::testing::TestWithParam<int> {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (korvo_test::postgresServerUri().isEmpty())
+            return;
+        server_ = new korvo_test::PostgresDatabase;
+        platform::db::postgres::PostgresConnection admin(server_->params());
+        plantdb::copyPlantToPostgres(demoPlant().path(), admin, server_->runPassword());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override { KORVO_REQUIRE_POSTGRES(); }
+
+    static korvo_test::PostgresDatabase* server_;
+};
+
+korvo_test::PostgresDatabase* WindowOnServer::server_ = nullptr;
+
+TEST_P(WindowOnServer, PreviewsTheSameReportAsTheEmbeddedPlant)
+{
+    const Previewed embedded = preview(demoPlant().params(), GetParam());
+    const Previewed server = preview(server_->paramsAs(q("KORVO"), server_->runPassword()), GetParam());
+    ASSERT_TRUE(embedded.messages.isEmpty()) << embedded.messages.toStdString();
+    ASSERT_TRUE(server.messages.isEmpty()) << server.messages.toStdString();
+    EXPECT_FALSE(server.romaneioName.isEmpty()) << "the load list's name comes from the server";
+    EXPECT_EQ(server.romaneioName, embedded.romaneioName);
+    EXPECT_GE(server.pages, 1);
+    EXPECT_EQ(server.pages, embedded.pages);
+    EXPECT_GT(server.totals.peso, 0);
+    EXPECT_NEAR(server.totals.peso, embedded.totals.peso, 1e-6);
+    EXPECT_NEAR(server.totals.pesoBruto, embedded.totals.pesoBruto, 1e-6);
+    EXPECT_EQ(server.totals.qtdeLote, embedded.totals.qtdeLote);
+    EXPECT_EQ(server.totals.quantidade, embedded.totals.quantidade);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WindowOnServer, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? std::string("analitico") : std::string("sintetico"); });
+
+}  // namespace
