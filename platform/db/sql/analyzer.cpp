@@ -1,11 +1,13 @@
 #include "platform/db/sql/analyzer.h"
 
 #include "platform/db/sql/diagnostics.h"
+#include "platform/db/sql/parser.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -474,8 +476,8 @@ private:
         std::vector<ExprPtr> conjuncts;
         std::function<void(ExprPtr&)> split = [&](ExprPtr& e) {
             if (e->kind == ExprKind::Binary && e->text == QLatin1String("AND")) {
-                split(e->args[0]);
-                split(e->args[1]);
+                for (ExprPtr& a : e->args)
+                    split(a);
             } else {
                 conjuncts.push_back(std::move(e));
             }
@@ -644,7 +646,16 @@ private:
     void expr(ExprPtr& e, const Scope& s, Ctx& ctx)
     {
         switch (e->kind) {
-        case ExprKind::Number: e->type = FieldType::Float; return;
+        case ExprKind::Number: {
+            // Oracle's numbers stay below 1e126; a literal beyond is its overflow error,
+            // never an infinity.
+            bool ok = false;
+            const double v = e->text.toDouble(&ok);
+            if (!ok || !std::isfinite(v) || std::fabs(v) >= 1e126)
+                throwOracle(e->pos, QStringLiteral("ORA-01426: estouro numérico"));
+            e->type = FieldType::Float;
+            return;
+        }
         case ExprKind::String: e->type = FieldType::String; return;
         case ExprKind::Null: e->type = e->textNull ? FieldType::String : FieldType::Unknown; return;
         case ExprKind::Bind:
@@ -722,60 +733,98 @@ private:
             Ctx inner = ctx;
             if (op == QLatin1String("OR"))
                 inner.underOr = true;
-            expr(e->args[0], s, inner);
-            expr(e->args[1], s, inner);
+            exprs(e->args, s, inner);
             ctx.sawOuter |= inner.sawOuter;
             return;
         }
-        if (op == QLatin1String("||")) {
-            // a || b || c -> one ora_concat over the text of every operand.
-            std::vector<ExprPtr> leaves;
-            std::function<void(ExprPtr&)> collect = [&](ExprPtr& x) {
-                if (x->kind == ExprKind::Binary && x->text == QLatin1String("||")) {
-                    collect(x->args[0]);
-                    collect(x->args[1]);
-                } else {
-                    expr(x, s, ctx);
-                    leaves.push_back(toText(std::move(x)));
-                }
-            };
-            collect(e);
-            e = runtimeCall(QStringLiteral("ora_concat"), std::move(leaves), FieldType::String, e ? e->pos : SourcePos{});
+        if (e->args.size() == 2 && e->ops.empty()
+            && (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
+                || op == QLatin1String("<=") || op == QLatin1String(">="))) {
+            expr(e->args[0], s, ctx);
+            expr(e->args[1], s, ctx);
+            coerceCompare(e->args[0], e->args[1]);
             return;
         }
-        expr(e->args[0], s, ctx);
-        expr(e->args[1], s, ctx);
-        ExprPtr& a = e->args[0];
-        ExprPtr& b = e->args[1];
-        if (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
-            || op == QLatin1String("<=") || op == QLatin1String(">=")) {
-            coerceCompare(a, b);
-            return;
-        }
-        // Arithmetic: texts are read as numbers; dates count in days.
-        if (isText(a->type))
-            a = toNumber(std::move(a));
-        if (isText(b->type))
-            b = toNumber(std::move(b));
-        const FieldType ta = a->type, tb = b->type;
-        if (op == QLatin1String("/")) {
-            std::vector<ExprPtr> args;
-            args.push_back(std::move(a));
-            args.push_back(std::move(b));
-            e = runtimeCall(QStringLiteral("ora_div"), std::move(args), FieldType::Float, e->pos);
-            return;
-        }
-        if (op == QLatin1String("-") && isDate(ta) && isDate(tb))
-            e->type = FieldType::Float;
-        else if (isDate(ta) || (op == QLatin1String("+") && isDate(tb)))
-            e->type = FieldType::DateTime;
-        else if ((isNum(ta) || isNullLiteral(*a)) && (isNum(tb) || isNullLiteral(*b)))
-            e->type = FieldType::Float;
-        else if (op == QLatin1String("*"))
-            e->type = FieldType::Float;
-        else
-            e->type = FieldType::Unknown;
+        chain(e, s, ctx);
     }
+
+    // A chain of + - || or of * /, taken left to right as Oracle does. Runs of + - and of
+    // * stay one flat node; a run of || becomes one ora_concat over the text of its
+    // operands; each / becomes ora_div over what comes before. Where the kind of run
+    // changes, the value so far is the first operand of the next run, so the result
+    // nests once per change: a long alternation is refused rather than nested without end.
+    void chain(ExprPtr& e, const Scope& s, Ctx& ctx)
+    {
+        exprs(e->args, s, ctx);
+        const SourcePos pos = e->pos;
+        const size_t n = e->args.size();
+        std::vector<QString> ops(n - 1);
+        for (size_t i = 0; i + 1 < n; ++i)
+            ops[i] = e->op(i);
+        std::vector<ExprPtr> args = std::move(e->args);
+
+        ExprPtr acc = std::move(args[0]);
+        bool accIsNull = isNullLiteral(*acc);
+        int runs = 0;
+        size_t i = 0;
+        while (i < ops.size()) {
+            if (++runs > maxNestingDepth)
+                throwTooComplex(pos, QStringLiteral("mais de %1 trocas entre operadores de precedências diferentes numa expressão")
+                                         .arg(maxNestingDepth));
+            if (ops[i] == QLatin1String("||")) {
+                std::vector<ExprPtr> leaves;
+                leaves.push_back(toText(std::move(acc)));
+                for (; i < ops.size() && ops[i] == QLatin1String("||"); ++i)
+                    leaves.push_back(toText(std::move(args[i + 1])));
+                acc = runtimeCall(QStringLiteral("ora_concat"), std::move(leaves), FieldType::String, pos);
+                accIsNull = false;
+                continue;
+            }
+            if (ops[i] == QLatin1String("/")) {
+                std::vector<ExprPtr> operands;
+                operands.push_back(arithmeticOperand(std::move(acc)));
+                operands.push_back(arithmeticOperand(std::move(args[i + 1])));
+                acc = runtimeCall(QStringLiteral("ora_div"), std::move(operands), FieldType::Float, pos);
+                accIsNull = false;
+                ++i;
+                continue;
+            }
+            // A run of + and -, or of *: one node; texts are read as numbers, dates
+            // count in days.
+            auto run = newExpr(ExprKind::Binary, pos);
+            run->text = ops[i];
+            run->args.push_back(arithmeticOperand(std::move(acc)));
+            FieldType ta = run->args.front()->type;
+            bool mixed = false;
+            for (; i < ops.size() && ops[i] != QLatin1String("||") && ops[i] != QLatin1String("/"); ++i) {
+                const QString& o = ops[i];
+                mixed |= o != run->text;
+                ExprPtr b = arithmeticOperand(std::move(args[i + 1]));
+                const FieldType tb = b->type;
+                const bool bIsNull = isNullLiteral(*b);
+                run->ops.push_back(o);
+                run->args.push_back(std::move(b));
+                if (o == QLatin1String("-") && isDate(ta) && isDate(tb))
+                    ta = FieldType::Float;
+                else if (isDate(ta) || (o == QLatin1String("+") && isDate(tb)))
+                    ta = FieldType::DateTime;
+                else if ((isNum(ta) || accIsNull) && (isNum(tb) || bIsNull))
+                    ta = FieldType::Float;
+                else if (o == QLatin1String("*"))
+                    ta = FieldType::Float;
+                else
+                    ta = FieldType::Unknown;
+                accIsNull = false;
+            }
+            if (!mixed)
+                run->ops.clear();
+            run->type = ta;
+            acc = std::move(run);
+        }
+        e = std::move(acc);
+    }
+
+    static ExprPtr arithmeticOperand(ExprPtr x) { return isText(x->type) ? toNumber(std::move(x)) : std::move(x); }
 
     void caseExpr(Expr& e, const Scope& s, Ctx& ctx)
     {
@@ -1036,6 +1085,13 @@ private:
             for (size_t i = 1; i < n; ++i)
                 a[i] = toType(std::move(a[i]), t);
             return finish(fn == QLatin1String("GREATEST") ? "ora_greatest" : "ora_least", t);
+        }
+        if (fn == QLatin1String("ADD_MONTHS") || fn == QLatin1String("LAST_DAY") || fn == QLatin1String("MONTHS_BETWEEN")) {
+            // A number is no date for Oracle (no implicit conversion from NUMBER to DATE).
+            const size_t dates = fn == QLatin1String("MONTHS_BETWEEN") ? n : std::min<size_t>(n, 1);
+            for (size_t i = 0; i < dates; ++i)
+                if (isNum(a[i]->type))
+                    throwOracle(a[i]->pos, QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava DATE obteve NUMBER"));
         }
         if (fn == QLatin1String("ADD_MONTHS")) {
             need(2, 2);

@@ -26,7 +26,9 @@ enum class ExprKind {
     Column,     // parts = dotted name as written (folded); outerJoin = followed by (+)
     Star,       // COUNT(*)
     Unary,      // text = "-", "+", "NOT"
-    Binary,     // text = "+", "-", "*", "/", "||", "AND", "OR", "=", "<>", "<", ">", "<=", ">="
+    Binary,     // text = "+", "-", "*", "/", "||", "AND", "OR", "=", "<>", "<", ">", "<=", ">=";
+                // a chain of one precedence (a AND b AND c, a + b - c) is one node with
+                // every operand in args, never a nest: see Expr::ops
     Function,   // before analysis: parts = dotted name; args; distinct; over
     Call,       // after analysis: text = target function; quotedName = server object name
     Case,       // args = [operand?] when/then pairs [else]; hasOperand, hasElse
@@ -57,6 +59,9 @@ struct Expr {
     QString text;
     std::vector<QString> parts;
     std::vector<ExprPtr> args;
+    // Binary chain of n operands: ops[i] joins args[i] and args[i + 1]. Empty when the
+    // node has two operands or one operator throughout (text): read it through op().
+    std::vector<QString> ops;
     std::unique_ptr<Query> sub;
     std::unique_ptr<WindowSpec> over;
     bool outerJoin = false;
@@ -75,6 +80,7 @@ struct Expr {
     QString column;                     // Column: the column name in that item
     FieldType bindType = FieldType::Unknown;  // Bind: kind of the value it will be bound with, when known
     bool isParam() const { return kind == ExprKind::Bind; }
+    const QString& op(size_t i) const { return ops.empty() ? text : ops[i]; }
 };
 
 struct SelectItem {

@@ -2,6 +2,8 @@
 
 #include "platform/db/sql/diagnostics.h"
 
+#include <algorithm>
+
 namespace platform::db::sql {
 
 QStringList Emitter::statements(const Statement& st)
@@ -150,7 +152,7 @@ QString Emitter::core(const SelectCore& c)
             for (size_t i = 0; i < lj.on.size(); ++i) {
                 if (i)
                     s += QStringLiteral(" AND ");
-                s += expr(*lj.on[i]);
+                s += operand(*lj.on[i], Prec::And);
             }
         }
         if (!c.whereRest.empty()) {
@@ -158,7 +160,7 @@ QString Emitter::core(const SelectCore& c)
             for (size_t i = 0; i < c.whereRest.size(); ++i) {
                 if (i)
                     s += QStringLiteral(" AND ");
-                s += expr(*c.whereRest[i]);
+                s += operand(*c.whereRest[i], Prec::And);
             }
         }
     } else {
@@ -261,23 +263,25 @@ QString Emitter::expr(const Expr& e)
         return quote(e.column);
     case ExprKind::Star:
         return QStringLiteral("*");
-    case ExprKind::Unary:
+    case ExprKind::Unary: {
         if (e.text == QLatin1String("NOT"))
-            return QStringLiteral("(NOT ") + expr(*e.args[0]) + u')';
-        return u'(' + e.text + expr(*e.args[0]) + u')';
+            return QStringLiteral("NOT ") + operand(*e.args[0], Prec::Not);
+        // "- -x", never "--x", which would start a comment.
+        const QString x = operand(*e.args[0], Prec::Sign);
+        return x.startsWith(u'-') || x.startsWith(u'+') ? e.text + u' ' + x : e.text + x;
+    }
     case ExprKind::Binary:
-        return u'(' + expr(*e.args[0]) + u' ' + e.text + u' ' + expr(*e.args[1]) + u')';
+        return chain(e);
     case ExprKind::Call: {
-        QString s = e.quotedName ? quote(e.text) : runtimeFunction(e.text);
-        s += u'(';
-        if (e.distinct)
-            s += QStringLiteral("DISTINCT ");
-        for (size_t i = 0; i < e.args.size(); ++i) {
-            if (i)
-                s += QStringLiteral(", ");
-            s += e.quotedName ? expr(*e.args[i]) : runtimeArgument(e.text, *e.args[i]);
-        }
-        s += u')';
+        const QString name = e.quotedName ? quote(e.text) : runtimeFunction(e.text);
+        QStringList args;
+        for (const ExprPtr& a : e.args)
+            args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
+        QString s;
+        if (!e.distinct && !e.over && !e.quotedName && isRegroupable(e.text))
+            s = regroupedCall(name, args);
+        else
+            s = name + u'(' + (e.distinct ? QStringLiteral("DISTINCT ") : QString()) + args.join(QStringLiteral(", ")) + u')';
         if (e.over)
             s += window(*e.over);
         return s;
@@ -287,10 +291,10 @@ QString Emitter::expr(const Expr& e)
         size_t i = 0;
         const size_t end = e.hasElse ? e.args.size() - 1 : e.args.size();
         if (e.decode) {
-            const QString operand = expr(*e.args[0]);
+            const QString operand = this->operand(*e.args[0], Prec::Comparison + 1);
             for (i = 1; i + 1 < end; i += 2)
-                s += QStringLiteral(" WHEN ") + nullSafeEquals(operand, expr(*e.args[i])) + QStringLiteral(" THEN ")
-                     + expr(*e.args[i + 1]);
+                s += QStringLiteral(" WHEN ") + nullSafeEquals(operand, this->operand(*e.args[i], Prec::Comparison + 1))
+                     + QStringLiteral(" THEN ") + expr(*e.args[i + 1]);
         } else {
             if (e.hasOperand) {
                 s += u' ' + expr(*e.args[0]);
@@ -304,28 +308,29 @@ QString Emitter::expr(const Expr& e)
         return s + QStringLiteral(" END");
     }
     case ExprKind::Between:
-        return u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
-               + expr(*e.args[1]) + QStringLiteral(" AND ") + expr(*e.args[2]) + u')';
+        return operand(*e.args[0], Prec::Comparison + 1) + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
+               + operand(*e.args[1], Prec::Comparison + 1) + QStringLiteral(" AND ") + operand(*e.args[2], Prec::Comparison + 1);
     case ExprKind::In: {
-        QString s = u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
+        QString s = operand(*e.args[0], Prec::Comparison + 1) + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
         s += e.sub ? query(*e.sub) : list(e.args, 1);
-        return s + QStringLiteral("))");
-    }
-    case ExprKind::Like: {
-        QString s = u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
-                    + expr(*e.args[1]);
-        if (e.args.size() > 2)
-            s += QStringLiteral(" ESCAPE ") + expr(*e.args[2]);
         return s + u')';
     }
+    case ExprKind::Like: {
+        QString s = operand(*e.args[0], Prec::Comparison + 1) + (e.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
+                    + operand(*e.args[1], Prec::Comparison + 1);
+        if (e.args.size() > 2)
+            s += QStringLiteral(" ESCAPE ") + operand(*e.args[2], Prec::Comparison + 1);
+        return s;
+    }
     case ExprKind::IsNull:
-        return u'(' + expr(*e.args[0]) + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
+        return operand(*e.args[0], Prec::Comparison + 1) + (e.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
     case ExprKind::Exists:
         return QStringLiteral("EXISTS (") + query(*e.sub) + u')';
     case ExprKind::Subquery:
         return u'(' + query(*e.sub) + u')';
     case ExprKind::TextAsPeer:
-        return textAsPeer(expr(*e.args[0]), expr(*e.args[1]));
+        // A target may print the text as it is, where the node stands for an atom.
+        return textAsPeer(operand(*e.args[0], Prec::Atom), expr(*e.args[1]));
     case ExprKind::Function: {
         // The analyzer turns every function it knows into a call of the target; one left
         // over has no spelling here, and anything printed in its place runs another statement.
@@ -356,6 +361,114 @@ QString Emitter::runtimeArgument(const QString& function, const Expr& arg)
 {
     (void)function;
     return expr(arg);
+}
+
+// Binding strength of what expr() prints for a node, in the target's grammar (the same
+// order in SQLite and PostgreSQL for everything printed here).
+int Emitter::precedence(const Expr& e)
+{
+    switch (e.kind) {
+    case ExprKind::Unary:
+        return e.text == QLatin1String("NOT") ? Prec::Not : Prec::Sign;
+    case ExprKind::Binary: {
+        const QString& op = e.text;
+        if (op == QLatin1String("OR"))
+            return Prec::Or;
+        if (op == QLatin1String("AND"))
+            return Prec::And;
+        if (op == QLatin1String("+") || op == QLatin1String("-"))
+            return Prec::Additive;
+        if (op == QLatin1String("*") || op == QLatin1String("/"))
+            return Prec::Multiplicative;
+        return Prec::Comparison;
+    }
+    case ExprKind::Between:
+    case ExprKind::In:
+    case ExprKind::Like:
+    case ExprKind::IsNull:
+        return Prec::Comparison;
+    default:
+        return Prec::Atom;
+    }
+}
+
+// The node printed so that it binds at least as tightly as `least`: in parentheses only
+// when it would not. Needless parentheses cost the target's parser a stack level each.
+QString Emitter::operand(const Expr& e, int least)
+{
+    const QString s = expr(e);
+    return precedence(e) < least ? u'(' + s + u')' : s;
+}
+
+// A chain a op b op c ...: the first operand may bind like the chain itself (a chain is
+// taken left to right), the others must bind tighter, so a written a - (b - c) keeps
+// its parentheses. Comparisons take operands tighter than any comparison.
+//
+// A target evaluates a long chain as a nest as deep as the chain (SQLite refuses an
+// expression deeper than 1000), so a chain longer than chainGroup terms is printed as
+// groups of chainGroup terms, and groups of groups: the depth grows with the logarithm
+// of the length. AND, OR, + and * regroup freely; a group that follows a minus has the
+// signs inside it turned over (a - b + c = a - (b - c)).
+QString Emitter::chain(const Expr& e)
+{
+    const int prec = precedence(e);
+    if (prec == Prec::Comparison) {
+        static const QStringList comparisons = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),
+                                                QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
+        if (e.args.size() != 2 || !e.ops.empty() || !comparisons.contains(e.text))
+            throwUnsupported(e.pos, QStringLiteral("operador %1 não traduzido").arg(e.text));
+        return operand(*e.args[0], prec + 1) + u' ' + e.text + u' ' + operand(*e.args[1], prec + 1);
+    }
+    std::vector<std::pair<QString, QString>> terms;  // operator before the term, term
+    terms.reserve(e.args.size());
+    terms.emplace_back(QString(), operand(*e.args[0], prec));
+    for (size_t i = 1; i < e.args.size(); ++i)
+        terms.emplace_back(e.op(i - 1), operand(*e.args[i], prec + 1));
+    while (terms.size() > chainGroup) {
+        std::vector<std::pair<QString, QString>> groups;
+        for (size_t g = 0; g < terms.size(); g += chainGroup) {
+            const size_t end = std::min(terms.size(), g + chainGroup);
+            if (end - g == 1) {
+                groups.push_back(std::move(terms[g]));
+                continue;
+            }
+            const bool turn = terms[g].first == QLatin1String("-");
+            QString text = u'(' + terms[g].second;
+            for (size_t k = g + 1; k < end; ++k) {
+                QString op = terms[k].first;
+                if (turn)
+                    op = op == QLatin1String("-") ? QStringLiteral("+") : op == QLatin1String("+") ? QStringLiteral("-") : op;
+                text += u' ' + op + u' ' + terms[k].second;
+            }
+            groups.emplace_back(terms[g].first, text + u')');
+        }
+        terms = std::move(groups);
+    }
+    QString s = terms[0].second;
+    for (size_t i = 1; i < terms.size(); ++i)
+        s += u' ' + terms[i].first + u' ' + terms[i].second;
+    return s;
+}
+
+// Runtime functions whose arguments can be split into nested calls of the same function
+// without changing the result: a target caps the number of arguments (SQLite at 127).
+bool Emitter::isRegroupable(const QString& runtimeName)
+{
+    return runtimeName == QLatin1String("ora_concat") || runtimeName == QLatin1String("coalesce")
+           || runtimeName == QLatin1String("ora_greatest") || runtimeName == QLatin1String("ora_least");
+}
+
+QString Emitter::regroupedCall(const QString& name, QStringList args) const
+{
+    while (static_cast<size_t>(args.size()) > maxCallArguments) {
+        QStringList groups;
+        for (qsizetype g = 0; g < args.size(); g += static_cast<qsizetype>(maxCallArguments)) {
+            const QStringList part = args.mid(g, static_cast<qsizetype>(maxCallArguments));
+            groups << (part.size() == 1 ? part.front() : name + u'(' + part.join(QStringLiteral(", ")) + u')');
+        }
+        args = std::move(groups);
+    }
+    return name + u'(' + args.join(QStringLiteral(", ")) + u')';
 }
 
 QString SqliteEmitter::parameterMarker(int index) const

@@ -54,6 +54,19 @@ protected:
     QString window(const WindowSpec& w);
     QString list(const std::vector<ExprPtr>& v, size_t from = 0, size_t to = static_cast<size_t>(-1));
 
+    // Parentheses only where precedence needs them, long chains regrouped, long argument
+    // lists of associative runtime functions split (see emitter.cpp).
+    struct Prec {
+        enum : int { Or = 1, And, Not, Comparison, Additive = 6, Multiplicative, Sign, Atom = 10 };
+    };
+    static constexpr size_t chainGroup = 64;
+    static constexpr size_t maxCallArguments = 100;
+    static int precedence(const Expr& e);
+    QString operand(const Expr& e, int least);
+    QString chain(const Expr& e);
+    static bool isRegroupable(const QString& runtimeName);
+    QString regroupedCall(const QString& name, QStringList args) const;
+
 private:
     int unnamedDerived_ = 0;
 };

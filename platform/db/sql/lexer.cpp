@@ -219,6 +219,11 @@ void throwUnsupported(const SourcePos& pos, const QString& what)
     throw TranslationError(ErrorCode::Unsupported, QStringLiteral("construção não suportada: ") + what + at(pos), pos.line, pos.column);
 }
 
+void throwTooComplex(const SourcePos& pos, const QString& what)
+{
+    throw TranslationError(ErrorCode::Unsupported, QStringLiteral("instrução complexa demais: ") + what + at(pos), pos.line, pos.column);
+}
+
 void throwOracle(const SourcePos& pos, const QString& oraText)
 {
     throw TranslationError(ErrorCode::SqlSyntax, oraText + at(pos), pos.line, pos.column);

@@ -32,7 +32,7 @@ const QSet<QString>& reservedWords()
 
 class Parser {
 public:
-    explicit Parser(const QString& text) : text_(text), toks_(tokenize(text)) {}
+    explicit Parser(const QString& text) : text_(text), toks_(tokenize(checkedLength(text))) {}
 
     ParsedStatement run()
     {
@@ -47,6 +47,32 @@ public:
     }
 
 private:
+    static const QString& checkedLength(const QString& text)
+    {
+        if (text.size() > maxStatementLength)
+            throwTooComplex(SourcePos{}, QStringLiteral("%1 caracteres, o limite é %2").arg(text.size()).arg(maxStatementLength));
+        return text;
+    }
+
+    // One level of nesting for as long as it lives; past the limit the statement is
+    // refused before the recursion can exhaust the stack.
+    class Level {
+    public:
+        explicit Level(Parser& p) : p_(p)
+        {
+            if (++p_.depth_ > maxNestingDepth)
+                throwTooComplex(p_.peek().pos,
+                                QStringLiteral("mais de %1 níveis de parênteses, funções, CASE ou subconsultas aninhados")
+                                    .arg(maxNestingDepth));
+        }
+        ~Level() { --p_.depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        Parser& p_;
+    };
+
     // ---- token helpers -------------------------------------------------------------
     const Token& peek(int ahead = 0) const
     {
@@ -118,6 +144,10 @@ private:
             st->query = query();
             if (peek().isKeyword("FOR"))
                 unsupported(peek(), QStringLiteral("FOR UPDATE"));
+            // In PL/SQL a query's rows must go somewhere (SELECT ... INTO, refused above
+            // as unsupported); one that only reads is an error of the block.
+            if (inBlock)
+                throwOracle(st->pos, QStringLiteral("PLS-00428: é esperada uma cláusula INTO nesta instrução SELECT"));
             return st;
         }
         if (t.isKeyword("DELETE")) {
@@ -259,6 +289,7 @@ private:
     // ---- queries -------------------------------------------------------------------
     std::unique_ptr<Query> query()
     {
+        const Level level(*this);
         auto q = std::make_unique<Query>();
         q->pos = peek().pos;
         if (peek().isKeyword("WITH"))
@@ -392,6 +423,8 @@ private:
     std::unique_ptr<FromItem> fromItem()
     {
         auto left = tableRef(false);
+        // Joins nest to the left: each holds the ones before it.
+        std::vector<std::unique_ptr<Level>> levels;
         for (;;) {
             QString type;
             const Token& t = peek();
@@ -411,6 +444,7 @@ private:
                 return left;
             }
             expectKeyword("JOIN");
+            levels.push_back(std::make_unique<Level>(*this));
             auto j = std::make_unique<FromItem>();
             j->kind = FromItem::Kind::Join;
             j->pos = t.pos;
@@ -486,14 +520,35 @@ private:
         return e;
     }
 
-    ExprPtr expr() { return orExpr(); }
+    // Appends one more operand to a chain, turning the first operand into a chain node
+    // on the second: a chain of any length stays one node, so its depth is one.
+    void chain(ExprPtr& e, bool& isChain, const QString& op, ExprPtr operand, const SourcePos& p)
+    {
+        if (!isChain) {
+            e = binary(op, std::move(e), std::move(operand), p);
+            isChain = true;
+            return;
+        }
+        if (e->ops.empty() && op != e->text)
+            e->ops.assign(e->args.size() - 1, e->text);
+        if (!e->ops.empty())
+            e->ops.push_back(op);
+        e->args.push_back(std::move(operand));
+    }
+
+    ExprPtr expr()
+    {
+        const Level level(*this);
+        return orExpr();
+    }
 
     ExprPtr orExpr()
     {
         auto e = andExpr();
+        bool isChain = false;
         while (peek().isKeyword("OR")) {
             const SourcePos p = next().pos;
-            e = binary(QStringLiteral("OR"), std::move(e), andExpr(), p);
+            chain(e, isChain, QStringLiteral("OR"), andExpr(), p);
         }
         return e;
     }
@@ -501,9 +556,10 @@ private:
     ExprPtr andExpr()
     {
         auto e = notExpr();
+        bool isChain = false;
         while (peek().isKeyword("AND")) {
             const SourcePos p = next().pos;
-            e = binary(QStringLiteral("AND"), std::move(e), notExpr(), p);
+            chain(e, isChain, QStringLiteral("AND"), notExpr(), p);
         }
         return e;
     }
@@ -511,6 +567,7 @@ private:
     ExprPtr notExpr()
     {
         if (peek().isKeyword("NOT")) {
+            const Level level(*this);
             const SourcePos p = next().pos;
             auto e = make(ExprKind::Unary, p);
             e->text = QStringLiteral("NOT");
@@ -606,12 +663,13 @@ private:
     ExprPtr additive()
     {
         auto e = multiplicative();
+        bool isChain = false;
         for (;;) {
             const Token& t = peek();
             if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("||")) {
                 const SourcePos p = t.pos;
                 const QString op = next().text;
-                e = binary(op, std::move(e), multiplicative(), p);
+                chain(e, isChain, op, multiplicative(), p);
             } else {
                 return e;
             }
@@ -621,12 +679,13 @@ private:
     ExprPtr multiplicative()
     {
         auto e = unary();
+        bool isChain = false;
         for (;;) {
             const Token& t = peek();
             if (t.isSymbol("*") || t.isSymbol("/")) {
                 const SourcePos p = t.pos;
                 const QString op = next().text;
-                e = binary(op, std::move(e), unary(), p);
+                chain(e, isChain, op, unary(), p);
             } else {
                 return e;
             }
@@ -636,6 +695,7 @@ private:
     ExprPtr unary()
     {
         if (peek().isSymbol("-") || peek().isSymbol("+")) {
+            const Level level(*this);
             const SourcePos p = peek().pos;
             const QString op = next().text;
             auto e = make(ExprKind::Unary, p);
@@ -840,6 +900,7 @@ private:
     size_t pos_ = 0;
     const Token* last_ = nullptr;
     std::vector<QString> params_;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -14,6 +14,17 @@ struct ParsedStatement {
     std::vector<QString> parameters;  // names in order of first appearance
 };
 
+// What a statement may hold. Every pass walks the tree recursively, so nesting is
+// bounded: parentheses, function calls, CASE, subqueries, NOT, signs and joins count a
+// level each, and a statement nesting deeper than maxNestingDepth, or longer than
+// maxStatementLength characters, is refused with TranslationError (Unsupported) naming
+// where. Chains of one precedence (a AND b AND ..., a + b - ..., a || b || ...) do not
+// nest: any number of terms within the length works. The SQLite target is narrower
+// still (its parser keeps a fixed stack): a text it would not take is refused the same
+// way, never handed over to fail there.
+inline constexpr int maxNestingDepth = 200;
+inline constexpr int maxStatementLength = 1 << 20;
+
 // Throws TranslationError: SqlSyntax for malformed text, Unsupported for Oracle
 // constructs this translator does not carry to other targets.
 ParsedStatement parseStatement(const QString& text);

@@ -4,6 +4,7 @@
 #include "platform/db/sql/diagnostics.h"
 #include "platform/db/sql/emitter.h"
 #include "platform/db/sql/parser.h"
+#include "platform/db/sqlite/parse_check.h"
 
 namespace platform::db::sql {
 
@@ -88,6 +89,8 @@ Translation translate(const QString& oracleSql, Dialect target, const Catalog& c
     } else {
         SqliteEmitter emitter;
         out = emitter.statements(st);
+        for (const QString& text : out)
+            sqlite::checkParserLimits(text);
     }
     tr.kind = kindOf(st.kind);
     tr.sql = out.takeFirst();

@@ -84,14 +84,15 @@ QString rawText(sqlite3_value* v)
     return QString::fromUtf8(p, sqlite3_value_bytes(v));
 }
 
-// A value read as text: numbers the way the server writes them implicitly.
-QString textArg(sqlite3_value* v)
+// A value read as text: numbers the way the server writes them implicitly, with the
+// session's decimal character.
+QString textArg(sqlite3_context* ctx, sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
         return QString::number(sqlite3_value_int64(v));
     case SQLITE_FLOAT:
-        return numberText(sqlite3_value_double(v));
+        return numberText(sqlite3_value_double(v), decimalChar(stateOf(ctx)));
     case SQLITE_NULL:
         return {};
     default:
@@ -160,8 +161,12 @@ void resultText(sqlite3_context* ctx, const QString& s)
     sqlite3_result_text(ctx, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
 }
 
+// A number beyond the range is Oracle's overflow error, never an infinity that later
+// prints as "~".
 void resultNumber(sqlite3_context* ctx, double v)
 {
+    if (!std::isfinite(v))
+        raiseNumericOverflow();
     sqlite3_result_double(ctx, v);
 }
 
@@ -207,7 +212,7 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         QString out;
         for (int i = 0; i < argc; ++i)
             if (!isNull(argv[i]))
-                out += textArg(argv[i]);
+                out += textArg(ctx, argv[i]);
         resultText(ctx, out);
     });
 }
@@ -223,7 +228,7 @@ void fnNumText(sqlite3_context* ctx, int, sqlite3_value** argv)
             resultText(ctx, rawText(argv[0]));
             return;
         default:
-            resultText(ctx, textArg(argv[0]));
+            resultText(ctx, textArg(ctx, argv[0]));
         }
     });
 }
@@ -259,7 +264,7 @@ void fnToCharNum(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
         if (argc == 1) {
-            resultText(ctx, numberText(*n));
+            resultText(ctx, numberText(*n, decimalChar(state)));
             return;
         }
         const QString format = rawText(argv[1]);
@@ -287,7 +292,7 @@ void fnToCharDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void fnToCharText(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    guarded(ctx, [&] { resultText(ctx, textArg(argv[0])); });
+    guarded(ctx, [&] { resultText(ctx, textArg(ctx, argv[0])); });
 }
 
 void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -431,7 +436,7 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::u32string s = chars(textArg(argv[0]));
+        const std::u32string s = chars(textArg(ctx, argv[0]));
         std::optional<long long> pos = integerArg(argv[1], state);
         std::optional<long long> len = argc > 2 ? integerArg(argv[2], state) : std::optional<long long>(LLONG_MAX);
         if (!pos || !len || *len < 1) {
@@ -461,8 +466,8 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::u32string s = chars(textArg(argv[0]));
-        const std::u32string sub = chars(textArg(argv[1]));
+        const std::u32string s = chars(textArg(ctx, argv[0]));
+        const std::u32string sub = chars(textArg(ctx, argv[1]));
         std::optional<long long> pos = argc > 2 ? integerArg(argv[2], state) : std::optional<long long>(1);
         std::optional<long long> occ = argc > 3 ? integerArg(argv[3], state) : std::optional<long long>(1);
         if (!pos || !occ || sub.empty() || s.empty()) {
@@ -502,7 +507,7 @@ void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::u32string s = chars(textArg(argv[0]));
+        const std::u32string s = chars(textArg(ctx, argv[0]));
         if (s.empty())
             sqlite3_result_null(ctx);
         else
@@ -512,19 +517,19 @@ void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void fnUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    guarded(ctx, [&] { resultText(ctx, textArg(argv[0]).toUpper()); });
+    guarded(ctx, [&] { resultText(ctx, textArg(ctx, argv[0]).toUpper()); });
 }
 
 void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    guarded(ctx, [&] { resultText(ctx, textArg(argv[0]).toLower()); });
+    guarded(ctx, [&] { resultText(ctx, textArg(ctx, argv[0]).toLower()); });
 }
 
 void fnInitcap(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         // Words are runs of letters and digits; each starts upper case, the rest lower.
-        QString s = textArg(argv[0]);
+        QString s = textArg(ctx, argv[0]);
         bool start = true;
         QString out;
         out.reserve(s.size());
@@ -551,8 +556,8 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::u32string s = chars(textArg(argv[0]));
-        const std::u32string set = argc > 1 ? chars(textArg(argv[1])) : std::u32string(U" ");
+        const std::u32string s = chars(textArg(ctx, argv[0]));
+        const std::u32string set = argc > 1 ? chars(textArg(ctx, argv[1])) : std::u32string(U" ");
         if (set.empty()) {
             sqlite3_result_null(ctx);
             return;
@@ -580,9 +585,9 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::u32string s = chars(textArg(argv[0]));
+        const std::u32string s = chars(textArg(ctx, argv[0]));
         std::optional<long long> width = integerArg(argv[1], state);
-        const std::u32string pad = argc > 2 ? chars(textArg(argv[2])) : std::u32string(U" ");
+        const std::u32string pad = argc > 2 ? chars(textArg(ctx, argv[2])) : std::u32string(U" ");
         if (!width || *width < 1 || pad.empty()) {
             sqlite3_result_null(ctx);
             return;
@@ -614,9 +619,9 @@ void fnReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        QString s = textArg(argv[0]);
-        const QString from = textArg(argv[1]);
-        const QString to = argc > 2 ? textArg(argv[2]) : QString();
+        QString s = textArg(ctx, argv[0]);
+        const QString from = textArg(ctx, argv[1]);
+        const QString to = argc > 2 ? textArg(ctx, argv[2]) : QString();
         if (!from.isEmpty())
             s.replace(from, to);
         resultText(ctx, s);
@@ -716,9 +721,9 @@ void fnExtreme(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                 sqlite3_result_value(ctx, argv[best]);
             return;
         }
-        QByteArray bestText = textArg(argv[0]).toUtf8();
+        QByteArray bestText = textArg(ctx, argv[0]).toUtf8();
         for (int i = 1; i < argc; ++i) {
-            QByteArray t = textArg(argv[i]).toUtf8();
+            QByteArray t = textArg(ctx, argv[i]).toUtf8();
             if (Greatest ? t > bestText : t < bestText)
                 bestText = t;
         }
@@ -731,7 +736,7 @@ void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv)
     guarded(ctx, [&] {
         std::optional<long long> code = integerArg(argv[0], stateOf(ctx));
         const long long c = code ? (*code < 0 ? -*code : *code) : 20000;
-        raise(static_cast<int>(std::min(c, 99999LL)), textArg(argv[1]));
+        raise(static_cast<int>(std::min(c, 99999LL)), textArg(ctx, argv[1]));
     });
 }
 

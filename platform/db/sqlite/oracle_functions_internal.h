@@ -18,12 +18,18 @@ struct OraError {
 };
 [[noreturn]] void raise(int code, const QString& text);
 [[noreturn]] void raiseInvalidNumber();  // ORA-01722
-[[noreturn]] void raiseYearOutOfRange();  // ORA-01841: a date beyond the years -4713 to 9999
+[[noreturn]] void raiseNumericOverflow();  // ORA-01426: a value beyond the number range
+[[noreturn]] void raiseYearOutOfRange();   // ORA-01841: a date beyond the years -4713 to 9999
 
 // --- numbers -------------------------------------------------------------------------
 
-// Implicit NUMBER -> text: "100", "1.5", ".5", "-.5".
-QString numberText(double value);
+// The session's decimal and group characters (NLS_NUMERIC_CHARACTERS).
+QChar decimalChar(const SessionState& state);
+
+// Implicit NUMBER -> text: "100", "1.5", ".5", "-.5", with the session's decimal
+// character (a point until SET_NLS_PARAMETERS), so that TO_NUMBER reads it back. A value
+// beyond the number range (infinite) raises ORA-01426.
+QString numberText(double value, QChar decimal = QChar(u'.'));
 
 // TO_CHAR(number, fmt) with Oracle's number format models.
 QString toCharNumber(double value, const QString& format, const SessionState& state);

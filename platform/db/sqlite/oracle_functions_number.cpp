@@ -28,6 +28,16 @@ void raiseInvalidNumber()
     raise(1722, QStringLiteral("número inválido"));
 }
 
+void raiseNumericOverflow()
+{
+    raise(1426, QStringLiteral("estouro numérico"));
+}
+
+QChar decimalChar(const SessionState& s)
+{
+    return s.nlsNumericCharacters.size() >= 1 ? s.nlsNumericCharacters[0] : QChar(u'.');
+}
+
 namespace {
 
 [[noreturn]] void raiseBadNumberFormat()
@@ -38,11 +48,6 @@ namespace {
 QString latin(const std::string& s)
 {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QChar decimalChar(const SessionState& s)
-{
-    return s.nlsNumericCharacters.size() >= 1 ? s.nlsNumericCharacters[0] : QChar(u'.');
 }
 
 QChar groupChar(const SessionState& s)
@@ -287,12 +292,10 @@ QString formatSpecial(double value, const NumberModel& m)
 
 }  // namespace
 
-QString numberText(double value)
+QString numberText(double value, QChar decimal)
 {
-    if (std::isnan(value))
-        return QStringLiteral("Nan");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("~") : QStringLiteral("-~");
+    if (!std::isfinite(value))
+        raiseNumericOverflow();
     DecimalDigits d = shortestDecimalDigits(value);
     if (d.isZero())
         return QStringLiteral("0");
@@ -301,16 +304,21 @@ QString numberText(double value)
     std::string fp = d.fractionPart();
     if (static_cast<int>(ip.size() + fp.size()) + 1 > 40) {
         // Too long for the plain form: mantissa and exponent, as the server prints it.
-        return out + scientific(d, 0, false);
+        QString sci = scientific(d, 0, false);
+        if (decimal != u'.')
+            sci.replace(u'.', decimal);
+        return out + sci;
     }
     out += latin(ip);
     if (!fp.empty())
-        out += u'.' + latin(fp);
+        out += decimal + latin(fp);
     return out;
 }
 
 QString toCharNumber(double value, const QString& format, const SessionState& state)
 {
+    if (!std::isfinite(value))
+        raiseNumericOverflow();
     const NumberModel& m = parseModel(format, state);
     if (m.special != NumberModel::Special::None)
         return formatSpecial(value, m);

@@ -56,6 +56,14 @@ const std::vector<RunCase>& runCases()
         {"NumberEqualsTextParameter", "SELECT RAZAO_SOCIAL FROM KORVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
          {{QStringLiteral("1"), QStringLiteral(" 1 ")}}, {"Alfa Carnes"}},
         {"DivisionIsExact", "SELECT 7/2 R, 7 - 2 * 3 S FROM DUAL", {}, {"3.5|1"}},
+        // Operators printed with only the parentheses precedence needs keep their meaning.
+        {"PrecedenceSurvivesMinimalParentheses",
+         "SELECT 10 - (4 - 1) A, 10 - 4 - 1 B, 2 * (3 + 4) C, -(2 + 3) D, - -2 E, 12 / (2 * 3) F, 12 / 2 * 3 G FROM DUAL", {},
+         {"7|5|14|-5|2|2|18"}},
+        {"LogicPrecedence",
+         "SELECT COUNT(*) FROM KORVO_VEN.PEDIDO WHERE NOT (SEQUENCIAL_PEDIDO = 99 OR SEQUENCIAL_PEDIDO = 100) AND (1 = 1 OR 1 = 0)",
+         {}, {"1"}},
+
         {"LikeIsCaseSensitive",
          "select razao_social from korvo_fis.empresa where razao_social like 'alfa%' or razao_social like 'beta%'", {},
          {"beta frigorífico"}},
@@ -244,5 +252,53 @@ TEST_F(Statements, InvalidNumberInTextComparisonRaisesOracleError)
         EXPECT_NE(std::string(e.what()).find("ORA-01722"), std::string::npos) << e.what();
     }
 }
+
+// Numbers turned into text without a format follow the session's decimal character,
+// so that TO_NUMBER reads back what TO_CHAR wrote.
+TEST_F(Statements, NumbersBecomeTextWithTheSessionsDecimalCharacter)
+{
+    const QString sql = QStringLiteral("SELECT TO_CHAR(1.5), 'x' || 2.25, TO_NUMBER(TO_CHAR(1.5)), SUBSTR(0.5, 1) FROM DUAL");
+    EXPECT_EQ(rows(sql), QStringList{QStringLiteral("1.5|x2.25|1.5|.5")});
+    state_.nlsNumericCharacters = QStringLiteral(",.");  // what KORVO.SET_NLS_PARAMETERS sets
+    EXPECT_EQ(rows(sql), QStringList{QStringLiteral("1,5|x2,25|1.5|,5")});
+}
+
+struct OracleErrorCase {
+    const char* name;
+    const char* oracle;
+    const char* code;  // the message starts with it
+};
+
+void PrintTo(const OracleErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OracleErrors : public TranslatorFixture, public ::testing::WithParamInterface<OracleErrorCase> {};
+
+// Edge cases Oracle refuses are refused with its error, whether the translator sees them
+// (literals, types, PL/SQL) or only the running statement does (values).
+TEST_P(OracleErrors, AreRaisedWithOraclesCode)
+{
+    try {
+        const QStringList got = rows(QString::fromUtf8(GetParam().oracle));
+        ADD_FAILURE() << "no error; rows: " << got.join(u',').toStdString();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(GetParam().code, 0), 0u) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Translator, OracleErrors,
+    ::testing::Values(
+        OracleErrorCase{"LiteralBeyondTheNumberRange", "SELECT 1e200 FROM DUAL", "ORA-01426"},
+        OracleErrorCase{"ToCharOfAnOverflow", "SELECT TO_CHAR(1e125 * 1e125 * 1e125) FROM DUAL", "ORA-01426"},
+        OracleErrorCase{"ConcatOfAnOverflow", "SELECT 'x' || (1e125 * 1e125 * 1e125) FROM DUAL", "ORA-01426"},
+        OracleErrorCase{"AddManyMonths", "SELECT ADD_MONTHS(SYSDATE, 1e12) FROM DUAL", "ORA-01841"},
+        OracleErrorCase{"SubtractManyMonths", "SELECT ADD_MONTHS(SYSDATE, -1e12) FROM DUAL", "ORA-01841"},
+        OracleErrorCase{"LastDayBeyondTheYear9999", "SELECT LAST_DAY(SYSDATE + 1e12) FROM DUAL", "ORA-01841"},
+        OracleErrorCase{"LastDayOfANumber", "SELECT LAST_DAY(1e12) FROM DUAL", "ORA-00932"},
+        OracleErrorCase{"SelectWithoutIntoInABlock", "BEGIN SELECT 1 FROM DUAL; END;", "PLS-00428"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
