@@ -22,7 +22,7 @@ struct ParsedStatement {
 // nest: any number of terms within the length works. The SQLite target is narrower
 // still (its parser keeps a fixed stack): a text it would not take is refused the same
 // way, never handed over to fail there.
-inline constexpr int maxNestingDepth = 200;
+inline constexpr int maxNestingDepth = 100;
 inline constexpr int maxStatementLength = 1 << 20;
 
 // Throws TranslationError: SqlSyntax for malformed text, Unsupported for Oracle

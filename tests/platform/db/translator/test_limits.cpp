@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return "SELECT 1"_L1 + joined(20000, [](int i) { return i % 2 ? " || 1"_L1 : " + 1"_L1; }, "") + " FROM DUAL"_L1; }},
         DeepCase{"LongerThanTheLimit",
                  [] { return "SELECT 1"_L1 + repeat(" + 1", platform::db::sql::maxStatementLength / 4) + " FROM DUAL"_L1; }},
+        // Inputs found by the fuzz target (each overflowed the stack of a sanitizer build).
+        DeepCase{"FuzzUnaryPlus1004", [] { return "SELECT "_L1 + repeat("+", 1004) + "1 FROM DUAL"_L1; }},
+        DeepCase{"FuzzParentheses1000", [] { return "SELECT "_L1 + repeat("(", 1000) + "1"_L1 + repeat(")", 1000) + " FROM DUAL"_L1; }},
         // Within the translator's depth, beyond what SQLite's parser takes.
         DeepCase{"NestedCallsBeyondSqlite",
                  [] { return "SELECT "_L1 + repeat("ABS(", 150) + "1"_L1 + repeat(")", 150) + " FROM DUAL"_L1; }},
@@ -123,6 +126,13 @@ TEST_F(LongChain, OfAnyOperatorRunsLeftToRight)
         expected += minus ? -v : v;
     }
     EXPECT_EQ(rows(sql + " FROM DUAL"_L1), QStringList{QString::number(expected)});
+}
+
+// Found by the fuzz target: a flat chain of 1,015 terms overflowed the stack of a
+// sanitizer build when the tree nested once per term.
+TEST_F(LongChain, FoundByTheFuzzTarget)
+{
+    EXPECT_EQ(rows("SELECT 1"_L1 + repeat("+1", 1014) + " FROM DUAL"_L1), QStringList{"1015"_L1});
 }
 
 TEST_F(LongChain, OfConcatenationsOfTextAndNumbers)
