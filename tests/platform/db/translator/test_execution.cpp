@@ -102,6 +102,14 @@ const std::vector<RunCase>& runCases()
          "(SELECT SEQUENCIAL_ROMANEIO,\ndecode(PLACA_VEICULO, '', '-', PLACA_VEICULO)PLACA\nFROM KORVO_VEN.ROMANEIO)R\n"
          " WHERE PED.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO (+) ORDER BY 1",
          {}, {"99|ABC1234", "100|XYZ9999", "101|NULL"}},
+        // An OR among the conditions beside (+) joins: the WHERE is rebuilt from its AND
+        // terms, and the OR must stay one of them (else the rows change and the target
+        // can no longer use the join's indexes).
+        {"OrBesideOuterJoinStaysOneCondition",
+         "SELECT PED.SEQUENCIAL_PEDIDO, ROM.PLACA_VEICULO FROM KORVO_VEN.PEDIDO PED, KORVO_VEN.ROMANEIO ROM\n"
+         " WHERE PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+)\n"
+         "   AND (ROM.PLACA_VEICULO = 'ABC1234' OR PED.SEQUENCIAL_PEDIDO = 101) AND PED.SEQUENCIAL_PEDIDO > 99 ORDER BY 1",
+         {}, {"101|NULL"}},
         {"StarKeepsWrittenOrderAfterRewrite",
          "SELECT * FROM KORVO_RH.FUNCIONARIO F, KORVO_VEN.ROMANEIO R WHERE R.CODIGO_MOTORISTA = F.CODIGO_FUNCIONARIO(+)\n"
          " AND R.SEQUENCIAL_ROMANEIO = 1",

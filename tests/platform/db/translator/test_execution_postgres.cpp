@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 using namespace translator_test;
 using platform::db::Value;
 using platform::db::postgres::PostgresConnection;
@@ -183,6 +185,40 @@ TEST_F(PostgresStatements, DateRangeBlocksDeletesAndOracleErrors)
     } catch (const platform::db::Error& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01722"))) << e.message().toStdString();
     }
+}
+
+// The emitter prints the same flat chains, minimal parentheses and split argument lists
+// for the server: long chains of the module's shapes run there too.
+TEST_F(PostgresStatements, LongChainsAndArgumentListsRun)
+{
+    const auto joined = [](int n, const std::function<QString(int)>& term, const QString& separator) {
+        QStringList terms;
+        for (int i = 0; i < n; ++i)
+            terms << term(i);
+        return terms.join(separator);
+    };
+    const int n = 20000;
+    EXPECT_EQ(rows(QStringLiteral("SELECT ") + joined(n, [](int i) { return QString::number(i % 2 ? 1 : 2); }, QStringLiteral(" - ")) +
+                   QStringLiteral(" X FROM DUAL")),
+              QStringList{QString::number(2 - (n / 2) * 1 - (n / 2 - 1) * 2)});  // left to right: 2 - 1 - 2 - 1 ...
+    const int terms = 2000;
+    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM DUAL WHERE ") +
+                   joined(terms, [](int i) { return QStringLiteral("%1 = %1").arg(i); }, QStringLiteral(" AND ")) +
+                   QStringLiteral(" AND (1 = 0 OR 2 = 2)")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM DUAL WHERE ") +
+                   joined(terms, [](int i) { return QStringLiteral("%1 = -1").arg(i); }, QStringLiteral(" OR "))),
+              QStringList{});
+    QString expected;
+    QString concat = QStringLiteral("SELECT ");
+    for (int i = 0; i < 1000; ++i) {
+        concat += (i ? QStringLiteral(" || ") : QString()) + (i % 2 ? QStringLiteral("'%1'").arg(i) : QString::number(i));
+        expected += QString::number(i);
+    }
+    EXPECT_EQ(rows(concat + QStringLiteral(" X FROM DUAL")), QStringList{expected});
+    EXPECT_EQ(rows(QStringLiteral("SELECT GREATEST(") + joined(300, [](int i) { return QString::number(i); }, QStringLiteral(", ")) +
+                   QStringLiteral(") X FROM DUAL")),
+              QStringList{QStringLiteral("299")});
 }
 
 }  // namespace
