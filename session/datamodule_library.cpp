@@ -68,6 +68,9 @@ platform::db::ParamList TDataModule_Library::defaultParams(const session::Module
     p.set(QStringLiteral("SERVER NAME"), settings.serverName);
     p.set(QStringLiteral("USER NAME"), settings.userName);
     p.set(QStringLiteral("PASSWORD"), settings.password);
+    // The SQL the server speaks, for the ODBC driver (the engine's own default: Oracle).
+    if (!settings.dialect.isEmpty())
+        p.set(QStringLiteral("DIALECT"), settings.dialect);
     p.set(QStringLiteral("NET PROTOCOL"), QStringLiteral("TNS"));
     p.set(QStringLiteral("OPEN MODE"), QStringLiteral("READ/WRITE"));
     p.set(QStringLiteral("SCHEMA CACHE SIZE"), QStringLiteral("8"));

@@ -25,6 +25,7 @@ const Key kKeys[] = {
     { "server", "KORVO_DB_SERVER", &ModuleSettings::serverName },
     { "user", "KORVO_DB_USER", &ModuleSettings::userName },
     { "password", "KORVO_DB_PASSWORD", &ModuleSettings::password },
+    { "dialect", "KORVO_DB_DIALECT", &ModuleSettings::dialect },
     { "role_password", "KORVO_ROLE_PASSWORD", &ModuleSettings::rolePassword },
 };
 
@@ -79,7 +80,7 @@ void readFile(const QString& path, ModuleSettings& s)
         }
         if (!known)
             s.warnings << QStringLiteral("%1:%2: chave desconhecida; a linha foi ignorada (chaves aceitas: driver, "
-                                         "database, server, user, password, role_password)")
+                                         "database, server, user, password, dialect, role_password)")
                               .arg(path)
                               .arg(lineNo);
     }

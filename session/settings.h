@@ -9,10 +9,13 @@
 //   KORVO_DB_SERVER      service name of the own connection
 //   KORVO_DB_USER        user of the own connection
 //   KORVO_DB_PASSWORD    password of the own connection
+//   KORVO_DB_DIALECT     SQL the own connection's server speaks, for the ODBC driver:
+//                        "oracle" (default) or "postgresql" (platform/db/odbc/odbc_driver.h)
 //   KORVO_ROLE_PASSWORD  password of the application role
 //
 // The file ~/.config/korvo/module.conf (XDG_CONFIG_HOME honoured) holds the same settings as
-// "key=value" lines with the keys driver, database, server, user, password, role_password;
+// "key=value" lines with the keys driver, database, server, user, password, dialect,
+// role_password;
 // '#' starts a comment. The environment wins over the file. The file must be the user's own
 // and closed to everybody else (chmod 600).
 
@@ -27,6 +30,7 @@ struct ModuleSettings {
     QString serverName;
     QString userName;
     QString password;
+    QString dialect;
     QString rolePassword;
     // Problems met while reading (a refused file, an unknown key). Never holds a value.
     QStringList warnings;

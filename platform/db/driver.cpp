@@ -1,5 +1,6 @@
 #include "platform/db/driver.h"
 
+#include "platform/db/odbc/odbc_driver.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/sqlite/sqlite_driver.h"
 
@@ -40,6 +41,8 @@ void registerBuiltinDrivers()
         r.drivers.insert(QStringLiteral("SQLITE"), std::make_shared<sqlite::SqliteDriver>());
     if (!r.drivers.contains(QStringLiteral("POSTGRES")))
         r.drivers.insert(QStringLiteral("POSTGRES"), std::make_shared<postgres::PostgresDriver>());
+    if (!r.drivers.contains(QStringLiteral("ODBC")))
+        r.drivers.insert(QStringLiteral("ODBC"), std::make_shared<odbc::OdbcDriver>());
 }
 
 void registerDriver(std::shared_ptr<Driver> driver)

@@ -8,6 +8,7 @@
 #include "host/exports.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/odbc/odbc_driver.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/i18n/dispatcher.h"
@@ -15,7 +16,9 @@
 #include "session/clock.h"
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
+#include "plantdb/postgres_plant.h"
 #include "tests/session/module_test_support.h"
+#include "tests/support/postgres_server.h"
 #include "util/dedadosparajson.h"
 
 #include <QAbstractButton>
@@ -546,6 +549,89 @@ INSTANTIATE_TEST_SUITE_P(Roads, UnreadableClockTest,
                                            UnreadableClockCase { "broken_server_clock_modal", true, true },
                                            UnreadableClockCase { "broken_server_clock_not_modal", true, false }),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Before DBSync the module works on a connection of its own, built from its settings:
+// with no driver named, ODBC. Here the settings name a DSN of the test process that reaches
+// the PostgreSQL plant through the server's ODBC driver, as an Oracle plant's DSN would
+// reach its server; the whole road runs on it, from the session preparation to the window.
+class EnvironmentForTest {
+public:
+    explicit EnvironmentForTest(std::vector<std::pair<const char*, QString>> values)
+    {
+        for (const auto& [name, value] : values) {
+            saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value.toUtf8());
+        }
+    }
+    ~EnvironmentForTest()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+TEST_F(ModuleTest, BeforeDBSyncTheOwnConnectionGoesThroughOdbc)
+{
+    KORVO_REQUIRE_POSTGRES_ODBC();
+    korvo_test::PostgresDatabase server;
+    const QString password = server.runPassword();
+    plantdb::createPostgresDemoPlant(server.uri(), { { 1, 1 }, password });
+    korvo_test::OdbcDataSource dsn(server, QStringLiteral("KORVO_PLANTA_TESTE"));
+    QTemporaryDir config;
+    EnvironmentForTest env({ { "XDG_CONFIG_HOME", config.path() },
+                             { "KORVO_DB_DRIVER", QString() },
+                             { "KORVO_DB_DATABASE", QString() },
+                             { "KORVO_DB_SERVER", dsn.name() },
+                             { "KORVO_DB_USER", QStringLiteral("VENDEDOR") },
+                             { "KORVO_DB_PASSWORD", password },
+                             { "KORVO_DB_DIALECT", QStringLiteral("postgresql") },
+                             { "KORVO_ROLE_PASSWORD", QStringLiteral("Korvo2024") } });
+
+    // The local clock agrees with the server's.
+    double serverNow = 0;
+    {
+        platform::db::Session s(QStringLiteral("clock"));
+        Database db(QStringLiteral("clock"), s);
+        db.setParams(server.params());
+        platform::db::Query q(QStringLiteral("clock"), &s);
+        q.setSql(QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+        q.open();
+        serverNow = q.field(0).asDays();
+    }
+    const double offset = serverNow - session::localNow();
+    session::setLocalClock([offset] { return platform::db::toDays(QDateTime::currentDateTime()) + offset; });
+
+    Module module;
+    ASSERT_NE(DataModule_Library, nullptr);
+    Database& db = DataModule_Library->Database1;
+    EXPECT_EQ(db.params().value(QStringLiteral("DRIVER")), QStringLiteral("ODBC"));
+    EXPECT_EQ(db.state(), Database::State::NotConnected);
+    {
+        ReportWindowCloser closer;
+        module.exRExpedicao(nullptr, true);
+        EXPECT_TRUE(closer.seen) << "the report window did not open";
+    }
+    for (const auto& m : recorded.messages())
+        ADD_FAILURE() << "message: " << m.text.toStdString();
+    ASSERT_EQ(db.state(), Database::State::OwnConnection);
+    const auto* odbc = dynamic_cast<const platform::db::odbc::OdbcConnection*>(&db.connection());
+    ASSERT_NE(odbc, nullptr) << "the own connection is not an ODBC one";
+    EXPECT_EQ(odbc->serverProduct(), QStringLiteral("PostgreSQL"));
+    // Database1AfterConnect prepared the session: the login, its default company.
+    EXPECT_EQ(UsuarioAtual(), QStringLiteral("VENDEDOR"));
+    EXPECT_EQ(EmpresaAtual().toInt(), 1);
+    module.exit();
+}
 
 // --- release, unload and the exception guard ------------------------------------------------
 

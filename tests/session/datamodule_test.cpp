@@ -88,6 +88,11 @@ TEST(DataModuleParams, TableDefaultsWithSecretsFromTheSettings)
         EXPECT_EQ(p.value(QString::fromUtf8(key)), QString::fromUtf8(value)) << key;
     }
     EXPECT_FALSE(p.contains(QStringLiteral("DATABASE NAME")));
+    // With no driver named, an Oracle server through ODBC, whose dialect is the default.
+    EXPECT_EQ(p.value(QStringLiteral("DRIVER")), QStringLiteral("ODBC"));
+    EXPECT_FALSE(p.contains(QStringLiteral("DIALECT")));
+    s.dialect = QStringLiteral("postgresql");
+    EXPECT_EQ(TDataModule_Library::defaultParams(s).value(QStringLiteral("DIALECT")), QStringLiteral("postgresql"));
     // No role password travels in the parameter list.
     EXPECT_FALSE(p.toText().contains(QStringLiteral("ROLE"), Qt::CaseInsensitive));
 }

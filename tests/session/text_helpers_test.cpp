@@ -96,7 +96,7 @@ protected:
     }
 
     static constexpr const char* kVars[] = { "KORVO_DB_DRIVER", "KORVO_DB_DATABASE", "KORVO_DB_SERVER",
-                                             "KORVO_DB_USER", "KORVO_DB_PASSWORD", "KORVO_ROLE_PASSWORD" };
+                                             "KORVO_DB_USER", "KORVO_DB_PASSWORD", "KORVO_DB_DIALECT", "KORVO_ROLE_PASSWORD" };
     QTemporaryDir dir;
     QString path;
 };
@@ -104,7 +104,7 @@ protected:
 TEST_F(SettingsTest, OwnerOnlyFileIsReadAndEnvironmentWins)
 {
     write("# plant\nserver = ORCL\nuser=expedicao\npassword=s3cr3t\nrole_password=R0le\ndriver=SQLITE\n"
-          "database=/tmp/p.db\n",
+          "database=/tmp/p.db\ndialect=postgresql\n",
           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     setenv("KORVO_DB_USER", "outro", 1);
     const session::ModuleSettings s = session::loadModuleSettings(path);
@@ -114,6 +114,7 @@ TEST_F(SettingsTest, OwnerOnlyFileIsReadAndEnvironmentWins)
     EXPECT_EQ(s.rolePassword, QStringLiteral("R0le"));
     EXPECT_EQ(s.driver, QStringLiteral("SQLITE"));
     EXPECT_EQ(s.databaseName, QStringLiteral("/tmp/p.db"));
+    EXPECT_EQ(s.dialect, QStringLiteral("postgresql"));
     EXPECT_TRUE(s.warnings.isEmpty()) << s.warnings.join(u'\n').toStdString();
 }
 

@@ -1,7 +1,9 @@
 // Every shipping template, with a table of filters and several users, returns the same
 // multiset of rows on the embedded engine and on a PostgreSQL server holding the same
 // plant: the demo plant, and a plant of a seed drawn for the run (printed on failure;
-// KORVO_DIFF_SEED fixes it).
+// KORVO_DIFF_SEED fixes it). On the server the statements run twice, through libpq and
+// through ODBC (the server's ODBC driver, "postgresql" dialect): the same rows, values and
+// column types.
 
 #include "tests/shipping/demo_plant.h"
 #include "tests/support/postgres_server.h"
@@ -35,7 +37,8 @@ struct TwinPlant {
     std::uint64_t seed = 1;
 };
 
-std::vector<std::vector<Value>> rowsOn(const ParamList& params, double empresa, const Statement& st)
+std::vector<std::vector<Value>> rowsOn(const ParamList& params, double empresa, const Statement& st,
+                                      std::vector<platform::db::FieldType>* types = nullptr)
 {
     Database db(QStringLiteral("Data_Base"));
     db.setParams(params);
@@ -51,6 +54,11 @@ std::vector<std::vector<Value>> rowsOn(const ParamList& params, double empresa, 
     Query q;
     st.applyTo(q);
     q.open();
+    if (types) {
+        types->clear();
+        for (int i = 0; i < q.fieldCount(); ++i)
+            types->push_back(q.field(i).dataType());
+    }
     return readAll(q);
 }
 
@@ -100,6 +108,19 @@ Sample sampleOf(const QString& path, int empresa)
     s.etiqueta = x[9].toDouble();
     s.movimento = x[10].toDouble();
     return s;
+}
+
+void expectSameRows(const char* leftName, const std::vector<QStringList>& left, const char* rightName,
+                    const std::vector<QStringList>& right)
+{
+    EXPECT_EQ(left.size(), right.size()) << leftName << " / " << rightName;
+    for (std::size_t i = 0; i < std::min(left.size(), right.size()); ++i)
+        if (left[i] != right[i]) {
+            ADD_FAILURE() << "first difference at sorted row " << i << "\n " << leftName << ": "
+                          << left[i].join(QStringLiteral(" | ")).toStdString() << "\n " << rightName << ": "
+                          << right[i].join(QStringLiteral(" | ")).toStdString();
+            break;
+        }
 }
 
 struct FilterSet {
@@ -210,20 +231,26 @@ protected:
                 ADD_FAILURE() << "embedded: " << e.message().toStdString();
                 continue;
             }
+            std::vector<platform::db::FieldType> serverTypes;
             try {
-                server = sorted(normalise(rowsOn(plant.server->paramsAs(user, plant.server->runPassword()), empresa, composed.statement)));
+                server = sorted(normalise(
+                    rowsOn(plant.server->paramsAs(user, plant.server->runPassword()), empresa, composed.statement, &serverTypes)));
             } catch (const platform::db::Error& e) {
                 ADD_FAILURE() << "server: " << e.message().toStdString();
                 continue;
             }
-            EXPECT_EQ(embedded.size(), server.size());
-            for (std::size_t i = 0; i < std::min(embedded.size(), server.size()); ++i)
-                if (embedded[i] != server[i]) {
-                    ADD_FAILURE() << "first difference at sorted row " << i << "\n embedded: "
-                                  << embedded[i].join(QStringLiteral(" | ")).toStdString()
-                                  << "\n server:   " << server[i].join(QStringLiteral(" | ")).toStdString();
-                    break;
+            if (!korvo_test::postgresOdbcDriver().isEmpty()) {
+                std::vector<platform::db::FieldType> odbcTypes;
+                try {
+                    const auto odbc = sorted(normalise(rowsOn(plant.server->odbcParamsAs(user, plant.server->runPassword()),
+                                                              empresa, composed.statement, &odbcTypes)));
+                    EXPECT_EQ(odbcTypes, serverTypes) << "column types through ODBC";
+                    expectSameRows("libpq", server, "ODBC", odbc);
+                } catch (const platform::db::Error& e) {
+                    ADD_FAILURE() << "ODBC: " << e.message().toStdString();
                 }
+            }
+            expectSameRows("embedded", embedded, "server", server);
             total += static_cast<long long>(embedded.size());
         }
         if (QLatin1String(c.user) == QLatin1String("KORVO")) {

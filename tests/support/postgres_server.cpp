@@ -5,6 +5,9 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 
@@ -67,6 +70,19 @@ void adminExec(const QString& sql)
 QString postgresServerUri()
 {
     return qEnvironmentVariable("KORVO_TEST_PG").trimmed();
+}
+
+QString postgresOdbcDriver()
+{
+    // The Unicode build of the driver, where Debian puts it for any architecture.
+    QStringList candidates;
+    for (const QString& arch : QDir(QStringLiteral("/usr/lib")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        candidates << QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(arch);
+    candidates << QStringLiteral("/usr/lib/odbc/psqlodbcw.so") << QStringLiteral("/usr/local/lib/psqlodbcw.so");
+    for (const QString& c : candidates)
+        if (QFileInfo(c).isFile())
+            return c;
+    return {};
 }
 
 PostgresDatabase::PostgresDatabase()
@@ -147,6 +163,91 @@ platform::db::ParamList PostgresDatabase::paramsAs(const QString& user, const QS
     platform::db::ParamList p;
     p.set(QStringLiteral("DRIVER"), QStringLiteral("POSTGRES"));
     p.set(QStringLiteral("SERVER NAME"), uriAs(user, password));
+    return p;
+}
+
+QString PostgresDatabase::odbcConnectionString() const
+{
+    QString host, port;
+    if (PQconninfoOption* opts = PQconninfoParse(postgresServerUri().toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption* o = opts; o->keyword; ++o) {
+            if (qstrcmp(o->keyword, "host") == 0 && o->val)
+                host = QString::fromUtf8(o->val);
+            if (qstrcmp(o->keyword, "port") == 0 && o->val)
+                port = QString::fromUtf8(o->val);
+        }
+        PQconninfoFree(opts);
+    }
+    QString s = QStringLiteral("DRIVER=%1;Database=%2;").arg(postgresOdbcDriver(), name_);
+    if (!host.isEmpty())
+        s += QStringLiteral("Servername=%1;").arg(host);
+    if (!port.isEmpty())
+        s += QStringLiteral("Port=%1;").arg(port);
+    return s;
+}
+
+namespace {
+
+void restoreEnv(const char* name, const std::optional<QByteArray>& value)
+{
+    if (value)
+        qputenv(name, *value);
+    else
+        qunsetenv(name);
+}
+
+std::optional<QByteArray> envOf(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qgetenv(name);
+}
+
+void writeFile(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0)
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+}  // namespace
+
+OdbcDataSource::OdbcDataSource(const PostgresDatabase& database, const QString& dsn) : dsn_(dsn)
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary folder for the ODBC data source");
+    writeFile(dir_.filePath(QStringLiteral("odbcinst.ini")),
+              QStringLiteral("[Korvo PostgreSQL]\nDescription = PostgreSQL ODBC driver of the tests\nDriver = %1\n")
+                  .arg(postgresOdbcDriver()));
+    // The DSN's attributes are those of the DSN-less string, one per line.
+    QString attributes;
+    for (const QString& part : database.odbcConnectionString().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        if (eq > 0 && part.left(eq).compare(QLatin1String("DRIVER"), Qt::CaseInsensitive) != 0)
+            attributes += part.left(eq) + QStringLiteral(" = ") + part.mid(eq + 1) + QLatin1Char('\n');
+    }
+    writeFile(dir_.filePath(QStringLiteral("odbc.ini")),
+              QStringLiteral("[%1]\nDriver = Korvo PostgreSQL\n%2").arg(dsn, attributes));
+    previousSysIni_ = envOf("ODBCSYSINI");
+    previousIni_ = envOf("ODBCINI");
+    qputenv("ODBCSYSINI", QFile::encodeName(dir_.path()));
+    qputenv("ODBCINI", QFile::encodeName(dir_.filePath(QStringLiteral("odbc.ini"))));
+}
+
+OdbcDataSource::~OdbcDataSource()
+{
+    restoreEnv("ODBCSYSINI", previousSysIni_);
+    restoreEnv("ODBCINI", previousIni_);
+}
+
+platform::db::ParamList PostgresDatabase::odbcParamsAs(const QString& user, const QString& password) const
+{
+    platform::db::ParamList p;
+    p.set(QStringLiteral("DRIVER"), QStringLiteral("ODBC"));
+    p.set(QStringLiteral("DIALECT"), QStringLiteral("postgresql"));
+    p.set(QStringLiteral("CONNECTION STRING"), odbcConnectionString());
+    p.set(QStringLiteral("USER NAME"), user);
+    p.set(QStringLiteral("PASSWORD"), password);
     return p;
 }
 

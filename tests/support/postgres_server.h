@@ -8,19 +8,34 @@
 #include "platform/db/driver.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace korvo_test {
 
 // The superuser connection string, empty when the tests run without a server.
 QString postgresServerUri();
 
+// The PostgreSQL ODBC driver library of the machine (Debian odbc-postgresql), empty when
+// it is not installed. Named by its path, so no driver is registered anywhere.
+QString postgresOdbcDriver();
+
 // Skips the current test when no server is available.
 #define KORVO_REQUIRE_POSTGRES()                                                                       \
     do {                                                                                               \
         if (::korvo_test::postgresServerUri().isEmpty())                                               \
             GTEST_SKIP() << "KORVO_TEST_PG não definido: sem servidor PostgreSQL (scripts/test.sh o inicia)"; \
+    } while (false)
+
+// Skips the current test when no server or no PostgreSQL ODBC driver is available.
+#define KORVO_REQUIRE_POSTGRES_ODBC()                                                                  \
+    do {                                                                                               \
+        KORVO_REQUIRE_POSTGRES();                                                                      \
+        if (::korvo_test::postgresOdbcDriver().isEmpty())                                              \
+            GTEST_SKIP() << "driver ODBC do PostgreSQL não instalado (pacote odbc-postgresql)";       \
     } while (false)
 
 // A fresh, empty database on the test server; dropped (with any session still on it) when
@@ -45,8 +60,34 @@ public:
     platform::db::ParamList params() const;
     platform::db::ParamList paramsAs(const QString& user, const QString& password) const;
 
+    // The same database through ODBC and the server's ODBC driver (see postgresOdbcDriver):
+    // a DSN-less connection string without login, and engine parameters (DRIVER=ODBC, the
+    // "postgresql" dialect, the login as USER NAME and PASSWORD).
+    QString odbcConnectionString() const;
+    platform::db::ParamList odbcParamsAs(const QString& user, const QString& password) const;
+
 private:
     QString name_;
+};
+
+// A data source name of this test process alone: odbcinst.ini and odbc.ini in a temporary
+// folder, which unixODBC reads through ODBCSYSINI and ODBCINI while the object lives (the
+// previous values come back afterwards). The DSN names the server's ODBC driver and the
+// database; the login stays with the connection's USER NAME and PASSWORD.
+class OdbcDataSource {
+public:
+    OdbcDataSource(const PostgresDatabase& database, const QString& dsn);
+    ~OdbcDataSource();
+    OdbcDataSource(const OdbcDataSource&) = delete;
+    OdbcDataSource& operator=(const OdbcDataSource&) = delete;
+
+    const QString& name() const { return dsn_; }
+
+private:
+    QTemporaryDir dir_;
+    QString dsn_;
+    std::optional<QByteArray> previousSysIni_;
+    std::optional<QByteArray> previousIni_;
 };
 
 }  // namespace korvo_test

@@ -1,6 +1,7 @@
 #include "platform/db/postgres/postgres_driver.h"
 
 #include "platform/db/error.h"
+#include "platform/db/postgres/server_catalog.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -149,25 +150,6 @@ FieldType typeOfOid(Oid oid)
     case kTimestampTz: return FieldType::DateTime;
     default: return FieldType::Unknown;
     }
-}
-
-// Type of a catalog column from its type name and, for a domain, its base type's name.
-FieldType typeOfName(const QString& name, const QString& baseName)
-{
-    if (name == QLatin1String("ora_date"))
-        return FieldType::DateTime;
-    const QString n = baseName.isEmpty() ? name : baseName;
-    if (n == QLatin1String("int2") || n == QLatin1String("int4") || n == QLatin1String("int8") || n == QLatin1String("bool"))
-        return FieldType::Integer;
-    if (n == QLatin1String("float4") || n == QLatin1String("float8") || n == QLatin1String("numeric"))
-        return FieldType::Float;
-    if (n == QLatin1String("text") || n == QLatin1String("varchar") || n == QLatin1String("bpchar") || n == QLatin1String("name"))
-        return FieldType::String;
-    if (n == QLatin1String("bytea"))
-        return FieldType::Blob;
-    if (n == QLatin1String("date") || n == QLatin1String("timestamp") || n == QLatin1String("timestamptz"))
-        return FieldType::DateTime;
-    return FieldType::Unknown;
 }
 
 bool isDdl(const QString& sql)
@@ -515,11 +497,9 @@ PostgresConnection::PostgresConnection(const ParamList& params) : impl_(std::mak
         const QString msg = QString::fromUtf8(impl_->conn ? PQerrorMessage(impl_->conn) : "sem memória").trimmed();
         throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1").arg(msg));
     }
-    // Day counts printed in full; the module's FROM lists (a dozen tables and more) planned
-    // as a whole rather than in the order written.
-    impl_->exec("SET extra_float_digits = 1; SET DateStyle = 'ISO, YMD'; "
-                "SET join_collapse_limit = 24; SET from_collapse_limit = 24");
-    Result r = impl_->exec("SELECT upper(session_user::text)");
+    for (const char* setting : kSessionSetup)
+        impl_->exec(setting);
+    Result r = impl_->exec(kSessionUserQuery);
     impl_->user = QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
 }
 
@@ -580,13 +560,7 @@ QByteArray PostgresConnection::catalogKey() const
 {
     if (!impl_->key.isEmpty())
         return impl_->key;
-    Result r = impl_->exec(
-        "SELECT n.nspname, c.relname, a.attname, t.typname FROM pg_attribute a "
-        "JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
-        "JOIN pg_type t ON t.oid = a.atttypid "
-        "WHERE c.relkind IN ('r', 'v', 'm', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
-        "AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%' "
-        "ORDER BY 1, 2, a.attnum");
+    Result r = impl_->exec(kCatalogShapeQuery);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(QByteArrayView("postgres\x1f"));
     const int rows = PQntuples(r.get());
@@ -606,18 +580,13 @@ std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const
         return it.value();
     const QByteArray name = qualified.toUtf8();
     const char* values[] = {name.constData()};
-    Result r(PQexecParams(impl_->conn,
-                          "SELECT a.attname, t.typname, coalesce(b.typname, ''), to_regclass($1) IS NOT NULL "
-                          "FROM (SELECT to_regclass($1) AS rel) x "
-                          "LEFT JOIN pg_attribute a ON a.attrelid = x.rel AND a.attnum > 0 AND NOT a.attisdropped "
-                          "LEFT JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_type b ON b.oid = t.typbasetype "
-                          "ORDER BY a.attnum",
+    Result r(PQexecParams(impl_->conn, kColumnsQuery,
                           1, nullptr, values, nullptr, nullptr, 0));
     if (failed(r.get()))
         throwServer(r.get(), impl_->conn);
     std::optional<std::vector<sql::CatalogColumn>> result;
     const int rows = PQntuples(r.get());
-    if (rows > 0 && PQgetvalue(r.get(), 0, 3)[0] == 't') {
+    if (rows > 0 && PQgetvalue(r.get(), 0, 3)[0] == '1') {
         std::vector<sql::CatalogColumn> cols;
         for (int i = 0; i < rows; ++i) {
             if (PQgetisnull(r.get(), i, 0))
@@ -635,8 +604,7 @@ std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const
 
 QString PostgresConnection::physicalName(const QString& schema, const QString& table) const
 {
-    auto quote = [](QString s) { return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
-    return schema.isEmpty() ? quote(table) : quote(schema) + QLatin1Char('.') + quote(table);
+    return quotedName(schema, table);
 }
 
 // Server functions are named by their upper-case dotted Oracle name; their declared
@@ -647,9 +615,7 @@ FieldType PostgresConnection::functionType(const QString& dottedName) const
         return it.value();
     const QByteArray name = dottedName.toUtf8();
     const char* values[] = {name.constData()};
-    Result r(PQexecParams(impl_->conn,
-                          "SELECT t.typname, coalesce(b.typname, '') FROM pg_proc p JOIN pg_type t ON t.oid = p.prorettype "
-                          "LEFT JOIN pg_type b ON b.oid = t.typbasetype WHERE p.proname = $1 LIMIT 1",
+    Result r(PQexecParams(impl_->conn, kFunctionTypeQuery,
                           1, nullptr, values, nullptr, nullptr, 0));
     if (failed(r.get()))
         throwServer(r.get(), impl_->conn);

@@ -1,0 +1,40 @@
+#pragma once
+// What the engine asks a PostgreSQL plant server about itself, whichever road reaches it
+// (libpq, or ODBC with the "postgresql" dialect): the session settings every connection
+// runs first, the catalog statements the translator's Catalog is answered from, and how a
+// server type name reads as an engine field type. Statements take $n markers.
+
+#include "platform/db/value.h"
+
+#include <QString>
+
+namespace platform::db::postgres {
+
+// Run once per connection, in order: day counts printed in full; the module's FROM lists
+// (a dozen tables and more) planned as a whole rather than in the order written.
+extern const char* const kSessionSetup[4];
+
+// One row, one column: the login user in upper case (what USER returns).
+extern const char kSessionUserQuery[];
+
+// $1 = a quoted, qualified name. Rows: column name, type name, base type name of a domain
+// ('' otherwise), whether the relation exists (1 or 0; one row with null columns when it
+// has none). Ordered by column position.
+extern const char kColumnsQuery[];
+
+// $1 = upper-case dotted Oracle name of a server function. At most one row: its result
+// type name and the base type name of a domain ('' otherwise).
+extern const char kFunctionTypeQuery[];
+
+// Schema, table, column and type name of every column of every user relation: the
+// catalog's shape, digested into the key under which translations are shared.
+extern const char kCatalogShapeQuery[];
+
+// The engine's type of a catalog column from its type name and, for a domain, its base
+// type's name. The domain ora_date holds day counts and reads as a date-time.
+FieldType typeOfName(const QString& name, const QString& baseName);
+
+// "SCHEMA"."TABLE" (or "TABLE" without schema), with embedded quotes doubled.
+QString quotedName(const QString& schema, const QString& table);
+
+}  // namespace platform::db::postgres
