@@ -9,9 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${KORVO_FUZZ_SECONDS:-60}}
 [ $# -gt 0 ] && shift
-# Inputs are kept short enough that the translator's recursion stays within the stack
-# (a sanitized build needs several times the stack per level of nesting).
-max_len=${KORVO_FUZZ_MAX_LEN:-768}
+# Inputs up to 16 KB: the composed shipping statements (about 7 KB) fit whole, and long
+# chains and nestings far past the translator's depth limit of 100 are reached (deeper
+# ones are refused, so the stack stays bounded). Longer inputs run a few times slower.
+max_len=${KORVO_FUZZ_MAX_LEN:-16384}
+# A statement the translator accepts and SQLite cannot parse is a finding too.
+export KORVO_FUZZ_STRICT=${KORVO_FUZZ_STRICT:-1}
 
 if [ ! -f build-fuzz/build.ninja ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \

@@ -138,17 +138,29 @@ private:
                 advance();
                 return out;
             }
+            refuseNul();
             out += s_[i_];
             advance();
         }
+    }
+
+    // Neither target takes a character 0 in a statement's text (SQLite's parser and the
+    // server's protocol end the text there): a literal or a name holding one is refused,
+    // never cut short. A value with one travels as a bound parameter.
+    void refuseNul() const
+    {
+        if (s_[i_] == QChar(u'\0'))
+            throwSyntax(pos_, QStringLiteral("caractere nulo (código 0) no texto da instrução"));
     }
 
     QString readQuoted(const SourcePos& start)
     {
         advance();
         const int begin = i_;
-        while (i_ < s_.size() && s_[i_] != u'"')
+        while (i_ < s_.size() && s_[i_] != u'"') {
+            refuseNul();
             advance();
+        }
         if (i_ >= s_.size())
             throwSyntax(start, QStringLiteral("identificador entre aspas não terminado"));
         QString out = s_.mid(begin, i_ - begin);

@@ -159,6 +159,28 @@ const RefusalCase refusalCases[] = {
 INSTANTIATE_TEST_SUITE_P(Translator, Refusals, ::testing::ValuesIn(refusalCases),
                          [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
 
+// Found by the fuzz target: a character 0 inside a literal cut SQLite's text short there.
+TEST_F(Translation, CharacterZeroInALiteralOrNameIsRefused)
+{
+    const QChar nul(u'\0');
+    const QString statements[] = {
+        QStringLiteral("SELECT 'a") + nul + QStringLiteral("b' || :N FROM DUAL"),
+        QStringLiteral("SELECT 1 \"X") + nul + QStringLiteral("\" FROM DUAL"),
+    };
+    for (const QString& sql : statements) {
+        for (const Dialect target : {Dialect::SQLite, Dialect::PostgreSQL}) {
+            try {
+                const auto tr = platform::db::sql::translate(sql, target, *catalog_);
+                ADD_FAILURE() << "translated to: " << tr.sql.toStdString();
+            } catch (const TranslationError& e) {
+                EXPECT_EQ(e.code(), ErrorCode::SqlSyntax) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("caractere nulo"))) << e.message().toStdString();
+                EXPECT_EQ(e.line(), 1);
+            }
+        }
+    }
+}
+
 TEST_F(Translation, OracleTargetPassesTheTextUnchanged)
 {
     const QString text = QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;");
