@@ -1,6 +1,7 @@
 #include "platform/db/sql/analyzer.h"
 
 #include "platform/db/sql/diagnostics.h"
+#include "platform/db/sql/function_catalogue.h"
 #include "platform/db/sql/parser.h"
 
 #include <QHash>
@@ -880,13 +881,64 @@ private:
             e = std::move(call);
             return;
         }
-        const QString fn = e->parts[0];
+        const QString& fn = e->parts[0];
+        const OracleFunction* f = findOracleFunction(fn);
+        if ((e->distinct || e->over) && !(f && f->windowed()))
+            throwUnsupported(pos, QStringLiteral("%1 com DISTINCT ou OVER").arg(fn));
+        if (e->over) {
+            Ctx wctx;
+            exprs(e->over->partitionBy, s, wctx);
+            for (auto& o : e->over->orderBy)
+                expr(o.expr, s, wctx);
+        }
+        if (f && f->rule == LoweringRule::Decode) {
+            if (!f->acceptsArgs(static_cast<int>(e->args.size())))
+                badArgs(*e, fn);
+            exprs(e->args, s, ctx);
+            decode(e);
+            return;
+        }
+        exprs(e->args, s, ctx);
+        if (!f)
+            throwUnsupported(pos, QStringLiteral("função %1").arg(fn));
+        lower(e, *f);
+    }
+
+    // Converts the arguments from `from` on to the kinds the catalogue gives them.
+    static void convertArgs(std::vector<ExprPtr>& a, const OracleFunction& f, size_t from = 0)
+    {
+        for (size_t i = from; i < a.size(); ++i) {
+            switch (f.argKind(i)) {
+            case ArgKind::Text: a[i] = toText(std::move(a[i])); break;
+            case ArgKind::Number: a[i] = toNumber(std::move(a[i])); break;
+            case ArgKind::Any:
+            case ArgKind::AnyOrStar:
+            case ArgKind::Date:
+            case ArgKind::Format: break;
+            }
+        }
+    }
+
+    // Lowers a call of a known Oracle function (its arguments analysed) by its catalogue entry.
+    void lower(ExprPtr& e, const OracleFunction& f)
+    {
+        const SourcePos pos = e->pos;
+        const QString fn = QString::fromLatin1(f.name);
         std::vector<ExprPtr>& a = e->args;
         const size_t n = a.size();
-        auto need = [&](size_t lo, size_t hi) {
-            if (n < lo || n > hi)
+        if (!f.acceptsArgs(static_cast<int>(n)))
+            badArgs(*e, fn);
+        for (size_t i = 0; i < n; ++i)
+            if (a[i]->kind == ExprKind::Star && f.argKind(i) != ArgKind::AnyOrStar)
                 badArgs(*e, fn);
-        };
+        for (size_t i = 0; i < n; ++i) {
+            const ArgKind kind = f.argKind(i);
+            if (kind == ArgKind::Format && a[i]->kind != ExprKind::String && a[i]->kind != ExprKind::Bind)
+                throwUnsupported(a[i]->pos, QStringLiteral("%1 com formato calculado").arg(fn));
+            // A number is no date for Oracle (no implicit conversion from NUMBER to DATE).
+            if (kind == ArgKind::Date && isNum(a[i]->type))
+                throwOracle(a[i]->pos, QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava DATE obteve NUMBER"));
+        }
         auto finish = [&](const char* target, FieldType t) {
             auto call = newExpr(ExprKind::Call, pos);
             call->text = QString::fromLatin1(target);
@@ -896,63 +948,32 @@ private:
             call->type = t;
             e = std::move(call);
         };
-        static const QSet<QString> aggregates = {QStringLiteral("SUM"), QStringLiteral("AVG"), QStringLiteral("MIN"),
-                                                 QStringLiteral("MAX"), QStringLiteral("COUNT")};
-        static const QSet<QString> ranking = {QStringLiteral("ROW_NUMBER"), QStringLiteral("RANK"), QStringLiteral("DENSE_RANK")};
-        const bool aggregate = aggregates.contains(fn);
-        if ((e->distinct || e->over) && !aggregate && !ranking.contains(fn))
-            throwUnsupported(pos, QStringLiteral("%1 com DISTINCT ou OVER").arg(fn));
-        if (e->over) {
-            Ctx wctx;
-            exprs(e->over->partitionBy, s, wctx);
-            for (auto& o : e->over->orderBy)
-                expr(o.expr, s, wctx);
-        }
-        if (fn != QLatin1String("DECODE"))
-            exprs(a, s, ctx);
+        auto typed = [&](ResultRule r) { return r == ResultRule::LikeArguments ? a[0]->type : resultType(r); };
 
-        if (aggregate) {
-            need(1, 1);
-            if (fn == QLatin1String("COUNT"))
-                return finish("count", FieldType::Float);
-            if (a[0]->kind == ExprKind::Star)
-                badArgs(*e, fn);
-            if (fn == QLatin1String("SUM") || fn == QLatin1String("AVG")) {
-                a[0] = toNumber(std::move(a[0]));
-                return finish(fn == QLatin1String("SUM") ? "sum" : "avg", FieldType::Float);
-            }
-            const FieldType t = a[0]->type;
-            return finish(fn == QLatin1String("MIN") ? "min" : "max", t);
-        }
-        if (ranking.contains(fn)) {
-            need(0, 0);
+        switch (f.rule) {
+        case LoweringRule::Call:
+        case LoweringRule::Aggregate:
+            convertArgs(a, f);
+            return finish(f.target, typed(f.result));
+        case LoweringRule::Ranking:
             if (!e->over)
                 throwOracle(pos, QStringLiteral("ORA-30484: especificação de janela ausente para esta função: %1").arg(fn));
-            return finish(fn == QLatin1String("ROW_NUMBER") ? "row_number" : fn == QLatin1String("RANK") ? "rank" : "dense_rank",
-                          FieldType::Float);
-        }
-        for (const ExprPtr& x : a)
-            if (x->kind == ExprKind::Star)
-                badArgs(*e, fn);
-
-        if (fn == QLatin1String("NVL")) {
-            need(2, 2);
+            return finish(f.target, resultType(f.result));
+        case LoweringRule::Nvl: {
             const FieldType t = a[0]->type != FieldType::Unknown ? a[0]->type : a[1]->type;
             a[1] = toType(std::move(a[1]), a[0]->type);
-            return finish("coalesce", t);
+            return finish(f.target, t);
         }
-        if (fn == QLatin1String("COALESCE")) {
-            need(2, 1000);
+        case LoweringRule::Coalesce: {
             FieldType t = FieldType::Unknown;
             for (const ExprPtr& x : a)
                 if (t == FieldType::Unknown)
                     t = x->type;
             for (ExprPtr& x : a)
                 x = toType(std::move(x), t);
-            return finish("coalesce", t);
+            return finish(f.target, t);
         }
-        if (fn == QLatin1String("NVL2")) {
-            need(3, 3);
+        case LoweringRule::Nvl2: {
             auto c = newExpr(ExprKind::Case, pos);
             auto test = newExpr(ExprKind::IsNull, pos);
             test->negated = true;
@@ -968,28 +989,22 @@ private:
             e = std::move(c);
             return;
         }
-        if (fn == QLatin1String("NULLIF")) {
-            need(2, 2);
+        case LoweringRule::NullIf:
             coerceCompare(a[0], a[1]);
-            return finish("nullif", a[0]->type);
-        }
-        if (fn == QLatin1String("DECODE")) {
-            decode(e, s, ctx);
+            return finish(f.target, a[0]->type);
+        case LoweringRule::Decode:
+            decode(e);
             return;
-        }
-        if (fn == QLatin1String("TO_CHAR")) {
-            need(1, 2);
+        case LoweringRule::ToChar: {
             const FieldType t = a[0]->type;
-            if (n == 2 && a[1]->kind != ExprKind::String && a[1]->kind != ExprKind::Bind)
-                throwUnsupported(a[1]->pos, QStringLiteral("TO_CHAR com formato calculado"));
             const bool numFmt = n == 2 && a[1]->kind == ExprKind::String && isNumberFormat(a[1]->text);
             if (isNum(t))
-                return finish("ora_to_char_num", FieldType::String);
+                return finish(f.target, FieldType::String);
             if (isDate(t))
-                return finish("ora_to_char_date", FieldType::String);
+                return finish(f.onDate, FieldType::String);
             if (n == 1) {
                 if (isText(t) || isNullLiteral(*a[0]))
-                    return finish("ora_to_char_text", FieldType::String);
+                    return finish(f.onText, FieldType::String);
                 throwUnsupported(pos, QStringLiteral("TO_CHAR de valor de tipo desconhecido sem formato"));
             }
             if (a[1]->kind == ExprKind::Bind)
@@ -998,130 +1013,39 @@ private:
             // number first; with a date format, as a date.
             if (numFmt) {
                 a[0] = wrap("ora_to_number", std::move(a[0]), FieldType::Float);
-                return finish("ora_to_char_num", FieldType::String);
+                return finish(f.target, FieldType::String);
             }
             if (isText(t))
                 a[0] = wrap("ora_to_date", std::move(a[0]), FieldType::DateTime);
-            return finish("ora_to_char_date", FieldType::String);
+            return finish(f.onDate, FieldType::String);
         }
-        if (fn == QLatin1String("TO_DATE")) {
-            need(1, 2);
-            if (n == 2 && a[1]->kind != ExprKind::String && a[1]->kind != ExprKind::Bind)
-                throwUnsupported(a[1]->pos, QStringLiteral("TO_DATE com formato calculado"));
-            a[0] = toText(std::move(a[0]));
-            return finish("ora_to_date", FieldType::DateTime);
-        }
-        if (fn == QLatin1String("TO_NUMBER")) {
-            need(1, 2);
+        case LoweringRule::ToNumber:
             if (isDate(a[0]->type))
                 a[0] = toText(std::move(a[0]));
-            return finish("ora_to_number", FieldType::Float);
-        }
-        if (fn == QLatin1String("TRUNC") || fn == QLatin1String("ROUND")) {
-            need(1, 2);
-            const bool trunc = fn == QLatin1String("TRUNC");
+            return finish(f.target, resultType(f.result));
+        case LoweringRule::DateOrNumber:
             if (isDate(a[0]->type))
-                return finish(trunc ? "ora_trunc_date" : "ora_round_date", FieldType::DateTime);
+                return finish(f.onDate, FieldType::DateTime);
             if (isText(a[0]->type))
                 a[0] = toNumber(std::move(a[0]));
             else if (!isNum(a[0]->type) && !isNullLiteral(*a[0]))
                 throwUnsupported(pos, QStringLiteral("%1 de valor de tipo desconhecido (data ou número?)").arg(fn));
-            if (n == 2)
-                a[1] = toNumber(std::move(a[1]));
-            return finish(trunc ? "ora_trunc_num" : "ora_round_num", FieldType::Float);
-        }
-        struct TextFn {
-            const char* oracle;
-            const char* target;
-            size_t minArgs, maxArgs;
-            bool numericResult;
-            int firstNumericArg;  // arguments from this index on are numbers (-1: none)
-            int lastNumericArg;
-        };
-        static const TextFn textFns[] = {
-            {"SUBSTR", "ora_substr", 2, 3, false, 1, 2},
-            {"INSTR", "ora_instr", 2, 4, true, 2, 3},
-            {"LENGTH", "ora_length", 1, 1, true, -1, -1},
-            {"UPPER", "ora_upper", 1, 1, false, -1, -1},
-            {"LOWER", "ora_lower", 1, 1, false, -1, -1},
-            {"INITCAP", "ora_initcap", 1, 1, false, -1, -1},
-            {"LTRIM", "ora_ltrim", 1, 2, false, -1, -1},
-            {"RTRIM", "ora_rtrim", 1, 2, false, -1, -1},
-            {"TRIM", "ora_trim", 1, 1, false, -1, -1},
-            {"LPAD", "ora_lpad", 2, 3, false, 1, 1},
-            {"RPAD", "ora_rpad", 2, 3, false, 1, 1},
-            {"REPLACE", "ora_replace", 2, 3, false, -1, -1},
-            {"CONCAT", "ora_concat", 2, 2, false, -1, -1},
-        };
-        for (const TextFn& tf : textFns) {
-            if (fn != QLatin1String(tf.oracle))
-                continue;
-            need(tf.minArgs, tf.maxArgs);
-            for (size_t i = 0; i < n; ++i) {
-                const bool numeric = tf.firstNumericArg >= 0 && static_cast<int>(i) >= tf.firstNumericArg
-                                     && static_cast<int>(i) <= tf.lastNumericArg;
-                a[i] = numeric ? toNumber(std::move(a[i])) : toText(std::move(a[i]));
-            }
-            return finish(tf.target, tf.numericResult ? FieldType::Float : FieldType::String);
-        }
-        struct NumFn {
-            const char* oracle;
-            const char* target;
-            size_t args;
-        };
-        static const NumFn numFns[] = {{"MOD", "ora_mod", 2}, {"ABS", "abs", 1}, {"SIGN", "sign", 1}, {"CEIL", "ceil", 1},
-                                       {"FLOOR", "floor", 1}, {"SQRT", "sqrt", 1}, {"POWER", "power", 2}};
-        for (const NumFn& nf : numFns) {
-            if (fn != QLatin1String(nf.oracle))
-                continue;
-            need(nf.args, nf.args);
-            for (ExprPtr& x : a)
-                x = toNumber(std::move(x));
-            return finish(nf.target, FieldType::Float);
-        }
-        if (fn == QLatin1String("GREATEST") || fn == QLatin1String("LEAST")) {
-            need(1, 1000);
+            convertArgs(a, f, 1);
+            return finish(f.target, resultType(f.result));
+        case LoweringRule::Extreme: {
             const FieldType t = a[0]->type;
             for (size_t i = 1; i < n; ++i)
                 a[i] = toType(std::move(a[i]), t);
-            return finish(fn == QLatin1String("GREATEST") ? "ora_greatest" : "ora_least", t);
+            return finish(f.target, t);
         }
-        if (fn == QLatin1String("ADD_MONTHS") || fn == QLatin1String("LAST_DAY") || fn == QLatin1String("MONTHS_BETWEEN")) {
-            // A number is no date for Oracle (no implicit conversion from NUMBER to DATE).
-            const size_t dates = fn == QLatin1String("MONTHS_BETWEEN") ? n : std::min<size_t>(n, 1);
-            for (size_t i = 0; i < dates; ++i)
-                if (isNum(a[i]->type))
-                    throwOracle(a[i]->pos, QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava DATE obteve NUMBER"));
         }
-        if (fn == QLatin1String("ADD_MONTHS")) {
-            need(2, 2);
-            a[1] = toNumber(std::move(a[1]));
-            return finish("ora_add_months", FieldType::DateTime);
-        }
-        if (fn == QLatin1String("LAST_DAY")) {
-            need(1, 1);
-            return finish("ora_last_day", FieldType::DateTime);
-        }
-        if (fn == QLatin1String("MONTHS_BETWEEN")) {
-            need(2, 2);
-            return finish("ora_months_between", FieldType::Float);
-        }
-        if (fn == QLatin1String("CHR")) {
-            need(1, 1);
-            a[0] = toNumber(std::move(a[0]));
-            return finish("char", FieldType::String);
-        }
-        throwUnsupported(pos, QStringLiteral("função %1").arg(fn));
     }
 
     // DECODE(x, s1, r1, s2, r2, ..., d): x and every search value take the type of s1;
     // NULL matches NULL; every result takes the type of r1 (text when r1 is NULL).
-    void decode(ExprPtr& e, const Scope& s, Ctx& ctx)
+    void decode(ExprPtr& e)
     {
         std::vector<ExprPtr>& a = e->args;
-        if (a.size() < 3)
-            badArgs(*e, QStringLiteral("DECODE"));
-        exprs(a, s, ctx);
         const bool hasDefault = a.size() % 2 == 0;
         const size_t pairsEnd = hasDefault ? a.size() - 1 : a.size();
         FieldType searchType = a[1]->type;
@@ -1134,20 +1058,20 @@ private:
                 if (a[i]->type != searchType)
                     a[i] = toType(std::move(a[i]), searchType);
         }
-        FieldType resultType = a[2]->type;
+        FieldType resultsType = a[2]->type;
         if (isNullLiteral(*a[2]))
-            resultType = FieldType::String;
-        if (resultType != FieldType::Unknown) {
+            resultsType = FieldType::String;
+        if (resultsType != FieldType::Unknown) {
             for (size_t i = 2; i < pairsEnd; i += 2)
-                a[i] = toType(std::move(a[i]), resultType);
+                a[i] = toType(std::move(a[i]), resultsType);
             if (hasDefault)
-                a.back() = toType(std::move(a.back()), resultType);
+                a.back() = toType(std::move(a.back()), resultsType);
         }
         auto c = newExpr(ExprKind::Case, e->pos);
         c->decode = true;
         c->hasElse = hasDefault;
         c->args = std::move(a);
-        c->type = resultType;
+        c->type = resultsType;
         e = std::move(c);
     }
 

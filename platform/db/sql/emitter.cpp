@@ -1,6 +1,7 @@
 #include "platform/db/sql/emitter.h"
 
 #include "platform/db/sql/diagnostics.h"
+#include "platform/db/sql/function_catalogue.h"
 
 #include <algorithm>
 
@@ -23,6 +24,24 @@ QStringList Emitter::statements(const Statement& st)
 QString Emitter::setOperator(const QString& oracleOp) const
 {
     return oracleOp == QLatin1String("MINUS") ? QStringLiteral("EXCEPT") : oracleOp;
+}
+
+QString Emitter::runtimeFunction(const QString& name, const SourcePos& pos) const
+{
+    const RuntimeFunction* f = findRuntimeFunction(name);
+    if (!f)
+        throwUnsupported(pos, QStringLiteral("função %1 fora do catálogo de funções").arg(name));
+    const DialectProvision& p = f->in(dialect());
+    switch (p.how) {
+    case Provision::Registered:
+        return name;
+    case Provision::Builtin:
+        return p.builtin ? QString::fromLatin1(p.builtin) : name;
+    case Provision::Helper:
+    case Provision::Absent:
+        break;
+    }
+    throwUnsupported(pos, QStringLiteral("função %1 sem equivalente neste banco de dados").arg(name));
 }
 
 QString Emitter::quote(const QString& ident) const
@@ -273,7 +292,7 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Binary:
         return chain(e);
     case ExprKind::Call: {
-        const QString name = e.quotedName ? quote(e.text) : runtimeFunction(e.text);
+        const QString name = e.quotedName ? quote(e.text) : runtimeFunction(e.text, e.pos);
         QStringList args;
         for (const ExprPtr& a : e.args)
             args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
@@ -451,11 +470,12 @@ QString Emitter::chain(const Expr& e)
 }
 
 // Runtime functions whose arguments can be split into nested calls of the same function
-// without changing the result: a target caps the number of arguments (SQLite at 127).
+// without changing the result (the catalogue says which): a target caps the number of
+// arguments (SQLite at 127).
 bool Emitter::isRegroupable(const QString& runtimeName)
 {
-    return runtimeName == QLatin1String("ora_concat") || runtimeName == QLatin1String("coalesce")
-           || runtimeName == QLatin1String("ora_greatest") || runtimeName == QLatin1String("ora_least");
+    const RuntimeFunction* f = findRuntimeFunction(runtimeName);
+    return f && f->nests;
 }
 
 QString Emitter::regroupedCall(const QString& name, QStringList args) const
@@ -502,13 +522,6 @@ QString PostgresEmitter::parameterMarker(int index) const
 QString PostgresEmitter::innerJoinSeparator() const
 {
     return QStringLiteral(" CROSS JOIN ");
-}
-
-QString PostgresEmitter::runtimeFunction(const QString& name) const
-{
-    if (name == QLatin1String("char"))
-        return QStringLiteral("ora_chr");
-    return name;
 }
 
 // A parameter joined into a text keeps the type it is bound with (the runtime's text

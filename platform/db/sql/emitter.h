@@ -5,6 +5,7 @@
 // two targets.
 
 #include "platform/db/sql/ast.h"
+#include "platform/db/sql/translator.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,8 @@ protected:
     // Separator between FROM items that are joined by the WHERE clause. It must bind at
     // least as tightly as the LEFT JOINs that follow, so their ON sees every item before.
     virtual QString innerJoinSeparator() const = 0;
-    // Name of a runtime function (ora_* and the target's own) in the target.
-    virtual QString runtimeFunction(const QString& name) const { return name; }
+    // The dialect printed: how it spells runtime functions is the function catalogue's.
+    virtual Dialect dialect() const = 0;
     // Calling a server procedure as a statement of its own.
     virtual QString procedureCall(const QString& quotedName, const QString& args) const = 0;
     // A statement that does nothing (SET ROLE on a target without Oracle roles).
@@ -41,6 +42,10 @@ protected:
     virtual QString runtimeArgument(const QString& function, const Expr& arg);
     // Whether a derived table in FROM must be named (Oracle lets it go unnamed).
     virtual bool derivedTablesNeedAlias() const { return false; }
+
+    // Name of a runtime function (ora_* and the target's own) in the target. A function
+    // the target lacks is refused (Unsupported) at `pos`.
+    QString runtimeFunction(const QString& name, const SourcePos& pos = {}) const;
 
     QString quote(const QString& ident) const;
     QString literal(const QString& text) const;
@@ -73,6 +78,7 @@ private:
 
 class SqliteEmitter final : public Emitter {
 protected:
+    Dialect dialect() const override { return Dialect::SQLite; }
     QString parameterMarker(int index) const override;
     QString innerJoinSeparator() const override;
     QString procedureCall(const QString& quotedName, const QString& args) const override;
@@ -82,9 +88,9 @@ protected:
 // the ora_* runtime is installed on the database (platform/db/postgres/oracle_runtime.h).
 class PostgresEmitter final : public Emitter {
 protected:
+    Dialect dialect() const override { return Dialect::PostgreSQL; }
     QString parameterMarker(int index) const override;
     QString innerJoinSeparator() const override;
-    QString runtimeFunction(const QString& name) const override;
     QString procedureCall(const QString& quotedName, const QString& args) const override;
     QString runtimeArgument(const QString& function, const Expr& arg) override;
     QString nullSafeEquals(const QString& a, const QString& b) const override;

@@ -3,6 +3,7 @@
 
 #include "platform/db/sqlite/oracle_functions_internal.h"
 #include "platform/db/sqlite/session_state.h"
+#include "platform/db/sql/function_catalogue.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,9 +14,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -742,46 +745,56 @@ void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-struct FunctionSpec {
-    const char* name;
-    int minArgs;
-    int maxArgs;   // -1: any number
-    Fn fn;
-    bool sessionDependent;  // reads the session's state: not deterministic across statements
+// How a function's results depend on more than its arguments.
+enum class Purity {
+    Pure,     // the arguments alone
+    Session,  // the session's NLS settings too (numbers given as text, date formats)
+    Volatile, // the clock, the user, an error raised on purpose
 };
 
-const FunctionSpec kFunctions[] = {
-    {"ora_concat", 0, -1, fnConcat, false},
-    {"ora_num_text", 1, 1, fnNumText, false},
-    {"ora_date_text", 1, 1, fnDateText, true},
-    {"ora_to_char_num", 1, 2, fnToCharNum, true},
-    {"ora_to_char_date", 1, 2, fnToCharDate, true},
-    {"ora_to_char_text", 1, 1, fnToCharText, false},
-    {"ora_to_date", 1, 2, fnToDate, true},
-    {"ora_to_number", 1, 2, fnToNumber, true},
-    {"ora_trunc_date", 1, 2, fnDateUnit<truncDate>, true},
-    {"ora_round_date", 1, 2, fnDateUnit<roundDate>, true},
-    {"ora_trunc_num", 1, 2, fnNumberDigits<truncNumber>, true},
-    {"ora_round_num", 1, 2, fnNumberDigits<roundNumber>, true},
-    {"ora_div", 2, 2, fnDiv, true},
-    {"ora_mod", 2, 2, fnMod, true},
-    {"ora_substr", 2, 3, fnSubstr, true},
-    {"ora_instr", 2, 4, fnInstr, true},
-    {"ora_length", 1, 1, fnLength, false},
-    {"ora_upper", 1, 1, fnUpper, false},
-    {"ora_lower", 1, 1, fnLower, false},
-    {"ora_initcap", 1, 1, fnInitcap, false},
-    {"ora_ltrim", 1, 2, fnTrim<TrimSide::Left>, false},
-    {"ora_rtrim", 1, 2, fnTrim<TrimSide::Right>, false},
-    {"ora_trim", 1, 2, fnTrim<TrimSide::Both>, false},
-    {"ora_lpad", 2, 3, fnPad<true>, true},
-    {"ora_rpad", 2, 3, fnPad<false>, true},
-    {"ora_replace", 2, 3, fnReplace, false},
-    {"ora_add_months", 2, 2, fnAddMonths, true},
-    {"ora_last_day", 1, 1, fnLastDay, true},
-    {"ora_months_between", 2, 2, fnMonthsBetween, true},
-    {"ora_greatest", 1, -1, fnExtreme<true>, true},
-    {"ora_least", 1, -1, fnExtreme<false>, true},
+// The SQLite implementations of the runtime functions; which exist and how many arguments
+// each takes is the function catalogue's (platform/db/sql/function_catalogue.h).
+struct Implementation {
+    const char* name;
+    Fn fn;
+    Purity purity;
+};
+
+const Implementation kImplementations[] = {
+    {"ora_concat", fnConcat, Purity::Pure},
+    {"ora_num_text", fnNumText, Purity::Pure},
+    {"ora_date_text", fnDateText, Purity::Session},
+    {"ora_to_char_num", fnToCharNum, Purity::Session},
+    {"ora_to_char_date", fnToCharDate, Purity::Session},
+    {"ora_to_char_text", fnToCharText, Purity::Pure},
+    {"ora_to_date", fnToDate, Purity::Session},
+    {"ora_to_number", fnToNumber, Purity::Session},
+    {"ora_trunc_date", fnDateUnit<truncDate>, Purity::Session},
+    {"ora_round_date", fnDateUnit<roundDate>, Purity::Session},
+    {"ora_trunc_num", fnNumberDigits<truncNumber>, Purity::Session},
+    {"ora_round_num", fnNumberDigits<roundNumber>, Purity::Session},
+    {"ora_div", fnDiv, Purity::Session},
+    {"ora_mod", fnMod, Purity::Session},
+    {"ora_substr", fnSubstr, Purity::Session},
+    {"ora_instr", fnInstr, Purity::Session},
+    {"ora_length", fnLength, Purity::Pure},
+    {"ora_upper", fnUpper, Purity::Pure},
+    {"ora_lower", fnLower, Purity::Pure},
+    {"ora_initcap", fnInitcap, Purity::Pure},
+    {"ora_ltrim", fnTrim<TrimSide::Left>, Purity::Pure},
+    {"ora_rtrim", fnTrim<TrimSide::Right>, Purity::Pure},
+    {"ora_trim", fnTrim<TrimSide::Both>, Purity::Pure},
+    {"ora_lpad", fnPad<true>, Purity::Session},
+    {"ora_rpad", fnPad<false>, Purity::Session},
+    {"ora_replace", fnReplace, Purity::Pure},
+    {"ora_add_months", fnAddMonths, Purity::Session},
+    {"ora_last_day", fnLastDay, Purity::Session},
+    {"ora_months_between", fnMonthsBetween, Purity::Session},
+    {"ora_greatest", fnExtreme<true>, Purity::Session},
+    {"ora_least", fnExtreme<false>, Purity::Session},
+    {"ora_sysdate", fnSysdate, Purity::Volatile},
+    {"ora_raise", fnRaise, Purity::Volatile},
+    {"ora_user", fnUser, Purity::Volatile},  // its user data is the connection's anchor
 };
 
 std::atomic<std::uint64_t> nextRegistrationId{1};
@@ -792,39 +805,69 @@ void check(int rc, sqlite3* db, const char* name)
         throw std::runtime_error(std::string("cannot register ") + name + ": " + sqlite3_errmsg(db));
 }
 
+const Implementation* implementation(const char* name)
+{
+    for (const Implementation& i : kImplementations)
+        if (std::strcmp(i.name, name) == 0)
+            return &i;
+    return nullptr;
+}
+
+// Registers one runtime function under every arity the catalogue gives it.
+void registerFunction(sqlite3* db, const sql::RuntimeFunction& f, const Implementation& impl, void* userData,
+                      void (*destroy)(void*))
+{
+    // Functions that read the session's NLS settings (numbers given as text, date formats)
+    // give the same result for the same arguments within one statement, since the settings
+    // only change between statements. Declaring them deterministic lets the planner factor
+    // out calls on bind values (ora_to_number(?1)) and push conditions into views; DIRECTONLY
+    // keeps them out of indexes, views and triggers, where a later NLS change would make a
+    // stored result stale.
+    const int flags = SQLITE_UTF8
+                      | (impl.purity == Purity::Volatile ? 0 : SQLITE_DETERMINISTIC)
+                      | (impl.purity == Purity::Session ? SQLITE_DIRECTONLY : 0);
+    if (destroy && f.maxArgs != f.minArgs)
+        throw std::logic_error(std::string("one owner of user data per registration: ") + f.name);
+    if (f.maxArgs == sql::kVariadic) {
+        check(sqlite3_create_function_v2(db, f.name, -1, flags, userData, impl.fn, nullptr, nullptr, destroy), db, f.name);
+        return;
+    }
+    for (int n = f.minArgs; n <= f.maxArgs; ++n)
+        check(sqlite3_create_function_v2(db, f.name, n, flags, userData, impl.fn, nullptr, nullptr, destroy), db, f.name);
+}
+
 }  // namespace
 
 void installOracleFunctions(sqlite3* db, SessionState* state)
 {
-    for (const FunctionSpec& f : kFunctions) {
-        // Functions that read the session's NLS settings (numbers given as text, date formats)
-        // give the same result for the same arguments within one statement, since the settings
-        // only change between statements. Declaring them deterministic lets the planner factor
-        // out calls on bind values (ora_to_number(?1)) and push conditions into views; DIRECTONLY
-        // keeps them out of indexes, views and triggers, where a later NLS change would make a
-        // stored result stale.
-        const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | (f.sessionDependent ? SQLITE_DIRECTONLY : 0);
-        if (f.maxArgs < 0) {
-            check(sqlite3_create_function_v2(db, f.name, -1, flags, state, f.fn, nullptr, nullptr, nullptr), db, f.name);
+    // Every function the catalogue says this runtime registers has its implementation here,
+    // and no implementation is left out of the catalogue.
+    const sql::RuntimeFunction* user = nullptr;
+    size_t registered = 0;
+    for (const sql::RuntimeFunction& f : sql::runtimeFunctions()) {
+        if (f.sqlite.how != sql::Provision::Registered)
             continue;
-        }
-        for (int n = f.minArgs; n <= f.maxArgs; ++n)
-            check(sqlite3_create_function_v2(db, f.name, n, flags, state, f.fn, nullptr, nullptr, nullptr), db, f.name);
+        const Implementation* impl = implementation(f.name);
+        if (!impl)
+            throw std::logic_error(std::string("no SQLite implementation of the runtime function ") + f.name);
+        ++registered;
+        if (impl->fn == fnUser)
+            user = &f;
+        else
+            registerFunction(db, f, *impl, state, nullptr);
     }
-    check(sqlite3_create_function_v2(db, "ora_sysdate", 0, SQLITE_UTF8, state, fnSysdate, nullptr, nullptr, nullptr),
-          db, "ora_sysdate");
-    check(sqlite3_create_function_v2(db, "ora_raise", 2, SQLITE_UTF8, state, fnRaise, nullptr, nullptr, nullptr), db,
-          "ora_raise");
+    if (registered != std::size(kImplementations) || !user)
+        throw std::logic_error("the SQLite runtime implements functions the function catalogue does not list");
 
     const std::uint64_t id = nextRegistrationId++;
     {
         std::lock_guard lock(registryMutex());
         registry()[db] = Registration{state, id};
     }
+    // ora_user owns the connection's anchor: SQLite destroys it when the connection closes
+    // (and itself if the registration fails).
     auto* anchor = new Anchor{db, state, id};
-    // SQLite calls destroyAnchor itself if the registration fails.
-    check(sqlite3_create_function_v2(db, "ora_user", 0, SQLITE_UTF8, anchor, fnUser, nullptr, nullptr, destroyAnchor),
-          db, "ora_user");
+    registerFunction(db, *user, *implementation(user->name), anchor, destroyAnchor);
 }
 
 SessionState* sessionState(sqlite3* db)

@@ -162,6 +162,25 @@ const std::vector<RunCase>& runCases()
         {"Nvl2AndCoalesce", "SELECT NVL2(OBSERVACAO, 'tem', 'nao'), COALESCE(OBSERVACAO, PLACA_VEICULO, '-') FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ROMANEIO R\n"
                             " WHERE P.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO ORDER BY P.SEQUENCIAL_PEDIDO",
          {}, {"tem|urgente", "nao|XYZ9999"}},
+        // Every function the translator knows runs here on both engines.
+        {"TextFunctions",
+         "SELECT INSTR('banana', 'an', 1, 2), LOWER('ÁGUA'), INITCAP('ana maria-souza'), LPAD('7', 3, '0'), RPAD('ab', 4, '*'),\n"
+         "       RTRIM('xyxx', 'x'), REPLACE('a-b-c', '-'), CONCAT('ab', 15), CHR(65) FROM DUAL",
+         {}, {"4|água|Ana Maria-Souza|007|ab**|xy|abc|ab15|A"}},
+        {"NumberFunctions",
+         "SELECT CEIL(1.2), FLOOR(-1.2), SIGN(-3), SQRT(16), POWER(2, 10), NULLIF(1, 1), NULLIF(2, 1), GREATEST(3, 7, 5),\n"
+         "       LEAST('b', 'a') FROM DUAL",
+         {}, {"2|-2|-1|4|1024|NULL|2|7|a"}},
+        {"SumAvgAndRanks",
+         "SELECT SEQUENCIAL_PEDIDO, SUM(SEQUENCIAL_PEDIDO) OVER () S, AVG(SEQUENCIAL_PEDIDO) OVER () A,\n"
+         "       RANK() OVER (ORDER BY NVL2(SEQUENCIAL_ROMANEIO, 1, 2)) R, DENSE_RANK() OVER (ORDER BY NVL2(SEQUENCIAL_ROMANEIO, 1, 2)) D\n"
+         "  FROM KORVO_VEN.PEDIDO ORDER BY 1",
+         {}, {"99|300|100|1|1", "100|300|100|1|1", "101|300|100|3|2"}},
+        {"DateFunctions",
+         "SELECT TO_CHAR(ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1), 'DD/MM/YYYY'),\n"
+         "       TO_CHAR(LAST_DAY(TO_DATE('10/02/2023', 'DD/MM/YYYY')), 'DD/MM/YYYY'),\n"
+         "       MONTHS_BETWEEN(TO_DATE('15/03/2024', 'DD/MM/YYYY'), TO_DATE('15/01/2024', 'DD/MM/YYYY')) FROM DUAL",
+         {}, {"29/02/2024|28/02/2023|2"}},
     };
     return cases;
 }

@@ -1,0 +1,218 @@
+// The function catalogue against what is really there: the functions each runtime registers
+// on a live connection are the ones the catalogue says it registers, with the same arities;
+// every runtime function the lowering names exists on both targets; and every Oracle
+// function the catalogue knows is run on both engines by the execution cases.
+
+#include "translator_fixture.h"
+
+#include "platform/db/postgres/oracle_runtime.h"
+#include "platform/db/postgres/postgres_driver.h"
+#include "platform/db/sql/function_catalogue.h"
+#include "platform/db/sqlite/session_state.h"
+#include "tests/support/postgres_server.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using namespace platform::db::sql;
+
+namespace {
+
+QString describe(const QSet<QString>& s)
+{
+    QStringList l(s.begin(), s.end());
+    l.sort();
+    return l.join(QStringLiteral(", "));
+}
+
+// Arities as the SQLite registration shows them: "name/n" per accepted count, "name/*"
+// for any count.
+QSet<QString> sqliteArities(const RuntimeFunction& f, const QString& name)
+{
+    QSet<QString> out;
+    if (f.maxArgs == kVariadic) {
+        out.insert(name + QStringLiteral("/*"));
+        return out;
+    }
+    for (int n = f.minArgs; n <= f.maxArgs; ++n)
+        out.insert(name + u'/' + QString::number(n));
+    return out;
+}
+
+// Arities as the server's catalog shows them: "name/n" per overload, "name/n+" for a
+// VARIADIC one taking n or more.
+QSet<QString> postgresArities(const RuntimeFunction& f)
+{
+    QSet<QString> out;
+    const QString name = QString::fromLatin1(f.name);
+    if (f.maxArgs == kVariadic) {
+        out.insert(name + u'/' + QString::number(f.minArgs) + u'+');
+        return out;
+    }
+    for (int n = f.minArgs; n <= f.maxArgs; ++n)
+        out.insert(name + u'/' + QString::number(n));
+    return out;
+}
+
+// The ora_* functions defined on an SQLite connection, as "name/narg".
+QSet<QString> registeredOnSqlite(sqlite3* db, const char* pattern)
+{
+    QSet<QString> out;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QByteArrayLiteral("SELECT name, narg FROM pragma_function_list WHERE name LIKE '") + pattern
+                           + QByteArrayLiteral("' ESCAPE '\\'");
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        const int narg = sqlite3_column_int(stmt, 1);
+        out.insert(name + u'/' + (narg < 0 ? QStringLiteral("*") : QString::number(narg)));
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+class SqliteRuntime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(sqlite3_open(":memory:", &db_), SQLITE_OK);
+        platform::db::sqlite::installOracleFunctions(db_, &state_);
+    }
+    void TearDown() override { sqlite3_close(db_); }
+
+    sqlite3* db_ = nullptr;
+    platform::db::sqlite::SessionState state_;
+};
+
+TEST_F(SqliteRuntime, RegistersExactlyTheCataloguesFunctions)
+{
+    QSet<QString> expected;
+    for (const RuntimeFunction& f : runtimeFunctions())
+        if (f.sqlite.how == Provision::Registered)
+            expected.unite(sqliteArities(f, QString::fromLatin1(f.name)));
+    const QSet<QString> registered = registeredOnSqlite(db_, "ora\\_%");
+    EXPECT_EQ(describe(registered - expected), QString()) << "registered but not in the catalogue";
+    EXPECT_EQ(describe(expected - registered), QString()) << "in the catalogue but not registered";
+}
+
+// The target's own functions the lowering calls exist in the SQLite library we link (math
+// functions are a compile-time option there), under the spelling the catalogue gives.
+TEST_F(SqliteRuntime, HasTheBuiltinsTheCatalogueCounts)
+{
+    const QSet<QString> all = registeredOnSqlite(db_, "%");
+    for (const RuntimeFunction& f : runtimeFunctions()) {
+        if (f.sqlite.how != Provision::Builtin)
+            continue;
+        const QString spelling = QString::fromLatin1(f.sqlite.builtin ? f.sqlite.builtin : f.name);
+        const QSet<QString> wanted = sqliteArities(f, spelling);
+        // A variadic builtin of the library accepts the catalogue's fixed counts as well.
+        QSet<QString> missing;
+        for (const QString& w : wanted)
+            if (!all.contains(w) && !all.contains(spelling + QStringLiteral("/*")))
+                missing.insert(w);
+        EXPECT_TRUE(missing.isEmpty()) << f.name << " lacks " << describe(missing).toStdString();
+    }
+}
+
+TEST(PostgresRuntime, InstallsExactlyTheCataloguesFunctions)
+{
+    KORVO_REQUIRE_POSTGRES();
+    korvo_test::PostgresDatabase database;
+    platform::db::postgres::PostgresConnection conn(database.params());
+    platform::db::postgres::installOracleRuntime(conn);
+
+    QSet<QString> expected;
+    QHash<QString, QString> expectedResult;
+    for (const RuntimeFunction& f : runtimeFunctions()) {
+        const Provision how = f.postgres.how;
+        if (how != Provision::Registered && how != Provision::Helper)
+            continue;
+        expected.unite(postgresArities(f));
+        switch (f.result) {
+        case ResultRule::Text: expectedResult.insert(QString::fromLatin1(f.name), QStringLiteral("text")); break;
+        case ResultRule::Number:
+        case ResultRule::Date: expectedResult.insert(QString::fromLatin1(f.name), QStringLiteral("double precision")); break;
+        case ResultRule::LikeArguments: expectedResult.insert(QString::fromLatin1(f.name), QStringLiteral("anycompatible")); break;
+        case ResultRule::Any: break;
+        }
+    }
+
+    QSet<QString> installed;
+    QStringList wrongResults;
+    auto cur = conn.query(QStringLiteral("SELECT p.proname::text, p.pronargs::int, (p.provariadic <> 0)::int,\n"
+                                         "       format_type(p.prorettype, NULL)\n"
+                                         "FROM pg_proc p\n"
+                                         "WHERE p.pronamespace = current_schema()::regnamespace AND p.proname LIKE 'ora\\_%'"),
+                          {}, {});
+    std::vector<platform::db::Value> row;
+    while (cur->fetch(row)) {
+        const QString name = row[0].asString();
+        const QString arity = QString::number(static_cast<int>(row[1].asInteger())) + (row[2].asInteger() != 0 ? QStringLiteral("+") : QString());
+        installed.insert(name + u'/' + arity);
+        const QString result = row[3].asString();
+        if (expectedResult.contains(name) && expectedResult.value(name) != result)
+            wrongResults << name + QStringLiteral(" returns ") + result;
+    }
+    EXPECT_EQ(describe(installed - expected), QString()) << "installed but not in the catalogue";
+    EXPECT_EQ(describe(expected - installed), QString()) << "in the catalogue but not installed";
+    EXPECT_TRUE(wrongResults.isEmpty()) << wrongResults.join(u'\n').toStdString();
+}
+
+// What the lowering may call is there on both targets, and takes the arguments each Oracle
+// function hands it.
+TEST(FunctionCatalogue, EveryLoweringTargetExistsOnBothTargets)
+{
+    const auto available = [](const RuntimeFunction& f, Dialect d) {
+        const Provision how = f.in(d).how;
+        return how == Provision::Registered || how == Provision::Builtin;
+    };
+    for (const OracleFunction& o : oracleFunctions()) {
+        // TO_CHAR of a text has no format: its target takes the one-argument form only.
+        const struct {
+            const char* name;
+            int minArgs, maxArgs;
+        } targets[] = {{o.target, o.minArgs, o.maxArgs}, {o.onDate, o.minArgs, o.maxArgs}, {o.onText, 1, 1}};
+        for (const auto& t : targets) {
+            if (!t.name)
+                continue;
+            const RuntimeFunction* f = findRuntimeFunction(QString::fromLatin1(t.name));
+            ASSERT_NE(f, nullptr) << o.name << " lowers to " << t.name << ", which is no runtime function";
+            EXPECT_TRUE(available(*f, Dialect::SQLite) && available(*f, Dialect::PostgreSQL)) << t.name;
+            EXPECT_TRUE(f->acceptsArgs(t.minArgs)) << o.name << " -> " << t.name;
+            if (t.maxArgs != kVariadic) {
+                EXPECT_TRUE(f->acceptsArgs(t.maxArgs)) << o.name << " -> " << t.name;
+            }
+        }
+        EXPECT_EQ(findOracleFunction(QString::fromLatin1(o.name)), &o);
+        EXPECT_EQ(QString::fromLatin1(o.name), QString::fromLatin1(o.name).toUpper());
+    }
+    // Conversions the lowering writes of its own.
+    for (const char* name : {"ora_num_text", "ora_date_text", "ora_to_number", "ora_to_date", "ora_div", "ora_concat",
+                             "ora_user", "ora_sysdate"}) {
+        const RuntimeFunction* f = findRuntimeFunction(QString::fromLatin1(name));
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_TRUE(available(*f, Dialect::SQLite) && available(*f, Dialect::PostgreSQL)) << name;
+    }
+}
+
+// The execution cases run on both engines: together they call every Oracle function the
+// catalogue knows, so each lowering is proven against Oracle's rows on both.
+TEST(FunctionCatalogue, EveryOracleFunctionHasAnExecutionCase)
+{
+    QSet<QString> called;
+    static const QRegularExpression call(QStringLiteral("\\b([A-Za-z_][A-Za-z_0-9]*)\\s*\\("));
+    for (const translator_test::RunCase& c : translator_test::runCases())
+        for (auto it = call.globalMatch(QString::fromUtf8(c.oracle)); it.hasNext();)
+            called.insert(it.next().captured(1).toUpper());
+    QSet<QString> missing;
+    for (const OracleFunction& o : oracleFunctions())
+        if (!called.contains(QString::fromLatin1(o.name)))
+            missing.insert(QString::fromLatin1(o.name));
+    EXPECT_EQ(describe(missing), QString());
+}
+
+}  // namespace
