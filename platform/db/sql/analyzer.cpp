@@ -3,6 +3,7 @@
 #include "platform/db/sql/diagnostics.h"
 #include "platform/db/sql/function_catalogue.h"
 #include "platform/db/sql/parser.h"
+#include "platform/db/sql/tree_walker.h"
 
 #include <QHash>
 #include <QSet>
@@ -227,6 +228,14 @@ bool isNumberFormat(const QString& fmt)
     return f.contains(u'9') || f.contains(u'0');
 }
 
+const ColumnInfo* findColumn(const FromItem& f, const QString& name)
+{
+    for (const ColumnInfo& c : f.columns)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
 struct Scope {
     const Scope* parent = nullptr;
     std::vector<const FromItem*> items;
@@ -239,9 +248,14 @@ struct Ctx {
     bool sawOuter = false;      // set when a (+) column was met
 };
 
-class Analyzer {
+// ---- pass 1: names ---------------------------------------------------------------------
+// Resolves tables against the catalog and columns against their FROM items, expands *,
+// names the result columns, types what names and literals denote, checks the (+) markers
+// where they stand and each function call against the function catalogue (known, arity,
+// DISTINCT and OVER). Nothing is converted or lowered yet.
+class NameResolver {
 public:
-    Analyzer(const Catalog& catalog, const BindTypes& bindTypes) : catalog_(catalog), bindTypes_(bindTypes) {}
+    NameResolver(const Catalog& catalog, const BindTypes& bindTypes) : catalog_(catalog), bindTypes_(bindTypes) {}
 
     void statement(Statement& st)
     {
@@ -265,13 +279,9 @@ public:
                     st.columnPos.push_back(st.table->pos);
                 }
             }
-            std::vector<FieldType> types;
-            for (size_t i = 0; i < st.columns.size(); ++i) {
-                const ColumnInfo* c = findColumn(*st.table, st.columns[i]);
-                if (!c)
+            for (size_t i = 0; i < st.columns.size(); ++i)
+                if (!findColumn(*st.table, st.columns[i]))
                     throwOracle(st.columnPos[i], QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(st.columns[i]));
-                types.push_back(c->type);
-            }
             if (st.kind == Statement::Kind::Insert && st.query) {
                 query(*st.query, nullptr);
                 if (st.query->columns.size() != st.columns.size())
@@ -284,7 +294,6 @@ public:
                 for (size_t i = 0; i < st.values.size(); ++i) {
                     Ctx ctx;
                     expr(st.values[i], vs, ctx);
-                    st.values[i] = toType(std::move(st.values[i]), types[i]);
                 }
             }
             break;
@@ -319,14 +328,6 @@ private:
         for (const CatalogColumn& c : *cols)
             f.columns.push_back({c.name, c.type});
         f.physical = catalog_.physicalName(f.schema, f.name);
-    }
-
-    static const ColumnInfo* findColumn(const FromItem& f, const QString& name)
-    {
-        for (const ColumnInfo& c : f.columns)
-            if (c.name == name)
-                return &c;
-        return nullptr;
     }
 
     void fromItem(FromItem& f, std::vector<const FromItem*>& leaves, const Scope* parent)
@@ -410,7 +411,7 @@ private:
             if (ctx.sawOuter) {
                 if (hasJoin)
                     throwOracle(c.where->pos, QStringLiteral("ORA-25156: a sintaxe de junção antiga não pode ser usada com novas junções"));
-                planOuterJoins(c, scope);
+                c.outerMarks = true;
             }
         }
         for (ExprPtr& g : c.groupBy) {
@@ -421,7 +422,8 @@ private:
             Ctx ctx;
             expr(c.having, scope, ctx);
         }
-        for (SelectItem& it : c.items) {
+        for (size_t index = 0; index < c.items.size(); ++index) {
+            SelectItem& it = c.items[index];
             if (it.star) {
                 const FromItem* only = nullptr;
                 if (!it.starQualifier.empty()) {
@@ -461,104 +463,12 @@ private:
                 name = it.expr->kind == ExprKind::Column ? it.expr->column : oracleExpressionName(it.sourceText);
             SelectCore::Output o;
             o.expr = it.expr.get();
+            o.item = static_cast<int>(index);
             o.name = name;
             c.resultColumns.push_back({name, it.expr->type});
             c.outputs.push_back(std::move(o));
         }
         return scope;
-    }
-
-    // ---- (+) outer joins -------------------------------------------------------------
-    static void forEachColumn(Expr& e, const std::function<void(Expr&)>& fn);
-    static void forEachColumn(Query& q, const std::function<void(Expr&)>& fn);
-
-    void planOuterJoins(SelectCore& c, const Scope& scope)
-    {
-        std::vector<ExprPtr> conjuncts;
-        std::function<void(ExprPtr&)> split = [&](ExprPtr& e) {
-            if (e->kind == ExprKind::Binary && e->text == QLatin1String("AND")) {
-                for (ExprPtr& a : e->args)
-                    split(a);
-            } else {
-                conjuncts.push_back(std::move(e));
-            }
-        };
-        split(c.where);
-        c.where.reset();
-
-        const QSet<const FromItem*> local(scope.items.begin(), scope.items.end());
-        QHash<const FromItem*, QSet<const FromItem*>> deps;
-        std::map<const FromItem*, std::vector<ExprPtr>> ons;
-        for (ExprPtr& conj : conjuncts) {
-            QSet<const FromItem*> outer, plain;
-            const Expr* firstOuter = nullptr;
-            // (+) markers of this level only: those inside subqueries belong to them.
-            std::function<void(Expr&)> walk = [&](Expr& e) {
-                if (e.kind == ExprKind::Column && e.source) {
-                    if (e.outerJoin) {
-                        outer.insert(e.source);
-                        if (!firstOuter)
-                            firstOuter = &e;
-                    } else if (local.contains(e.source)) {
-                        plain.insert(e.source);
-                    }
-                }
-                for (ExprPtr& a : e.args)
-                    if (a)
-                        walk(*a);
-                if (e.sub)
-                    forEachColumn(*e.sub, [&](Expr& inner) {
-                        if (inner.source && local.contains(inner.source))
-                            plain.insert(inner.source);
-                    });
-                if (e.over) {
-                    for (ExprPtr& p : e.over->partitionBy)
-                        walk(*p);
-                    for (auto& o : e.over->orderBy)
-                        walk(*o.expr);
-                }
-            };
-            walk(*conj);
-            if (outer.isEmpty()) {
-                c.whereRest.push_back(std::move(conj));
-                continue;
-            }
-            if (outer.size() > 1)
-                throwOracle(conj->pos, QStringLiteral("ORA-01468: um predicado pode referenciar apenas uma tabela com junção externa"));
-            const FromItem* b = *outer.begin();
-            if (plain.contains(b))
-                throwOracle(firstOuter->pos, QStringLiteral("ORA-01416: a tabela %1 não pode ter junção externa consigo mesma").arg(b->alias));
-            deps[b].unite(plain);
-            ons[b].push_back(std::move(conj));
-        }
-
-        // Inner items keep their written order; outer-joined items follow, each after
-        // every item its ON refers to.
-        for (const FromItem* f : scope.items)
-            if (!ons.contains(f))
-                c.innerItems.push_back(f);
-        QSet<const FromItem*> placed(c.innerItems.begin(), c.innerItems.end());
-        std::vector<const FromItem*> pending;
-        for (const FromItem* f : scope.items)
-            if (ons.contains(f))
-                pending.push_back(f);
-        while (!pending.empty()) {
-            auto it = std::find_if(pending.begin(), pending.end(), [&](const FromItem* f) {
-                for (const FromItem* d : deps.value(f))
-                    if (!placed.contains(d))
-                        return false;
-                return true;
-            });
-            if (it == pending.end())
-                throwOracle((*pending.front()).pos, QStringLiteral("ORA-01416: duas tabelas não podem ser externamente unidas uma à outra"));
-            const FromItem* f = *it;
-            pending.erase(it);
-            placed.insert(f);
-            c.leftJoins.push_back({f, std::move(ons[f])});
-        }
-        if (c.innerItems.empty())
-            throwOracle(c.pos, QStringLiteral("ORA-01416: duas tabelas não podem ser externamente unidas uma à outra"));
-        c.planned = true;
     }
 
     // ---- expressions -----------------------------------------------------------------
@@ -668,27 +578,20 @@ private:
         case ExprKind::TextAsPeer: return;  // already analysed
         case ExprKind::Column: resolveColumn(e, s, ctx); return;
         case ExprKind::SysFunc:
-            if (e->text == QLatin1String("USER"))
-                e = runtimeCall(QStringLiteral("ora_user"), {}, FieldType::String, e->pos);
-            else
-                e = runtimeCall(QStringLiteral("ora_sysdate"), {}, FieldType::DateTime, e->pos);
+            e->type = e->text == QLatin1String("USER") ? FieldType::String : FieldType::DateTime;
             return;
-        case ExprKind::Unary: {
-            expr(e->args[0], s, ctx);
-            if (e->text == QLatin1String("NOT"))
-                return;
-            if (isText(e->args[0]->type))
-                e->args[0] = toNumber(std::move(e->args[0]));
-            e->type = e->args[0]->type == FieldType::Unknown ? FieldType::Unknown : FieldType::Float;
+        case ExprKind::Unary: expr(e->args[0], s, ctx); return;
+        case ExprKind::Binary: {
+            Ctx inner = ctx;
+            if (e->text == QLatin1String("OR"))
+                inner.underOr = true;
+            exprs(e->args, s, inner);
+            ctx.sawOuter |= inner.sawOuter;
             return;
         }
-        case ExprKind::Binary: binary(e, s, ctx); return;
-        case ExprKind::Case: caseExpr(*e, s, ctx); return;
-        case ExprKind::Between: {
-            exprs(e->args, s, ctx);
-            coerceAgainst(e->args[0], {&e->args[1], &e->args[2]});
-            return;
-        }
+        case ExprKind::Case:
+        case ExprKind::Between:
+        case ExprKind::Like: exprs(e->args, s, ctx); return;
         case ExprKind::In: {
             Ctx inner = ctx;
             inner.underIn = true;
@@ -698,21 +601,7 @@ private:
                 query(*e->sub, &s);
                 if (e->sub->columns.size() != 1)
                     throwUnsupported(e->pos, QStringLiteral("IN com subconsulta de várias colunas"));
-                const FieldType ts = e->sub->columns[0].type;
-                if ((isText(e->args[0]->type) || e->args[0]->kind == ExprKind::Bind) && isNum(ts))
-                    e->args[0] = toNumber(std::move(e->args[0]));
-            } else {
-                std::vector<ExprPtr*> others;
-                for (size_t i = 1; i < e->args.size(); ++i)
-                    others.push_back(&e->args[i]);
-                coerceAgainst(e->args[0], others);
             }
-            return;
-        }
-        case ExprKind::Like: {
-            exprs(e->args, s, ctx);
-            for (ExprPtr& a : e->args)
-                a = toText(std::move(a));
             return;
         }
         case ExprKind::IsNull: expr(e->args[0], s, ctx); return;
@@ -727,26 +616,186 @@ private:
         }
     }
 
-    void binary(ExprPtr& e, const Scope& s, Ctx& ctx)
+    [[noreturn]] void badArgs(const Expr& e, const QString& fn) const
     {
-        const QString& op = e->text;
-        if (op == QLatin1String("AND") || op == QLatin1String("OR")) {
-            Ctx inner = ctx;
-            if (op == QLatin1String("OR"))
-                inner.underOr = true;
-            exprs(e->args, s, inner);
-            ctx.sawOuter |= inner.sawOuter;
+        throwOracle(e.pos, QStringLiteral("ORA-00909: número inválido de argumentos: %1").arg(fn));
+    }
+
+    void function(ExprPtr& e, const Scope& s, Ctx& ctx)
+    {
+        const SourcePos pos = e->pos;
+        if (e->parts.size() > 1) {
+            // Server function or package function: a target function named by the
+            // upper-case dotted Oracle name.
+            if (e->over || e->distinct)
+                throwUnsupported(pos, QStringLiteral("OVER/DISTINCT em função do servidor"));
+            exprs(e->args, s, ctx);
+            auto call = newExpr(ExprKind::Call, pos);
+            call->text = dotted(e->parts);
+            call->quotedName = true;
+            call->args = std::move(e->args);
+            call->type = catalog_.functionType(call->text);
+            e = std::move(call);
             return;
         }
-        if (e->args.size() == 2 && e->ops.empty()
-            && (op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
-                || op == QLatin1String("<=") || op == QLatin1String(">="))) {
-            expr(e->args[0], s, ctx);
-            expr(e->args[1], s, ctx);
+        const QString& fn = e->parts[0];
+        const OracleFunction* f = findOracleFunction(fn);
+        if ((e->distinct || e->over) && !(f && f->windowed()))
+            throwUnsupported(pos, QStringLiteral("%1 com DISTINCT ou OVER").arg(fn));
+        if (e->over) {
+            Ctx wctx;
+            exprs(e->over->partitionBy, s, wctx);
+            for (auto& o : e->over->orderBy)
+                expr(o.expr, s, wctx);
+        }
+        // DECODE's arguments are counted before they are resolved, every other function's after.
+        if (f && f->rule == LoweringRule::Decode && !f->acceptsArgs(static_cast<int>(e->args.size())))
+            badArgs(*e, fn);
+        exprs(e->args, s, ctx);
+        if (!f)
+            throwUnsupported(pos, QStringLiteral("função %1").arg(fn));
+        std::vector<ExprPtr>& a = e->args;
+        if (!f->acceptsArgs(static_cast<int>(a.size())))
+            badArgs(*e, fn);
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i]->kind == ExprKind::Star && f->argKind(i) != ArgKind::AnyOrStar)
+                badArgs(*e, fn);
+        if (f->rule == LoweringRule::Ranking && !e->over)
+            throwOracle(pos, QStringLiteral("ORA-30484: especificação de janela ausente para esta função: %1").arg(fn));
+    }
+
+    const Catalog& catalog_;
+    const BindTypes& bindTypes_;
+};
+
+// ---- pass 2: conversions and lowering --------------------------------------------------
+// Children before parents: each expression is typed from its operands, Oracle's implicit
+// conversions are made explicit, and operators and functions become calls of the target's
+// runtime as the function catalogue says. Result columns take the types found here.
+class Lowering final : public TreeWalker {
+protected:
+    void leaveExpression(ExprPtr& e) override
+    {
+        switch (e->kind) {
+        case ExprKind::Number:
+        case ExprKind::String:
+        case ExprKind::Null:
+        case ExprKind::Bind:
+        case ExprKind::Star:
+        case ExprKind::Call:
+        case ExprKind::TextAsPeer:
+        case ExprKind::IsNull:
+        case ExprKind::Exists: return;
+        case ExprKind::Column:
+            // A column of a derived table has the type its query was given in this pass.
+            if (e->source)
+                if (const ColumnInfo* c = findColumn(*e->source, e->column))
+                    e->type = c->type;
+            return;
+        case ExprKind::SysFunc:
+            if (e->text == QLatin1String("USER"))
+                e = runtimeCall(QStringLiteral("ora_user"), {}, FieldType::String, e->pos);
+            else
+                e = runtimeCall(QStringLiteral("ora_sysdate"), {}, FieldType::DateTime, e->pos);
+            return;
+        case ExprKind::Unary:
+            if (e->text == QLatin1String("NOT"))
+                return;
+            if (isText(e->args[0]->type))
+                e->args[0] = toNumber(std::move(e->args[0]));
+            e->type = e->args[0]->type == FieldType::Unknown ? FieldType::Unknown : FieldType::Float;
+            return;
+        case ExprKind::Binary: binary(e); return;
+        case ExprKind::Case: caseExpr(*e); return;
+        case ExprKind::Between: coerceAgainst(e->args[0], {&e->args[1], &e->args[2]}); return;
+        case ExprKind::In: {
+            if (e->sub) {
+                const FieldType ts = e->sub->columns[0].type;
+                if ((isText(e->args[0]->type) || e->args[0]->kind == ExprKind::Bind) && isNum(ts))
+                    e->args[0] = toNumber(std::move(e->args[0]));
+                return;
+            }
+            std::vector<ExprPtr*> others;
+            for (size_t i = 1; i < e->args.size(); ++i)
+                others.push_back(&e->args[i]);
+            coerceAgainst(e->args[0], others);
+            return;
+        }
+        case ExprKind::Like:
+            for (ExprPtr& a : e->args)
+                a = toText(std::move(a));
+            return;
+        case ExprKind::Subquery: e->type = e->sub->columns[0].type; return;
+        case ExprKind::Function: {
+            // Names resolution has checked the call against the catalogue.
+            const OracleFunction* f = findOracleFunction(e->parts[0]);
+            if (f->rule == LoweringRule::Decode)
+                decode(e);
+            else
+                lower(e, *f);
+            return;
+        }
+        }
+    }
+
+    void leaveFromItem(FromItem& f) override
+    {
+        if (f.derived)
+            f.columns = f.derived->columns;
+    }
+
+    void leaveCore(SelectCore& c) override
+    {
+        for (size_t i = 0; i < c.outputs.size(); ++i) {
+            SelectCore::Output& o = c.outputs[i];
+            o.expr = o.owned ? o.owned.get() : c.items[static_cast<size_t>(o.item)].expr.get();
+            c.resultColumns[i].type = o.expr->type;
+        }
+    }
+
+    // Result columns: names of the first branch, the first known type of any branch.
+    void leaveQuery(Query& q) override
+    {
+        q.columns = q.cores.front()->resultColumns;
+        for (size_t i = 1; i < q.cores.size(); ++i) {
+            const auto& rc = q.cores[i]->resultColumns;
+            for (size_t k = 0; k < rc.size() && k < q.columns.size(); ++k)
+                if (q.columns[k].type == FieldType::Unknown)
+                    q.columns[k].type = rc[k].type;
+        }
+        for (OrderItem& oi : q.orderBy)
+            if (oi.aliasOf >= 0)
+                oi.expr->type = q.columns[static_cast<size_t>(oi.aliasOf)].type;
+    }
+
+    // Values written to a table take the types of its columns.
+    void leaveStatement(Statement& st) override
+    {
+        const bool writesValues = st.kind == Statement::Kind::Update || (st.kind == Statement::Kind::Insert && !st.query);
+        if (!writesValues)
+            return;
+        for (size_t i = 0; i < st.values.size() && i < st.columns.size(); ++i)
+            if (const ColumnInfo* c = findColumn(*st.table, st.columns[i]))
+                st.values[i] = toType(std::move(st.values[i]), c->type);
+    }
+
+private:
+    static bool isComparison(const QString& op)
+    {
+        return op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
+               || op == QLatin1String("<=") || op == QLatin1String(">=");
+    }
+
+    void binary(ExprPtr& e)
+    {
+        const QString& op = e->text;
+        if (op == QLatin1String("AND") || op == QLatin1String("OR"))
+            return;
+        if (e->args.size() == 2 && e->ops.empty() && isComparison(op)) {
             coerceCompare(e->args[0], e->args[1]);
             return;
         }
-        chain(e, s, ctx);
+        chain(e);
     }
 
     // A chain of + - || or of * /, taken left to right as Oracle does. Runs of + - and of
@@ -754,9 +803,8 @@ private:
     // operands; each / becomes ora_div over what comes before. Where the kind of run
     // changes, the value so far is the first operand of the next run, so the result
     // nests once per change: a long alternation is refused rather than nested without end.
-    void chain(ExprPtr& e, const Scope& s, Ctx& ctx)
+    void chain(ExprPtr& e)
     {
-        exprs(e->args, s, ctx);
         const SourcePos pos = e->pos;
         const size_t n = e->args.size();
         std::vector<QString> ops(n - 1);
@@ -827,9 +875,8 @@ private:
 
     static ExprPtr arithmeticOperand(ExprPtr x) { return isText(x->type) ? toNumber(std::move(x)) : std::move(x); }
 
-    void caseExpr(Expr& e, const Scope& s, Ctx& ctx)
+    static void caseExpr(Expr& e)
     {
-        exprs(e.args, s, ctx);
         // The type of a CASE is that of its first non-NULL result.
         const size_t first = e.hasOperand ? 1 : 0;
         auto results = [&](const std::function<void(ExprPtr&)>& fn) {
@@ -859,51 +906,6 @@ private:
         }
     }
 
-    [[noreturn]] void badArgs(const Expr& e, const QString& fn) const
-    {
-        throwOracle(e.pos, QStringLiteral("ORA-00909: número inválido de argumentos: %1").arg(fn));
-    }
-
-    void function(ExprPtr& e, const Scope& s, Ctx& ctx)
-    {
-        const SourcePos pos = e->pos;
-        if (e->parts.size() > 1) {
-            // Server function or package function: a target function named by the
-            // upper-case dotted Oracle name.
-            if (e->over || e->distinct)
-                throwUnsupported(pos, QStringLiteral("OVER/DISTINCT em função do servidor"));
-            exprs(e->args, s, ctx);
-            auto call = newExpr(ExprKind::Call, pos);
-            call->text = dotted(e->parts);
-            call->quotedName = true;
-            call->args = std::move(e->args);
-            call->type = catalog_.functionType(call->text);
-            e = std::move(call);
-            return;
-        }
-        const QString& fn = e->parts[0];
-        const OracleFunction* f = findOracleFunction(fn);
-        if ((e->distinct || e->over) && !(f && f->windowed()))
-            throwUnsupported(pos, QStringLiteral("%1 com DISTINCT ou OVER").arg(fn));
-        if (e->over) {
-            Ctx wctx;
-            exprs(e->over->partitionBy, s, wctx);
-            for (auto& o : e->over->orderBy)
-                expr(o.expr, s, wctx);
-        }
-        if (f && f->rule == LoweringRule::Decode) {
-            if (!f->acceptsArgs(static_cast<int>(e->args.size())))
-                badArgs(*e, fn);
-            exprs(e->args, s, ctx);
-            decode(e);
-            return;
-        }
-        exprs(e->args, s, ctx);
-        if (!f)
-            throwUnsupported(pos, QStringLiteral("função %1").arg(fn));
-        lower(e, *f);
-    }
-
     // Converts the arguments from `from` on to the kinds the catalogue gives them.
     static void convertArgs(std::vector<ExprPtr>& a, const OracleFunction& f, size_t from = 0)
     {
@@ -919,18 +921,13 @@ private:
         }
     }
 
-    // Lowers a call of a known Oracle function (its arguments analysed) by its catalogue entry.
+    // Lowers a call of a known Oracle function (its arguments lowered) by its catalogue entry.
     void lower(ExprPtr& e, const OracleFunction& f)
     {
         const SourcePos pos = e->pos;
         const QString fn = QString::fromLatin1(f.name);
         std::vector<ExprPtr>& a = e->args;
         const size_t n = a.size();
-        if (!f.acceptsArgs(static_cast<int>(n)))
-            badArgs(*e, fn);
-        for (size_t i = 0; i < n; ++i)
-            if (a[i]->kind == ExprKind::Star && f.argKind(i) != ArgKind::AnyOrStar)
-                badArgs(*e, fn);
         for (size_t i = 0; i < n; ++i) {
             const ArgKind kind = f.argKind(i);
             if (kind == ArgKind::Format && a[i]->kind != ExprKind::String && a[i]->kind != ExprKind::Bind)
@@ -956,8 +953,6 @@ private:
             convertArgs(a, f);
             return finish(f.target, typed(f.result));
         case LoweringRule::Ranking:
-            if (!e->over)
-                throwOracle(pos, QStringLiteral("ORA-30484: especificação de janela ausente para esta função: %1").arg(fn));
             return finish(f.target, resultType(f.result));
         case LoweringRule::Nvl: {
             const FieldType t = a[0]->type != FieldType::Unknown ? a[0]->type : a[1]->type;
@@ -1075,64 +1070,138 @@ private:
         e = std::move(c);
     }
 
-    const Catalog& catalog_;
-    const BindTypes& bindTypes_;
 };
 
-void Analyzer::forEachColumn(Expr& e, const std::function<void(Expr&)>& fn)
-{
-    if (e.kind == ExprKind::Column)
-        fn(e);
-    for (ExprPtr& a : e.args)
-        if (a)
-            forEachColumn(*a, fn);
-    if (e.sub)
-        forEachColumn(*e.sub, fn);
-    if (e.over) {
-        for (ExprPtr& p : e.over->partitionBy)
-            forEachColumn(*p, fn);
-        for (auto& o : e.over->orderBy)
-            forEachColumn(*o.expr, fn);
-    }
-}
+// Every column of a tree, nested queries included.
+class ColumnVisitor final : public TreeWalker {
+public:
+    explicit ColumnVisitor(std::function<void(Expr&)> fn) : fn_(std::move(fn)) {}
 
-void Analyzer::forEachColumn(Query& q, const std::function<void(Expr&)>& fn)
-{
-    std::function<void(FromItem&)> from = [&](FromItem& f) {
-        if (f.on)
-            forEachColumn(*f.on, fn);
-        if (f.left)
-            from(*f.left);
-        if (f.right)
-            from(*f.right);
-    };
-    for (auto& c : q.cores) {
-        for (SelectItem& it : c->items)
-            if (it.expr)
-                forEachColumn(*it.expr, fn);
-        for (auto& f : c->from)
-            from(*f);
-        if (c->where)
-            forEachColumn(*c->where, fn);
-        for (ExprPtr& w : c->whereRest)
-            forEachColumn(*w, fn);
-        for (auto& lj : c->leftJoins)
-            for (ExprPtr& o : lj.on)
-                forEachColumn(*o, fn);
-        for (ExprPtr& g : c->groupBy)
-            forEachColumn(*g, fn);
-        if (c->having)
-            forEachColumn(*c->having, fn);
+protected:
+    void leaveExpression(ExprPtr& e) override
+    {
+        if (e->kind == ExprKind::Column)
+            fn_(*e);
     }
-    for (OrderItem& o : q.orderBy)
-        forEachColumn(*o.expr, fn);
-}
+
+private:
+    std::function<void(Expr&)> fn_;
+};
+
+// ---- pass 3: outer-join planning -------------------------------------------------------
+// Every SELECT whose WHERE clause holds (+) markers gets its join plan: the items joined
+// by the WHERE clause, then LEFT JOINs in an order where each ON sees every item it names.
+class OuterJoinPlanner final : public TreeWalker {
+protected:
+    void leaveCore(SelectCore& c) override
+    {
+        if (c.outerMarks)
+            planOuterJoins(c);
+    }
+
+private:
+    void planOuterJoins(SelectCore& c)
+    {
+        // A WHERE clause with (+) markers has no ANSI joins beside it: every FROM item is a leaf.
+        std::vector<const FromItem*> items;
+        for (const auto& f : c.from)
+            items.push_back(f.get());
+        std::vector<ExprPtr> conjuncts;
+        std::function<void(ExprPtr&)> split = [&](ExprPtr& e) {
+            if (e->kind == ExprKind::Binary && e->text == QLatin1String("AND")) {
+                for (ExprPtr& a : e->args)
+                    split(a);
+            } else {
+                conjuncts.push_back(std::move(e));
+            }
+        };
+        split(c.where);
+        c.where.reset();
+
+        const QSet<const FromItem*> local(items.begin(), items.end());
+        QHash<const FromItem*, QSet<const FromItem*>> deps;
+        std::map<const FromItem*, std::vector<ExprPtr>> ons;
+        for (ExprPtr& conj : conjuncts) {
+            QSet<const FromItem*> outer, plain;
+            const Expr* firstOuter = nullptr;
+            // (+) markers of this level only: those inside subqueries belong to them.
+            std::function<void(Expr&)> walk = [&](Expr& e) {
+                if (e.kind == ExprKind::Column && e.source) {
+                    if (e.outerJoin) {
+                        outer.insert(e.source);
+                        if (!firstOuter)
+                            firstOuter = &e;
+                    } else if (local.contains(e.source)) {
+                        plain.insert(e.source);
+                    }
+                }
+                for (ExprPtr& a : e.args)
+                    if (a)
+                        walk(*a);
+                if (e.sub)
+                    ColumnVisitor([&](Expr& inner) {
+                        if (inner.source && local.contains(inner.source))
+                            plain.insert(inner.source);
+                    }).query(*e.sub);
+                if (e.over) {
+                    for (ExprPtr& p : e.over->partitionBy)
+                        walk(*p);
+                    for (auto& o : e.over->orderBy)
+                        walk(*o.expr);
+                }
+            };
+            walk(*conj);
+            if (outer.isEmpty()) {
+                c.whereRest.push_back(std::move(conj));
+                continue;
+            }
+            if (outer.size() > 1)
+                throwOracle(conj->pos, QStringLiteral("ORA-01468: um predicado pode referenciar apenas uma tabela com junção externa"));
+            const FromItem* b = *outer.begin();
+            if (plain.contains(b))
+                throwOracle(firstOuter->pos, QStringLiteral("ORA-01416: a tabela %1 não pode ter junção externa consigo mesma").arg(b->alias));
+            deps[b].unite(plain);
+            ons[b].push_back(std::move(conj));
+        }
+
+        // Inner items keep their written order; outer-joined items follow, each after
+        // every item its ON refers to.
+        for (const FromItem* f : items)
+            if (!ons.contains(f))
+                c.innerItems.push_back(f);
+        QSet<const FromItem*> placed(c.innerItems.begin(), c.innerItems.end());
+        std::vector<const FromItem*> pending;
+        for (const FromItem* f : items)
+            if (ons.contains(f))
+                pending.push_back(f);
+        while (!pending.empty()) {
+            auto it = std::find_if(pending.begin(), pending.end(), [&](const FromItem* f) {
+                for (const FromItem* d : deps.value(f))
+                    if (!placed.contains(d))
+                        return false;
+                return true;
+            });
+            if (it == pending.end())
+                throwOracle((*pending.front()).pos, QStringLiteral("ORA-01416: duas tabelas não podem ser externamente unidas uma à outra"));
+            const FromItem* f = *it;
+            pending.erase(it);
+            placed.insert(f);
+            c.leftJoins.push_back({f, std::move(ons[f])});
+        }
+        if (c.innerItems.empty())
+            throwOracle(c.pos, QStringLiteral("ORA-01416: duas tabelas não podem ser externamente unidas uma à outra"));
+        c.planned = true;
+    }
+
+};
 
 }  // namespace
 
 void analyzeStatement(Statement& st, const Catalog& catalog, const BindTypes& bindTypes)
 {
-    Analyzer(catalog, bindTypes).statement(st);
+    NameResolver(catalog, bindTypes).statement(st);
+    Lowering().statement(st);
+    OuterJoinPlanner().statement(st);
 }
 
 }  // namespace platform::db::sql

@@ -130,6 +130,8 @@ struct SelectCore {
     ExprPtr having;
     SourcePos pos;
 
+    // Whether the WHERE clause holds (+) markers of this SELECT (found by the analyzer).
+    bool outerMarks = false;
     // Join plan, filled by the analyzer when the WHERE clause holds (+) markers:
     // inner items (in written order), then LEFT JOINs in dependency order, each with
     // the conjuncts of its ON; the other conjuncts stay in WHERE.
@@ -147,7 +149,8 @@ struct SelectCore {
     // Expanded select list: expression (borrowed or owned) and name.
     struct Output {
         const Expr* expr = nullptr;
-        ExprPtr owned;
+        ExprPtr owned;  // a column of a * expansion
+        int item = -1;  // otherwise: the select-list item it prints
         QString name;
     };
     std::vector<Output> outputs;
