@@ -45,12 +45,15 @@ class DeepStatement : public TranslatorFixture, public ::testing::WithParamInter
 TEST_P(DeepStatement, IsRefusedWithAClearError)
 {
     const QString sql = GetParam().statement();
-    try {
-        const auto tr = translate(sql);
-        ADD_FAILURE() << "accepted a statement of " << sql.size() << " characters";
-    } catch (const TranslationError& e) {
-        EXPECT_EQ(e.code(), ErrorCode::Unsupported);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais"))) << e.message().toStdString();
+    for (const auto target : {platform::db::sql::Dialect::SQLite, platform::db::sql::Dialect::PostgreSQL}) {
+        SCOPED_TRACE(target == platform::db::sql::Dialect::SQLite ? "SQLite" : "PostgreSQL");
+        try {
+            const auto tr = translate(sql, target);
+            ADD_FAILURE() << "accepted a statement of " << sql.size() << " characters";
+        } catch (const TranslationError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::Unsupported);
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais"))) << e.message().toStdString();
+        }
     }
 }
 

@@ -24,6 +24,15 @@ QString describeColumns(const platform::db::sql::Translation& tr)
 
 class Translation : public TranslatorFixture {};
 
+// The translator's verdicts hold for every target: what one accepts, with the same result
+// columns, the other accepts; what one refuses, the other refuses the same way.
+constexpr Dialect kTargets[] = {Dialect::SQLite, Dialect::PostgreSQL};
+
+const char* targetName(Dialect d)
+{
+    return d == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite";
+}
+
 TEST_F(Translation, ParameterNamesInOrderOfFirstAppearanceOutsideTextAndComments)
 {
     const QString sql = QStringLiteral("SELECT :empresa, ':nao', /* :nao */ :Empresa, :1, TO_CHAR(SYSDATE, 'HH24:MI:SS'), :x2 FROM DUAL -- :nao");
@@ -56,7 +65,10 @@ class Columns : public TranslatorFixture, public ::testing::WithParamInterface<C
 
 TEST_P(Columns, NamesAndTypes)
 {
-    EXPECT_EQ(describeColumns(translate(QString::fromUtf8(GetParam().oracle))).toStdString(), GetParam().columns);
+    for (const Dialect target : kTargets) {
+        SCOPED_TRACE(targetName(target));
+        EXPECT_EQ(describeColumns(translate(QString::fromUtf8(GetParam().oracle), target)).toStdString(), GetParam().columns);
+    }
 }
 
 const ColumnCase columnCases[] = {
@@ -108,16 +120,19 @@ class Refusals : public TranslatorFixture, public ::testing::WithParamInterface<
 TEST_P(Refusals, NameTheConstructAndItsPosition)
 {
     const RefusalCase& c = GetParam();
-    try {
-        const auto tr = translate(QString::fromUtf8(c.oracle));
-        FAIL() << "translated to: " << tr.sql.toStdString();
-    } catch (const TranslationError& e) {
-        EXPECT_EQ(e.code(), c.code) << e.message().toStdString();
-        EXPECT_EQ(e.line(), c.line) << e.message().toStdString();
-        EXPECT_EQ(e.column(), c.column) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("(linha %1, coluna %2)").arg(c.line).arg(c.column)))
-            << e.message().toStdString();
+    for (const Dialect target : kTargets) {
+        SCOPED_TRACE(targetName(target));
+        try {
+            const auto tr = translate(QString::fromUtf8(c.oracle), target);
+            ADD_FAILURE() << "translated to: " << tr.sql.toStdString();
+        } catch (const TranslationError& e) {
+            EXPECT_EQ(e.code(), c.code) << e.message().toStdString();
+            EXPECT_EQ(e.line(), c.line) << e.message().toStdString();
+            EXPECT_EQ(e.column(), c.column) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("(linha %1, coluna %2)").arg(c.line).arg(c.column)))
+                << e.message().toStdString();
+        }
     }
 }
 

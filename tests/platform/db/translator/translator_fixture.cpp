@@ -129,9 +129,9 @@ double TranslatorFixture::days(int year, int month, int day, int hour, int minut
     return platform::db::toDays(QDate(year, month, day)) + (hour * 60 + minute) / 1440.0;
 }
 
-platform::db::sql::Translation TranslatorFixture::translate(const QString& oracle) const
+platform::db::sql::Translation TranslatorFixture::translate(const QString& oracle, platform::db::sql::Dialect target) const
 {
-    return platform::db::sql::translate(oracle, platform::db::sql::Dialect::SQLite, *catalog_);
+    return platform::db::sql::translate(oracle, target, *catalog_);
 }
 
 QStringList TranslatorFixture::rows(const QString& oracle, const Binds& binds)

@@ -46,7 +46,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    platform::db::sql::Translation translate(const QString& oracle) const;
+    // For the embedded target unless another is named (the fixture's catalog serves both).
+    platform::db::sql::Translation translate(const QString& oracle,
+                                             platform::db::sql::Dialect target = platform::db::sql::Dialect::SQLite) const;
     // Translates, binds by name and runs every target statement; returns the rows of the
     // last one, each as its values joined by '|' (NULL for a null).
     QStringList rows(const QString& oracle, const Binds& binds = {});
