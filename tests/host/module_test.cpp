@@ -623,6 +623,7 @@ TEST_F(ModuleTest, BeforeDBSyncTheOwnConnectionGoesThroughOdbc)
     }
     for (const auto& m : recorded.messages())
         ADD_FAILURE() << "message: " << m.text.toStdString();
+    recorded.messages().clear();
     ASSERT_EQ(db.state(), Database::State::OwnConnection);
     const auto* odbc = dynamic_cast<const platform::db::odbc::OdbcConnection*>(&db.connection());
     ASSERT_NE(odbc, nullptr) << "the own connection is not an ODBC one";
@@ -630,6 +631,25 @@ TEST_F(ModuleTest, BeforeDBSyncTheOwnConnectionGoesThroughOdbc)
     // Database1AfterConnect prepared the session: the login, its default company.
     EXPECT_EQ(UsuarioAtual(), QStringLiteral("VENDEDOR"));
     EXPECT_EQ(EmpresaAtual().toInt(), 1);
+
+    // A failure of the server reaches the user in the server's words (Portuguese on this
+    // plant), the ODBC diagnostic staying in the technical text.
+    const auto failing = [] {
+        platform::db::Query q;
+        q.setSql(QStringLiteral("SELECT TO_NUMBER('doze') N FROM DUAL"));
+        q.open();
+    };
+    try {
+        failing();
+        ADD_FAILURE() << "no error";
+    } catch (const platform::db::Error& e) {
+        EXPECT_EQ(e.userText(), QStringLiteral("ORA-01722: número inválido"));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ODBC: SQLSTATE P0001, código nativo"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(password));
+    }
+    platform::ui::guarded(failing);
+    ASSERT_EQ(recorded.messages().size(), 1u);
+    EXPECT_EQ(recorded.messages()[0].text, QStringLiteral("ORA-01722: número inválido"));
     module.exit();
 }
 

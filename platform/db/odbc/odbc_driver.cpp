@@ -363,8 +363,13 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
     ~Impl()
     {
         forgetPrepared();
-        if (connected)
+        if (connected) {
+            // Work not committed is dropped, as closing a database without a commit does;
+            // a transaction still open would also keep the driver from disconnecting.
+            if (!autoCommit)
+                SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
             SQLDisconnect(dbc);
+        }
         if (dbc)
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         if (env)
@@ -642,31 +647,12 @@ public:
     OdbcCursor(std::shared_ptr<OdbcConnection::Impl> impl, std::unique_ptr<Prepared> st, const std::vector<ColumnDesc>& hints)
         : impl_(impl), st_(std::move(st))
     {
-        SQLSMALLINT n = 0;
-        impl->check(SQLNumResultCols(st_->handle, &n), SQL_HANDLE_STMT, st_->handle);
-        columns_.reserve(static_cast<std::size_t>(n));
-        sqlTypes_.reserve(static_cast<std::size_t>(n));
-        for (SQLSMALLINT i = 1; i <= n; ++i) {
-            SQLWCHAR name[256] = {};
-            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
-            SQLULEN size = 0;
-            impl->check(SQLDescribeColW(st_->handle, static_cast<SQLUSMALLINT>(i), name, 256, &nameLen, &type, &size, &digits, &nullable),
-                        SQL_HANDLE_STMT, st_->handle);
-            ColumnDesc c;
-            c.name = fromWide(name, std::min<qsizetype>(nameLen, 255));
-            c.type = fieldTypeOf(type);
-            const auto h = static_cast<std::size_t>(i - 1);
-            if (h < hints.size()) {
-                if (hints[h].type != FieldType::Unknown)
-                    c.type = hints[h].type;
-                if (!hints[h].name.isEmpty())
-                    c.name = hints[h].name;
-            }
-            columns_.push_back(std::move(c));
-            sqlTypes_.push_back(type);
+        try {
+            describe(*impl, hints);
+        } catch (...) {
+            OdbcConnection::Impl::discard(std::move(st_));
+            throw;
         }
-        if (n == 0)
-            finish();
     }
 
     ~OdbcCursor() override { finish(); }
@@ -694,11 +680,40 @@ public:
         if (!ok(rc))
             fail(*impl);
         for (std::size_t c = 0; c < columns_.size(); ++c)
-            readCell(*impl, static_cast<SQLUSMALLINT>(c + 1), columns_[c].type, sqlTypes_[c], row[c]);
+            readColumn(*impl, static_cast<SQLUSMALLINT>(c + 1), columns_[c].type, sqlTypes_[c], row[c]);
         return true;
     }
 
 private:
+    void describe(OdbcConnection::Impl& impl, const std::vector<ColumnDesc>& hints)
+    {
+        SQLSMALLINT n = 0;
+        impl.check(SQLNumResultCols(st_->handle, &n), SQL_HANDLE_STMT, st_->handle);
+        columns_.reserve(static_cast<std::size_t>(n));
+        sqlTypes_.reserve(static_cast<std::size_t>(n));
+        for (SQLSMALLINT i = 1; i <= n; ++i) {
+            SQLWCHAR name[256] = {};
+            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            impl.check(SQLDescribeColW(st_->handle, static_cast<SQLUSMALLINT>(i), name, 256, &nameLen, &type, &size, &digits, &nullable),
+                        SQL_HANDLE_STMT, st_->handle);
+            ColumnDesc c;
+            c.name = fromWide(name, std::min<qsizetype>(nameLen, 255));
+            c.type = fieldTypeOf(type);
+            const auto h = static_cast<std::size_t>(i - 1);
+            if (h < hints.size()) {
+                if (hints[h].type != FieldType::Unknown)
+                    c.type = hints[h].type;
+                if (!hints[h].name.isEmpty())
+                    c.name = hints[h].name;
+            }
+            columns_.push_back(std::move(c));
+            sqlTypes_.push_back(type);
+        }
+        if (n == 0)
+            finish();
+    }
+
     [[noreturn]] void fail(OdbcConnection::Impl& impl)
     {
         try {
@@ -717,7 +732,7 @@ private:
         if (auto impl = impl_.lock())
             impl->release(std::move(st_));
         else
-            st_.release();  // freed with its connection
+            st_.reset();  // its handle went with the connection
     }
 
     void getData(OdbcConnection::Impl& impl, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER buf, SQLLEN cap, SQLLEN* ind)
@@ -757,7 +772,7 @@ private:
         }
     }
 
-    void readCell(OdbcConnection::Impl& impl, SQLUSMALLINT col, FieldType kind, SQLSMALLINT sqlType, Value& into)
+    void readColumn(OdbcConnection::Impl& impl, SQLUSMALLINT col, FieldType kind, SQLSMALLINT sqlType, Value& into)
     {
         SQLLEN ind = 0;
         switch (kind) {

@@ -13,6 +13,8 @@
 #include "platform/db/session.h"
 #include "tests/support/postgres_server.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -323,15 +325,49 @@ TEST_F(OdbcServerTest, TransactionsFollowThePassThroughMode)
 
     ParamList manual = params();
     manual.set(q("SQLPASSTHRU MODE"), q("SHARED NOAUTOCOMMIT"));
-    OdbcConnection c(manual);
-    EXPECT_FALSE(c.autoCommit());
-    EXPECT_EQ(c.execute(q("INSERT INTO tx VALUES ($1), ($1)"), {Value::integer(2)}), 2);
-    EXPECT_EQ(count(), 1) << "seen before the commit";
-    c.rollback();
-    EXPECT_EQ(rowsOf(c, q("SELECT count(*) FROM tx")).at(0).asInteger(), 1);
-    c.execute(q("INSERT INTO tx VALUES ($1)"), {Value::integer(3)});
-    c.commit();
+    {
+        OdbcConnection c(manual);
+        EXPECT_FALSE(c.autoCommit());
+        EXPECT_EQ(c.execute(q("INSERT INTO tx VALUES ($1), ($1)"), {Value::integer(2)}), 2);
+        EXPECT_EQ(count(), 1) << "seen before the commit";
+        c.rollback();
+        EXPECT_EQ(rowsOf(c, q("SELECT count(*) FROM tx")).at(0).asInteger(), 1);
+        c.execute(q("INSERT INTO tx VALUES ($1)"), {Value::integer(3)});
+        c.commit();
+        EXPECT_EQ(count(), 2);
+        // Closed with work not committed, and a cursor still open: the work is dropped.
+        c.execute(q("INSERT INTO tx VALUES ($1)"), {Value::integer(4)});
+        auto open = c.query(q("SELECT n FROM tx"), {}, {});
+    }
     EXPECT_EQ(count(), 2);
+    // ... and the connection really went: only the observer and the autocommit one stay.
+    long long sessions = 0;
+    for (int i = 0; i < 100; ++i) {
+        sessions = rowsOf(observer, q("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()")).at(0).asInteger();
+        if (sessions == 2)
+            break;
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(sessions, 2);
+}
+
+TEST_F(OdbcServerTest, ACursorOutlivingItsConnectionFailsCleanly)
+{
+    std::unique_ptr<Cursor> cursor;
+    {
+        OdbcConnection c(params());
+        cursor = c.query(q("SELECT generate_series(1, 3)"), {}, {});
+        std::vector<Value> row;
+        ASSERT_TRUE(cursor->fetch(row));
+    }
+    std::vector<Value> row;
+    try {
+        cursor->fetch(row);
+        ADD_FAILURE() << "read after the connection closed";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Connection);
+    }
+    cursor.reset();
 }
 
 TEST_F(OdbcServerTest, ServerFailuresReachTheUserInPortugueseWithTheDiagnostic)
