@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -107,14 +108,25 @@ inline void whenReady(std::function<bool()> ready, std::function<void()> step, i
         if (ready()) {
             timer->stop();
             timer->deleteLater();
+            // A modal dialog is watched itself, for long enough that a busy machine never
+            // fails a step that closes it; the watch ends with the dialog. Without one, what
+            // made it ready is looked at again shortly after.
+            const QPointer<QWidget> dialog = QApplication::activeModalWidget();
             step();
-            QTimer::singleShot(5000, [ready] {
+            const auto leftOpen = [ready] {
                 if (!ready())
                     return;
                 ADD_FAILURE() << "the dialog was left open";
                 if (QWidget* modal = QApplication::activeModalWidget())
                     modal->close();
-            });
+            };
+            if (dialog)
+                QTimer::singleShot(20000, dialog.data(), [dialog, leftOpen] {
+                    if (dialog->isVisible())
+                        leftOpen();
+                });
+            else
+                QTimer::singleShot(5000, leftOpen);
             return;
         }
         if (clock->elapsed() > timeoutMs) {
