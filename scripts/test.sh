@@ -16,6 +16,7 @@ if [ "${KORVO_SANITIZE:-0}" = 1 ]; then
   export BUILD_DIR=build-asan
   bash scripts/build.sh -DKORVO_SANITIZE=ON -DKORVO_BUILD_BENCH=OFF
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+  export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 else
   export BUILD_DIR=build
   bash scripts/build.sh
