@@ -1,6 +1,7 @@
 // korvo-sql: runs Oracle-dialect statements through the engine against a plant database.
 //
-//   korvo-sql --db FILE|URI [--user NAME] [--param NAME:TYPE=VALUE ...] [-f FILE | SQL | -]
+//   korvo-sql --db FILE|URI [--user NAME] [--param NAME:TYPE=VALUE ...] [--explain | --analyze]
+//             [-f FILE | SQL | -]
 //
 // The database is a plant file (SQLite) or a postgresql:// connection string. The text
 // (the argument, standard input, or the file given with -f) may hold several statements,
@@ -13,12 +14,18 @@
 // executed and committed; it prints the header "ROWS_AFFECTED:integer" and the count.
 // Statements of a script are printed one after the other, an empty line between them.
 // Errors go to stderr with exit status 1; a failing statement stops the script.
+//
+// --explain prints, for each statement, the text the engine sends to the database (the
+// translation, with its parameter markers and which parameter each takes) and the plan the
+// database chooses for it, without running it. --analyze does the same but on PostgreSQL
+// runs the row-returning statements under EXPLAIN ANALYZE (rows and times per step).
 
 #include "plantdb/server_objects.h"
 #include "plantdb/tools/tool_common.h"
 
 #include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/explain.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/query.h"
 
@@ -37,10 +44,13 @@ using platform::db::FieldType;
 namespace {
 
 const char* kUsage =
-    "usage: korvo-sql --db FILE|postgresql://... [--user NAME] [--param NAME:TYPE=VALUE ...] [-f FILE | SQL | -]\n"
+    "usage: korvo-sql --db FILE|postgresql://... [--user NAME] [--param NAME:TYPE=VALUE ...] [--explain | --analyze]\n"
+    "                 [-f FILE | SQL | -]\n"
     "  TYPE: float, integer, string, date, datetime (dates dd/mm/yyyy [hh:mm:ss])\n"
     "  SQL '-' or absent: the statements are read from standard input\n"
-    "  several statements: separated by lines holding only ';' (or '/'), run on one connection\n";
+    "  several statements: separated by lines holding only ';' (or '/'), run on one connection\n"
+    "  --explain: the translated text and the database's plan of each statement, not run\n"
+    "  --analyze: as --explain, but PostgreSQL runs row-returning statements (EXPLAIN ANALYZE)\n";
 
 // Whether the statement returns rows: its first word, past comments and parentheses.
 bool returnsRows(const QString& sql)
@@ -104,15 +114,35 @@ bool bind(platform::db::Query& q, const ParamArg& a)
     return true;
 }
 
-// Runs one statement and prints its rows or its count.
+enum class Mode { Run, Explain, Analyze };
+
+// Prints what the engine sends for the statement and the database's plan of it.
+void explainStatement(platform::db::Query& q, Mode mode)
+{
+    const platform::db::Query::TargetStatement st = q.targetStatement();
+    QString text = QStringLiteral("-- translation\n") + st.translation->sql + QLatin1Char('\n');
+    for (std::size_t i = 0; i < st.translation->parameters.size(); ++i)
+        text += QStringLiteral("-- marker %1: %2\n").arg(i + 1).arg(st.translation->parameters[i]);
+    text += QStringLiteral("-- plan\n");
+    text += platform::db::explainQuery(
+        q, mode == Mode::Analyze ? platform::db::ExplainMode::Analyze : platform::db::ExplainMode::Plan);
+    writeOut(text);
+}
+
+// Runs one statement and prints its rows or its count (or, explaining, its plan).
 void runStatement(const QString& alias, platform::db::Database& db, const QString& sql, const std::vector<ParamArg>& params,
-                  std::vector<bool>& used)
+                  std::vector<bool>& used, Mode mode)
 {
     platform::db::Query q(alias);
     q.setSql(sql);
     for (std::size_t i = 0; i < params.size(); ++i)
         if (bind(q, params[i]))
             used[i] = true;
+
+    if (mode != Mode::Run) {
+        explainStatement(q, mode);
+        return;
+    }
 
     if (!returnsRows(sql)) {
         q.execSql();
@@ -141,6 +171,7 @@ int run(const QStringList& args)
 {
     QString dbPath, user, sql, file;
     bool haveSql = false;
+    Mode mode = Mode::Run;
     std::vector<ParamArg> params;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -155,6 +186,10 @@ int run(const QStringList& args)
             user = value();
         else if (a == QLatin1String("--param"))
             params.push_back(parseParamArg(value()));
+        else if (a == QLatin1String("--explain"))
+            mode = Mode::Explain;
+        else if (a == QLatin1String("--analyze"))
+            mode = Mode::Analyze;
         else if (a == QLatin1String("-f") || a == QLatin1String("--file"))
             file = value();
         else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
@@ -189,14 +224,14 @@ int run(const QStringList& args)
     const QString alias = QStringLiteral("KORVO_SQL");
     platform::db::Database db(alias);
     // Statements that all return rows only read: the plant is opened read-only for them.
-    const bool reads = std::all_of(statements.cbegin(), statements.cend(), returnsRows);
+    const bool reads = mode == Mode::Explain || std::all_of(statements.cbegin(), statements.cend(), returnsRows);
     db.setParams(platform::db::ParamList::fromText(
         connectionParams(dbPath, user, reads ? Access::ReadOnly : Access::ReadWrite)));
     std::vector<bool> used(params.size(), false);
     for (qsizetype i = 0; i < statements.size(); ++i) {
         if (i)
             writeOut(QStringLiteral("\n"));
-        runStatement(alias, db, statements[i], params, used);
+        runStatement(alias, db, statements[i], params, used, mode);
     }
     for (std::size_t i = 0; i < params.size(); ++i)
         if (!used[i])

@@ -628,6 +628,16 @@ std::shared_ptr<const sql::Translation> translationFor(const QString& text, Driv
 
 }  // namespace
 
+Query::TargetStatement Query::targetStatement()
+{
+    DriverConnection& conn = database().connection();
+    TargetStatement st;
+    st.connection = &conn;
+    st.translation = translationFor(sqlText(), conn, params_);
+    st.values = bindValues(*st.translation, *this);
+    return st;
+}
+
 void Query::open()
 {
     close();

@@ -4,6 +4,7 @@
 // a local cached-edit mode.
 
 #include "platform/db/value.h"
+#include "platform/db/sql/translator.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@ namespace platform::db {
 class Database;
 class Session;
 class Cursor;
+class DriverConnection;
 
 class Param {
 public:
@@ -103,6 +105,16 @@ public:
     std::vector<Param>& params() { return params_; }
     Param& paramByName(const QString& name);  // ignores case; throws Error(UnknownParameter)
     Param* findParam(const QString& name);
+
+    // The statement as the connection would run it now: the translation for the
+    // connection's dialect and the bound values, one per marker. For plan inspection
+    // (EXPLAIN) by the tools and benchmarks; opens the connection when needed, runs nothing.
+    struct TargetStatement {
+        DriverConnection* connection = nullptr;  // the query's database's connection
+        std::shared_ptr<const sql::Translation> translation;
+        std::vector<Value> values;
+    };
+    TargetStatement targetStatement();
 
     void open();     // throws when the statement returns no result set
     void execSql();  // statement without result; returns nothing, rowsAffected() tells
