@@ -5,7 +5,110 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 namespace platform::db::sql {
+
+namespace {
+
+// The conjuncts of an AND tree.
+void conjuncts(const Expr& e, std::vector<const Expr*>& out)
+{
+    if (e.kind == ExprKind::Binary && e.text == QLatin1String("AND")) {
+        for (const ExprPtr& a : e.args)
+            conjuncts(*a, out);
+        return;
+    }
+    out.push_back(&e);
+}
+
+void sourcesOf(const Expr& e, QSet<const FromItem*>& out);
+
+void sourcesOf(const FromItem& f, QSet<const FromItem*>& out);
+
+void sourcesOf(const Query& q, QSet<const FromItem*>& out)
+{
+    for (const auto& c : q.cores) {
+        for (const auto& o : c->outputs)
+            if (o.expr)
+                sourcesOf(*o.expr, out);
+        for (const auto& f : c->from)
+            sourcesOf(*f, out);
+        if (c->where)
+            sourcesOf(*c->where, out);
+        for (const auto& lj : c->leftJoins)
+            for (const ExprPtr& on : lj.on)
+                sourcesOf(*on, out);
+        for (const ExprPtr& w : c->whereRest)
+            sourcesOf(*w, out);
+        for (const ExprPtr& g : c->groupBy)
+            sourcesOf(*g, out);
+        if (c->having)
+            sourcesOf(*c->having, out);
+    }
+    for (const OrderItem& o : q.orderBy)
+        if (o.expr)
+            sourcesOf(*o.expr, out);
+}
+
+void sourcesOf(const FromItem& f, QSet<const FromItem*>& out)
+{
+    if (f.derived)
+        sourcesOf(*f.derived, out);
+    if (f.left)
+        sourcesOf(*f.left, out);
+    if (f.right)
+        sourcesOf(*f.right, out);
+    if (f.on)
+        sourcesOf(*f.on, out);
+}
+
+// Every FROM item a column of the expression belongs to, its subqueries included.
+void sourcesOf(const Expr& e, QSet<const FromItem*>& out)
+{
+    if (e.kind == ExprKind::Column && e.source)
+        out.insert(e.source);
+    for (const ExprPtr& a : e.args)
+        sourcesOf(*a, out);
+    if (e.sub)
+        sourcesOf(*e.sub, out);
+    if (e.over) {
+        for (const ExprPtr& p : e.over->partitionBy)
+            sourcesOf(*p, out);
+        for (const auto& o : e.over->orderBy)
+            sourcesOf(*o.expr, out);
+    }
+}
+
+// The columns of `item` the expression names, its subqueries included.
+void columnsOf(const Expr& e, const FromItem* item, QStringList& out)
+{
+    if (e.kind == ExprKind::Column && e.source == item)
+        out << e.column;
+    for (const ExprPtr& a : e.args)
+        columnsOf(*a, item, out);
+    if (e.sub) {
+        QSet<const FromItem*> any;
+        sourcesOf(*e.sub, any);
+        if (any.contains(item))
+            out << QString();  // named inside a subquery: not followed here
+    }
+}
+
+// An aggregate or window function at the expression's own level (subqueries are their own).
+bool aggregates(const Expr& e)
+{
+    static const QSet<QString> names = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
+                                        QStringLiteral("min"), QStringLiteral("max")};
+    if (e.kind == ExprKind::Call && (e.over || (!e.quotedName && names.contains(e.text))))
+        return true;
+    for (const ExprPtr& a : e.args)
+        if (aggregates(*a))
+            return true;
+    return false;
+}
+
+}  // namespace
 
 QStringList Emitter::statements(const Statement& st)
 {
@@ -151,6 +254,14 @@ QString Emitter::orderTerm(const QString& term, bool desc, int nulls) const
 
 QString Emitter::core(const SelectCore& c)
 {
+    // Inlined derived tables first: the select list may name their columns.
+    QHash<const FromItem*, InlinedDerived> inlined;
+    if (c.planned && inlinesOuterJoinedDerivedJoins())
+        for (const auto& lj : c.leftJoins) {
+            InlinedDerived d;
+            if (prepareInline(lj, d))
+                inlined.insert(lj.item, std::move(d));
+        }
     QString s = QStringLiteral("SELECT ");
     if (c.distinct)
         s += QStringLiteral("DISTINCT ");
@@ -167,6 +278,10 @@ QString Emitter::core(const SelectCore& c)
             s += fromItem(*c.innerItems[i]);
         }
         for (const auto& lj : c.leftJoins) {
+            if (const auto d = inlined.constFind(lj.item); d != inlined.cend()) {
+                s += inlinedJoins(lj, *d);
+                continue;
+            }
             s += QStringLiteral(" LEFT JOIN ") + fromItem(*lj.item) + QStringLiteral(" ON ");
             for (size_t i = 0; i < lj.on.size(); ++i) {
                 if (i)
@@ -204,6 +319,142 @@ QString Emitter::core(const SelectCore& c)
     }
     if (c.having)
         s += QStringLiteral(" HAVING ") + expr(*c.having);
+    return s;
+}
+
+// An outer-joined derived table D = (SELECT ... FROM t1, ..., tn WHERE w1 AND ... AND wk),
+// a plain inner join of tables, is built whole by a target that cannot merge it into the
+// outer query (SQLite materialises the right side of a LEFT JOIN that is a join): its cost
+// then follows the tables, not the rows that match. It is written instead as outer joins
+// of its own tables, each under a name of its own ("D.t1"), so every table is reached
+// through its indexes from the rows that need it:
+//
+//   LEFT JOIN t1 ON <D's outer condition> AND <the w on t1 alone> AND EXISTS (SELECT 1 FROM t2, ..., tn WHERE <the other w>)
+//   LEFT JOIN t2 ON <t1 matched> AND <the w completed by t2> AND EXISTS (SELECT 1 FROM t3, ..., tn WHERE ...)
+//   ...
+//
+// t1, the anchor, is the table whose column the outer condition compares by equality;
+// every column of D the condition names must be a plain column of it. A row of t_i joins
+// only when the rest of the inner join can be completed from it, so the rows are exactly
+// those of the inner join (each combination once), and none at all (every t_i null) when
+// D has no row for the outer row. D's columns become their expressions, null when t1 did
+// not match, as D's columns are.
+bool Emitter::prepareInline(const SelectCore::LeftJoin& lj, InlinedDerived& out)
+{
+    const FromItem& f = *lj.item;
+    if (f.kind != FromItem::Kind::Derived || !f.derived || f.alias.isEmpty())
+        return false;
+    const Query& q = *f.derived;
+    if (q.cores.size() != 1 || !q.orderBy.empty())
+        return false;
+    const SelectCore& c = *q.cores[0];
+    if (c.distinct || !c.groupBy.empty() || c.having || c.planned || c.from.size() < 2)
+        return false;
+    QSet<const FromItem*> tables;
+    for (const auto& t : c.from) {
+        if (t->kind != FromItem::Kind::Table)
+            return false;
+        tables.insert(t.get());
+    }
+    for (const auto& o : c.outputs)
+        if (!o.expr || aggregates(*o.expr))
+            return false;
+    std::vector<const Expr*> where;
+    if (c.where)
+        conjuncts(*c.where, where);
+    for (const Expr* w : where)
+        if (aggregates(*w))
+            return false;
+    auto output = [&](const QString& name) -> const Expr* {
+        for (const auto& o : c.outputs)
+            if (o.name == name)
+                return o.expr;
+        return nullptr;
+    };
+
+    // The anchor and its guard column, from the outer condition.
+    const FromItem* anchor = nullptr;
+    QString guardColumn;
+    for (const ExprPtr& on : lj.on) {
+        QStringList names;
+        columnsOf(*on, &f, names);
+        for (const QString& name : names) {
+            const Expr* o = name.isEmpty() ? nullptr : output(name);
+            if (!o || o->kind != ExprKind::Column || !tables.contains(o->source))
+                return false;
+            if (anchor && anchor != o->source)
+                return false;
+            anchor = o->source;
+        }
+        if (on->kind == ExprKind::Binary && on->text == QLatin1String("=") && on->args.size() == 2 && guardColumn.isEmpty())
+            for (const ExprPtr& side : on->args)
+                if (side->kind == ExprKind::Column && side->source == &f)
+                    guardColumn = output(side->column)->column;
+    }
+    if (!anchor || guardColumn.isEmpty())
+        return false;
+
+    out.order.push_back(anchor);
+    for (const auto& t : c.from)
+        if (t.get() != anchor)
+            out.order.push_back(t.get());
+    out.placed.assign(out.order.size(), {});
+    for (const Expr* w : where) {
+        QSet<const FromItem*> used;
+        sourcesOf(*w, used);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < out.order.size(); ++i)
+            if (used.contains(out.order[i]))
+                at = i;
+        out.placed[at].push_back(w);
+    }
+    for (const FromItem* t : out.order)
+        renamed_.insert(t, quote(f.alias + u'.' + t->alias));
+    out.guard = renamed_.value(anchor) + u'.' + quote(guardColumn);
+    QHash<QString, QString> columns;
+    for (const auto& o : c.outputs) {
+        const QString text = expr(*o.expr);
+        if (o.expr->kind == ExprKind::Column && tables.contains(o.expr->source))
+            columns.insert(o.name, text);
+        else
+            columns.insert(o.name, QStringLiteral("CASE WHEN ") + out.guard + QStringLiteral(" IS NULL THEN NULL ELSE ")
+                                       + text + QStringLiteral(" END"));
+    }
+    inlined_.insert(&f, columns);
+    return true;
+}
+
+QString Emitter::inlinedJoins(const SelectCore::LeftJoin& lj, const InlinedDerived& d)
+{
+    QString s;
+    const std::size_t n = d.order.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const FromItem* t = d.order[i];
+        QStringList conditions;
+        if (i == 0)
+            for (const ExprPtr& on : lj.on)
+                conditions << operand(*on, Prec::And);
+        else
+            conditions << d.guard + QStringLiteral(" IS NOT NULL");
+        for (const Expr* w : d.placed[i])
+            conditions << operand(*w, Prec::And);
+        if (i + 1 < n) {
+            QString rest = QStringLiteral("EXISTS (SELECT 1 FROM ");
+            QStringList tail;
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (j > i + 1)
+                    rest += QStringLiteral(", ");
+                rest += d.order[j]->physical + QStringLiteral(" AS ") + renamed_.value(d.order[j]);
+                for (const Expr* w : d.placed[j])
+                    tail << operand(*w, Prec::And);
+            }
+            if (!tail.isEmpty())
+                rest += QStringLiteral(" WHERE ") + tail.join(QStringLiteral(" AND "));
+            conditions << rest + u')';
+        }
+        s += QStringLiteral(" LEFT JOIN ") + t->physical + QStringLiteral(" AS ") + renamed_.value(t) + QStringLiteral(" ON ")
+             + conditions.join(QStringLiteral(" AND "));
+    }
     return s;
 }
 
@@ -277,6 +528,13 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Bind:
         return parameterMarker(e.index);
     case ExprKind::Column:
+        if (e.source && !renamed_.isEmpty()) {
+            if (const auto d = inlined_.constFind(e.source); d != inlined_.cend())
+                if (const auto c = d->constFind(e.column); c != d->cend())
+                    return *c;
+            if (const auto r = renamed_.constFind(e.source); r != renamed_.cend())
+                return *r + u'.' + quote(e.column);
+        }
         if (e.source && !e.source->alias.isEmpty())
             return quote(e.source->alias) + u'.' + quote(e.column);
         return quote(e.column);

@@ -7,8 +7,11 @@
 #include "platform/db/sql/ast.h"
 #include "platform/db/sql/translator.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace platform::db::sql {
 
@@ -42,6 +45,10 @@ protected:
     virtual QString runtimeArgument(const QString& function, const Expr& arg);
     // Whether a derived table in FROM must be named (Oracle lets it go unnamed).
     virtual bool derivedTablesNeedAlias() const { return false; }
+    // Whether an outer-joined derived table that is a plain inner join of tables is
+    // written as outer joins of those tables, for a target that would otherwise build the
+    // whole derived table on every run (see inlinedJoins()).
+    virtual bool inlinesOuterJoinedDerivedJoins() const { return false; }
 
     // Name of a runtime function (ora_* and the target's own) in the target. A function
     // the target lacks is refused (Unsupported) at `pos`.
@@ -73,12 +80,24 @@ protected:
     QString regroupedCall(const QString& name, QStringList args) const;
 
 private:
+    // An outer-joined derived table written as outer joins of its tables.
+    struct InlinedDerived {
+        std::vector<const FromItem*> order;             // its tables: the anchor first
+        std::vector<std::vector<const Expr*>> placed;   // its WHERE conjuncts, by the table that completes them
+        QString guard;                                  // a column of the anchor that is null only without a match
+    };
+    bool prepareInline(const SelectCore::LeftJoin& lj, InlinedDerived& out);
+    QString inlinedJoins(const SelectCore::LeftJoin& lj, const InlinedDerived& d);
+
     int unnamedDerived_ = 0;
+    QHash<const FromItem*, QString> renamed_;                   // table of an inlined derived table -> its alias
+    QHash<const FromItem*, QHash<QString, QString>> inlined_;   // inlined derived table -> column -> expression
 };
 
 class SqliteEmitter final : public Emitter {
 protected:
     Dialect dialect() const override { return Dialect::SQLite; }
+    bool inlinesOuterJoinedDerivedJoins() const override { return true; }
     QString parameterMarker(int index) const override;
     QString innerJoinSeparator() const override;
     QString procedureCall(const QString& quotedName, const QString& args) const override;

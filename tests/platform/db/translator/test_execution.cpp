@@ -110,6 +110,39 @@ const std::vector<RunCase>& runCases()
          " WHERE PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+)\n"
          "   AND (ROM.PLACA_VEICULO = 'ABC1234' OR PED.SEQUENCIAL_PEDIDO = 101) AND PED.SEQUENCIAL_PEDIDO > 99 ORDER BY 1",
          {}, {"101|NULL"}},
+        // An outer-joined derived table that joins tables keeps the inner join's rows: a
+        // partial chain (shelf position 51 has no shelf 6) matches nothing, and the derived
+        // columns stay null there even where their expression would give a value.
+        {"OuterJoinedDerivedJoinMatchesOnlyWholeChains",
+         "SELECT IPL.NUMERO_CAIXA, D.CORREDOR, D.MARCA, D.NIVEL FROM KORVO_VEN.ITEM_PEDIDO_LOTE IPL,\n"
+         "(SELECT IPR.ID_ITEM_PRATELEIRA, PRA.CORREDOR, DECODE(PRA.CORREDOR, NULL, 'sem', 'com') MARCA, IPR.NIVEL\n"
+         "   FROM KORVO_PCP.ITEM_PRATELEIRA IPR, KORVO_PCP.PRATELEIRA PRA\n"
+         "  WHERE IPR.ID_PRATELEIRA = PRA.ID_PRATELEIRA) D\n"
+         " WHERE IPL.ID_ITEM_PRATELEIRA = D.ID_ITEM_PRATELEIRA(+) ORDER BY 1",
+         {}, {"CX001|A|com|1", "CX002|NULL|NULL|NULL", "CX003|NULL|NULL|NULL"}},
+        // Every combination of the inner join comes once; tables of the derived join that no
+        // condition ties to the matched row join only with it, never with an unmatched one.
+        {"OuterJoinedDerivedJoinKeepsEveryCombination",
+         "SELECT PED.SEQUENCIAL_PEDIDO, D.CODIGO_LINHA, D.PLACA FROM KORVO_VEN.PEDIDO PED,\n"
+         "(SELECT R.SEQUENCIAL_ROMANEIO, L.CODIGO_LINHA, NVL(R.PLACA_VEICULO, '-') PLACA\n"
+         "   FROM KORVO_VEN.ROMANEIO R, KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA <> '2' AND 1 = 1) D\n"
+         " WHERE PED.SEQUENCIAL_ROMANEIO = D.SEQUENCIAL_ROMANEIO(+)\n"
+         " ORDER BY 1, 2",
+         {}, {"99|01|ABC1234", "99|10|ABC1234", "100|01|XYZ9999", "100|10|XYZ9999", "101|NULL|NULL"}},
+        // The outer condition also names a column of the second table.
+        {"OuterJoinedDerivedJoinConditionOnEveryTable",
+         "SELECT PED.SEQUENCIAL_PEDIDO, D.CODIGO_LINHA FROM KORVO_VEN.PEDIDO PED,\n"
+         "(SELECT R.SEQUENCIAL_ROMANEIO, L.CODIGO_LINHA FROM KORVO_VEN.ROMANEIO R, KORVO_VEN.LINHA L) D\n"
+         " WHERE PED.SEQUENCIAL_ROMANEIO = D.SEQUENCIAL_ROMANEIO(+) AND D.CODIGO_LINHA(+) = '10' ORDER BY 1, 2",
+         {}, {"99|10", "100|10", "101|NULL"}},
+        // A condition of the derived join that needs a scalar subquery and a parameter.
+        {"OuterJoinedDerivedJoinWithSubqueryCondition",
+         "SELECT IPL.NUMERO_CAIXA, D.NIVEL FROM KORVO_VEN.ITEM_PEDIDO_LOTE IPL,\n"
+         "(SELECT IPR.ID_ITEM_PRATELEIRA, IPR.NIVEL FROM KORVO_PCP.ITEM_PRATELEIRA IPR, KORVO_PCP.PRATELEIRA PRA\n"
+         "  WHERE IPR.ID_PRATELEIRA = PRA.ID_PRATELEIRA\n"
+         "    AND PRA.CORREDOR = (SELECT MIN(P2.CORREDOR) FROM KORVO_PCP.PRATELEIRA P2 WHERE P2.ID_PRATELEIRA = :PRA)) D\n"
+         " WHERE IPL.ID_ITEM_PRATELEIRA = D.ID_ITEM_PRATELEIRA (+) ORDER BY 1",
+         {{QStringLiteral("PRA"), 5.0}}, {"CX001|1", "CX002|NULL", "CX003|NULL"}},
         {"StarKeepsWrittenOrderAfterRewrite",
          "SELECT * FROM KORVO_RH.FUNCIONARIO F, KORVO_VEN.ROMANEIO R WHERE R.CODIGO_MOTORISTA = F.CODIGO_FUNCIONARIO(+)\n"
          " AND R.SEQUENCIAL_ROMANEIO = 1",
@@ -223,6 +256,31 @@ TEST_F(Statements, DateConversionsFollowTheArgumentType)
     EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(TO_DATE(:D, 'DD/MM/YYYY'), 'YYYY-MM-DD') FROM DUAL"),
                    {{QStringLiteral("D"), QStringLiteral("31/12/2023")}}),
               QStringList{QStringLiteral("2023-12-31")});
+}
+
+// SQLite cannot merge a join on the right of a LEFT JOIN into the outer query: written as
+// a derived table it would be built whole on every run, whatever the rows that need it.
+// The outer-joined derived join reaches its tables through their keys instead.
+TEST_F(Statements, OuterJoinedDerivedJoinIsNotBuiltWhole)
+{
+    exec("CREATE INDEX IX_IPR ON KORVO_PCP__ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA);"
+         "CREATE INDEX IX_PRA ON KORVO_PCP__PRATELEIRA (ID_PRATELEIRA)");
+    const auto t = translate(QStringLiteral(
+        "SELECT IPL.NUMERO_CAIXA, D.CORREDOR FROM KORVO_VEN.ITEM_PEDIDO_LOTE IPL,\n"
+        "(SELECT IPR.ID_ITEM_PRATELEIRA, PRA.CORREDOR FROM KORVO_PCP.ITEM_PRATELEIRA IPR, KORVO_PCP.PRATELEIRA PRA\n"
+        "  WHERE IPR.ID_PRATELEIRA = PRA.ID_PRATELEIRA) D\n"
+        " WHERE IPL.ID_ITEM_PRATELEIRA = D.ID_ITEM_PRATELEIRA(+) AND IPL.NUMERO_CAIXA = 'CX001'"));
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = "EXPLAIN QUERY PLAN " + t.sql.toUtf8();
+    ASSERT_EQ(sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+    QStringList plan;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    const QString text = plan.join(QLatin1Char('\n'));
+    EXPECT_FALSE(text.contains(QLatin1String("MATERIALIZE"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("USING INDEX IX_IPR"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("USING INDEX IX_PRA"))) << text.toStdString();
 }
 
 TEST_F(Statements, DeleteWithoutFromRemovesOnlyMatchingRows)
