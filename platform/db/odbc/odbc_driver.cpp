@@ -1037,7 +1037,9 @@ std::optional<std::vector<sql::CatalogColumn>> OdbcConnection::columns(const QSt
         for (const auto& row : r) {
             if (row[0].isNull())
                 continue;
-            cols.push_back({row[0].asString(), postgres::typeOfName(row[1].asString(), row[2].asString())});
+            const QString typeName = row[1].asString(), baseName = row[2].asString();
+            cols.push_back({row[0].asString(), postgres::typeOfName(typeName, baseName),
+                            sql::isBlankPaddedType(baseName.isEmpty() ? typeName : baseName)});
         }
         result = std::move(cols);
     }

@@ -593,7 +593,10 @@ std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const
                 continue;
             sql::CatalogColumn c;
             c.name = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
-            c.type = typeOfName(QString::fromUtf8(PQgetvalue(r.get(), i, 1)), QString::fromUtf8(PQgetvalue(r.get(), i, 2)));
+            const QString typeName = QString::fromUtf8(PQgetvalue(r.get(), i, 1));
+            const QString baseName = QString::fromUtf8(PQgetvalue(r.get(), i, 2));
+            c.type = typeOfName(typeName, baseName);
+            c.blankPadded = sql::isBlankPaddedType(baseName.isEmpty() ? typeName : baseName);
             cols.push_back(std::move(c));
         }
         result = std::move(cols);

@@ -118,6 +118,40 @@ void coerceCompare(ExprPtr& a, ExprPtr& b)
         a = wrap("ora_to_date", std::move(a), FieldType::DateTime);
 }
 
+// Oracle compares two CHAR values (columns of a CHAR type, text literals) with blank
+// padding: 'AB   ' = 'AB'. When every operand of a comparison is one, each is compared
+// without its trailing blanks; the target's own comparison of those is then Oracle's. A
+// comparison with any other operand (a VARCHAR2 column, a parameter, an expression) stays
+// as it is, trailing blanks counting. Only the blank is trimmed, by the target's own rtrim
+// (Oracle's RTRIM would make a value of blanks NULL).
+void padTogether(std::vector<ExprPtr>& operands)
+{
+    bool anyColumn = false;
+    for (const ExprPtr& o : operands) {
+        if (!o->blankPadded)
+            return;
+        anyColumn |= o->kind != ExprKind::String;
+    }
+    for (ExprPtr& operand : operands) {
+        if (!anyColumn) {
+            // Literals alone are trimmed here; one of blanks only keeps one ('' would be NULL).
+            QString& text = operand->text;
+            qsizetype end = text.size();
+            while (end > 1 && text[end - 1] == u' ')
+                --end;
+            text.truncate(end);
+            continue;
+        }
+        const SourcePos p = operand->pos;
+        std::vector<ExprPtr> args;
+        args.push_back(std::move(operand));
+        args.push_back(newExpr(ExprKind::String, p));
+        args.back()->text = QStringLiteral(" ");
+        args.back()->type = FieldType::String;
+        operand = runtimeCall(QStringLiteral("rtrim"), std::move(args), FieldType::String, p);
+    }
+}
+
 // Coerces a value against several others (IN lists, BETWEEN) so that the value is
 // converted at most once.
 void coerceAgainst(ExprPtr& v, std::vector<ExprPtr*> others)
@@ -207,7 +241,10 @@ protected:
             return;
         case ExprKind::Binary: binary(e); return;
         case ExprKind::Case: caseExpr(*e); return;
-        case ExprKind::Between: coerceAgainst(e->args[0], {&e->args[1], &e->args[2]}); return;
+        case ExprKind::Between:
+            coerceAgainst(e->args[0], {&e->args[1], &e->args[2]});
+            padTogether(e->args);
+            return;
         case ExprKind::In: {
             if (e->sub) {
                 const FieldType ts = e->sub->columns[0].type;
@@ -219,6 +256,7 @@ protected:
             for (size_t i = 1; i < e->args.size(); ++i)
                 others.push_back(&e->args[i]);
             coerceAgainst(e->args[0], others);
+            padTogether(e->args);
             return;
         }
         case ExprKind::Like:
@@ -293,6 +331,7 @@ private:
             return;
         if (e->args.size() == 2 && e->ops.empty() && isComparison(op)) {
             coerceCompare(e->args[0], e->args[1]);
+            padTogether(e->args);
             return;
         }
         chain(e);

@@ -139,7 +139,7 @@ private:
         }
         f.columns.clear();
         for (const CatalogColumn& c : *cols)
-            f.columns.push_back({c.name, c.type});
+            f.columns.push_back({c.name, c.type, c.blankPadded});
         f.physical = catalog_.physicalName(f.schema, f.name);
     }
 
@@ -259,6 +259,7 @@ private:
                         e->source = f;
                         e->column = col.name;
                         e->type = col.type;
+                        e->blankPadded = col.blankPadded;
                         SelectCore::Output o;
                         o.expr = e.get();
                         o.owned = std::move(e);
@@ -278,7 +279,7 @@ private:
             o.expr = it.expr.get();
             o.item = static_cast<int>(index);
             o.name = name;
-            c.resultColumns.push_back({name, it.expr->type});
+            c.resultColumns.push_back({name, it.expr->type, it.expr->blankPadded});
             c.outputs.push_back(std::move(o));
         }
         return scope;
@@ -352,6 +353,7 @@ private:
         e->source = item;
         e->column = col;
         e->type = ci->type;
+        e->blankPadded = ci->blankPadded;
         if (e->outerJoin) {
             if (!ctx.outerAllowed || owner != &s)
                 throwOracle(e->pos, QStringLiteral("ORA-30563: operador de junção externa (+) não permitido aqui"));
@@ -380,7 +382,10 @@ private:
             e->type = FieldType::Float;
             return;
         }
-        case ExprKind::String: e->type = FieldType::String; return;
+        case ExprKind::String:
+            e->type = FieldType::String;
+            e->blankPadded = true;  // a text literal is a CHAR value
+            return;
         case ExprKind::Null: e->type = e->textNull ? FieldType::String : FieldType::Unknown; return;
         case ExprKind::Bind:
             e->type = FieldType::Unknown;

@@ -79,6 +79,10 @@ struct Expr {
     const FromItem* source = nullptr;  // Column: the FROM item it belongs to
     QString column;                     // Column: the column name in that item
     FieldType bindType = FieldType::Unknown;  // Bind: kind of the value it will be bound with, when known
+    // A CHAR value: a column of a CHAR type or a text literal. Two of them are compared
+    // with blank padding (trailing blanks do not count); any other text, a VARCHAR2
+    // column or a parameter, is compared as it is.
+    bool blankPadded = false;
     bool isParam() const { return kind == ExprKind::Bind; }
     const QString& op(size_t i) const { return ops.empty() ? text : ops[i]; }
 };
@@ -95,6 +99,7 @@ struct SelectItem {
 struct ColumnInfo {
     QString name;
     FieldType type = FieldType::Unknown;
+    bool blankPadded = false;  // a CHAR value (see Expr::blankPadded)
 };
 
 struct FromItem {

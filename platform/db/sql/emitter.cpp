@@ -784,10 +784,17 @@ QString PostgresEmitter::innerJoinSeparator() const
 
 // A parameter joined into a text keeps the type it is bound with (the runtime's text
 // functions are typed): its text is made when the statement runs, as Oracle would make it.
+// A CHAR column joined into a text keeps its trailing blanks, as in Oracle: the server
+// drops them when it turns a bpchar into text, its output form keeps them (and a NULL
+// becomes '', which the join ignores as it ignores NULL).
 QString PostgresEmitter::runtimeArgument(const QString& function, const Expr& arg)
 {
-    if (arg.kind == ExprKind::Bind && function == QLatin1String("ora_concat"))
-        return QStringLiteral("ora_any_text(") + expr(arg) + u')';
+    if (function == QLatin1String("ora_concat")) {
+        if (arg.kind == ExprKind::Bind)
+            return QStringLiteral("ora_any_text(") + expr(arg) + u')';
+        if (arg.kind == ExprKind::Column && arg.blankPadded)
+            return QStringLiteral("format('%s', ") + expr(arg) + u')';
+    }
     return expr(arg);
 }
 

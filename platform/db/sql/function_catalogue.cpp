@@ -67,6 +67,8 @@ const RuntimeFunction kRuntime[] = {
     {"ora_nls_date_format", 0, 0, R::Text, kNone, kHelper},
     // The targets' own functions.
     {"coalesce", 1, V, R::LikeArguments, kTargets, kTargets, true},
+    // Trailing blanks off, '' kept (not Oracle's RTRIM): the comparison of CHAR values.
+    {"rtrim", 2, 2, R::Text, kTargets, kTargets},
     {"nullif", 2, 2, R::LikeArguments, kTargets, kTargets},
     {"abs", 1, 1, R::Number, kTargets, kTargets},
     {"sign", 1, 1, R::Number, kTargets, kTargets},

@@ -56,6 +56,19 @@ std::vector<QString> bindNames(const std::vector<Token>& toks)
 
 }  // namespace
 
+bool isBlankPaddedType(const QString& declaredType)
+{
+    const QString t = declaredType.trimmed().toUpper();
+    if (t == QLatin1String("BPCHAR"))
+        return true;
+    for (const char* fixed : {"CHAR", "NCHAR", "CHARACTER", "NATIONAL CHARACTER", "NATIONAL CHAR"}) {
+        const QLatin1String f(fixed);
+        if (t == f || (t.startsWith(f) && t.mid(f.size()).trimmed().startsWith(u'(')))
+            return true;
+    }
+    return false;
+}
+
 QStringList parameterNames(const QString& oracleSql)
 {
     QStringList out;

@@ -24,7 +24,12 @@ enum class Dialect { Oracle, SQLite, PostgreSQL };
 struct CatalogColumn {
     QString name;      // exact (upper case for unquoted Oracle names)
     FieldType type = FieldType::Unknown;
+    bool blankPadded = false;  // CHAR / NCHAR: compared with blank padding, as Oracle does
 };
+
+// Whether a declared column type is a fixed-length character type (CHAR(n), NCHAR(n),
+// CHARACTER(n), the server's bpchar), whose values Oracle compares with blank padding.
+bool isBlankPaddedType(const QString& declaredType);
 
 // What the translator needs to know of the target database.
 class Catalog {

@@ -854,7 +854,9 @@ std::optional<std::vector<sql::CatalogColumn>> SqliteConnection::columns(const Q
                 continue;
             sql::CatalogColumn c;
             c.name = columnText(st, 0);
-            c.type = fieldTypeOfDeclared(columnText(st, 1));
+            const QString declared = columnText(st, 1);
+            c.type = fieldTypeOfDeclared(declared);
+            c.blankPadded = sql::isBlankPaddedType(declared);
             cols.push_back(std::move(c));
         }
         impl_->release(sql, st);

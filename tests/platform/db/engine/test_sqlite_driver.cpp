@@ -63,6 +63,21 @@ TEST_F(SqliteDriverTest, DeclaredTypesMapAsTheStorageContractSays)
         EXPECT_EQ(fieldTypeOfDeclared(QString::fromUtf8(decl)), type) << decl;
 }
 
+// Fixed-length character columns are the ones the translator compares with blank padding.
+TEST_F(SqliteDriverTest, CatalogMarksFixedLengthCharacterColumns)
+{
+    plant_.exec(R"SQL(CREATE TABLE "KORVO_PCP__DOCA"(UF CHAR(2), SIGLA NCHAR(3), LADO CHARACTER (1), TIPO CHAR,
+                                                     PLACA VARCHAR2(8), NOME NVARCHAR2(10), OBS CHARACTER VARYING(5),
+                                                     TEXTO CLOB, N NUMBER))SQL");
+    const auto cols = conn_.columns("KORVO_PCP"_q, "DOCA"_q);
+    ASSERT_TRUE(cols.has_value());
+    QStringList padded;
+    for (const auto& c : *cols)
+        if (c.blankPadded)
+            padded << c.name;
+    EXPECT_EQ(padded, QStringList({"UF"_q, "SIGLA"_q, "LADO"_q, "TIPO"_q}));
+}
+
 TEST_F(SqliteDriverTest, CatalogFollowsSchemaChangesAndTempTables)
 {
     const QByteArray keyBefore = conn_.catalogKey();

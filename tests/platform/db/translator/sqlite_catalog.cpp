@@ -58,7 +58,7 @@ std::optional<std::vector<CatalogColumn>> SqliteCatalog::columns(const QString& 
     sqlite3_bind_text(st, 2, where.constData(), where.size(), SQLITE_TRANSIENT);
     std::vector<CatalogColumn> out;
     while (sqlite3_step(st) == SQLITE_ROW)
-        out.push_back({text(st, 0), typeOfDeclared(text(st, 1))});
+        out.push_back({text(st, 0), typeOfDeclared(text(st, 1)), platform::db::sql::isBlankPaddedType(text(st, 1))});
     sqlite3_finalize(st);
     if (out.empty())
         return std::nullopt;

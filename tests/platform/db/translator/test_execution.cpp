@@ -55,6 +55,20 @@ const std::vector<RunCase>& runCases()
          {{QStringLiteral("C"), QStringLiteral("1")}}, {}},
         {"NumberEqualsTextParameter", "SELECT RAZAO_SOCIAL FROM KORVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
          {{QStringLiteral("1"), QStringLiteral(" 1 ")}}, {"Alfa Carnes"}},
+        // CHAR values (a CHAR column, text literals) compare with blank padding; a VARCHAR2
+        // compared with a literal does not.
+        {"CharComparesWithBlankPadding",
+         "SELECT CORREDOR, '[' || LADO || ']' FROM KORVO_PCP.PRATELEIRA\n"
+         " WHERE LADO = 'E' AND 'E ' = LADO AND LADO IN ('D', 'E ') AND LADO BETWEEN 'E' AND 'E    ' AND LADO > 'D'\n"
+         "   AND LADO <> 'E\t' AND NOT LADO < 'E'",
+         {}, {"A|[E  ]"}},
+        {"CharOfADerivedTableAndLiteralsAlone",
+         "SELECT X.L, CASE WHEN 'a' = 'a  ' THEN 1 ELSE 0 END, CASE WHEN ' ' = '   ' THEN 1 ELSE 0 END\n"
+         "  FROM (SELECT LADO L FROM KORVO_PCP.PRATELEIRA) X WHERE X.L = 'E'",
+         {}, {"E  |1|1"}},
+        {"VarcharComparesAsItIs",
+         "SELECT COUNT(*) FROM KORVO_PCP.PRATELEIRA WHERE CORREDOR = 'A ' OR CORREDOR IN ('A  ', 'B') OR 'a' = 'a' || ' '", {},
+         {"0"}},
         {"DivisionIsExact", "SELECT 7/2 R, 7 - 2 * 3 S FROM DUAL", {}, {"3.5|1"}},
         // Operators printed with only the parentheses precedence needs keep their meaning.
         {"PrecedenceSurvivesMinimalParentheses",
