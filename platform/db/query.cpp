@@ -542,13 +542,31 @@ void Query::rebuildParams()
             rebuilt.emplace_back(upper);
     }
     params_ = std::move(rebuilt);
+    indexParams();
 }
 
+void Query::indexParams()
+{
+    paramIndex_.clear();
+    paramIndex_.reserve(static_cast<qsizetype>(params_.size()));
+    for (std::size_t i = 0; i < params_.size(); ++i)
+        if (const QString key = params_[i].name().toCaseFolded(); !paramIndex_.contains(key))
+            paramIndex_.insert(key, i);
+}
+
+// One hash look-up per name, so binding n parameters costs time linear in n. The list is
+// reachable through params(): when it no longer matches the index, the index is rebuilt.
 Param* Query::findParam(const QString& name)
 {
-    for (Param& p : params_)
-        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
-            return &p;
+    const QString key = name.toCaseFolded();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto it = paramIndex_.constFind(key);
+        if (it != paramIndex_.cend() && *it < params_.size() && params_[*it].name().compare(name, Qt::CaseInsensitive) == 0)
+            return &params_[*it];
+        if (it == paramIndex_.cend() && paramIndex_.size() == static_cast<qsizetype>(params_.size()))
+            return nullptr;
+        indexParams();
+    }
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/value.h"
 #include "platform/db/sql/translator.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -203,6 +204,9 @@ private:
     Database* attachedTo_ = nullptr;
     QStringList sql_;
     std::vector<Param> params_;
+    // Position of each parameter in params_ by its case-folded name; rebuilt with params_.
+    QHash<QString, std::size_t> paramIndex_;
+    void indexParams();
     bool active_ = false;
     bool cachedUpdates_ = false;
     bool uniDirectional_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/db/sql/diagnostics.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace platform::db::sql {
@@ -708,12 +709,14 @@ private:
         return primary();
     }
 
+    // Position of a parameter name (1-based), a new one at the end: one look-up in the
+    // index per marker, so a statement of many thousand parameters parses in linear time.
     int bindIndex(const QString& name)
     {
-        for (size_t i = 0; i < params_.size(); ++i)
-            if (params_[i] == name)
-                return static_cast<int>(i) + 1;
+        if (const auto it = paramIndex_.constFind(name); it != paramIndex_.cend())
+            return *it;
         params_.push_back(name);
+        paramIndex_.insert(name, static_cast<int>(params_.size()));
         return static_cast<int>(params_.size());
     }
 
@@ -900,6 +903,7 @@ private:
     size_t pos_ = 0;
     const Token* last_ = nullptr;
     std::vector<QString> params_;
+    QHash<QString, int> paramIndex_;  // name -> its position in params_, 1-based
     int depth_ = 0;
 };
 

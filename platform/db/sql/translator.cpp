@@ -6,6 +6,8 @@
 #include "platform/db/sql/parser.h"
 #include "platform/db/sqlite/parse_check.h"
 
+#include <QSet>
+
 namespace platform::db::sql {
 
 namespace {
@@ -48,9 +50,12 @@ StatementKind kindOfText(const std::vector<Token>& toks)
 std::vector<QString> bindNames(const std::vector<Token>& toks)
 {
     std::vector<QString> names;
+    QSet<QString> seen;
     for (const Token& t : toks)
-        if (t.kind == TokenKind::Bind && std::find(names.begin(), names.end(), t.text) == names.end())
+        if (t.kind == TokenKind::Bind && !seen.contains(t.text)) {
+            seen.insert(t.text);
             names.push_back(t.text);
+        }
     return names;
 }
 

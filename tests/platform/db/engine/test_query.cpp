@@ -50,6 +50,27 @@ TEST_F(QueryTest, RepeatedAndNumericNamesShareOneValue)
     EXPECT_EQ(seen, QStringList({"1"_q, "2"_q, "3"_q}));  // 1 and 2 by client 10, 3 by :1 and by client 20
 }
 
+// Thousands of parameters (the "Linhas" filter): each value reaches its own marker.
+TEST_F(QueryTest, ManyParametersEachTakeTheirOwnValue)
+{
+    const int n = 5000;
+    QStringList markers;
+    for (int i = 1; i <= n; ++i)
+        markers << QStringLiteral(":P%1").arg(i);
+    Query q;
+    q.setSql(QStringList{"SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO"_q,
+                         QStringLiteral("WHERE SEQUENCIAL_PEDIDO IN (%1) ORDER BY 1").arg(markers.join(u','))});
+    ASSERT_EQ(q.params().size(), std::size_t(n));
+    for (int i = 1; i <= n; ++i)
+        q.paramByName(QStringLiteral("p%1").arg(i)).setFloat(i == 2 ? 3 : i == n ? 1 : 1000 + i);
+    q.open();
+    QStringList seen;
+    for (; !q.eof(); q.next())
+        seen << q.field(0).asString();
+    EXPECT_EQ(seen, QStringList({"1"_q, "3"_q}));
+    EXPECT_EQ(q.findParam(QStringLiteral("P%1").arg(n + 1)), nullptr);
+}
+
 TEST_F(QueryTest, ParameterValuesSurviveATextChangeWhenTheNameDoes)
 {
     Query q;
