@@ -104,6 +104,23 @@ PostgresDatabase::~PostgresDatabase()
     }
 }
 
+namespace {
+
+// One setting (host, port, password...) of the run's server connection string; empty when absent.
+QString serverOption(const char* keyword)
+{
+    QString value;
+    if (PQconninfoOption* opts = PQconninfoParse(postgresServerUri().toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption* o = opts; o->keyword; ++o)
+            if (qstrcmp(o->keyword, keyword) == 0 && o->val)
+                value = QString::fromUtf8(o->val);
+        PQconninfoFree(opts);
+    }
+    return value;
+}
+
+}  // namespace
+
 QString PostgresDatabase::uri() const
 {
     return withDatabase(postgresServerUri(), name_);
@@ -116,16 +133,7 @@ QString PostgresDatabase::uriAs(const QString& user, const QString& password) co
 
 QString PostgresDatabase::urlAs(const QString& user, const QString& password) const
 {
-    QString host, port;
-    if (PQconninfoOption* opts = PQconninfoParse(postgresServerUri().toUtf8().constData(), nullptr)) {
-        for (PQconninfoOption* o = opts; o->keyword; ++o) {
-            if (qstrcmp(o->keyword, "host") == 0 && o->val)
-                host = QString::fromUtf8(o->val);
-            if (qstrcmp(o->keyword, "port") == 0 && o->val)
-                port = QString::fromUtf8(o->val);
-        }
-        PQconninfoFree(opts);
-    }
+    const QString host = serverOption("host"), port = serverOption("port");
     auto enc = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
     QString url = QStringLiteral("postgresql://%1:%2@/%3").arg(enc(user), enc(password), enc(name_));
     QStringList query;
@@ -140,14 +148,7 @@ QString PostgresDatabase::urlAs(const QString& user, const QString& password) co
 
 QString PostgresDatabase::runPassword() const
 {
-    QString password;
-    if (PQconninfoOption* opts = PQconninfoParse(postgresServerUri().toUtf8().constData(), nullptr)) {
-        for (PQconninfoOption* o = opts; o->keyword; ++o)
-            if (qstrcmp(o->keyword, "password") == 0 && o->val)
-                password = QString::fromUtf8(o->val);
-        PQconninfoFree(opts);
-    }
-    return password;
+    return serverOption("password");
 }
 
 platform::db::ParamList PostgresDatabase::params() const
@@ -168,16 +169,7 @@ platform::db::ParamList PostgresDatabase::paramsAs(const QString& user, const QS
 
 QString PostgresDatabase::odbcConnectionString() const
 {
-    QString host, port;
-    if (PQconninfoOption* opts = PQconninfoParse(postgresServerUri().toUtf8().constData(), nullptr)) {
-        for (PQconninfoOption* o = opts; o->keyword; ++o) {
-            if (qstrcmp(o->keyword, "host") == 0 && o->val)
-                host = QString::fromUtf8(o->val);
-            if (qstrcmp(o->keyword, "port") == 0 && o->val)
-                port = QString::fromUtf8(o->val);
-        }
-        PQconninfoFree(opts);
-    }
+    const QString host = serverOption("host"), port = serverOption("port");
     QString s = QStringLiteral("DRIVER=%1;Database=%2;").arg(postgresOdbcDriver(), name_);
     if (!host.isEmpty())
         s += QStringLiteral("Servername=%1;").arg(host);

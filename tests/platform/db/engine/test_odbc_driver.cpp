@@ -11,6 +11,7 @@
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
+#include "tests/support/driver_rows.h"
 #include "tests/support/postgres_server.h"
 
 #include <QThread>
@@ -132,16 +133,7 @@ TEST(OdbcParams, DialectByName)
 
 // ---- against the server ------------------------------------------------------------------------
 
-std::vector<Value> rowsOf(DriverConnection& c, const QString& sql, const std::vector<Value>& values = {},
-                          const std::vector<ColumnDesc>& hints = {})
-{
-    auto cur = c.query(sql, values, hints);
-    std::vector<Value> all;
-    std::vector<Value> row;
-    while (cur->fetch(row))
-        all.insert(all.end(), row.begin(), row.end());
-    return all;
-}
+using korvo_test::rowsOf;
 
 class OdbcServerTest : public ::testing::Test {
 protected:

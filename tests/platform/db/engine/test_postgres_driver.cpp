@@ -3,6 +3,7 @@
 
 #include "platform/db/error.h"
 #include "platform/db/postgres/postgres_driver.h"
+#include "tests/support/driver_rows.h"
 #include "tests/support/postgres_server.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,7 @@ QString q(const char* s)
     return QString::fromUtf8(s);
 }
 
-std::vector<Value> rowsOf(PostgresConnection& c, const QString& sql, const std::vector<Value>& values = {},
-                          const std::vector<ColumnDesc>& hints = {})
-{
-    auto cur = c.query(sql, values, hints);
-    std::vector<Value> all;
-    std::vector<Value> row;
-    while (cur->fetch(row))
-        all.insert(all.end(), row.begin(), row.end());
-    return all;
-}
+using korvo_test::rowsOf;
 
 class PostgresDriverTest : public ::testing::Test {
 protected:
