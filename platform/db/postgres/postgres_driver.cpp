@@ -228,17 +228,11 @@ void readCell(const PGresult* res, int row, int col, FieldType kind, Oid oid, Va
         }
         break;
     }
-    case FieldType::Blob: {
-        if (oid == kBytea) {
-            std::size_t n = 0;
-            unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
-            into.assignBlob(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(n));
-            PQfreemem(raw);
-            return;
-        }
+    case FieldType::Blob:
+        if (oid == kBytea)
+            break;  // unescaped below
         into.assignBlob(text, len);
         return;
-    }
     case FieldType::String:
     case FieldType::Unknown: break;
     }
