@@ -95,7 +95,7 @@ $$ SELECT CASE WHEN EXISTS (SELECT 1 FROM "KORVO"."USUARIO_EMPRESA" u
 CREATE OR REPLACE FUNCTION "KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"(empresa double precision, codigo text)
   RETURNS text LANGUAGE plpgsql STABLE AS
 $$ DECLARE
-  mascara text; resultado text := ''; proximo int := 1; c text;
+  mascara text; resultado text := codigo; c text;
 BEGIN
   IF codigo IS NULL THEN RETURN NULL; END IF;
   IF empresa IS NULL THEN RETURN codigo; END IF;
@@ -104,12 +104,12 @@ BEGIN
   IF mascara IS NULL OR length(mascara) - length(replace(mascara, '#', '')) <> length(codigo) THEN
     RETURN codigo;
   END IF;
-  FOREACH c IN ARRAY regexp_split_to_array(mascara, '') LOOP
-    IF c = '#' THEN
-      resultado := resultado || substr(codigo, proximo, 1);
-      proximo := proximo + 1;
-    ELSE
-      resultado := resultado || c;
+  -- Each character of the mask other than '#' goes in at its own place; the code's
+  -- characters fill the '#' in order.
+  FOR i IN 1 .. length(mascara) LOOP
+    c := substr(mascara, i, 1);
+    IF c <> '#' THEN
+      resultado := overlay(resultado PLACING c FROM i FOR 0);
     END IF;
   END LOOP;
   RETURN resultado;

@@ -10,6 +10,11 @@ namespace {
 // PL/pgSQL. Numbers and dates are double precision (dates: days since 1899-12-30, the
 // domain ora_date); a text result that would be empty is NULL, as Oracle has no empty text.
 // Functions are created in the schema first on the search path (public by default).
+// Reports call these once or more per row, so the SQL ones are written to be inlined by the
+// planner: one SELECT without FROM, and declared no less volatile than their bodies (to_char
+// and array_to_string are STABLE, so the functions over them are too); a function that is
+// not inlined costs a call of the SQL function executor per row. PL/pgSQL is kept for loops
+// and for raising errors.
 constexpr const char* kRuntime = R"SQL(
 -- Bodies refer to functions further down; the script runs as one transaction.
 SET LOCAL check_function_bodies = off;
@@ -33,7 +38,7 @@ CREATE OR REPLACE FUNCTION ora_format_model(fmt text) RETURNS text
 $$ SELECT replace(replace(fmt, 'RRRR', 'YYYY'), 'RR', 'YY') $$;
 
 CREATE OR REPLACE FUNCTION ora_concat(VARIADIC a text[]) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+  LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT nullif(array_to_string(a, ''), '') $$;
 
 -- Implicit number -> text: 100, 1.5, .5, -.5 (shortest digits that read back the same).
@@ -64,14 +69,14 @@ $$ SELECT nullif(to_char(ora_ts(d), ora_format_model(ora_nls_date_format())), ''
 CREATE OR REPLACE FUNCTION ora_to_char_date(d double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_date_text(d) $$;
 CREATE OR REPLACE FUNCTION ora_to_char_date(d double precision, fmt text) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+  LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT nullif(to_char(ora_ts(d), ora_format_model(fmt)), '') $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
 -- The server's number format models are Oracle's (sign position, 0, 9, FM, overflow #).
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision, fmt text) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+  LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT nullif(to_char(n::text::numeric, fmt), '') $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_text(s text) RETURNS text
@@ -79,14 +84,19 @@ CREATE OR REPLACE FUNCTION ora_to_char_text(s text) RETURNS text
 
 CREATE OR REPLACE FUNCTION ora_to_number(x double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
-CREATE OR REPLACE FUNCTION ora_to_number(x text) RETURNS double precision
-  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+-- A number as the embedded runtime reads it: blanks around, a sign, digits with one '.', an
+-- exponent; only blanks is NULL. Checked before the cast, so that no exception block (a
+-- subtransaction per row) is needed.
+CREATE OR REPLACE FUNCTION ora_invalid_number(x text) RETURNS double precision
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
 $$ BEGIN
-  IF x IS NULL THEN RETURN NULL; END IF;
-  RETURN btrim(x)::double precision;
-EXCEPTION WHEN invalid_text_representation THEN
   RAISE EXCEPTION 'ORA-01722: número inválido';
 END $$;
+CREATE OR REPLACE FUNCTION ora_to_number(x text) RETURNS double precision
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN x ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN x::double precision
+               WHEN x ~ '^\s*$' THEN NULL
+               ELSE ora_invalid_number(x) END $$;
 CREATE OR REPLACE FUNCTION ora_to_number(x text, fmt text) RETURNS double precision
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN
@@ -159,10 +169,11 @@ CREATE OR REPLACE FUNCTION ora_substr(s text, pos double precision) RETURNS text
 $$ SELECT ora_substr(s, pos, length(s)::double precision + 1) $$;
 CREATE OR REPLACE FUNCTION ora_substr(s text, pos double precision, len double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN len < 1 OR p < 1 THEN NULL ELSE nullif(substr(s, p, trunc(len)::int), '') END
-     FROM (SELECT CASE WHEN trunc(pos) = 0 THEN 1
-                       WHEN pos < 0 THEN length(s) + trunc(pos)::int + 1
-                       ELSE trunc(pos)::int END AS p) x $$;
+$$ SELECT CASE WHEN len < 1 THEN NULL
+               WHEN trunc(pos) = 0 THEN nullif(substr(s, 1, trunc(len)::int), '')
+               WHEN pos > 0 THEN nullif(substr(s, trunc(pos)::int, trunc(len)::int), '')
+               WHEN length(s) + trunc(pos)::int + 1 < 1 THEN NULL
+               ELSE nullif(substr(s, length(s) + trunc(pos)::int + 1, trunc(len)::int), '') END $$;
 
 CREATE OR REPLACE FUNCTION ora_instr(s text, sub text) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_instr(s, sub, 1, 1) $$;

@@ -65,6 +65,7 @@ const RuntimeFunction kRuntime[] = {
     {"ora_days", 1, 1, R::Number, kNone, kHelper},
     {"ora_format_model", 1, 1, R::Text, kNone, kHelper},
     {"ora_nls_date_format", 0, 0, R::Text, kNone, kHelper},
+    {"ora_invalid_number", 1, 1, R::Number, kNone, kHelper},
     // The targets' own functions.
     {"coalesce", 1, V, R::LikeArguments, kTargets, kTargets, true},
     // Trailing blanks off, '' kept (not Oracle's RTRIM): the comparison of CHAR values.

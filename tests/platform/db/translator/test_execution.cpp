@@ -202,6 +202,10 @@ const std::vector<RunCase>& runCases()
         {"RoundAndTruncOfNumbers", "SELECT ROUND(2.675, 2), TRUNC(2.7), MOD(7, 0), ABS(-1) FROM DUAL", {}, {"2.68|2|7|1"}},
         {"SubstrLengthTrim", "SELECT SUBSTR(LTRIM('  abcdef'),1,3), LENGTH('ção'), TRIM('  x  '), SUBSTR('abc', 5) FROM DUAL", {},
          {"abc|3|x|NULL"}},
+        {"SubstrPositionsAndTextToNumber",
+         "SELECT SUBSTR('abcdef', -2), SUBSTR('abcdef', -9, 2), SUBSTR('abcdef', 0, 2), SUBSTR('abcdef', 2, 0),\n"
+         "       SUBSTR('abcdef', 2.7, 2.9), TO_NUMBER(' 12 '), TO_NUMBER('+1.5e2'), TO_NUMBER('-.5'), TO_NUMBER('7.') FROM DUAL",
+         {}, {"ef|NULL|ab|NULL|bc|12|150|-0.5|7"}},
         {"SearchedAndSimpleCase",
          "SELECT CASE WHEN NVL(SEQUENCIAL_ROMANEIO,0) = 1 THEN 'um' ELSE 'outro' END, CASE SEQUENCIAL_PEDIDO WHEN 99 THEN 'a' END\n"
          "  FROM KORVO_VEN.PEDIDO ORDER BY SEQUENCIAL_PEDIDO",

@@ -187,6 +187,20 @@ TEST_F(PostgresStatements, DateRangeBlocksDeletesAndOracleErrors)
     }
 }
 
+// A text that is no number is Oracle's error, on the server as on the embedded runtime.
+TEST_F(PostgresStatements, TextThatIsNoNumberRaisesInvalidNumber)
+{
+    for (const char* text : {"abc", "1,5", "1e", "NaN", "Infinity", "--1", "1 2"}) {
+        SCOPED_TRACE(text);
+        try {
+            rows(QStringLiteral("SELECT TO_NUMBER(:T) FROM DUAL"), {{QStringLiteral("T"), QString::fromLatin1(text)}});
+            ADD_FAILURE() << "no error";
+        } catch (const platform::db::Error& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01722"))) << e.message().toStdString();
+        }
+    }
+}
+
 // The emitter prints the same flat chains, minimal parentheses and split argument lists
 // for the server: long chains of the module's shapes run there too.
 TEST_F(PostgresStatements, LongChainsAndArgumentListsRun)

@@ -162,6 +162,66 @@ TEST(PostgresRuntime, InstallsExactlyTheCataloguesFunctions)
     EXPECT_TRUE(wrongResults.isEmpty()) << wrongResults.join(u'\n').toStdString();
 }
 
+// Reports call the runtime per row: each SQL function of it is inlined by the planner, which
+// it only is when declared no less volatile than its body and written as one SELECT without
+// FROM. Left out: the two whose bodies need a sub-select, and the short forms of a PL/pgSQL
+// function (what remains in the plan is the PL/pgSQL one).
+TEST(PostgresRuntime, SqlFunctionsAreInlined)
+{
+    KORVO_REQUIRE_POSTGRES();
+    korvo_test::PostgresDatabase database;
+    platform::db::postgres::PostgresConnection conn(database.params());
+    platform::db::postgres::installOracleRuntime(conn);
+    conn.executeScript(QStringLiteral("CREATE TABLE probe(d double precision, t text, u text, e double precision)"));
+
+    std::vector<platform::db::Value> row;
+    QSet<QString> plpgsql;
+    auto names = conn.query(QStringLiteral("SELECT DISTINCT p.proname::text FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang "
+                                           "WHERE l.lanname = 'plpgsql' AND p.proname LIKE 'ora\\_%'"),
+                            {}, {});
+    while (names->fetch(row))
+        plpgsql.insert(row[0].asString());
+
+    // A call on the probe's columns (constants would be folded away before inlining shows).
+    auto functions = conn.query(QStringLiteral("SELECT p.proname::text, array_to_string(ARRAY(SELECT format_type(t, NULL) FROM unnest(p.proargtypes) t), ',') "
+                                               "FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang "
+                                               "WHERE l.lanname = 'sql' AND p.proname LIKE 'ora\\_%' ORDER BY 1, 2"),
+                                {}, {});
+    std::vector<std::pair<QString, QString>> calls;
+    while (functions->fetch(row)) {
+        const QString name = row[0].asString();
+        if (plpgsql.contains(name) || name == QLatin1String("ora_greatest") || name == QLatin1String("ora_least"))
+            continue;
+        QStringList args;
+        const QStringList types = row[1].asString().split(u',', Qt::SkipEmptyParts);
+        for (int i = 0; i < types.size(); ++i) {
+            const QString& type = types[i];
+            if (type == QLatin1String("double precision"))
+                args << QStringLiteral("d + %1").arg(i);
+            else if (type == QLatin1String("text"))
+                args << QStringLiteral("t || '%1'").arg(i);
+            else if (type == QLatin1String("text[]"))
+                args << QStringLiteral("t, u");
+            else if (type.startsWith(QLatin1String("timestamp")))
+                args << QStringLiteral("localtimestamp + d * interval '1 second'");
+            else
+                args << QStringLiteral("e");
+        }
+        calls.emplace_back(name, name + u'(' + args.join(QStringLiteral(", ")) + u')');
+    }
+    ASSERT_GT(calls.size(), 30u);
+    QStringList notInlined;
+    for (const auto& [name, call] : calls) {
+        auto plan = conn.query(QStringLiteral("EXPLAIN (VERBOSE, COSTS OFF) SELECT %1 FROM probe").arg(call), {}, {});
+        QString text;
+        while (plan->fetch(row))
+            text += row[0].asString() + u'\n';
+        if (text.contains(name + u'('))
+            notInlined << call;
+    }
+    EXPECT_TRUE(notInlined.isEmpty()) << notInlined.join(u'\n').toStdString();
+}
+
 // What the lowering may call is there on both targets, and takes the arguments each Oracle
 // function hands it.
 TEST(FunctionCatalogue, EveryLoweringTargetExistsOnBothTargets)
