@@ -92,27 +92,30 @@ $$ SELECT CASE WHEN EXISTS (SELECT 1 FROM "KORVO"."USUARIO_EMPRESA" u
 
 -- The traceability code as the company prints it: each '#' of the company's mask takes
 -- the next character of a code that has exactly as many characters; anything else as it is.
+-- A report calls it on every row with the same company: the mask is read once per statement
+-- the client sends (kept in a setting of the transaction, keyed by company and the
+-- statement's start), as the embedded plant keeps it for the statement.
 CREATE OR REPLACE FUNCTION "KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"(empresa double precision, codigo text)
   RETURNS text LANGUAGE plpgsql STABLE AS
 $$ DECLARE
-  mascara text; resultado text := codigo; c text;
+  chave text; guardada text; mascara text;
 BEGIN
   IF codigo IS NULL THEN RETURN NULL; END IF;
   IF empresa IS NULL THEN RETURN codigo; END IF;
-  SELECT p."MASCARA_RASTREABILIDADE" INTO mascara FROM "KORVO_PCP"."PARAMETROS_PCP" p
-   WHERE p."CODIGO_EMPRESA" = empresa;
+  chave := empresa || '@' || statement_timestamp() || '=';
+  guardada := current_setting('korvo.mascara_rastreabilidade', true);
+  IF starts_with(guardada, chave) THEN
+    mascara := substr(guardada, length(chave) + 1);
+  ELSE
+    SELECT p."MASCARA_RASTREABILIDADE" INTO mascara FROM "KORVO_PCP"."PARAMETROS_PCP" p
+     WHERE p."CODIGO_EMPRESA" = empresa;
+    PERFORM set_config('korvo.mascara_rastreabilidade', chave || coalesce(mascara, ''), true);
+  END IF;
   IF mascara IS NULL OR length(mascara) - length(replace(mascara, '#', '')) <> length(codigo) THEN
     RETURN codigo;
   END IF;
-  -- Each character of the mask other than '#' goes in at its own place; the code's
-  -- characters fill the '#' in order.
-  FOR i IN 1 .. length(mascara) LOOP
-    c := substr(mascara, i, 1);
-    IF c <> '#' THEN
-      resultado := overlay(resultado PLACING c FROM i FOR 0);
-    END IF;
-  END LOOP;
-  RETURN resultado;
+  -- The mask as a format whose %s take the code's characters in order.
+  RETURN format(replace(replace(mascara, '%', '%%'), '#', '%s'), VARIADIC string_to_array(codigo, NULL));
 END $$;
 
 -- The text shown to the user for a raw error: the application's own text of an

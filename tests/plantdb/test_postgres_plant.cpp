@@ -228,4 +228,19 @@ TEST_F(PostgresPlant, ErrorTextsAndTraceabilityCodesAsOnTheEmbeddedPlant)
     }
 }
 
+// The mask is kept for one statement only: the next statement of the same transaction sees a
+// changed mask, and a '%' in a mask is an ordinary character.
+TEST_F(PostgresPlant, TraceabilityMaskIsReadAgainByEachStatement)
+{
+    PostgresConnection admin(db_->params());
+    const QString call = q("SELECT \"KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE\"(1, $1)");
+    admin.executeScript(q("BEGIN"));
+    EXPECT_EQ(valueOf(admin, call, {Value::text(q("1234150324ØØØØ"))}).asString(), q("1234.150324.ØØØØ"));
+    admin.executeScript(q("UPDATE \"KORVO_PCP\".\"PARAMETROS_PCP\" SET \"MASCARA_RASTREABILIDADE\" = '%#-#' WHERE \"CODIGO_EMPRESA\" = 1"));
+    EXPECT_EQ(valueOf(admin, call, {Value::text(q("ab"))}).asString(), q("%a-b"));
+    EXPECT_EQ(valueOf(admin, call, {Value::text(q("1234150324ØØØØ"))}).asString(), q("1234150324ØØØØ"));
+    admin.executeScript(q("ROLLBACK"));
+    EXPECT_EQ(valueOf(admin, call, {Value::text(q("1234150324ØØØØ"))}).asString(), q("1234.150324.ØØØØ"));
+}
+
 }  // namespace
