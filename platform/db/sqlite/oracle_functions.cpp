@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -20,7 +21,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace platform::db::sqlite {
 
@@ -188,6 +191,240 @@ void guarded(sqlite3_context* ctx, F&& body)
     }
 }
 
+// A text written as UTF-8 straight from its bytes; NULL when it would be empty.
+void resultUtf8(sqlite3_context* ctx, std::string_view s)
+{
+    if (s.empty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_text64(ctx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// --- text read in place ------------------------------------------------------------------------
+//
+// Most text reaches these functions as UTF-8 that a QString reads back unchanged: well formed
+// (no stray or overlong byte, no surrogate) and not starting with a byte-order mark, which
+// QString::fromUtf8 drops. Such a text is cut, trimmed and joined on its own bytes, one
+// character being one code point as in the QString road; any other text takes that road.
+
+bool continuationByte(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+bool wellFormedUtf8(std::string_view s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char lo = 0x80;
+        unsigned char hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;  // overlong below
+            else if (c == 0xED)
+                hi = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;  // overlong below
+            else if (c == 0xF4)
+                hi = 0x8F;  // beyond U+10FFFF
+        } else {
+            return false;
+        }
+        if (n - i < len || p[i + 1] < lo || p[i + 1] > hi)
+            return false;
+        for (std::size_t k = 2; k < len; ++k)
+            if (!continuationByte(p[i + k]))
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+bool startsWithByteOrderMark(std::string_view s)
+{
+    return s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0;
+}
+
+bool readsBackUnchanged(std::string_view s)
+{
+    return !startsWithByteOrderMark(s) && wellFormedUtf8(s);
+}
+
+// A piece cut from a text, as the QString road gives it back: that road rebuilds the piece
+// from its code points (QString::fromUcs4), which drops one byte-order mark in front.
+void resultPiece(sqlite3_context* ctx, std::string_view piece)
+{
+    resultUtf8(ctx, startsWithByteOrderMark(piece) ? piece.substr(3) : piece);
+}
+
+// The code point at byte i of a well-formed text, and the byte after it.
+char32_t codePointAt(std::string_view s, std::size_t& i)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char32_t cp = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (p[i + k] & 0x3F);
+    i += len;
+    return cp;
+}
+
+// Byte offset of the character `count` characters after byte `from` (or the end).
+std::size_t advanceChars(std::string_view s, std::size_t from, long long count)
+{
+    std::size_t i = from;
+    while (count > 0 && i < s.size()) {
+        ++i;
+        while (i < s.size() && continuationByte(static_cast<unsigned char>(s[i])))
+            ++i;
+        --count;
+    }
+    return i;
+}
+
+long long charCount(std::string_view s)
+{
+    long long n = 0;
+    for (char c : s)
+        n += continuationByte(static_cast<unsigned char>(c)) ? 0 : 1;
+    return n;
+}
+
+// A text argument's UTF-8 when it reads back unchanged; integers are written as the server
+// writes them. Not for floats (their text follows the session) nor blobs.
+class PlainText {
+public:
+    explicit PlainText(sqlite3_value* v)
+    {
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: {
+            const auto written = std::to_chars(digits_, digits_ + sizeof digits_, sqlite3_value_int64(v));
+            text_ = std::string_view(digits_, static_cast<std::size_t>(written.ptr - digits_));
+            ok_ = true;
+            break;
+        }
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            text_ = std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(v)));
+            ok_ = readsBackUnchanged(text_);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    PlainText(const PlainText&) = delete;
+    PlainText& operator=(const PlainText&) = delete;
+
+    bool ok() const { return ok_; }
+    std::string_view text() const { return text_; }
+
+private:
+    char digits_[24];
+    std::string_view text_;
+    bool ok_ = false;
+};
+
+// A value read as text, appended as UTF-8 (textArg without the QString where it can).
+void appendTextArg(std::string& out, sqlite3_context* ctx, sqlite3_value* v)
+{
+    const PlainText plain(v);
+    if (plain.ok())
+        out += plain.text();
+    else
+        out += textArg(ctx, v).toStdString();
+}
+
+// --- format models kept beside their argument ----------------------------------------------
+//
+// A TO_CHAR format is nearly always a constant: SQLite keeps the parsed model beside the
+// argument for the run of the statement (sqlite3_set_auxdata) and drops it when the argument
+// changes. The model's text and the settings it was parsed under are checked again all the
+// same, so a kept model is only ever used for the text it was made from.
+
+template <typename Model>
+struct KeptFormat {
+    std::string text;
+    QString numericCharacters;
+    QString currency;
+    std::shared_ptr<const Model> model;
+};
+
+template <typename Model>
+void dropKeptFormat(void* p)
+{
+    delete static_cast<KeptFormat<Model>*>(p);
+}
+
+// The date model of argument `arg`; nullptr for an empty format (the result is NULL).
+std::shared_ptr<const DateFormat> dateFormatArg(sqlite3_context* ctx, sqlite3_value** argv, int arg)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[arg]));
+    const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[arg])));
+    if (const auto* kept = static_cast<KeptFormat<DateFormat>*>(sqlite3_get_auxdata(ctx, arg));
+        kept && kept->text == text)
+        return kept->model;
+    const QString format = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (format.isEmpty())
+        return nullptr;
+    std::shared_ptr<const DateFormat> model = dateFormat(format);
+    sqlite3_set_auxdata(ctx, arg, new KeptFormat<DateFormat>{std::string(text), {}, {}, model},
+                        dropKeptFormat<DateFormat>);
+    return model;
+}
+
+// The number model of argument `arg` under the session's settings; nullptr for an empty format.
+std::shared_ptr<const NumberModel> numberFormatArg(sqlite3_context* ctx, sqlite3_value** argv, int arg,
+                                                   const SessionState& state)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[arg]));
+    const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[arg])));
+    if (const auto* kept = static_cast<KeptFormat<NumberModel>*>(sqlite3_get_auxdata(ctx, arg));
+        kept && kept->text == text && kept->numericCharacters == state.nlsNumericCharacters &&
+        kept->currency == state.nlsCurrency)
+        return kept->model;
+    const QString format = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (format.isEmpty())
+        return nullptr;
+    std::shared_ptr<const NumberModel> model = numberFormat(format, state);
+    sqlite3_set_auxdata(ctx, arg,
+                        new KeptFormat<NumberModel>{std::string(text), state.nlsNumericCharacters, state.nlsCurrency, model},
+                        dropKeptFormat<NumberModel>);
+    return model;
+}
+
+// TO_CHAR checks the date's range before it reads the model: a model that does not parse is
+// reported only for a date in range.
+template <typename GetModel>
+std::shared_ptr<const DateFormat> dateModel(double days, GetModel&& get)
+{
+    try {
+        return get();
+    } catch (const OraError&) {
+        splitDays(days);
+        throw;
+    }
+}
+
 bool anyNull(int argc, sqlite3_value** argv)
 {
     for (int i = 0; i < argc; ++i)
@@ -202,6 +439,14 @@ std::u32string chars(const QString& s)
     return std::u32string(ucs.begin(), ucs.end());
 }
 
+std::u32string utf32(std::string_view wellFormed)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < wellFormed.size();)
+        out += codePointAt(wellFormed, i);
+    return out;
+}
+
 QString fromChars(const std::u32string& s)
 {
     return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
@@ -212,11 +457,11 @@ QString fromChars(const std::u32string& s)
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
-        QString out;
+        std::string out;
         for (int i = 0; i < argc; ++i)
             if (!isNull(argv[i]))
-                out += textArg(ctx, argv[i]);
-        resultText(ctx, out);
+                appendTextArg(out, ctx, argv[i]);
+        resultUtf8(ctx, out);
     });
 }
 
@@ -227,11 +472,25 @@ void fnNumText(sqlite3_context* ctx, int, sqlite3_value** argv)
         case SQLITE_NULL:
             sqlite3_result_null(ctx);
             return;
-        case SQLITE_TEXT:
-            resultText(ctx, rawText(argv[0]));
-            return;
-        default:
+        case SQLITE_FLOAT: {
+            // A whole number well inside the exact range prints as the integer it is.
+            const double v = sqlite3_value_double(argv[0]);
+            if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+                char digits[24];
+                const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(v));
+                resultUtf8(ctx, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+                return;
+            }
             resultText(ctx, textArg(ctx, argv[0]));
+            return;
+        }
+        default: {
+            const PlainText plain(argv[0]);
+            if (plain.ok())
+                resultUtf8(ctx, plain.text());
+            else
+                resultText(ctx, sqlite3_value_type(argv[0]) == SQLITE_TEXT ? rawText(argv[0]) : textArg(ctx, argv[0]));
+        }
         }
     });
 }
@@ -249,7 +508,10 @@ void fnDateText(sqlite3_context* ctx, int, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        resultText(ctx, toCharDate(*d, state.nlsDateFormat, state));
+        const std::shared_ptr<const DateFormat> model = dateModel(*d, [&] { return dateFormat(state.nlsDateFormat); });
+        std::string out;
+        appendCharDate(out, *d, *model, state);
+        resultUtf8(ctx, out);
     });
 }
 
@@ -270,8 +532,20 @@ void fnToCharNum(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             resultText(ctx, numberText(*n, decimalChar(state)));
             return;
         }
-        const QString format = rawText(argv[1]);
-        resultText(ctx, format.isEmpty() ? QString() : toCharNumber(*n, format, state));
+        if (!std::isfinite(*n)) {
+            // Overflow comes before the model is read; an empty model still gives NULL.
+            if (rawText(argv[1]).isEmpty()) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+            raiseNumericOverflow();
+        }
+        const std::shared_ptr<const NumberModel> model = numberFormatArg(ctx, argv, 1, state);
+        if (!model) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultText(ctx, toCharNumber(*n, *model));
     });
 }
 
@@ -288,8 +562,18 @@ void fnToCharDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const QString format = argc > 1 ? rawText(argv[1]) : state.nlsDateFormat;
-        resultText(ctx, format.isEmpty() ? QString() : toCharDate(*d, format, state));
+        const std::shared_ptr<const DateFormat> model = dateModel(*d, [&]() -> std::shared_ptr<const DateFormat> {
+            if (argc > 1)
+                return dateFormatArg(ctx, argv, 1);
+            return state.nlsDateFormat.isEmpty() ? nullptr : dateFormat(state.nlsDateFormat);
+        });
+        if (!model) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        std::string out;
+        appendCharDate(out, *d, *model, state);
+        resultUtf8(ctx, out);
     });
 }
 
@@ -439,14 +723,17 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::u32string s = chars(textArg(ctx, argv[0]));
+        const PlainText plain(argv[0]);
+        std::u32string s;
+        if (!plain.ok())
+            s = chars(textArg(ctx, argv[0]));
         std::optional<long long> pos = integerArg(argv[1], state);
         std::optional<long long> len = argc > 2 ? integerArg(argv[2], state) : std::optional<long long>(LLONG_MAX);
         if (!pos || !len || *len < 1) {
             sqlite3_result_null(ctx);
             return;
         }
-        const long long n = static_cast<long long>(s.size());
+        const long long n = plain.ok() ? charCount(plain.text()) : static_cast<long long>(s.size());
         long long start = *pos;
         if (start == 0)
             start = 1;
@@ -457,6 +744,12 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
         const long long count = std::min(*len, n - start + 1);
+        if (plain.ok()) {
+            const std::string_view t = plain.text();
+            const std::size_t from = advanceChars(t, 0, start - 1);
+            resultPiece(ctx, t.substr(from, advanceChars(t, from, count) - from));
+            return;
+        }
         resultText(ctx, fromChars(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count))));
     });
 }
@@ -557,6 +850,42 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     guarded(ctx, [&] {
         if (anyNull(argc, argv)) {
             sqlite3_result_null(ctx);
+            return;
+        }
+        const PlainText plain(argv[0]);
+        if (plain.ok()) {
+            std::u32string set(U" ");
+            if (argc > 1) {
+                const PlainText plainSet(argv[1]);
+                set = plainSet.ok() ? utf32(plainSet.text()) : chars(textArg(ctx, argv[1]));
+            }
+            if (set.empty()) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+            const std::string_view t = plain.text();
+            std::size_t b = 0;
+            std::size_t e = t.size();
+            if (Side != TrimSide::Right) {
+                while (b < e) {
+                    std::size_t next = b;
+                    if (set.find(codePointAt(t, next)) == std::u32string::npos)
+                        break;
+                    b = next;
+                }
+            }
+            if (Side != TrimSide::Left) {
+                while (e > b) {
+                    std::size_t last = e - 1;
+                    while (last > b && continuationByte(static_cast<unsigned char>(t[last])))
+                        --last;
+                    std::size_t after = last;
+                    if (set.find(codePointAt(t, after)) == std::u32string::npos)
+                        break;
+                    e = last;
+                }
+            }
+            resultPiece(ctx, t.substr(b, e - b));
             return;
         }
         const std::u32string s = chars(textArg(ctx, argv[0]));

@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -73,6 +74,7 @@ struct Token {
     Tok kind;
     QString text;  // the element as written (its case picks the case of names) or the literal
     bool th = false;
+    std::string utf8;  // a literal or punctuation as it is written out
 };
 
 struct Keyword {
@@ -109,22 +111,7 @@ bool isNumeric(Tok k)
     }
 }
 
-std::vector<Token> tokenizeUncached(const QString& format);
-
-// Reports format thousands of rows with a handful of models: keep the parsed ones.
-const std::vector<Token>& tokenize(const QString& format)
-{
-    thread_local QHash<QString, std::vector<Token>> cache;
-    auto it = cache.constFind(format);
-    if (it != cache.constEnd())
-        return *it;
-    std::vector<Token> tokens = tokenizeUncached(format);  // throws before anything is cached
-    if (cache.size() > 256)
-        cache.clear();
-    return *cache.insert(format, std::move(tokens));
-}
-
-std::vector<Token> tokenizeUncached(const QString& format)
+std::vector<Token> tokenize(const QString& format)
 {
     std::vector<Token> out;
     const QString upper = format.toUpper();
@@ -135,12 +122,15 @@ std::vector<Token> tokenizeUncached(const QString& format)
             int end = format.indexOf(u'"', i + 1);
             if (end < 0)
                 raiseBadDateFormat();
-            out.push_back({Tok::Literal, format.mid(i + 1, end - i - 1)});
+            const QString literal = format.mid(i + 1, end - i - 1);
+            out.push_back({Tok::Literal, literal, false, literal.toStdString()});
             i = end + 1;
             continue;
         }
         if (!c.isLetterOrNumber()) {
-            out.push_back({Tok::Punct, QString(c)});
+            // A lone surrogate is written as QString::toUtf8 writes it.
+            const QString punct(c);
+            out.push_back({Tok::Punct, punct, false, punct.toStdString()});
             ++i;
             continue;
         }
@@ -148,7 +138,7 @@ std::vector<Token> tokenizeUncached(const QString& format)
         for (const Keyword& k : kKeywords) {
             QLatin1StringView kw(k.text);
             if (QStringView(upper).mid(i).startsWith(kw)) {
-                Token t{k.kind, format.mid(i, kw.size())};
+                Token t{k.kind, format.mid(i, kw.size()), false, {}};
                 i += static_cast<int>(kw.size());
                 if (isNumeric(t.kind) && QStringView(upper).mid(i).startsWith(QLatin1StringView("TH"))) {
                     t.th = true;
@@ -194,28 +184,41 @@ int maxLength(const QStringList& names)
     return n;
 }
 
-QString num(long long v, int width, bool fm)
+// A number element: zero-padded to its width (the sign in front of the padding), or as it
+// is under FM.
+void appendNum(std::string& out, long long v, int width, bool fm)
 {
-    if (fm || width <= 0)
-        return QString::number(v);
+    char digits[24];
+    const unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    const auto written = std::to_chars(digits, digits + sizeof digits, magnitude);
+    const int count = static_cast<int>(written.ptr - digits);
     if (v < 0)
-        return u'-' + QStringLiteral("%1").arg(-v, width, 10, QChar(u'0'));
-    return QStringLiteral("%1").arg(v, width, 10, QChar(u'0'));
+        out += '-';
+    if (!fm && width > count)
+        out.append(static_cast<std::size_t>(width - count), '0');
+    out.append(digits, static_cast<std::size_t>(count));
 }
 
-QString ordinalSuffix(long long v, const QString& element)
+std::string num(long long v, int width, bool fm)
 {
+    std::string s;
+    appendNum(s, v, width, fm);
+    return s;
+}
+
+const char* ordinalSuffix(long long v, const QString& element)
+{
+    const bool lower = element[0].isLower();
     long long n = v < 0 ? -v : v;
-    QString s = u"TH"_qs;
     if (n % 100 < 11 || n % 100 > 13) {
         if (n % 10 == 1)
-            s = u"ST"_qs;
-        else if (n % 10 == 2)
-            s = u"ND"_qs;
-        else if (n % 10 == 3)
-            s = u"RD"_qs;
+            return lower ? "st" : "ST";
+        if (n % 10 == 2)
+            return lower ? "nd" : "ND";
+        if (n % 10 == 3)
+            return lower ? "rd" : "RD";
     }
-    return element[0].isLower() ? s.toLower() : s;
+    return lower ? "th" : "TH";
 }
 
 QString romanMonth(int m)
@@ -248,10 +251,30 @@ const DateLanguage& dateLanguage(const SessionState& state)
 {
     static const DateLanguage english = makeEnglish();
     static const DateLanguage portuguese = makePortuguese();
-    const QString lang = state.nlsDateLanguage.trimmed().toUpper();
-    if (lang.contains(u"PORTUGUESE"_qs))
+    if (QStringView(state.nlsDateLanguage).contains(QLatin1StringView("PORTUGUESE"), Qt::CaseInsensitive))
         return portuguese;
     return english;
+}
+
+struct DateFormat {
+    std::vector<Token> tokens;
+    bool surrogates = false;  // the model's own text holds characters beyond the BMP
+};
+
+std::shared_ptr<const DateFormat> dateFormat(const QString& format)
+{
+    thread_local QHash<QString, std::shared_ptr<const DateFormat>> cache;
+    auto it = cache.constFind(format);
+    if (it != cache.constEnd())
+        return *it;
+    DateFormat model{tokenize(format)};  // throws before anything is cached
+    for (QChar c : format)
+        model.surrogates = model.surrogates || c.isSurrogate();
+    auto parsed = std::make_shared<const DateFormat>(std::move(model));
+    if (cache.size() > 256)
+        cache.clear();
+    cache.insert(format, parsed);
+    return parsed;
 }
 
 // Oracle's dates run from the year -4713 to 9999. A day count beyond them (a number of
@@ -293,14 +316,43 @@ double joinDays(const DateTimeParts& p)
     return joinDays(p.date, p.hour, p.minute, p.second);
 }
 
-QString toCharDate(double days, const QString& format, const SessionState& state)
+namespace {
+
+// Where TO_CHAR writes: UTF-8 straight into the result, or a QString.
+struct Utf8Out {
+    std::string& s;
+    void ascii(std::string_view v) { s.append(v); }
+    void ascii(char c) { s += c; }
+    void text(const QString& q) { s += q.toStdString(); }
+    void literal(const Token& t) { s += t.utf8; }
+};
+
+struct QStringOut {
+    QString& s;
+    void ascii(std::string_view v) { s += QLatin1StringView(v.data(), static_cast<qsizetype>(v.size())); }
+    void ascii(char c) { s += QLatin1Char(c); }
+    void text(const QString& q) { s += q; }
+    void literal(const Token& t) { s += t.text; }
+};
+
+template <typename Out>
+void writeDate(Out& out, double days, const std::vector<Token>& tokens, const SessionState& state)
 {
-    const DateLanguage& lang = dateLanguage(state);
+    // Most models write no name: the language is looked up when one does.
+    const DateLanguage* language = nullptr;
+    auto lang = [&]() -> const DateLanguage& {
+        if (!language)
+            language = &dateLanguage(state);
+        return *language;
+    };
     const DateTimeParts p = splitDays(days);
     const QDate& d = p.date;
-    const std::vector<Token>& tokens = tokenize(format);
-    QString out;
+    int year = 0;
+    int month = 0;
+    int dayOfMonth = 0;
+    d.getDate(&year, &month, &dayOfMonth);
     bool fm = false;
+    std::string digits;
     for (const Token& t : tokens) {
         long long value = 0;
         int width = 0;
@@ -308,7 +360,7 @@ QString toCharDate(double days, const QString& format, const SessionState& state
         switch (t.kind) {
         case Tok::Literal:
         case Tok::Punct:
-            out += t.text;
+            out.literal(t);
             numeric = false;
             break;
         case Tok::FM:
@@ -318,24 +370,24 @@ QString toCharDate(double days, const QString& format, const SessionState& state
         case Tok::FX:
             numeric = false;
             break;
-        case Tok::DD: value = d.day(); width = 2; break;
+        case Tok::DD: value = dayOfMonth; width = 2; break;
         case Tok::DDD: value = d.dayOfYear(); width = 3; break;
         case Tok::D: value = dayOfWeekSundayFirst(d); width = 1; break;
-        case Tok::MM: value = d.month(); width = 2; break;
-        case Tok::YYYY: case Tok::RRRR: value = d.year(); width = 4; break;
-        case Tok::YYY: value = d.year() % 1000; width = 3; break;
-        case Tok::YY: case Tok::RR: value = d.year() % 100; width = 2; break;
-        case Tok::Y: value = d.year() % 10; width = 1; break;
+        case Tok::MM: value = month; width = 2; break;
+        case Tok::YYYY: case Tok::RRRR: value = year; width = 4; break;
+        case Tok::YYY: value = year % 1000; width = 3; break;
+        case Tok::YY: case Tok::RR: value = year % 100; width = 2; break;
+        case Tok::Y: value = year % 10; width = 1; break;
         case Tok::IYYY: value = isoYear(d); width = 4; break;
         case Tok::IYY: value = isoYear(d) % 1000; width = 3; break;
         case Tok::IY: value = isoYear(d) % 100; width = 2; break;
         case Tok::I: value = isoYear(d) % 10; width = 1; break;
         case Tok::IW: value = d.weekNumber(); width = 2; break;
         case Tok::WW: value = (d.dayOfYear() - 1) / 7 + 1; width = 2; break;
-        case Tok::W: value = (d.day() - 1) / 7 + 1; width = 1; break;
-        case Tok::Q: value = (d.month() - 1) / 3 + 1; width = 1; break;
+        case Tok::W: value = (dayOfMonth - 1) / 7 + 1; width = 1; break;
+        case Tok::Q: value = (month - 1) / 3 + 1; width = 1; break;
         case Tok::J: value = d.toJulianDay(); width = 7; break;
-        case Tok::CC: value = (d.year() + 99) / 100; width = 2; break;
+        case Tok::CC: value = (year + 99) / 100; width = 2; break;
         case Tok::HH:
         case Tok::HH12: value = p.hour % 12 == 0 ? 12 : p.hour % 12; width = 2; break;
         case Tok::HH24: value = p.hour; width = 2; break;
@@ -343,76 +395,103 @@ QString toCharDate(double days, const QString& format, const SessionState& state
         case Tok::SS: value = p.second; width = 2; break;
         case Tok::SSSSS: value = p.hour * 3600 + p.minute * 60 + p.second; width = 5; break;
         case Tok::YCOMMA: {
-            QString y = num(d.year(), 4, fm);
+            std::string y = num(year, 4, fm);
             if (y.size() > 3)
-                y.insert(y.size() - 3, u',');
-            out += y;
+                y.insert(y.size() - 3, 1, ',');
+            out.ascii(y);
             numeric = false;
             break;
         }
         case Tok::SYYYY: {
-            out += (d.year() < 0 ? u'-' : u' ') + num(std::abs(d.year()), 4, fm);
+            out.ascii(year < 0 ? '-' : ' ');
+            out.ascii(num(std::abs(year), 4, fm));
             numeric = false;
             break;
         }
         case Tok::SCC: {
-            int cc = (std::abs(d.year()) + 99) / 100;
-            out += (d.year() < 0 ? u'-' : u' ') + num(cc, 2, fm);
+            int cc = (std::abs(year) + 99) / 100;
+            out.ascii(year < 0 ? '-' : ' ');
+            out.ascii(num(cc, 2, fm));
             numeric = false;
             break;
         }
         case Tok::MON:
-            out += cased(lang.monthsShort[d.month() - 1], t.text);
+            out.text(cased(lang().monthsShort[month - 1], t.text));
             numeric = false;
             break;
         case Tok::MONTH: {
-            QString name = cased(lang.months[d.month() - 1], t.text);
-            out += fm ? name : name.leftJustified(maxLength(lang.months), u' ');
+            QString name = cased(lang().months[month - 1], t.text);
+            out.text(fm ? name : name.leftJustified(maxLength(lang().months), u' '));
             numeric = false;
             break;
         }
         case Tok::RM: {
-            QString name = cased(romanMonth(d.month()), t.text);
-            out += fm ? name : name.leftJustified(4, u' ');
+            QString name = cased(romanMonth(month), t.text);
+            out.text(fm ? name : name.leftJustified(4, u' '));
             numeric = false;
             break;
         }
         case Tok::DY:
-            out += cased(lang.daysShort[d.dayOfWeek() % 7], t.text);
+            out.text(cased(lang().daysShort[d.dayOfWeek() % 7], t.text));
             numeric = false;
             break;
         case Tok::DAY: {
-            QString name = cased(lang.days[d.dayOfWeek() % 7], t.text);
-            out += fm ? name : name.leftJustified(maxLength(lang.days), u' ');
+            QString name = cased(lang().days[d.dayOfWeek() % 7], t.text);
+            out.text(fm ? name : name.leftJustified(maxLength(lang().days), u' '));
             numeric = false;
             break;
         }
         case Tok::AM:
         case Tok::AMDOTS: {
-            QString mark = p.hour < 12 ? lang.am : lang.pm;
+            QString mark = p.hour < 12 ? lang().am : lang().pm;
             if (t.kind == Tok::AMDOTS)
                 mark = QString(mark[0]) + u'.' + mark[1] + u'.';
-            out += t.text[0].isLower() ? mark.toLower() : mark;
+            out.text(t.text[0].isLower() ? mark.toLower() : mark);
             numeric = false;
             break;
         }
         case Tok::AD:
         case Tok::ADDOTS: {
-            QString era = d.year() > 0 ? u"AD"_qs : u"BC"_qs;
+            QString era = year > 0 ? u"AD"_qs : u"BC"_qs;
             if (t.kind == Tok::ADDOTS)
                 era = QString(era[0]) + u'.' + era[1] + u'.';
-            out += t.text[0].isLower() ? era.toLower() : era;
+            out.text(t.text[0].isLower() ? era.toLower() : era);
             numeric = false;
             break;
         }
         }
         if (numeric) {
-            out += num(value, width, fm);
+            digits.clear();
+            appendNum(digits, value, width, fm);
+            out.ascii(digits);
             if (t.th)
-                out += ordinalSuffix(value, t.text);
+                out.ascii(ordinalSuffix(value, t.text));
         }
     }
-    return out;
+}
+
+}  // namespace
+
+QString toCharDate(double days, const QString& format, const SessionState& state)
+{
+    QString text;
+    QStringOut out{text};
+    writeDate(out, days, dateFormat(format)->tokens, state);
+    return text;
+}
+
+void appendCharDate(std::string& text, double days, const DateFormat& format, const SessionState& state)
+{
+    if (format.surrogates) {
+        // Half of a pair in one piece and half in the next: only the whole text encodes them.
+        QString whole;
+        QStringOut out{whole};
+        writeDate(out, days, format.tokens, state);
+        text += whole.toStdString();
+        return;
+    }
+    Utf8Out out{text};
+    writeDate(out, days, format.tokens, state);
 }
 
 // --- TO_DATE -------------------------------------------------------------------------------
@@ -763,9 +842,9 @@ private:
 
 double toDate(const QString& text, const QString& format, const SessionState& state)
 {
-    const std::vector<Token>& tokens = tokenize(format);
+    const std::shared_ptr<const DateFormat> model = dateFormat(format);
     DateReader reader(text, state);
-    return reader.read(tokens);
+    return reader.read(model->tokens);
 }
 
 // --- TRUNC / ROUND and month arithmetic -------------------------------------------------------

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace platform::db::sqlite::oracle {
 
@@ -33,6 +35,12 @@ QString numberText(double value, QChar decimal = QChar(u'.'));
 
 // TO_CHAR(number, fmt) with Oracle's number format models.
 QString toCharNumber(double value, const QString& format, const SessionState& state);
+
+// A number format model parsed once. The model reads the session's group and decimal
+// characters and currency when it is parsed: a model parsed under other settings is stale.
+struct NumberModel;
+std::shared_ptr<const NumberModel> numberFormat(const QString& format, const SessionState& state);
+QString toCharNumber(double value, const NumberModel& model);
 
 // TO_NUMBER(text [, fmt]); blanks around are allowed. nullopt for an empty text.
 std::optional<double> toNumber(const QString& text, const SessionState& state);
@@ -67,6 +75,15 @@ struct DateLanguage {
 const DateLanguage& dateLanguage(const SessionState& state);
 
 QString toCharDate(double days, const QString& format, const SessionState& state);
+
+// A date format model parsed once (ORA-01821 for a model that is none); it does not depend
+// on the session. Reports format thousands of rows with a handful of models, so callers keep
+// the parsed one while its text stays the same.
+struct DateFormat;
+std::shared_ptr<const DateFormat> dateFormat(const QString& format);
+// TO_CHAR(date, fmt) appended to `out` as UTF-8. The session's date language is looked at
+// only when the model writes a name (MON, DAY, AM...).
+void appendCharDate(std::string& out, double days, const DateFormat& format, const SessionState& state);
 double toDate(const QString& text, const QString& format, const SessionState& state);
 
 double truncDate(double days, const QString& format);

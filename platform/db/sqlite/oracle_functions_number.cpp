@@ -86,6 +86,8 @@ QString roman(int n)
     return out;
 }
 
+}  // namespace
+
 // A parsed number format model.
 struct NumberModel {
     bool fillMode = false;     // FM
@@ -114,21 +116,9 @@ struct NumberModel {
     }
 };
 
-NumberModel parseModelUncached(const QString& format, const SessionState& state);
+namespace {
 
-// The model depends on the session's separators and currency too.
-const NumberModel& parseModel(const QString& format, const SessionState& state)
-{
-    thread_local QHash<QString, NumberModel> cache;
-    const QString key = format + QChar(0) + state.nlsNumericCharacters + QChar(0) + state.nlsCurrency;
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
-    NumberModel model = parseModelUncached(format, state);
-    if (cache.size() > 256)
-        cache.clear();
-    return *cache.insert(key, std::move(model));
-}
+NumberModel parseModelUncached(const QString& format, const SessionState& state);
 
 NumberModel parseModelUncached(const QString& format, const SessionState& state)
 {
@@ -315,11 +305,32 @@ QString numberText(double value, QChar decimal)
     return out;
 }
 
+// The model depends on the session's separators and currency too.
+std::shared_ptr<const NumberModel> numberFormat(const QString& format, const SessionState& state)
+{
+    thread_local QHash<QString, std::shared_ptr<const NumberModel>> cache;
+    const QString key = format + QChar(0) + state.nlsNumericCharacters + QChar(0) + state.nlsCurrency;
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    auto model = std::make_shared<const NumberModel>(parseModelUncached(format, state));  // throws before caching
+    if (cache.size() > 256)
+        cache.clear();
+    cache.insert(key, model);
+    return model;
+}
+
 QString toCharNumber(double value, const QString& format, const SessionState& state)
 {
     if (!std::isfinite(value))
         raiseNumericOverflow();
-    const NumberModel& m = parseModel(format, state);
+    return toCharNumber(value, *numberFormat(format, state));
+}
+
+QString toCharNumber(double value, const NumberModel& m)
+{
+    if (!std::isfinite(value))
+        raiseNumericOverflow();
     if (m.special != NumberModel::Special::None)
         return formatSpecial(value, m);
 
@@ -503,7 +514,8 @@ std::optional<double> toNumber(const QString& text, const SessionState& state)
 
 std::optional<double> toNumber(const QString& text, const QString& format, const SessionState& state)
 {
-    const NumberModel& m = parseModel(format, state);
+    const std::shared_ptr<const NumberModel> model = numberFormat(format, state);
+    const NumberModel& m = *model;
     QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;

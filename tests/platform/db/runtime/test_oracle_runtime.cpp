@@ -318,6 +318,56 @@ TEST_F(Runtime, TextFunctions)
     });
 }
 
+// Text is cut, trimmed and joined on its UTF-8 bytes where it reads back unchanged; a text
+// that does not (a byte-order mark in front, stray bytes) reads as the QString road reads it.
+TEST_F(Runtime, TextFunctionsCountCharactersOfAnyText)
+{
+    check({
+        // accents, four-byte characters
+        {"ora_substr('ação',3)", "[ão]"},
+        {"ora_substr('a😀bç',2,2)", "[😀b]"},
+        {"ora_substr('a😀bç',-1)", "[ç]"},
+        {"ora_substr('😀😀',3)", "NULL"},
+        {"ora_substr(-12345,1,3)", "[-12]"},
+        {"ora_trim('  ação  ')", "[ação]"},
+        {"ora_ltrim('ççaç','ç')", "[aç]"},
+        {"ora_rtrim('a😀😀','😀')", "[a]"},
+        {"ora_rtrim('ação','ãoç')", "[a]"},
+        {"ora_ltrim('abc','')", "NULL"},
+        {"ora_ltrim(12300,'1')", "[2300]"},
+        {"ora_rtrim(12300,0)", "[123]"},
+        {"ora_concat('Ø',-5,'ç',2.5,'😀')", "[Ø-5ç2.5😀]"},
+        {"ora_concat(9223372036854775807,'|',-9223372036854775808)", "[9223372036854775807|-9223372036854775808]"},
+        // a byte-order mark in front is dropped, in the middle kept, in front of a piece cut
+        // out dropped again
+        {"ora_substr(CAST(X'EFBBBF616263' AS TEXT),1,2)", "[ab]"},
+        {"hex(ora_concat(CAST(X'61EFBBBF62' AS TEXT),''))", "[61EFBBBF62]"},
+        {"hex(ora_substr(CAST(X'61EFBBBF62' AS TEXT),1,2))", "[61EFBBBF]"},
+        {"hex(ora_substr(CAST(X'61EFBBBFEFBBBF62' AS TEXT),2))", "[EFBBBF62]"},
+        {"ora_ltrim(CAST(X'20EFBBBF61' AS TEXT))", "[a]"},
+        {"ora_trim(CAST(X'EFBBBF2061' AS TEXT))", "[a]"},
+        {"ora_concat(CAST(X'EFBBBF61' AS TEXT),'b')", "[ab]"},
+        {"ora_num_text(CAST(X'EFBBBF61' AS TEXT))", "[a]"},
+        // stray, overlong and surrogate bytes: one replacement character each
+        {"hex(ora_substr(CAST(X'61FF62' AS TEXT),2,1))", "[EFBFBD]"},
+        {"hex(ora_concat('x',CAST(X'C3' AS TEXT)))", "[78EFBFBD]"},
+        {"ora_length(ora_substr(CAST(X'C0AF61' AS TEXT),1))", "i:3"},
+        {"hex(ora_rtrim(CAST(X'61EDA080' AS TEXT)))", "[61EFBFBDEFBFBDEFBFBD]"},
+        // whole numbers in implicit text
+        {"ora_num_text(-42.0)", "[-42]"},
+        {"ora_num_text(999999999999999.0)", "[999999999999999]"},
+        {"ora_num_text(1e15)", "[1000000000000000]"},
+        {"ora_num_text(-1e15)", "[-1000000000000000]"},
+        {"ora_num_text(2.5e-7)", "[.00000025]"},
+    });
+    useBrazilianSettings();
+    check({
+        {"ora_num_text(7.0)", "[7]"},
+        {"ora_num_text(7.5)", "[7,5]"},
+        {"ora_concat('n=',7.0,'|',7.5)", "[n=7|7,5]"},
+    });
+}
+
 TEST_F(Runtime, ToCharDate)
 {
     check({
@@ -363,6 +413,57 @@ TEST_F(Runtime, DatesFollowTheSessionAfterItsSettingsChange)
         // a date given to TO_DATE goes through the session's date text: the time is lost
         {"ora_to_char_date(ora_to_date(" D ",'DD/MM/YYYY')," FULL ")", "[2026-03-05 00:00:00]"},
     });
+}
+
+TEST_F(Runtime, ToCharDateEdges)
+{
+    check({
+        // years before the common era: the sign in front of the zeros
+        {"ora_to_char_date(ora_to_date('-0044-03-15','SYYYY-MM-DD'),'SYYYY|YYYY|YYY|YY|Y|Y,YYY|SCC|CC')",
+         "[-0044|-0044|-044|-44|-4|-0,044|-01|00]"},
+        {"ora_to_char_date(ora_to_date('-0044-03-15','SYYYY-MM-DD'),'FMSYYYY|YYYY|Y,YYY')", "[-44|-44|-44]"},
+        {"ora_to_char_date(ora_to_date('15/03/0044 BC','DD/MM/YYYY BC'),'DD/MM/YYYY AD')", "[15/03/-0043 BC]"},
+        // the widest numbers
+        {"ora_to_char_date(ora_to_date('31/12/9999 23:59:59','DD/MM/YYYY HH24:MI:SS'),'J SSSSS DDD Y,YYY')",
+         "[5373484 86399 365 9,999]"},
+        {"ora_to_char_date(ora_to_date('01/01/0001','DD/MM/YYYY'),'J FMJ DDDth')", "[1721426 1721426 1ST]"},
+        {"ora_to_char_date(ora_to_date('01/01/0001','DD/MM/YYYY'),'DDDth FMDDDth')", "[001ST 1ST]"},
+        // characters beyond the BMP in the model, as punctuation and as quoted text
+        {"ora_to_char_date(" D ",'DD😀MM')", "[05😀03]"},
+        {"ora_to_char_date(" D ",'\"ç😀\"YYYY')", "[ç😀2026]"},
+        // a date out of range is reported before a model that does not parse
+        {"ora_to_char_date(1e9,'XYZ')", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
+        {"ora_to_char_date(1e9,'DD')", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
+        {"ora_to_char_date(1e9,'')", "NULL"},
+        {"ora_to_char_num(1e999,'9A9')", "E:ORA-01426: estouro numérico"},
+        {"ora_to_char_num(1e999,'')", "NULL"},
+        {"ora_to_char_num(1234567890123456789,'FM999999999999999999999990D00')", "[1234567890123456800.00]"},
+    });
+}
+
+// A prepared statement run again after the session's settings changed writes with the new
+// ones, though its format models were parsed in the first run.
+TEST_F(Runtime, AStatementRunAgainFollowsTheSettingsChangedBetweenRuns)
+{
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_,
+                                 "SELECT ora_to_char_date(d, 'DD-MON-YYYY'), ora_date_text(d), "
+                                 "ora_to_char_num(n, 'FML9G990D00'), ora_concat(n, '') "
+                                 "FROM (SELECT " D " AS d, 1234.5 AS n UNION ALL SELECT " D " + 40, 2.25)",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    auto run = [&] {
+        std::string rows;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < 4; ++c)
+                rows += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))) + (c < 3 ? "|" : ";");
+        sqlite3_reset(stmt);
+        return rows;
+    };
+    EXPECT_EQ(run(), "05-MAR-2026|05-MAR-26|$1,234.50|1234.5;14-APR-2026|14-APR-26|$2.25|2.25;");
+    useBrazilianSettings();
+    EXPECT_EQ(run(), "05-MAR-2026|05/03/2026|R$1.234,50|1234,5;14-ABR-2026|14/04/2026|R$2,25|2,25;");
+    sqlite3_finalize(stmt);
 }
 
 TEST_F(Runtime, ToDateOfADateUnderTheDefaultFormatKeepsOnlyTwoYearDigits)
