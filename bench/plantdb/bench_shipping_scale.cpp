@@ -9,7 +9,9 @@
 //              team mode), composed as the report window composes them; opened once to warm
 //              the translation and the caches, then opened and read to the end --runs times.
 //              One line per statement: rows, median and minimum wall time, median CPU time
-//              of this thread (on PostgreSQL most of the work is the server's, not ours).
+//              of this thread (on PostgreSQL most of the work is the server's, not ours), and
+//              the wall time of the first open (the translation, and on PostgreSQL the first
+//              plan; the server plans each of the first five runs of a statement afresh).
 //   explain    the same statements: the module's text, its translation and the database's plan of each
 //              (PostgreSQL: EXPLAIN ANALYZE).
 //   whole      the whole plant's analytic statement (company 1, every movement date), read
@@ -182,7 +184,10 @@ int templates(int runs, double romaneio, bool explain, bool postgres)
                             q, postgres ? platform::db::ExplainMode::Analyze : platform::db::ExplainMode::Plan)));
             continue;
         }
+        QElapsedTimer first;
+        first.start();
         long long rows = openAndRead(q, st);
+        const double firstMs = double(first.nsecsElapsed()) / 1e6;
         std::vector<double> wall, cpu;
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer t;
@@ -192,8 +197,8 @@ int templates(int runs, double romaneio, bool explain, bool postgres)
             cpu.push_back(threadCpuMs() - cpu0);
             wall.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        std::printf("%-34s %6lld rows  median %8.2f ms  min %8.2f ms  cpu median %8.2f ms\n", c.name, rows,
-                    percentile(wall, 50), *std::min_element(wall.begin(), wall.end()), percentile(cpu, 50));
+        std::printf("%-34s %6lld rows  median %8.2f ms  min %8.2f ms  cpu median %8.2f ms  first %8.2f ms\n", c.name,
+                    rows, percentile(wall, 50), *std::min_element(wall.begin(), wall.end()), percentile(cpu, 50), firstMs);
         std::fflush(stdout);
     }
     return 0;

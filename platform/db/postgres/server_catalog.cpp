@@ -2,11 +2,12 @@
 
 namespace platform::db::postgres {
 
-const char* const kSessionSetup[4] = {
+const char* const kSessionSetup[5] = {
     "SET extra_float_digits = 1",
     "SET DateStyle = 'ISO, YMD'",
     "SET join_collapse_limit = 24",
     "SET from_collapse_limit = 24",
+    "SET geqo_effort = 1",
 };
 
 const char kSessionUserQuery[] = "SELECT upper(session_user::text)";

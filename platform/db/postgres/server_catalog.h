@@ -11,8 +11,11 @@
 namespace platform::db::postgres {
 
 // Run once per connection, in order: day counts printed in full; the module's FROM lists
-// (a dozen tables and more) planned as a whole rather than in the order written.
-extern const char* const kSessionSetup[4];
+// (a dozen tables and more) planned as a whole rather than in the order written, by the
+// server's genetic search at its lightest effort: the report statements (17 tables) are
+// planned in a quarter of the time, into plans that run as fast (bench_shipping_scale's
+// "first" column; the server plans each of a statement's first five runs afresh).
+extern const char* const kSessionSetup[5];
 
 // One row, one column: the login user in upper case (what USER returns).
 extern const char kSessionUserQuery[];
