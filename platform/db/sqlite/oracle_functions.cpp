@@ -90,107 +90,6 @@ QString rawText(sqlite3_value* v)
     return QString::fromUtf8(p, sqlite3_value_bytes(v));
 }
 
-// A value read as text: numbers the way the server writes them implicitly, with the
-// session's decimal character.
-QString textArg(sqlite3_context* ctx, sqlite3_value* v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return numberText(sqlite3_value_double(v), decimalChar(stateOf(ctx)));
-    case SQLITE_NULL:
-        return {};
-    default:
-        return rawText(v);
-    }
-}
-
-// A value read as a number; a text is converted as TO_NUMBER does. nullopt for NULL and ''.
-std::optional<double> numberArg(sqlite3_value* v, const SessionState& state)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return static_cast<double>(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(v);
-    case SQLITE_NULL:
-        return std::nullopt;
-    case SQLITE_TEXT:
-        return toNumber(rawText(v), state);
-    default:
-        raiseInvalidNumber();
-    }
-}
-
-// Whole-number argument (positions, lengths, digits): Oracle truncates the fraction.
-std::optional<long long> integerArg(sqlite3_value* v, const SessionState& state)
-{
-    if (sqlite3_value_type(v) == SQLITE_INTEGER)
-        return sqlite3_value_int64(v);
-    std::optional<double> d = numberArg(v, state);
-    if (!d)
-        return std::nullopt;
-    double t = std::trunc(*d);
-    if (t > 9.0e18)
-        return static_cast<long long>(9.0e18);
-    if (t < -9.0e18)
-        return static_cast<long long>(-9.0e18);
-    return static_cast<long long>(t);
-}
-
-// A date argument: day counts pass; a text is read with the session's date format.
-std::optional<double> dateArg(sqlite3_value* v, const SessionState& state)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(v);
-    case SQLITE_NULL:
-        return std::nullopt;
-    default: {
-        QString t = rawText(v);
-        if (t.isEmpty())
-            return std::nullopt;
-        return toDate(t, state.nlsDateFormat, state);
-    }
-    }
-}
-
-void resultText(sqlite3_context* ctx, const QString& s)
-{
-    if (s.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QByteArray u = s.toUtf8();
-    sqlite3_result_text(ctx, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
-}
-
-// A number beyond the range is Oracle's overflow error, never an infinity that later
-// prints as "~".
-void resultNumber(sqlite3_context* ctx, double v)
-{
-    if (!std::isfinite(v))
-        raiseNumericOverflow();
-    sqlite3_result_double(ctx, v);
-}
-
-template <typename F>
-void guarded(sqlite3_context* ctx, F&& body)
-{
-    try {
-        body();
-    } catch (const OraError& e) {
-        const QByteArray u = e.message.toUtf8();
-        sqlite3_result_error(ctx, u.constData(), static_cast<int>(u.size()));
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(ctx);
-    } catch (const std::exception& e) {
-        sqlite3_result_error(ctx, e.what(), -1);
-    }
-}
-
 // A text written as UTF-8 straight from its bytes; NULL when it would be empty.
 void resultUtf8(sqlite3_context* ctx, std::string_view s)
 {
@@ -257,6 +156,14 @@ bool wellFormedUtf8(std::string_view s)
 bool startsWithByteOrderMark(std::string_view s)
 {
     return s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0;
+}
+
+bool ascii(std::string_view s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
 
 bool readsBackUnchanged(std::string_view s)
@@ -343,6 +250,109 @@ private:
     std::string_view text_;
     bool ok_ = false;
 };
+
+// A value read as text: numbers the way the server writes them implicitly, with the
+// session's decimal character.
+QString textArg(sqlite3_context* ctx, sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return numberText(sqlite3_value_double(v), decimalChar(stateOf(ctx)));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return rawText(v);
+    }
+}
+
+// A value read as a number; a text is converted as TO_NUMBER does. nullopt for NULL and ''.
+std::optional<double> numberArg(sqlite3_value* v, const SessionState& state)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_TEXT: {
+        const PlainText plain(v);
+        return plain.ok() && ascii(plain.text()) ? toNumberAscii(plain.text(), state) : toNumber(rawText(v), state);
+    }
+    default:
+        raiseInvalidNumber();
+    }
+}
+
+// Whole-number argument (positions, lengths, digits): Oracle truncates the fraction.
+std::optional<long long> integerArg(sqlite3_value* v, const SessionState& state)
+{
+    if (sqlite3_value_type(v) == SQLITE_INTEGER)
+        return sqlite3_value_int64(v);
+    std::optional<double> d = numberArg(v, state);
+    if (!d)
+        return std::nullopt;
+    double t = std::trunc(*d);
+    if (t > 9.0e18)
+        return static_cast<long long>(9.0e18);
+    if (t < -9.0e18)
+        return static_cast<long long>(-9.0e18);
+    return static_cast<long long>(t);
+}
+
+// A date argument: day counts pass; a text is read with the session's date format.
+std::optional<double> dateArg(sqlite3_value* v, const SessionState& state)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_NULL:
+        return std::nullopt;
+    default: {
+        QString t = rawText(v);
+        if (t.isEmpty())
+            return std::nullopt;
+        return toDate(t, state.nlsDateFormat, state);
+    }
+    }
+}
+
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+}
+
+// A number beyond the range is Oracle's overflow error, never an infinity that later
+// prints as "~".
+void resultNumber(sqlite3_context* ctx, double v)
+{
+    if (!std::isfinite(v))
+        raiseNumericOverflow();
+    sqlite3_result_double(ctx, v);
+}
+
+template <typename F>
+void guarded(sqlite3_context* ctx, F&& body)
+{
+    try {
+        body();
+    } catch (const OraError& e) {
+        const QByteArray u = e.message.toUtf8();
+        sqlite3_result_error(ctx, u.constData(), static_cast<int>(u.size()));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
 
 // A value read as text, appended as UTF-8 (textArg without the QString where it can).
 void appendTextArg(std::string& out, sqlite3_context* ctx, sqlite3_value* v)
@@ -545,7 +555,9 @@ void fnToCharNum(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        resultText(ctx, toCharNumber(*n, *model));
+        std::string out;
+        appendCharNumber(out, *n, *model);
+        resultUtf8(ctx, out);
     });
 }
 
@@ -621,8 +633,13 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         if (type == SQLITE_BLOB)
             raiseInvalidNumber();
-        std::optional<double> v = argc > 1 ? toNumber(rawText(argv[0]), rawText(argv[1]), state)
-                                           : toNumber(rawText(argv[0]), state);
+        std::optional<double> v;
+        if (argc > 1) {
+            v = toNumber(rawText(argv[0]), rawText(argv[1]), state);
+        } else {
+            const PlainText plain(argv[0]);
+            v = plain.ok() && ascii(plain.text()) ? toNumberAscii(plain.text(), state) : toNumber(rawText(argv[0]), state);
+        }
         if (v)
             resultNumber(ctx, *v);
         else

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform::db::sqlite::oracle {
 
@@ -41,9 +42,13 @@ QString toCharNumber(double value, const QString& format, const SessionState& st
 struct NumberModel;
 std::shared_ptr<const NumberModel> numberFormat(const QString& format, const SessionState& state);
 QString toCharNumber(double value, const NumberModel& model);
+// The same appended to `out` as UTF-8.
+void appendCharNumber(std::string& out, double value, const NumberModel& model);
 
 // TO_NUMBER(text [, fmt]); blanks around are allowed. nullopt for an empty text.
 std::optional<double> toNumber(const QString& text, const SessionState& state);
+// The same on a text all of whose bytes are ASCII.
+std::optional<double> toNumberAscii(std::string_view text, const SessionState& state);
 std::optional<double> toNumber(const QString& text, const QString& format, const SessionState& state);
 
 // ROUND / TRUNC of a number at `digits` decimals (negative: left of the point), in decimal.

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -105,6 +106,7 @@ struct NumberModel {
     enum class Special { None, Roman, RomanLower, Hex, HexLower, Text } special = Special::None;
     int hexWidth = 0;
     bool hexZeroPad = false;
+    bool digitsOnly = false;   // nothing but '9' and '0' ("0000", "999999")
 
     int integerDigits() const
     {
@@ -231,6 +233,11 @@ NumberModel parseModelUncached(const QString& format, const SessionState& state)
     if (m.special != NumberModel::Special::None && (!m.integer.isEmpty() || m.hasDecimal) &&
         m.special != NumberModel::Special::Hex && m.special != NumberModel::Special::HexLower)
         raiseBadNumberFormat();
+    m.digitsOnly = m.special == NumberModel::Special::None && !m.exponent && m.shift == 0 && !m.hasDecimal &&
+                   !m.hasCurrency && m.sign == NumberModel::Sign::Auto && !m.blankZero && !m.fillMode &&
+                   !m.integer.isEmpty() && !afterV;
+    for (QChar c : m.integer)
+        m.digitsOnly = m.digitsOnly && (c == u'9' || c == u'0');
     return m;
 }
 
@@ -465,40 +472,44 @@ QString toCharNumber(double value, const NumberModel& m)
     return applyFill(out, m.fillMode);
 }
 
-std::optional<double> toNumber(const QString& text, const SessionState& state)
+namespace {
+
+// TO_NUMBER without a model on a text already trimmed: sign, digits, the session's decimal
+// character, an exponent. `at(i)` gives the i-th character as a UTF-16 code unit.
+template <typename At>
+std::optional<double> readPlainNumber(At at, int n, QChar dec)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (n == 0)
         return std::nullopt;
-    const QChar dec = decimalChar(state);
-    QByteArray plain;
+    std::string plain;
+    plain.reserve(static_cast<std::size_t>(n));
+    auto isDigit = [&](int k) { return at(k) >= u'0' && at(k) <= u'9'; };
     int i = 0;
-    const int n = t.size();
-    if (t[i] == u'+' || t[i] == u'-')
-        plain += static_cast<char>(t[i++].unicode());
+    if (at(i) == u'+' || at(i) == u'-')
+        plain += static_cast<char>(at(i++));
     int digits = 0;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
-        plain += static_cast<char>(t[i++].unicode());
+    while (i < n && isDigit(i)) {
+        plain += static_cast<char>(at(i++));
         ++digits;
     }
-    if (i < n && t[i] == dec) {
+    if (i < n && at(i) == dec.unicode()) {
         plain += '.';
         ++i;
-        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
-            plain += static_cast<char>(t[i++].unicode());
+        while (i < n && isDigit(i)) {
+            plain += static_cast<char>(at(i++));
             ++digits;
         }
     }
     if (digits == 0)
         raiseInvalidNumber();
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+    if (i < n && (at(i) == u'e' || at(i) == u'E')) {
         plain += 'e';
         ++i;
-        if (i < n && (t[i] == u'+' || t[i] == u'-'))
-            plain += static_cast<char>(t[i++].unicode());
+        if (i < n && (at(i) == u'+' || at(i) == u'-'))
+            plain += static_cast<char>(at(i++));
         int expDigits = 0;
-        while (i < n && t[i] >= u'0' && t[i] <= u'9') {
-            plain += static_cast<char>(t[i++].unicode());
+        while (i < n && isDigit(i)) {
+            plain += static_cast<char>(at(i++));
             ++expDigits;
         }
         if (expDigits == 0)
@@ -506,10 +517,62 @@ std::optional<double> toNumber(const QString& text, const SessionState& state)
     }
     if (i != n)
         raiseInvalidNumber();
-    double v = std::strtod(plain.constData(), nullptr);
+    double v = std::strtod(plain.c_str(), nullptr);
     if (!std::isfinite(v))
         raiseInvalidNumber();
     return v;
+}
+
+// QChar::isSpace on the ASCII range, which is what QString::trimmed takes away.
+bool asciiSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
+std::optional<double> toNumber(const QString& text, const SessionState& state)
+{
+    const QString t = text.trimmed();
+    return readPlainNumber([&](int k) { return t[k].unicode(); }, static_cast<int>(t.size()), decimalChar(state));
+}
+
+std::optional<double> toNumberAscii(std::string_view text, const SessionState& state)
+{
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && asciiSpace(text[b]))
+        ++b;
+    while (e > b && asciiSpace(text[e - 1]))
+        --e;
+    const std::string_view t = text.substr(b, e - b);
+    return readPlainNumber([&](int k) { return static_cast<char16_t>(t[static_cast<std::size_t>(k)]); },
+                           static_cast<int>(t.size()), decimalChar(state));
+}
+
+void appendCharNumber(std::string& out, double value, const NumberModel& m)
+{
+    // The common case, a whole number under a model of digits alone, written straight: the
+    // same steps as below, where nothing rounds, no fraction or sign element applies and a
+    // value other than zero always prints a digit.
+    if (m.digitsOnly && value != 0 && value == std::trunc(value) && std::fabs(value) < 1e15) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(std::fabs(value)));
+        const int length = static_cast<int>(written.ptr - digits);
+        const int slotCount = static_cast<int>(m.integer.size());
+        if (length > slotCount) {
+            out.append(static_cast<std::size_t>(slotCount) + 1, '#');
+            return;
+        }
+        const int firstZero = static_cast<int>(m.integer.indexOf(u'0'));
+        const int blanks = firstZero >= 0 ? std::min(firstZero, slotCount - length) : slotCount - length;
+        out.append(static_cast<std::size_t>(blanks), ' ');
+        out += value < 0 ? '-' : ' ';
+        out.append(static_cast<std::size_t>(slotCount - length - blanks), '0');
+        out.append(digits, static_cast<std::size_t>(length));
+        return;
+    }
+    out += toCharNumber(value, m).toStdString();
 }
 
 std::optional<double> toNumber(const QString& text, const QString& format, const SessionState& state)

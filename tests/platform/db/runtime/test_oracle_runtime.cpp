@@ -172,6 +172,58 @@ TEST_F(Runtime, ToCharNumberModels)
     });
 }
 
+// A whole number under a model of digits alone is written by a shorter road than a number
+// with a fraction: rounded away, the fraction must not change a thing.
+TEST_F(Runtime, ToCharNumberOfWholeNumbersAgreesWithTheGeneralRoad)
+{
+    const char* const models[] = {"9", "0", "99", "09", "90", "0999", "9990", "9099", "999999", "0000", "000000000000000000"};
+    const char* const values[] = {"1", "5", "42", "99", "100", "999", "1000", "12345", "999999", "1000000",
+                                  "123456789012345", "999999999999999"};
+    for (const char* model : models) {
+        for (const char* value : values) {
+            for (const char* sign : {"", "-"}) {
+                const std::string whole = std::string("ora_to_char_num(") + sign + value + ",'" + model + "')";
+                const std::string fraction = std::string("ora_to_char_num(") + sign + value + ".25,'" + model + "')";
+                EXPECT_EQ(evaluate(db_, whole), evaluate(db_, fraction)) << whole;
+            }
+        }
+    }
+    check({
+        {"ora_to_char_num(5,'0000')", "[ 0005]"},
+        {"ora_to_char_num(-5,'0000')", "[-0005]"},
+        {"ora_to_char_num(-5,'9990')", "[   -5]"},
+        {"ora_to_char_num(12,'9099')", "[  012]"},
+        {"ora_to_char_num(-12345,'9999')", "[#####]"},
+        {"ora_to_char_num(0,'0000')", "[ 0000]"},
+        {"ora_to_char_num(-0.0,'999')", "[   0]"},
+        {"ora_to_char_num(1e15,'9999999999999999')", "[ 1000000000000000]"},
+        {"ora_to_char_num('  42 ','0999')", "[ 0042]"},
+    });
+}
+
+// TO_NUMBER reads a text of ASCII bytes without a QString; blanks are what QString::trimmed
+// takes away, no more.
+TEST_F(Runtime, ToNumberOfPlainText)
+{
+    check({
+        {"ora_to_number(CAST(X'090A0B0C0D2031320D0A' AS TEXT))", "r:12"},
+        {"ora_to_number(CAST(X'1F3132' AS TEXT))", "E:ORA-01722: número inválido"},
+        {"ora_to_number(CAST(X'C2A03132' AS TEXT))", "r:12"},
+        {"ora_to_number('１２')", "E:ORA-01722: número inválido"},
+        {"ora_to_number('1e400')", "E:ORA-01722: número inválido"},
+        {"ora_to_number('-1.5E-3')", "r:-0.0015"},
+        {"ora_to_number('.')", "E:ORA-01722: número inválido"},
+        {"ora_to_number('5e')", "E:ORA-01722: número inválido"},
+        {"ora_round_num(' 2.5 ')", "r:3"},
+        {"ora_substr('abcdef',' 2 ',2)", "[bc]"},
+    });
+    useBrazilianSettings();
+    check({
+        {"ora_to_number(' 1,5 ')", "r:1.5"},
+        {"ora_to_number('1.5')", "E:ORA-01722: número inválido"},
+    });
+}
+
 TEST_F(Runtime, NumberConversionsFollowTheSessionNumericCharacters)
 {
     check({
