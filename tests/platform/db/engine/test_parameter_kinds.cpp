@@ -90,9 +90,14 @@ protected:
 
     sqlite::SqliteConnection& connection() { return dynamic_cast<sqlite::SqliteConnection&>(db_->connection()); }
 
-    // Rows of a translation run through the driver with the given values.
-    QStringList rowsOf(const sql::Translation& t, const std::vector<Value>& values)
+    // Rows of a translation of `oracle` run through the driver, each parameter with its
+    // value (given in order of first appearance) at every marker that names it.
+    QStringList rowsOf(const QString& oracle, const sql::Translation& t, const std::vector<Value>& byParameter)
     {
+        const QStringList names = sql::parameterNames(oracle);
+        std::vector<Value> values;
+        for (const QString& name : t.parameters)
+            values.push_back(byParameter.at(static_cast<std::size_t>(names.indexOf(name))));
         QStringList rows;
         auto cursor = connection().query(t.sql, values, {});
         std::vector<Value> row;
@@ -130,7 +135,7 @@ TEST_P(ParameterKinds, RowsAreThoseOfTheRunTimeComparison)
     auto& conn = connection();
     const auto untyped = cachedTranslation(c.sql, conn.dialect(), conn.catalogKey(), conn.catalog());
     EXPECT_TRUE(untyped->sql.contains("typeof("_q)) << untyped->sql.toStdString();
-    EXPECT_EQ(rowsOf(*untyped, c.travels), c.expected);
+    EXPECT_EQ(rowsOf(c.sql, *untyped, c.travels), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, ParameterKinds, ::testing::ValuesIn(kindCases()),

@@ -26,6 +26,9 @@ const std::vector<RunCase>& runCases()
          "  FROM KORVO_VEN.PEDIDO, KORVO_FIS.EMPRESA WHERE SEQUENCIAL_PEDIDO = 99 AND CODIGO_EMPRESA = 1",
          {}, {"( 01) 1.5/.5 01/03/2024"}},
         {"ConcatOfUnknownParameter", "SELECT 'n=' || :N FROM DUAL", {{QStringLiteral("N"), 3.0}}, {"n=3"}},
+        // A name used again binds its value again; a '?' inside a literal or a quoted alias is text.
+        {"RepeatedParametersBesideQuestionMarksInText", "SELECT 'a''?2' || :A \"?1\", :B, :A || '?' FROM DUAL",
+         {{QStringLiteral("A"), QStringLiteral("x")}, {QStringLiteral("B"), 2.0}}, {"a'?2x|2|x?"}},
         {"DecodeMatchesNullWithNull", "SELECT DECODE(NULL, 1, 'um', NULL, 'nulo', 'outro') FROM DUAL", {}, {"nulo"}},
         {"DecodeParameterAgainstNumber", "SELECT DECODE(:X, 0, 'zero', 'outro') FROM DUAL", {{QStringLiteral("X"), QStringLiteral("0")}},
          {"zero"}},

@@ -6,6 +6,8 @@
 #include "platform/db/error.h"
 #include "platform/db/value.h"
 
+#include <QRegularExpression>
+
 using namespace translator_test;
 using platform::db::ErrorCode;
 using platform::db::FieldType;
@@ -40,13 +42,15 @@ TEST_F(Translation, ParameterNamesInOrderOfFirstAppearanceOutsideTextAndComments
               (QStringList{QStringLiteral("EMPRESA"), QStringLiteral("1"), QStringLiteral("X2")}));
 }
 
-TEST_F(Translation, RepeatedNameSharesOneMarkerAndValuesNeverEnterTheText)
+// SQLite compiles numbered markers in quadratic time: each place gets an anonymous one,
+// named after its parameter.
+TEST_F(Translation, EachMarkerPlaceNamesItsParameterAndValuesNeverEnterTheText)
 {
     const auto tr = translate(QStringLiteral(
         "SELECT RAZAO_SOCIAL FROM KORVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA OR SIF = :SIF OR CODIGO_EMPRESA + 1 = :empresa"));
-    EXPECT_EQ(tr.parameters, (std::vector<QString>{QStringLiteral("EMPRESA"), QStringLiteral("SIF")}));
-    EXPECT_EQ(tr.sql.count(QStringLiteral("?1")), 2) << tr.sql.toStdString();
-    EXPECT_EQ(tr.sql.count(QStringLiteral("?2")), 1);
+    EXPECT_EQ(tr.parameters, (std::vector<QString>{QStringLiteral("EMPRESA"), QStringLiteral("SIF"), QStringLiteral("EMPRESA")}));
+    EXPECT_EQ(tr.sql.count(u'?'), 3) << tr.sql.toStdString();
+    EXPECT_FALSE(tr.sql.contains(QRegularExpression(QStringLiteral("\\?[0-9]")))) << tr.sql.toStdString();
     EXPECT_FALSE(tr.sql.contains(u':'));
 }
 
