@@ -129,6 +129,17 @@ public:
     // that the translator derived (the driver uses them over its own guesses).
     virtual std::unique_ptr<Cursor> query(const QString& targetSql, const std::vector<Value>& values,
                                           const std::vector<ColumnDesc>& columnHints) = 0;
+    // Same, calling `progress` every so often while the database works on the statement,
+    // before its result reaches us; false stops the statement there (Error Cancelled) and an
+    // exception of `progress` stops it alike and travels on. Drivers whose cursors look in
+    // on the work themselves (setProgressHandler) run it as query() does.
+    virtual std::unique_ptr<Cursor> queryWatched(const QString& targetSql, const std::vector<Value>& values,
+                                                 const std::vector<ColumnDesc>& columnHints,
+                                                 const std::function<bool()>& progress)
+    {
+        (void)progress;
+        return query(targetSql, values, columnHints);
+    }
     // Runs a statement that returns no rows; returns the number of rows affected.
     virtual long long execute(const QString& targetSql, const std::vector<Value>& values) = 0;
     virtual void commit() = 0;

@@ -672,8 +672,8 @@ void Query::open()
         hints.push_back({c.name, c.type});
 
     try {
-        cursor_ = conn.query(t->sql, values, hints);
         handlerThrew_ = false;
+        cursor_ = progress_ ? conn.queryWatched(t->sql, values, hints, watchedProgress()) : conn.query(t->sql, values, hints);
         watchCursor();
         const auto& cols = cursor_->columns();
         if (cols.empty())
@@ -753,24 +753,25 @@ void Query::setProgressHandler(std::function<bool()> handler)
     watchCursor();
 }
 
-// The cursor gets a wrapper that remembers when the handler itself threw: that stops the
-// statement as surely as a false, and must close the query the same way.
-void Query::watchCursor()
+// The handler as the database calls it: a wrapper that remembers when the handler itself
+// threw, which stops the statement as surely as a false, and must close the query the same way.
+std::function<bool()> Query::watchedProgress()
 {
-    if (!cursor_)
-        return;
-    if (!progress_) {
-        cursor_->setProgressHandler({});
-        return;
-    }
-    cursor_->setProgressHandler([this] {
+    return [this] {
         try {
             return progress_();
         } catch (...) {
             handlerThrew_ = true;
             throw;
         }
-    });
+    };
+}
+
+void Query::watchCursor()
+{
+    if (!cursor_)
+        return;
+    cursor_->setProgressHandler(progress_ ? watchedProgress() : std::function<bool()>());
 }
 
 bool Query::fetchOne()

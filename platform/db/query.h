@@ -194,6 +194,7 @@ private:
     bool fetchOne();
     bool stepForward();
     void watchCursor();
+    std::function<bool()> watchedProgress();
     const Value& readForward(std::size_t col);
     void refuseWhenForwardOnly() const;
     void rebuildParams();

@@ -11,6 +11,8 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cmath>
 #include <list>
@@ -344,16 +346,17 @@ struct PostgresConnection::Impl {
         return r;
     }
 
-    // Runs a statement through the cache of prepared statements.
-    Result run(const QString& sql, const std::vector<Value>& values)
+    // Runs a statement through the cache of prepared statements; `progress`, when given, is
+    // called while the server works on it (see DriverConnection::queryWatched).
+    Result run(const QString& sql, const std::vector<Value>& values, const std::function<bool()>& progress = {})
     {
         Binds binds(values, false);
-        Result r = runPrepared(sql, binds);
+        Result r = runPrepared(sql, binds, progress);
         const bool anyNull = std::any_of(values.begin(), values.end(), [](const Value& v) { return v.isNull(); });
         if (failed(r.get()) && anyNull && (qstrcmp(sqlState(r.get()), "42P18") == 0 || qstrcmp(sqlState(r.get()), "42804") == 0)) {
             // A null whose type the server cannot infer from its place: send it as text.
             Binds asText(values, true);
-            r = runPrepared(sql, asText);
+            r = runPrepared(sql, asText, progress);
         }
         if (failed(r.get())) {
             const char* state = sqlState(r.get());
@@ -365,7 +368,7 @@ struct PostgresConnection::Impl {
         return r;
     }
 
-    Result runPrepared(const QString& sql, const Binds& b)
+    Result runPrepared(const QString& sql, const Binds& b, const std::function<bool()>& progress)
     {
         const QByteArray text = sql.toUtf8();
         const QByteArray key = text + '\x1f' + b.signature;
@@ -387,8 +390,54 @@ struct PostgresConnection::Impl {
                 prepared.pop_back();
             }
         }
-        return Result(PQexecPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(), b.lengths.data(),
-                                     b.formats.data(), 0));
+        if (!progress)
+            return Result(PQexecPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(),
+                                         b.lengths.data(), b.formats.data(), 0));
+        if (!PQsendQueryPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(), b.lengths.data(),
+                                 b.formats.data(), 0))
+            throwServer(nullptr, conn);
+        return awaitResult(progress);
+    }
+
+    // The result of the statement just sent, asking `progress` between waits of at most
+    // 50 ms whether to go on. Stopped, the server is told to cancel and its answer read, so
+    // that the connection is ready for the next statement.
+    Result awaitResult(const std::function<bool()>& progress)
+    {
+        while (true) {
+            if (!PQconsumeInput(conn))
+                throwServer(nullptr, conn);
+            if (!PQisBusy(conn))
+                break;
+            pollfd fd{PQsocket(conn), POLLIN, 0};
+            (void)::poll(&fd, 1, 50);
+            bool goOn = false;
+            try {
+                goOn = progress();
+            } catch (...) {
+                cancelRunning();
+                throw;
+            }
+            if (!goOn) {
+                cancelRunning();
+                throw Error(ErrorCode::Cancelled, QStringLiteral("Operação cancelada pelo usuário."));
+            }
+        }
+        Result r(PQgetResult(conn));
+        while (PGresult* rest = PQgetResult(conn))
+            PQclear(rest);
+        return r;
+    }
+
+    void cancelRunning()
+    {
+        if (PGcancel* c = PQgetCancel(conn)) {
+            char error[256];
+            (void)PQcancel(c, error, sizeof error);
+            PQfreeCancel(c);
+        }
+        while (PGresult* rest = PQgetResult(conn))
+            PQclear(rest);
     }
 
     void forgetPrepared()
@@ -503,6 +552,13 @@ std::unique_ptr<Cursor> PostgresConnection::query(const QString& targetSql, cons
                                                   const std::vector<ColumnDesc>& columnHints)
 {
     return std::make_unique<PostgresCursor>(impl_->run(targetSql, values), columnHints);
+}
+
+std::unique_ptr<Cursor> PostgresConnection::queryWatched(const QString& targetSql, const std::vector<Value>& values,
+                                                         const std::vector<ColumnDesc>& columnHints,
+                                                         const std::function<bool()>& progress)
+{
+    return std::make_unique<PostgresCursor>(impl_->run(targetSql, values, progress), columnHints);
 }
 
 long long PostgresConnection::execute(const QString& targetSql, const std::vector<Value>& values)

@@ -52,6 +52,9 @@ public:
     const sql::Catalog& catalog() const override { return *this; }
     std::unique_ptr<Cursor> query(const QString& targetSql, const std::vector<Value>& values,
                                   const std::vector<ColumnDesc>& columnHints) override;
+    std::unique_ptr<Cursor> queryWatched(const QString& targetSql, const std::vector<Value>& values,
+                                         const std::vector<ColumnDesc>& columnHints,
+                                         const std::function<bool()>& progress) override;
     long long execute(const QString& targetSql, const std::vector<Value>& values) override;
     void commit() override;
     void rollback() override;

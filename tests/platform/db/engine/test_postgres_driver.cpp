@@ -1,10 +1,14 @@
 // The libpq driver against a real server: typed values in and out, the statement cache,
 // the catalog the translator reads, and how the server's failures reach the caller.
 
+#include "platform/db/database.h"
 #include "platform/db/error.h"
+#include "platform/db/query.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "tests/support/driver_rows.h"
 #include "tests/support/postgres_server.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +159,50 @@ TEST_F(PostgresDriverTest, ServerFailuresKeepTheirTextAndKind)
     }
     // The connection stays usable after a failure.
     EXPECT_EQ(rowsOf(*conn_, q("SELECT 1")).at(0).asInteger(), 1);
+}
+
+// A query's progress handler is heard while the server works, before the first row: a stop
+// there cancels the statement on the server, and the connection takes the next statement.
+TEST_F(PostgresDriverTest, StopWhileTheServerWorksCancelsTheStatement)
+{
+    conn_->executeScript(q("CREATE TABLE \"NUMERO\"(\"N\" double precision); INSERT INTO \"NUMERO\" SELECT generate_series(1, 3000)"));
+    Database db(q("Cancelamento"));
+    db.setParams(db_->params());
+    db.open();
+    const QString endless = q("SELECT COUNT(*) FROM NUMERO A, NUMERO B, NUMERO C");  // 27 billion rows
+    const QString quick = q("SELECT COUNT(*) FROM NUMERO");
+    Query query(q("Cancelamento"));
+
+    int calls = 0;
+    query.setSql(endless);
+    query.setProgressHandler([&calls] { return ++calls < 3; });
+    QElapsedTimer took;
+    took.start();
+    try {
+        query.open();
+        FAIL() << "not stopped";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Cancelled);
+        EXPECT_EQ(e.message(), q("Operação cancelada pelo usuário."));
+    }
+    EXPECT_EQ(calls, 3);
+    EXPECT_LT(took.elapsed(), 30000) << "the server went on with the statement";
+    EXPECT_FALSE(query.active());
+
+    query.setProgressHandler({});
+    query.setSql(quick);
+    query.open();
+    EXPECT_EQ(query.field(0).asInteger(), 3000);
+
+    // A handler that throws stops the statement alike; its exception travels out.
+    struct Stop {};
+    query.setSql(endless);
+    query.setProgressHandler([]() -> bool { throw Stop{}; });
+    EXPECT_THROW(query.open(), Stop);
+    query.setProgressHandler({});
+    query.setSql(quick);
+    query.open();
+    EXPECT_EQ(query.field(0).asInteger(), 3000);
 }
 
 TEST_F(PostgresDriverTest, LoginIsTheUserAndBadLoginsAreRefused)
