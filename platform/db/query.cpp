@@ -16,13 +16,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace platform::db {
 
@@ -92,6 +95,95 @@ Value convertTo(FieldType t, const Value& v)
 
 namespace {
 
+// Blocks of results already closed, kept for the next result. A report opens its statements
+// over and over; memory taken afresh from the system costs a page fault per 4 KB written,
+// memory kept is written again for free. A few blocks of moderate size are kept, the rest go
+// back at once.
+//
+// Results still open when the kept blocks are freed (at exit or when the library is
+// unloaded) free their own blocks from then on.
+constinit std::atomic<bool> recyclingOver{false};
+
+// Under AddressSanitizer every block goes back, so that a cell read after its result closed
+// is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
+class RecycledBlocks {
+public:
+    RecycledBlocks() { kept_.reserve(kMaxCount); }  // keeping a block never allocates
+    ~RecycledBlocks()
+    {
+        std::lock_guard lock(mutex_);
+        recyclingOver = true;
+        for (const Kept& k : kept_)
+            std::free(k.base);
+        kept_.clear();
+    }
+
+    // A kept block of at least `n` bytes (and not much more), with its size; nullptr when none.
+    void* take(std::size_t n, std::size_t& size)
+    {
+        if (recyclingOver)
+            return nullptr;
+        std::lock_guard lock(mutex_);
+        std::size_t best = kept_.size();
+        for (std::size_t i = 0; i < kept_.size(); ++i)
+            if (kept_[i].size >= n && kept_[i].size <= 2 * n + kSmall &&
+                (best == kept_.size() || kept_[i].size < kept_[best].size))
+                best = i;
+        if (best == kept_.size())
+            return nullptr;
+        const Kept k = kept_[best];
+        kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(best));
+        total_ -= k.size;
+        size = k.size;
+        return k.base;
+    }
+
+    // Keeps the block or frees it.
+    void give(void* base, std::size_t size)
+    {
+        if (kKeepBlocks && !recyclingOver) {
+            std::lock_guard lock(mutex_);
+            if (size <= kMaxKept && total_ + size <= kMaxTotal && kept_.size() < kMaxCount) {
+                kept_.push_back({base, size});
+                total_ += size;
+                return;
+            }
+        }
+        std::free(base);
+    }
+
+private:
+    static constexpr std::size_t kSmall = std::size_t(32) << 10;
+    static constexpr std::size_t kMaxKept = std::size_t(1) << 20;
+    static constexpr std::size_t kMaxTotal = std::size_t(4) << 20;
+    static constexpr std::size_t kMaxCount = 16;
+    struct Kept {
+        void* base;
+        std::size_t size;
+    };
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+    std::size_t total_ = 0;
+};
+
+RecycledBlocks& recycledBlocks()
+{
+    static RecycledBlocks blocks;
+    return blocks;
+}
+
 // Memory of one result, handed out in order and freed all at once with the result.
 // Small results live in small malloc'ed blocks; a large one gets blocks of whole 2 MB
 // pages, so filling it costs one page fault per 2 MB instead of one per 4 KB (writing a
@@ -153,6 +245,8 @@ private:
             ::madvise(b.base, size, MADV_HUGEPAGE);
         }
 #endif
+        if (!b.base)
+            b.base = recycledBlocks().take(n, b.size);
         if (!b.base) {
             b.base = std::malloc(n);
             if (!b.base)
@@ -175,7 +269,7 @@ private:
             return;
         }
 #endif
-        std::free(b.base);
+        recycledBlocks().give(b.base, b.size);
     }
 
     std::vector<Block> blocks_;
