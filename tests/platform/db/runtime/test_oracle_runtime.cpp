@@ -402,6 +402,8 @@ TEST_F(Runtime, TextFunctionsCountCharactersOfAnyText)
         {"ora_num_text(CAST(X'EFBBBF61' AS TEXT))", "[a]"},
         // stray, overlong and surrogate bytes: one replacement character each
         {"hex(ora_substr(CAST(X'61FF62' AS TEXT),2,1))", "[EFBFBD]"},
+        {"hex(ora_substr(CAST(X'6162636465666768FF69' AS TEXT),9,1))", "[EFBFBD]"},
+        {"ora_substr('abcdefghijklmnopç😀',17)", "[ç😀]"},
         {"hex(ora_concat('x',CAST(X'C3' AS TEXT)))", "[78EFBFBD]"},
         {"ora_length(ora_substr(CAST(X'C0AF61' AS TEXT),1))", "i:3"},
         {"hex(ora_rtrim(CAST(X'61EDA080' AS TEXT)))", "[61EFBFBDEFBFBDEFBFBD]"},
