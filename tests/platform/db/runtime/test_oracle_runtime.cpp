@@ -4,16 +4,21 @@
 #include "platform/db/sqlite/server_objects.h"
 #include "platform/db/sqlite/session_state.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -420,6 +425,116 @@ TEST_F(Runtime, TextFunctionsCountCharactersOfAnyText)
         {"ora_num_text(7.5)", "[7,5]"},
         {"ora_concat('n=',7.0,'|',7.5)", "[n=7|7,5]"},
     });
+}
+
+// The text functions read any bytes as a QString reads them: a text is taken apart into code
+// points (QString::fromUtf8, toUcs4) and a piece put back together (fromUcs4, toUtf8). Random
+// texts of well-formed and broken pieces, held to that reading.
+namespace reference {
+
+using Chars = QList<uint>;
+
+Chars chars(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUcs4();
+}
+
+std::optional<std::string> text(const Chars& c, qsizetype from, qsizetype count)
+{
+    const QByteArray u = QString::fromUcs4(reinterpret_cast<const char32_t*>(c.constData()) + from, count).toUtf8();
+    if (u.isEmpty())
+        return std::nullopt;
+    return u.toStdString();
+}
+
+std::optional<std::string> substr(const std::string& s, long long pos, long long len)
+{
+    const Chars c = chars(s);
+    const long long n = c.size();
+    long long start = pos == 0 ? 1 : pos;
+    if (start < 0)
+        start = n + start + 1;
+    if (len < 1 || start < 1 || start > n)
+        return std::nullopt;
+    return text(c, start - 1, std::min(len, n - start + 1));
+}
+
+std::optional<std::string> trim(const std::string& s, const std::string& set, bool left, bool right)
+{
+    const Chars c = chars(s);
+    const Chars k = chars(set);
+    if (k.isEmpty())
+        return std::nullopt;
+    qsizetype b = 0;
+    qsizetype e = c.size();
+    while (left && b < e && k.contains(c[b]))
+        ++b;
+    while (right && e > b && k.contains(c[e - 1]))
+        --e;
+    return text(c, b, e - b);
+}
+
+std::optional<std::string> concat(const std::string& a, const std::string& b)
+{
+    const QByteArray u = (QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())) +
+                          QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())))
+                             .toUtf8();
+    if (u.isEmpty())
+        return std::nullopt;
+    return u.toStdString();
+}
+
+}  // namespace reference
+
+TEST_F(Runtime, TextFunctionsReadAnyBytesAsQStringDoes)
+{
+    // Pieces: ASCII, accents, four-byte characters, byte-order marks, noncharacters, and
+    // broken UTF-8 (stray, truncated, overlong, surrogate, beyond U+10FFFF).
+    const char* const pieces[] = {"a", " ", "x", "ç", "ã", "😀", "\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xFF", "\xC3",
+                                  "\x80", "\xE2\x82", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                  "\xF4\x90\x80\x80", "\xF0\x8F\xBF\xBF", "abcdefghij"};
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    auto randomText = [&](int most) {
+        std::string t;
+        const int count = std::uniform_int_distribution<int>(0, most)(random);
+        for (int i = 0; i < count; ++i)
+            t += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+        return t;
+    };
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db_,
+                                 "SELECT ora_substr(?1, ?2, ?3), ora_trim(?1), ora_ltrim(?1, ?4), ora_rtrim(?1, ?4), "
+                                 "ora_concat(?1, ?4)",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    auto column = [&](int c) -> std::optional<std::string> {
+        if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
+            return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt, c)));
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string s = randomText(8);
+        const std::string set = randomText(2);
+        const long long pos = std::uniform_int_distribution<long long>(-6, 12)(random);
+        const long long len = std::uniform_int_distribution<long long>(-1, 10)(random);
+        sqlite3_bind_text(stmt, 1, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 2, pos);
+        sqlite3_bind_int64(stmt, 3, len);
+        sqlite3_bind_text(stmt, 4, set.data(), static_cast<int>(set.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << sqlite3_errmsg(db_);
+        const std::string what = "seed " + std::to_string(seed) + ", round " + std::to_string(round);
+        EXPECT_EQ(column(0), reference::substr(s, pos, len)) << what;
+        EXPECT_EQ(column(1), reference::trim(s, " ", true, true)) << what;
+        EXPECT_EQ(column(2), reference::trim(s, set, true, false)) << what;
+        EXPECT_EQ(column(3), reference::trim(s, set, false, true)) << what;
+        EXPECT_EQ(column(4), reference::concat(s, set)) << what;
+        sqlite3_reset(stmt);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    sqlite3_finalize(stmt);
 }
 
 TEST_F(Runtime, ToCharDate)
