@@ -1,7 +1,7 @@
 #include "hostapp/handoff.h"
 
 #include "platform/db/database.h"
-#include "platform/db/postgres/postgres_driver.h"
+#include "platform/db/connection_target.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 
@@ -11,13 +11,7 @@ namespace hostapp {
 
 platform::db::ParamList plantConnectionParams(const QString& databasePath, const QString& userName)
 {
-    if (platform::db::postgres::isConnectionUri(databasePath))
-        return platform::db::postgres::connectionParams(databasePath, userName);
-    platform::db::ParamList p;
-    p.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
-    p.set(QStringLiteral("DATABASE NAME"), databasePath);
-    p.set(QStringLiteral("USER NAME"), userName);
-    return p;
+    return platform::db::targetParams(databasePath, {userName});
 }
 
 void writeHandOff(platform::db::Session& session, platform::db::ConnectionHandle* handle,

@@ -13,7 +13,8 @@ class Session;
 
 namespace hostapp {
 
-// Connection parameters of the embedded plant database.
+// Connection parameters of the plant: a file, a postgresql:// or an odbc:// target
+// (platform/db/connection_target.h).
 platform::db::ParamList plantConnectionParams(const QString& databasePath, const QString& userName);
 
 // Writes one hand-off row per parameter ("*BDE*" + name, value, position from 1) and

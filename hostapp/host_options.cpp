@@ -54,7 +54,8 @@ ParseResult parseHostOptions(const QStringList& arguments)
         "shipping report module (libkorvo_expedicao.so) and opens the report window."));
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
     const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("Plant database file (default: %1, created on first run).")
+                                QStringLiteral("Plant database: a file (default: %1, created on first run), "
+                                               "postgresql://... or odbc://[USER[:PASSWORD]@]DSN[?dialect=oracle|postgresql].")
                                     .arg(defaultDemoDatabasePath()),
                                 QStringLiteral("FILE"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Database user (default: KORVO)."),

@@ -5,8 +5,9 @@
 #include "hostapp/host_session.h"
 #include "hostapp/host_options.h"
 #include "hostapp/module_loader.h"
+#include "platform/db/connection_target.h"
 #include "platform/db/session.h"
-#include "platform/db/postgres/postgres_driver.h"
+#include "platform/error/error.h"
 #include "plantdb/generator.h"
 #include "plantdb/server_objects.h"
 
@@ -60,7 +61,7 @@ int run(const hostapp::HostOptions& o)
             print(stdout, QStringLiteral("Criando a base de demonstração em %1 ...\n").arg(dbPath));
             plantdb::createDemoDatabase(dbPath);
         }
-    } else if (!platform::db::postgres::isConnectionUri(dbPath) && !QFileInfo::exists(dbPath)) {
+    } else if (!platform::db::namesServer(dbPath) && !QFileInfo::exists(dbPath)) {
         print(stderr, QStringLiteral("korvo-host: no database file %1\n").arg(dbPath));
         return 1;
     }
@@ -90,7 +91,7 @@ int run(const hostapp::HostOptions& o)
             QApplication::exec();
         }
     } catch (const std::exception& e) {
-        print(stderr, QStringLiteral("korvo-host: %1\n").arg(QString::fromUtf8(e.what())));
+        print(stderr, QStringLiteral("korvo-host: %1\n").arg(platform::toolTextOf(e)));
         rc = 1;
     }
     module.libExit();
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
     try {
         return run(*parsed.options);
     } catch (const std::exception& e) {
-        print(stderr, QStringLiteral("korvo-host: %1\n").arg(QString::fromUtf8(e.what())));
+        print(stderr, QStringLiteral("korvo-host: %1\n").arg(platform::toolTextOf(e)));
         return 1;
     }
 }

@@ -5,13 +5,15 @@
 //
 // A postgresql:// URI names a database on a PostgreSQL server instead of a file: the same
 // plant is created there, with the plant's logins (their password, when wanted, comes from
-// the environment variable KORVO_PLANT_PASSWORD; never from the command line).
+// the environment variable KORVO_PLANT_PASSWORD; never from the command line). The summary
+// also reads a plant through an odbc:// data source; create refuses one.
 
 #include "plantdb/generator.h"
 #include "plantdb/postgres_plant.h"
 #include "plantdb/server_objects.h"
 #include "plantdb/tools/tool_common.h"
 
+#include "platform/db/connection_target.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/postgres_driver.h"
@@ -29,10 +31,17 @@ namespace {
 
 const char* kUsage =
     "usage: korvo-plant create  --db FILE|postgresql://... [--scale N] [--seed S]\n"
-    "       korvo-plant summary --db FILE|postgresql://... [--user NAME]\n";
+    "       korvo-plant summary --db FILE|postgresql://...|odbc://... [--user NAME]\n";
 
 int create(const QString& path, int scale, std::uint64_t seed)
 {
+    // The plant is built by statements of the embedded engine or of the PostgreSQL plant;
+    // through ODBC the server and its dialect are unknown.
+    if (platform::db::isOdbcTarget(path))
+        throw UsageError(QStringLiteral("o korvo-plant create só cria a planta num arquivo (SQLite) ou num servidor "
+                                        "PostgreSQL (postgresql://...), não por ODBC (%1).")
+                             .arg(platform::db::shownTarget(path))
+                             .toStdString());
     QElapsedTimer timer;
     timer.start();
     plantdb::DemoSummary s;
@@ -57,12 +66,13 @@ int create(const QString& path, int scale, std::uint64_t seed)
 
 int summary(const QString& path, const QString& user)
 {
-    if (!platform::db::postgres::isConnectionUri(path) && !QFile::exists(path))
+    if (!platform::db::namesServer(path) && !QFile::exists(path))
         throw UsageError("no database file \"" + path.toStdString() + "\"");
+    const platform::db::ParamList params = platform::db::targetParams(path, {user, true});
     plantdb::registerServerObjects();
     const QString alias = QStringLiteral("KORVO_PLANT");
     platform::db::Database db(alias);
-    db.setParams(platform::db::ParamList::fromText(connectionParams(path, user, Access::ReadOnly)));
+    db.setParams(params);
 
     platform::db::Query companies(alias);
     companies.setSql(QStringLiteral("SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE || ' - ' || UF CIDADE\n"
@@ -149,7 +159,7 @@ int main(int argc, char** argv)
         writeErr(QStringLiteral("korvo-plant: %1\n").arg(QString::fromStdString(e.what())));
         std::fputs(kUsage, stderr);
     } catch (const platform::db::Error& e) {
-        writeErr(QStringLiteral("korvo-plant: %1\n").arg(e.message()));
+        writeErr(QStringLiteral("korvo-plant: %1\n").arg(platform::toolTextOf(e)));
     } catch (const std::exception& e) {
         writeErr(QStringLiteral("korvo-plant: %1\n").arg(QString::fromStdString(e.what())));
     }

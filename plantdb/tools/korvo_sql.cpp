@@ -3,7 +3,8 @@
 //   korvo-sql --db FILE|URI [--user NAME] [--param NAME:TYPE=VALUE ...] [--explain | --analyze]
 //             [-f FILE | SQL | -]
 //
-// The database is a plant file (SQLite) or a postgresql:// connection string. The text
+// The database is a plant file (SQLite), a postgresql:// connection string or an odbc://
+// data source (platform/db/connection_target.h). The text
 // (the argument, standard input, or the file given with -f) may hold several statements,
 // separated by lines holding only ";" (or "/"): they run in order on one connection, so
 // what one sets in the session (the current company, the national-language settings, the
@@ -26,7 +27,7 @@
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/explain.h"
-#include "platform/db/postgres/postgres_driver.h"
+#include "platform/db/connection_target.h"
 #include "platform/db/query.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ using platform::db::FieldType;
 namespace {
 
 const char* kUsage =
-    "usage: korvo-sql --db FILE|postgresql://... [--user NAME] [--param NAME:TYPE=VALUE ...] [--explain | --analyze]\n"
+    "usage: korvo-sql --db FILE|postgresql://...|odbc://... [--user NAME] [--param NAME:TYPE=VALUE ...] [--explain | --analyze]\n"
     "                 [-f FILE | SQL | -]\n"
     "  TYPE: float, integer, string, date, datetime (dates dd/mm/yyyy [hh:mm:ss])\n"
     "  SQL '-' or absent: the statements are read from standard input\n"
@@ -203,8 +204,11 @@ int run(const QStringList& args)
     }
     if (dbPath.isEmpty())
         throw UsageError("--db FILE is required");
-    if (!platform::db::postgres::isConnectionUri(dbPath) && !QFile::exists(dbPath))
+    if (!platform::db::namesServer(dbPath) && !QFile::exists(dbPath))
         throw UsageError("no database file \"" + dbPath.toStdString() + "\"");
+    // A server target that cannot be read is refused before any statement is read.
+    platform::db::TargetOptions target{user};
+    (void)platform::db::targetParams(dbPath, target);
     if (!file.isEmpty()) {
         if (haveSql)
             throw UsageError("give either -f FILE or a statement, not both");
@@ -225,8 +229,8 @@ int run(const QStringList& args)
     platform::db::Database db(alias);
     // Statements that all return rows only read: the plant is opened read-only for them.
     const bool reads = mode == Mode::Explain || std::all_of(statements.cbegin(), statements.cend(), returnsRows);
-    db.setParams(platform::db::ParamList::fromText(
-        connectionParams(dbPath, user, reads ? Access::ReadOnly : Access::ReadWrite)));
+    target.readOnly = reads;
+    db.setParams(platform::db::targetParams(dbPath, target));
     std::vector<bool> used(params.size(), false);
     for (qsizetype i = 0; i < statements.size(); ++i) {
         if (i)
@@ -250,7 +254,7 @@ int main(int argc, char** argv)
         writeErr(QStringLiteral("korvo-sql: %1\n").arg(QString::fromStdString(e.what())));
         std::fputs(kUsage, stderr);
     } catch (const platform::db::Error& e) {
-        writeErr(QStringLiteral("korvo-sql: %1\n").arg(e.message()));
+        writeErr(QStringLiteral("korvo-sql: %1\n").arg(platform::toolTextOf(e)));
     } catch (const std::exception& e) {
         writeErr(QStringLiteral("korvo-sql: %1\n").arg(QString::fromStdString(e.what())));
     }

@@ -1,7 +1,5 @@
 #include "plantdb/tools/tool_common.h"
 
-#include "platform/db/postgres/postgres_driver.h"
-
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
@@ -127,18 +125,6 @@ QString formatValue(const Value& v, FieldType declared)
     if (v.isBlob())
         return QString::fromLatin1(v.asBlob().toHex());
     return escapeText(v.asString());
-}
-
-QString connectionParams(const QString& dbPath, const QString& user, Access access)
-{
-    if (platform::db::postgres::isConnectionUri(dbPath))
-        return platform::db::postgres::connectionParams(dbPath, user).toText();
-    QString text = QStringLiteral("DRIVER=SQLITE\nDATABASE NAME=") + dbPath;
-    if (!user.isEmpty())
-        text += QStringLiteral("\nUSER NAME=") + user;
-    if (access == Access::ReadOnly)
-        text += QStringLiteral("\nOPEN MODE=READ ONLY");
-    return text;
 }
 
 void writeOut(const QString& text)

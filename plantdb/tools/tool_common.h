@@ -36,13 +36,6 @@ QString typeName(platform::db::FieldType t);
 QString formatValue(const platform::db::Value& v, platform::db::FieldType declared);
 QString formatNumber(double v);
 
-// The connection parameters for a plant: a file (SQLite) or a postgresql:// connection
-// string (PostgreSQL; the password may also come from the environment, PGPASSWORD). A tool
-// that only reads opens a plant file read-only, so a plant on read-only media (or one the
-// user may not change) serves it all the same.
-enum class Access { ReadWrite, ReadOnly };
-QString connectionParams(const QString& dbPath, const QString& user, Access access = Access::ReadWrite);
-
 void writeOut(const QString& text);  // UTF-8 to stdout
 void writeErr(const QString& text);  // UTF-8 to stderr
 

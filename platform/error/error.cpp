@@ -21,4 +21,11 @@ QString userTextOf(const std::exception& e)
 
 QString technicalTextOf(const std::exception& e) { return QString::fromUtf8(e.what()); }
 
+QString toolTextOf(const std::exception& e)
+{
+    const QString user = userTextOf(e);
+    const QString technical = technicalTextOf(e);
+    return technical == user ? user : user + QLatin1Char('\n') + technical;
+}
+
 }  // namespace platform

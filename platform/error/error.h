@@ -34,5 +34,8 @@ private:
 QString userTextOf(const std::exception& e);
 // The technical text of any exception (what()).
 QString technicalTextOf(const std::exception& e);
+// What a command-line tool prints: the user's text, then the technical text on lines of its
+// own when it says something else (a driver's diagnostic, the server's own words).
+QString toolTextOf(const std::exception& e);
 
 }  // namespace platform

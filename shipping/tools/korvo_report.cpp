@@ -8,7 +8,7 @@
 #include "shipping/tools/report_options.h"
 
 #include "platform/db/database.h"
-#include "platform/db/postgres/postgres_driver.h"
+#include "platform/db/connection_target.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/format/format.h"
@@ -43,24 +43,14 @@ QString number(double v, const QString& format) { return platform::format::forma
 
 int run(const batch::ReportOptions& o)
 {
-    const bool server = platform::db::postgres::isConnectionUri(o.databasePath);
-    if (!server && !QFileInfo::exists(o.databasePath)) {
+    if (!platform::db::namesServer(o.databasePath) && !QFileInfo::exists(o.databasePath)) {
         print(stderr, QStringLiteral("korvo-report: a base %1 não existe.\n").arg(o.databasePath));
         return 1;
     }
     plantdb::registerServerObjects();
     platform::db::Database db(QStringLiteral("Data_Base"));
-    platform::db::ParamList params;
-    if (server) {
-        params = platform::db::postgres::connectionParams(o.databasePath, o.userName);
-    } else {
-        params.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
-        params.set(QStringLiteral("DATABASE NAME"), o.databasePath);
-        params.set(QStringLiteral("USER NAME"), o.userName);
-        // The report only reads the plant.
-        params.set(QStringLiteral("OPEN MODE"), QStringLiteral("READ ONLY"));
-    }
-    db.setParams(params);
+    // The report only reads the plant: a file is opened read-only.
+    db.setParams(platform::db::targetParams(o.databasePath, {o.userName, true}));
     const double empresaPedida = o.empresa.value_or(1);
     db.afterConnect = [&](platform::db::Database&) {
         platform::db::Query q;
@@ -169,7 +159,7 @@ int main(int argc, char** argv)
         print(stderr, QStringLiteral("korvo-report: interrompido; nenhum arquivo gravado.\n"));
         return 130;
     } catch (const platform::db::Error& e) {
-        print(stderr, QStringLiteral("korvo-report: erro no banco de dados: %1\n").arg(e.message()));
+        print(stderr, QStringLiteral("korvo-report: erro no banco de dados: %1\n").arg(platform::toolTextOf(e)));
         return 1;
     } catch (const std::exception& e) {
         print(stderr, QStringLiteral("korvo-report: %1\n").arg(QString::fromUtf8(e.what())));

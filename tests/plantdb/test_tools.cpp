@@ -1,6 +1,7 @@
 // The command-line tools, run as processes on a copy of the demo plant.
 
 #include "plantdb_fixture.h"
+#include "plantdb/postgres_plant.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/tmpfs_mount.h"
 
@@ -162,6 +163,57 @@ TEST(KorvoSql, RunsOnThePostgresPlantAsAPlantLogin)
     EXPECT_EQ(pg.out, file.out);
 }
 
+// The same plant again through an ODBC data source of the test's own, as an Oracle plant is
+// reached: the login in the target, its password from KORVO_DB_PASSWORD, the statements
+// translated for the PostgreSQL plant. korvo-plant create refuses the data source.
+TEST(KorvoSql, RunsOnThePostgresPlantThroughOdbc)
+{
+    KORVO_REQUIRE_POSTGRES_ODBC();
+    korvo_test::PostgresDatabase db;
+    const QString password = db.runPassword();
+    plantdb::createPostgresDemoPlant(db.uri(), {{1, 1}, password});
+    korvo_test::OdbcDataSource dsn(db, QStringLiteral("KORVO_PLANTA_FERRAMENTAS"));
+    // The data source's files are named in this process's environment: taken now.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVO_DB_PASSWORD"), password);
+
+    const QString vendedor = QStringLiteral("odbc://VENDEDOR@%1?dialect=postgresql").arg(dsn.name());
+    const ToolRun r = runTool(QStringLiteral("korvo-sql"),
+                              {QStringLiteral("--db"), vendedor,
+                               QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; KORVO.PKG_KORVO.SET_EMPRESA(1); END;\n;\n"
+                                              "select user u, korvo.pkg_korvo.get_empresa e, to_char(to_date('15/03/2024'), 'DD/MM/YYYY') d,\n"
+                                              "       (select count(*) from korvo_fin.regiao_usuario r where r.usuario = user) regioes,\n"
+                                              "       korvo.permissao_empresa(2) p2 from dual")},
+                              env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("U:string\tE:float\tD:string\tREGIOES:float\tP2:float\nVENDEDOR\t1\t15/03/2024\t2\t0\n")))
+        << r.out.toStdString();
+
+    const ToolRun odbcSummary = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), vendedor}, env);
+    const ToolRun file = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
+    EXPECT_EQ(odbcSummary.exitCode, 0) << odbcSummary.err.toStdString();
+    EXPECT_EQ(odbcSummary.out, file.out);
+
+    // A wrong password: the server's refusal reaches the user, the password does not.
+    const QString wrong = QStringLiteral("senhaErrada%1").arg(password.size());
+    const ToolRun refused = runTool(QStringLiteral("korvo-sql"),
+                                    {QStringLiteral("--db"), QStringLiteral("odbc://VENDEDOR:%1@%2?dialect=postgresql").arg(wrong, dsn.name()),
+                                     QStringLiteral("select 1 from dual")},
+                                    env);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_FALSE(refused.err.isEmpty());
+    EXPECT_FALSE(refused.err.contains(wrong)) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(password));
+
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"),
+                                   {QStringLiteral("create"), QStringLiteral("--db"),
+                                    QStringLiteral("odbc://VENDEDOR:%1@%2?dialect=postgresql").arg(wrong, dsn.name())},
+                                   env);
+    EXPECT_EQ(create.exitCode, 1);
+    EXPECT_TRUE(create.err.contains(QStringLiteral("só cria a planta num arquivo (SQLite) ou num servidor PostgreSQL"))) << create.err.toStdString();
+    EXPECT_FALSE(create.err.contains(wrong)) << create.err.toStdString();
+}
+
 TEST(KorvoSql, ErrorsGoToStderrWithExitStatusOne)
 {
     const ToolRun missingTable =
@@ -179,6 +231,12 @@ TEST(KorvoSql, ErrorsGoToStderrWithExitStatusOne)
     const ToolRun noFile = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), QStringLiteral("/nonexistent/plant.db"),
                                                              QStringLiteral("select 1 from dual")});
     EXPECT_EQ(noFile.exitCode, 1);
+
+    // A data source that cannot be read is refused before anything is read or opened.
+    const ToolRun badTarget = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), QStringLiteral("odbc://KORVO:segredo@PLANTA?dialect=mysql")});
+    EXPECT_EQ(badTarget.exitCode, 1);
+    EXPECT_TRUE(badTarget.err.contains(QStringLiteral("dialeto desconhecido \"mysql\""))) << badTarget.err.toStdString();
+    EXPECT_FALSE(badTarget.err.contains(QLatin1String("segredo"))) << badTarget.err.toStdString();
 }
 
 TEST(KorvoPlant, CreatesAndSummarisesAPlant)

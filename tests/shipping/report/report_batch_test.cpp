@@ -1,7 +1,10 @@
 // korvo-report, the batch road: options, refusals with the window's messages and exit
 // status 2, files written only when complete.
+#include "plantdb/postgres_plant.h"
+#include "platform/db/postgres/postgres_driver.h"
 #include "shipping/tools/report_options.h"
 #include "tests/shipping/demo_plant.h"
+#include "tests/support/postgres_server.h"
 #include "tests/support/tmpfs_mount.h"
 
 #include <QCoreApplication>
@@ -10,6 +13,7 @@
 #include <QProcess>
 #include <QCryptographicHash>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +169,53 @@ TEST(KorvoReport, ReadsAPlantOnReadOnlyMedia)
     EXPECT_EQ(QDir(media.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("planta.db")});
     if (!mount.mounted())
         QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The plant copied to the test server and read through an ODBC data source, as an Oracle
+// plant is reached: the same pages and totals as from the file, and the password of the
+// target is nowhere in what the tool says.
+TEST(KorvoReport, ReadsAPlantThroughOdbc)
+{
+    KORVO_REQUIRE_POSTGRES_ODBC();
+    korvo_test::PostgresDatabase server;
+    {
+        platform::db::postgres::PostgresConnection admin(server.params());
+        plantdb::copyPlantToPostgres(shipping::test::demoPlantPath(), admin, server.runPassword());
+    }
+    korvo_test::OdbcDataSource dsn(server, QStringLiteral("KORVO_PLANTA_RELATORIO"));
+    const QString password = QString::fromLatin1(QUrl::toPercentEncoding(server.runPassword()));
+    const QString target = QStringLiteral("odbc://VENDEDOR:%1@%2?dialect=postgresql").arg(password, dsn.name());
+
+    QTemporaryDir dir;
+    struct Road {
+        const char* name;
+        QString db;
+    };
+    const Road roads[] = {{"file", shipping::test::demoPlantPath()}, {"odbc", target}};
+    QString totals[2];
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(roads[i].name);
+        const ToolRun r = korvoReport({QStringLiteral("--db"), roads[i].db, QStringLiteral("--usuario"), QStringLiteral("VENDEDOR"),
+                                       QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--pdf"),
+                                       dir.filePath(QStringLiteral("%1.pdf").arg(i))});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(server.runPassword()) || r.err.contains(server.runPassword()));
+        // "Relatório gravado em FILE (N páginas)." and the "Total Geral" line, the file's name apart.
+        const qsizetype pages = r.out.indexOf(QStringLiteral(" ("));
+        const qsizetype total = r.out.indexOf(QStringLiteral("Total Geral:"));
+        ASSERT_TRUE(pages > 0 && total > pages) << r.out.toStdString();
+        totals[i] = r.out.mid(pages);
+    }
+    EXPECT_EQ(totals[1], totals[0]);
+
+    // A data source that is not there: the tool says so in Portuguese, without the password.
+    const ToolRun missing = korvoReport({QStringLiteral("--db"), QStringLiteral("odbc://VENDEDOR:%1@KORVO_NAO_EXISTE").arg(password),
+                                         QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--pdf"),
+                                         dir.filePath(QStringLiteral("nenhum.pdf"))});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("a fonte de dados (DSN) não foi encontrada"))) << missing.err.toStdString();
+    EXPECT_FALSE(missing.err.contains(server.runPassword()));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nenhum.pdf"))));
 }
 
 }  // namespace
