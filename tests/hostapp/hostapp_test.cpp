@@ -3,13 +3,16 @@
 #include "hostapp/handoff.h"
 #include "hostapp/host_options.h"
 #include "hostapp/host_session.h"
+#include "plantdb/postgres_plant.h"
 #include "platform/db/session.h"
 #include "tests/session/module_test_support.h"
+#include "tests/support/postgres_server.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,35 @@ TEST(HostProcess, MissingDatabaseFileIsAnError)
     const HostRun r = runHost({ QStringLiteral("--db"), dataHome.filePath(QStringLiteral("nada.db")) }, dataHome.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("nada.db")));
+}
+
+// A plant on a server reached through an ODBC data source, as an Oracle plant is: the host
+// opens it, hands it to the module and the window opens on it; no demo plant is made and
+// the password appears nowhere.
+TEST(HostProcess, RunsOnAPlantThroughOdbc)
+{
+    KORVO_REQUIRE_POSTGRES_ODBC();
+    korvo_test::PostgresDatabase server;
+    const QString password = server.runPassword();
+    plantdb::createPostgresDemoPlant(server.uri(), { { 1, 1 }, password });
+    korvo_test::OdbcDataSource dsn(server, QStringLiteral("KORVO_PLANTA_HOST"));
+    QTemporaryDir dataHome;
+    const QString target = QStringLiteral("odbc://KORVO:%1@%2?dialect=postgresql")
+                               .arg(QString::fromLatin1(QUrl::toPercentEncoding(password)), dsn.name());
+    const HostRun r = runHost({ QStringLiteral("--db"), target, QStringLiteral("--close-after"), QStringLiteral("1500") },
+                              dataHome.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("korvo-host:"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dataHome.filePath(QStringLiteral("korvo/plant-demo.db"))));
+    EXPECT_FALSE(r.out.contains(password) || r.err.contains(password));
+
+    // The wrong password: refused by the server, said in Portuguese, not echoed.
+    const QString wrong = QStringLiteral("errada%1").arg(password.size());
+    const HostRun refused = runHost({ QStringLiteral("--db"), QStringLiteral("odbc://KORVO:%1@%2?dialect=postgresql").arg(wrong, dsn.name()) },
+                                    dataHome.path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Não foi possível conectar ao banco de dados pelo ODBC"))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(wrong)) << refused.err.toStdString();
 }
 
 }  // namespace
