@@ -1,7 +1,7 @@
 // The shipping statements on one plant, SQLite or PostgreSQL, for the scaling figures:
 // whether one load list's report costs the same on a small and on a large plant.
 //
-//   bench_shipping_scale --db FILE|postgresql://... --mode MODE [options]
+//   bench_shipping_scale --db FILE|postgresql://...|odbc://... --mode MODE [options]
 //
 // Modes:
 //   templates  the six templates and the slaughter-lot summary, each filtered by one load
@@ -31,9 +31,9 @@
 #include "shipping/report/shipping_report.h"
 #include "shipping/shipping_composition.h"
 
+#include "platform/db/connection_target.h"
 #include "platform/db/database.h"
 #include "platform/db/explain.h"
-#include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/query.h"
 #include "platform/format/format.h"
 #include "platform/report/generator.h"
@@ -77,18 +77,6 @@ double percentile(std::vector<double> v, double p)
     std::sort(v.begin(), v.end());
     const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p / 100.0 * double(v.size())));
     return v[i];
-}
-
-platform::db::ParamList connectionParams(const QString& db)
-{
-    if (platform::db::postgres::isConnectionUri(db))
-        return platform::db::postgres::connectionParams(db, QStringLiteral("KORVO"));
-    platform::db::ParamList params;
-    params.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
-    params.set(QStringLiteral("DATABASE NAME"), db);
-    params.set(QStringLiteral("USER NAME"), QStringLiteral("KORVO"));
-    params.set(QStringLiteral("OPEN MODE"), QStringLiteral("READ ONLY"));
-    return params;
 }
 
 // The load list of median size (shipped boxes) of a company; ties by number.
@@ -337,15 +325,14 @@ int main(int argc, char** argv)
             index = v.toInt();
     }
     if (db.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_shipping_scale --db FILE|postgresql://... --mode "
+        std::fprintf(stderr, "usage: bench_shipping_scale --db FILE|postgresql://...|odbc://... --mode "
                              "templates|explain|whole|sessions [--runs N] [--sessions N] [--seconds S] [--romaneio N]\n");
         return 2;
     }
-    const bool postgres = platform::db::postgres::isConnectionUri(db);
     try {
         plantdb::registerServerObjects();
         platform::db::Database database(kAlias);
-        database.setParams(connectionParams(db));
+        database.setParams(platform::db::targetParams(db, {QStringLiteral("KORVO"), true}));
         database.afterConnect = [](platform::db::Database&) {
             platform::db::Query q(kAlias);
             q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
@@ -354,10 +341,13 @@ int main(int argc, char** argv)
             q.execSql();
         };
         database.open();
+        const platform::db::sql::Dialect dialect = database.connection().dialect();
+        const bool postgres = dialect == platform::db::sql::Dialect::PostgreSQL;
+        const char* engine = postgres ? "PostgreSQL" : dialect == platform::db::sql::Dialect::SQLite ? "SQLite" : "Oracle (ODBC)";
         if (mode == QLatin1String("worker"))
             return worker(index, seconds);
         if (mode != QLatin1String("sessions"))
-            std::printf("%s on %s, load average %s\n", qPrintable(mode), postgres ? "PostgreSQL" : "SQLite",
+            std::printf("%s on %s, load average %s\n", qPrintable(mode), engine,
                         qPrintable(loadAverage()));
         if (mode == QLatin1String("templates") || mode == QLatin1String("explain"))
             return templates(runs, romaneio > 0 ? romaneio : medianLoadList(1), mode == QLatin1String("explain"),
@@ -366,7 +356,7 @@ int main(int argc, char** argv)
             return whole();
         if (mode == QLatin1String("sessions")) {
             database.close();
-            std::printf("sessions on %s, load average before %s\n", postgres ? "PostgreSQL" : "SQLite",
+            std::printf("sessions on %s, load average before %s\n", engine,
                         qPrintable(loadAverage()));
             const int rc = sessions(db, count, seconds);
             std::printf("load average after %s\n", qPrintable(loadAverage()));
