@@ -424,8 +424,7 @@ struct PostgresConnection::Impl {
             }
         }
         Result r(PQgetResult(conn));
-        while (PGresult* rest = PQgetResult(conn))
-            PQclear(rest);
+        discardPending();
         return r;
     }
 
@@ -436,6 +435,12 @@ struct PostgresConnection::Impl {
             (void)PQcancel(c, error, sizeof error);
             PQfreeCancel(c);
         }
+        discardPending();
+    }
+
+    // Reads what is left of the statement sent, to its end, so the connection takes the next.
+    void discardPending()
+    {
         while (PGresult* rest = PQgetResult(conn))
             PQclear(rest);
     }
