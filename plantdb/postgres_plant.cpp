@@ -93,29 +93,50 @@ $$ SELECT CASE WHEN EXISTS (SELECT 1 FROM "KORVO"."USUARIO_EMPRESA" u
 -- The traceability code as the company prints it: each '#' of the company's mask takes
 -- the next character of a code that has exactly as many characters; anything else as it is.
 -- A report calls it on every row with the same company: the mask is read once per statement
--- the client sends (kept in a setting of the transaction, keyed by company and the
--- statement's start), as the embedded plant keeps it for the statement.
-CREATE OR REPLACE FUNCTION "KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"(empresa double precision, codigo text)
+-- the client sends (kept in settings of the transaction, keyed by company and the
+-- statement's start), as the embedded plant keeps it for the statement. It is kept as a
+-- model whose '#' are distinct marks (private use characters), so that one translate()
+-- puts the code's characters in place.
+CREATE OR REPLACE FUNCTION korvo_mascara_rastreabilidade_lida(empresa double precision, codigo text)
   RETURNS text LANGUAGE plpgsql STABLE AS
 $$ DECLARE
-  chave text; guardada text; mascara text;
+  mascara text; modelo text := ''; marcas text := ''; c text; proxima int := 57344;
 BEGIN
-  IF codigo IS NULL THEN RETURN NULL; END IF;
-  IF empresa IS NULL THEN RETURN codigo; END IF;
-  chave := empresa || '@' || statement_timestamp() || '=';
-  guardada := current_setting('korvo.mascara_rastreabilidade', true);
-  IF starts_with(guardada, chave) THEN
-    mascara := substr(guardada, length(chave) + 1);
-  ELSE
-    SELECT p."MASCARA_RASTREABILIDADE" INTO mascara FROM "KORVO_PCP"."PARAMETROS_PCP" p
-     WHERE p."CODIGO_EMPRESA" = empresa;
-    PERFORM set_config('korvo.mascara_rastreabilidade', chave || coalesce(mascara, ''), true);
+  SELECT p."MASCARA_RASTREABILIDADE" INTO mascara FROM "KORVO_PCP"."PARAMETROS_PCP" p
+   WHERE p."CODIGO_EMPRESA" = empresa;
+  IF mascara IS NOT NULL THEN
+    FOREACH c IN ARRAY string_to_array(mascara, NULL) LOOP
+      IF c = '#' THEN
+        WHILE strpos(mascara, chr(proxima)) > 0 LOOP  -- a mark is never one of the mask's own characters
+          proxima := proxima + 1;
+        END LOOP;
+        c := chr(proxima);
+        proxima := proxima + 1;
+        marcas := marcas || c;
+      END IF;
+      modelo := modelo || c;
+    END LOOP;
   END IF;
-  IF mascara IS NULL OR length(mascara) - length(replace(mascara, '#', '')) <> length(codigo) THEN
+  PERFORM set_config('korvo.mascara_modelo', modelo, true), set_config('korvo.mascara_marcas', marcas, true),
+          set_config('korvo.mascara_chave', empresa || '@' || statement_timestamp(), true);
+  IF length(marcas) <> length(codigo) THEN
     RETURN codigo;
   END IF;
-  -- The mask as a format whose %s take the code's characters in order.
-  RETURN format(replace(replace(mascara, '%', '%%'), '#', '%s'), VARIADIC string_to_array(codigo, NULL));
+  RETURN translate(modelo, marcas, codigo);
+END $$;
+CREATE OR REPLACE FUNCTION "KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE"(empresa double precision, codigo text)
+  RETURNS text LANGUAGE plpgsql STABLE AS
+$$ BEGIN
+  IF codigo IS NULL OR empresa IS NULL THEN
+    RETURN codigo;
+  END IF;
+  IF current_setting('korvo.mascara_chave', true) IS DISTINCT FROM empresa || '@' || statement_timestamp() THEN
+    RETURN korvo_mascara_rastreabilidade_lida(empresa, codigo);
+  END IF;
+  IF length(codigo) <> length(current_setting('korvo.mascara_marcas')) THEN
+    RETURN codigo;
+  END IF;
+  RETURN translate(current_setting('korvo.mascara_modelo'), current_setting('korvo.mascara_marcas'), codigo);
 END $$;
 
 -- The text shown to the user for a raw error: the application's own text of an

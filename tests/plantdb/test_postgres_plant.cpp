@@ -229,7 +229,7 @@ TEST_F(PostgresPlant, ErrorTextsAndTraceabilityCodesAsOnTheEmbeddedPlant)
 }
 
 // The mask is kept for one statement only: the next statement of the same transaction sees a
-// changed mask, and a '%' in a mask is an ordinary character.
+// changed mask, and a '%' or a private use character in a mask is an ordinary character.
 TEST_F(PostgresPlant, TraceabilityMaskIsReadAgainByEachStatement)
 {
     PostgresConnection admin(db_->params());
@@ -239,6 +239,10 @@ TEST_F(PostgresPlant, TraceabilityMaskIsReadAgainByEachStatement)
     admin.executeScript(q("UPDATE \"KORVO_PCP\".\"PARAMETROS_PCP\" SET \"MASCARA_RASTREABILIDADE\" = '%#-#' WHERE \"CODIGO_EMPRESA\" = 1"));
     EXPECT_EQ(valueOf(admin, call, {Value::text(q("ab"))}).asString(), q("%a-b"));
     EXPECT_EQ(valueOf(admin, call, {Value::text(q("1234150324ØØØØ"))}).asString(), q("1234150324ØØØØ"));
+    // Private use characters in the mask stay as they are.
+    admin.executeScript(q("UPDATE \"KORVO_PCP\".\"PARAMETROS_PCP\" SET \"MASCARA_RASTREABILIDADE\" = chr(57344) || '#' || chr(57345) || '#' "
+                          "WHERE \"CODIGO_EMPRESA\" = 1"));
+    EXPECT_EQ(valueOf(admin, call, {Value::text(q("ab"))}).asString(), QChar(0xE000) + q("a") + QChar(0xE001) + q("b"));
     admin.executeScript(q("ROLLBACK"));
     EXPECT_EQ(valueOf(admin, call, {Value::text(q("1234150324ØØØØ"))}).asString(), q("1234.150324.ØØØØ"));
 }
