@@ -1,5 +1,6 @@
 #include "platform/db/postgres/postgres_driver.h"
 
+#include "platform/db/cell_outputs.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/server_catalog.h"
 
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
+#include <optional>
 #include <utility>
 
 namespace platform::db::postgres {
@@ -40,14 +43,19 @@ QString serverText(const PGresult* res, const pg_conn* conn)
 
 // The server's own text travels unchanged, so an "ORA-nnnnn: ..." raised by a server
 // object stays at the start where the error-text function looks for it.
-[[noreturn]] void throwServer(const PGresult* res, const pg_conn* conn)
+Error serverError(const PGresult* res, const pg_conn* conn)
 {
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const QString msg = serverText(res, conn);
     const bool syntax = state && qstrcmp(state, "42601") == 0;
     if (PQstatus(conn) == CONNECTION_BAD)
-        throw Error(ErrorCode::Connection, QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(msg));
-    throw Error(syntax && !msg.startsWith(QLatin1String("ORA-")) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
+        return Error(ErrorCode::Connection, QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(msg));
+    return Error(syntax && !msg.startsWith(QLatin1String("ORA-")) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
+}
+
+[[noreturn]] void throwServer(const PGresult* res, const pg_conn* conn)
+{
+    throw serverError(res, conn);
 }
 
 struct ResultDeleter {
@@ -58,7 +66,7 @@ using Result = std::unique_ptr<PGresult, ResultDeleter>;
 bool failed(const PGresult* r)
 {
     const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    return s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_EMPTY_QUERY;
+    return s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_SINGLE_TUPLE && s != PGRES_EMPTY_QUERY;
 }
 
 const char* sqlState(const PGresult* r)
@@ -173,36 +181,50 @@ double daysOfTimestamp(const char* text)
     return static_cast<double>(base.secsTo(dt)) / 86400.0;
 }
 
-// One cell of a text-format result as the engine hands it over: the kind the translator
-// derived decides when there is one, else the column's server type.
-void readCell(const PGresult* res, int row, int col, FieldType kind, Oid oid, Value& into)
+// One cell of a text-format result as the server sent it; `len` < 0 for a null.
+struct CellText {
+    const char* text;
+    int len;
+};
+
+CellText cellOf(const PGresult* res, int row, int col)
 {
-    if (PQgetisnull(res, row, col)) {
-        into.assignNull();
+    if (PQgetisnull(res, row, col))
+        return {nullptr, -1};
+    return {PQgetvalue(res, row, col), PQgetlength(res, row, col)};
+}
+
+// One cell as the engine hands it over: the kind the translator derived decides when
+// there is one, else the column's server type.
+template <typename Out>
+void putCell(const CellText& cell, int col, FieldType kind, Oid oid, Out& out)
+{
+    if (cell.len < 0) {
+        out.null(col);
         return;
     }
-    const char* text = PQgetvalue(res, row, col);
-    const int len = PQgetlength(res, row, col);
+    const char* text = cell.text;
+    const int len = cell.len;
     if (kind == FieldType::Unknown)
         kind = typeOfOid(oid);
     switch (kind) {
     case FieldType::Integer: {
         if (oid == kBool) {
-            into.assignInteger(text[0] == 't' ? 1 : 0);
+            out.integer(col, text[0] == 't' ? 1 : 0);
             return;
         }
         bool ok = false;
         const qlonglong v = QByteArray::fromRawData(text, len).toLongLong(&ok);
         if (ok) {
-            into.assignInteger(v);
+            out.integer(col, v);
             return;
         }
         const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
         if (ok) {
             if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
-                into.assignInteger(static_cast<std::int64_t>(d));
+                out.integer(col, static_cast<std::int64_t>(d));
             else
-                into.assignNumber(d);
+                out.number(col, d);
             return;
         }
         break;
@@ -211,7 +233,7 @@ void readCell(const PGresult* res, int row, int col, FieldType kind, Oid oid, Va
         bool ok = false;
         const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
         if (ok) {
-            into.assignNumber(d);
+            out.number(col, d);
             return;
         }
         break;
@@ -219,13 +241,13 @@ void readCell(const PGresult* res, int row, int col, FieldType kind, Oid oid, Va
     case FieldType::Date:
     case FieldType::DateTime: {
         if (oid == kDate || oid == kTimestamp || oid == kTimestampTz) {
-            into.assignDateTime(daysOfTimestamp(text));
+            out.dateTime(col, daysOfTimestamp(text));
             return;
         }
         bool ok = false;
         const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
         if (ok) {
-            into.assignDateTime(d);
+            out.dateTime(col, d);
             return;
         }
         break;
@@ -233,7 +255,7 @@ void readCell(const PGresult* res, int row, int col, FieldType kind, Oid oid, Va
     case FieldType::Blob:
         if (oid == kBytea)
             break;  // unescaped below
-        into.assignBlob(text, len);
+        out.blob(col, text, static_cast<std::size_t>(len));
         return;
     case FieldType::String:
     case FieldType::Unknown: break;
@@ -241,83 +263,59 @@ void readCell(const PGresult* res, int row, int col, FieldType kind, Oid oid, Va
     if (oid == kBytea) {
         std::size_t n = 0;
         unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &n);
-        into.assignBlob(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(n));
+        out.blob(col, reinterpret_cast<const char*>(raw), n);
         PQfreemem(raw);
         return;
     }
-    into.assignText(text, len);
+    out.text(col, text, static_cast<std::size_t>(len));
 }
 
-class PostgresCursor final : public Cursor {
+// Rows of a result read off the connection ahead of their reader, as the server sent
+// them, each text followed by a terminating zero.
+class KeptRows {
 public:
-    PostgresCursor(Result res, const std::vector<ColumnDesc>& hints) : res_(std::move(res))
+    void append(const PGresult* row, int columns)
     {
-        const int n = PQnfields(res_.get());
-        rows_ = PQntuples(res_.get());
-        columns_.reserve(static_cast<std::size_t>(n));
-        oids_.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const Oid oid = PQftype(res_.get(), i);
-            ColumnDesc c;
-            c.name = QString::fromUtf8(PQfname(res_.get(), i));
-            const auto hinted = static_cast<std::size_t>(i) < hints.size() ? hints[static_cast<std::size_t>(i)].type : FieldType::Unknown;
-            c.type = hinted != FieldType::Unknown ? hinted : typeOfOid(oid);
-            if (static_cast<std::size_t>(i) < hints.size() && !hints[static_cast<std::size_t>(i)].name.isEmpty())
-                c.name = hints[static_cast<std::size_t>(i)].name;
-            columns_.push_back(std::move(c));
-            oids_.push_back(oid);
+        for (int c = 0; c < columns; ++c) {
+            const CellText cell = cellOf(row, 0, c);
+            if (cell.len < 0) {
+                cells_.push_back(cell);
+                continue;
+            }
+            char* at = place(static_cast<std::size_t>(cell.len) + 1);
+            std::memcpy(at, cell.text, static_cast<std::size_t>(cell.len));
+            at[cell.len] = '\0';
+            cells_.push_back({at, cell.len});
         }
+        ++rows_;
     }
-
-    const std::vector<ColumnDesc>& columns() const override { return columns_; }
-
-    bool fetch(std::vector<Value>& row) override
-    {
-        if (next_ >= rows_)
-            return false;
-        row.resize(columns_.size());
-        for (std::size_t c = 0; c < columns_.size(); ++c)
-            db::postgres::readCell(res_.get(), next_, static_cast<int>(c), columns_[c].type, oids_[c], row[c]);
-        ++next_;
-        return true;
-    }
-
-    bool fetchInto(Value* row) override
-    {
-        if (next_ >= rows_)
-            return false;
-        for (std::size_t c = 0; c < columns_.size(); ++c)
-            db::postgres::readCell(res_.get(), next_, static_cast<int>(c), columns_[c].type, oids_[c], row[c]);
-        ++next_;
-        return true;
-    }
-
-    bool advance() override
-    {
-        current_ = next_;
-        if (next_ >= rows_)
-            return false;
-        ++next_;
-        return true;
-    }
-
-    void readCell(int col, Value& into, Value* spare) override
-    {
-        (void)spare;
-        if (current_ >= rows_ || current_ < 0 || col < 0 || static_cast<std::size_t>(col) >= columns_.size())
-            throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para ler a coluna %1.").arg(col));
-        const auto c = static_cast<std::size_t>(col);
-        db::postgres::readCell(res_.get(), current_, col, columns_[c].type, oids_[c], into);
-    }
+    std::size_t rows() const { return rows_; }
+    CellText cell(std::size_t row, int columns, int col) const { return cells_[row * static_cast<std::size_t>(columns) + static_cast<std::size_t>(col)]; }
 
 private:
-    Result res_;
-    std::vector<ColumnDesc> columns_;
-    std::vector<Oid> oids_;
-    int rows_ = 0;
-    int next_ = 0;
-    int current_ = -1;
+    char* place(std::size_t n)
+    {
+        constexpr std::size_t kBlock = 64 * 1024;
+        if (blocks_.empty() || n > room_) {
+            const std::size_t size = std::max(kBlock, n);
+            blocks_.push_back(std::make_unique<char[]>(size));
+            used_ = 0;
+            room_ = size;
+        }
+        char* at = blocks_.back().get() + used_;
+        used_ += n;
+        room_ -= n;
+        return at;
+    }
+
+    std::vector<CellText> cells_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+    std::size_t room_ = 0;
+    std::size_t rows_ = 0;
 };
+
+class PostgresCursor;
 
 }  // namespace
 
@@ -331,32 +329,37 @@ struct PostgresConnection::Impl {
     mutable QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> columnCache;
     mutable QHash<QString, FieldType> functionCache;
     mutable QByteArray key;
+    // The cursor whose rows are still arriving on the connection, one by one.
+    PostgresCursor* streaming = nullptr;
 
-    ~Impl()
-    {
-        if (conn)
-            PQfinish(conn);
-    }
+    ~Impl();
+
+    // The connection, free for a new statement: the rows of a cursor still arriving are
+    // first read into that cursor.
+    PGconn* ready();
 
     Result exec(const QByteArray& sql)
     {
-        Result r(PQexec(conn, sql.constData()));
+        Result r(PQexec(ready(), sql.constData()));
         if (failed(r.get()))
             throwServer(r.get(), conn);
         return r;
     }
 
     // Runs a statement through the cache of prepared statements; `progress`, when given, is
-    // called while the server works on it (see DriverConnection::queryWatched).
-    Result run(const QString& sql, const std::vector<Value>& values, const std::function<bool()>& progress = {})
+    // called while the server works on it (see DriverConnection::queryWatched). With
+    // `rowByRow` the server's rows are read one at a time: the result is the first row (or
+    // the end of an empty result) and the rest stay on the connection for a cursor.
+    Result run(const QString& sql, const std::vector<Value>& values, const std::function<bool()>& progress = {},
+               bool rowByRow = false)
     {
         Binds binds(values, false);
-        Result r = runPrepared(sql, binds, progress);
+        Result r = runPrepared(sql, binds, progress, rowByRow);
         const bool anyNull = std::any_of(values.begin(), values.end(), [](const Value& v) { return v.isNull(); });
         if (failed(r.get()) && anyNull && (qstrcmp(sqlState(r.get()), "42P18") == 0 || qstrcmp(sqlState(r.get()), "42804") == 0)) {
             // A null whose type the server cannot infer from its place: send it as text.
             Binds asText(values, true);
-            r = runPrepared(sql, asText, progress);
+            r = runPrepared(sql, asText, progress, rowByRow);
         }
         if (failed(r.get())) {
             const char* state = sqlState(r.get());
@@ -368,8 +371,9 @@ struct PostgresConnection::Impl {
         return r;
     }
 
-    Result runPrepared(const QString& sql, const Binds& b, const std::function<bool()>& progress)
+    Result runPrepared(const QString& sql, const Binds& b, const std::function<bool()>& progress, bool rowByRow)
     {
+        ready();
         const QByteArray text = sql.toUtf8();
         const QByteArray key = text + '\x1f' + b.signature;
         QByteArray name;
@@ -390,21 +394,27 @@ struct PostgresConnection::Impl {
                 prepared.pop_back();
             }
         }
-        if (!progress)
+        if (!progress && !rowByRow)
             return Result(PQexecPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(),
                                          b.lengths.data(), b.formats.data(), 0));
         if (!PQsendQueryPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(), b.lengths.data(),
                                  b.formats.data(), 0))
             throwServer(nullptr, conn);
-        return awaitResult(progress);
+        if (rowByRow)
+            (void)PQsetSingleRowMode(conn);
+        Result r = awaitResult(progress);
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (!rowByRow || status != PGRES_SINGLE_TUPLE)
+            discardPending();
+        return r;
     }
 
-    // The result of the statement just sent, asking `progress` between waits of at most
-    // 50 ms whether to go on. Stopped, the server is told to cancel and its answer read, so
-    // that the connection is ready for the next statement.
+    // The next result of the statement sent, asking `progress` (when given) between waits
+    // of at most 50 ms whether to go on. Stopped, the server is told to cancel and its
+    // answer read, so that the connection is ready for the next statement.
     Result awaitResult(const std::function<bool()>& progress)
     {
-        while (true) {
+        while (progress) {
             if (!PQconsumeInput(conn))
                 throwServer(nullptr, conn);
             if (!PQisBusy(conn))
@@ -423,9 +433,7 @@ struct PostgresConnection::Impl {
                 throw Error(ErrorCode::Cancelled, QStringLiteral("Operação cancelada pelo usuário."));
             }
         }
-        Result r(PQgetResult(conn));
-        discardPending();
-        return r;
+        return Result(PQgetResult(conn));
     }
 
     void cancelRunning()
@@ -445,8 +453,27 @@ struct PostgresConnection::Impl {
             PQclear(rest);
     }
 
+    // Drops the rows still arriving for a cursor closed before its end: those already here
+    // are read and dropped; if the server is still sending, it is told to stop.
+    void abandonRows()
+    {
+        streaming = nullptr;
+        if (PQconsumeInput(conn)) {
+            while (!PQisBusy(conn)) {
+                PGresult* r = PQgetResult(conn);
+                if (!r)
+                    return;
+                PQclear(r);
+            }
+            cancelRunning();
+            return;
+        }
+        discardPending();
+    }
+
     void forgetPrepared()
     {
+        ready();
         // Inside a failed transaction the server keeps them until it ends; fresh names follow.
         if (!prepared.empty() && PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_INERROR)
             Result(PQexec(conn, "DEALLOCATE ALL"));
@@ -461,6 +488,194 @@ struct PostgresConnection::Impl {
         key.clear();
     }
 };
+
+namespace {
+
+// The rows of one statement. They are read off the connection one at a time as the
+// reader asks for them, so that a report's rows never sit twice in memory (in the
+// server's result and in the reader's store); when the connection is wanted for another
+// statement before the reader is done, the rest is read into the cursor first.
+class PostgresCursor final : public Cursor {
+public:
+    // `first` is the statement's first result: its first row, or the end of an empty result.
+    PostgresCursor(PostgresConnection::Impl* owner, Result first, const std::vector<ColumnDesc>& hints)
+    {
+        const PGresult* res = first.get();
+        const int n = PQnfields(res);
+        columns_.reserve(static_cast<std::size_t>(n));
+        oids_.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const Oid oid = PQftype(res, i);
+            ColumnDesc c;
+            c.name = QString::fromUtf8(PQfname(res, i));
+            const auto hinted = static_cast<std::size_t>(i) < hints.size() ? hints[static_cast<std::size_t>(i)].type : FieldType::Unknown;
+            c.type = hinted != FieldType::Unknown ? hinted : typeOfOid(oid);
+            if (static_cast<std::size_t>(i) < hints.size() && !hints[static_cast<std::size_t>(i)].name.isEmpty())
+                c.name = hints[static_cast<std::size_t>(i)].name;
+            columns_.push_back(std::move(c));
+            oids_.push_back(oid);
+        }
+        if (PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
+            row_ = std::move(first);
+            rowPending_ = true;
+            owner_ = owner;
+            owner_->streaming = this;
+        }
+    }
+
+    ~PostgresCursor() override
+    {
+        if (owner_)
+            owner_->abandonRows();
+    }
+
+    const std::vector<ColumnDesc>& columns() const override { return columns_; }
+
+    bool fetch(std::vector<Value>& row) override
+    {
+        if (!step())
+            return false;
+        row.resize(columns_.size());
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            ValueOut out{row[c]};
+            putCell(cell(static_cast<int>(c)), static_cast<int>(c), columns_[c].type, oids_[c], out);
+        }
+        return true;
+    }
+
+    bool fetchInto(Value* row) override
+    {
+        if (!step())
+            return false;
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            AssignOut out{row[c], nullptr};
+            putCell(cell(static_cast<int>(c)), static_cast<int>(c), columns_[c].type, oids_[c], out);
+        }
+        return true;
+    }
+
+    bool fetchCells(CellSink& sink) override
+    {
+        if (!step())
+            return false;
+        SinkOut out{sink};
+        for (std::size_t c = 0; c < columns_.size(); ++c)
+            putCell(cell(static_cast<int>(c)), static_cast<int>(c), columns_[c].type, oids_[c], out);
+        return true;
+    }
+
+    bool advance() override { return step(); }
+
+    void readCell(int col, Value& into, Value* spare) override
+    {
+        if (!onRow_ || col < 0 || static_cast<std::size_t>(col) >= columns_.size())
+            throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para ler a coluna %1.").arg(col));
+        const auto c = static_cast<std::size_t>(col);
+        AssignOut out{into, spare};
+        putCell(cell(col), col, columns_[c].type, oids_[c], out);
+    }
+
+    void setProgressHandler(std::function<bool()> handler) override { progress_ = std::move(handler); }
+
+    // Reads the rows still arriving into the cursor, so that the connection can take another
+    // statement. A failure of the statement met there is raised where the reader meets it.
+    void keepRest()
+    {
+        PostgresConnection::Impl* owner = std::exchange(owner_, nullptr);
+        owner->streaming = nullptr;
+        const int n = static_cast<int>(columns_.size());
+        while (PGresult* r = PQgetResult(owner->conn)) {
+            const Result res(r);
+            const ExecStatusType status = PQresultStatus(r);
+            if (status == PGRES_SINGLE_TUPLE)
+                kept_.append(r, n);
+            else if (status != PGRES_TUPLES_OK && !failure_)
+                failure_ = serverError(r, owner->conn);
+        }
+    }
+
+private:
+    // Moves to the next row: the first one, then those arriving, then those kept.
+    bool step()
+    {
+        onRow_ = false;
+        if (rowPending_) {
+            rowPending_ = false;
+            return onRow_ = true;
+        }
+        if (owner_) {
+            PostgresConnection::Impl* owner = owner_;
+            Result r;
+            try {
+                r = owner->awaitResult(progress_);
+            } catch (...) {
+                owner_ = nullptr;  // stopped: the connection has read the statement to its end
+                owner->streaming = nullptr;
+                row_.reset();
+                throw;
+            }
+            if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
+                row_ = std::move(r);
+                return onRow_ = true;
+            }
+            owner_ = nullptr;
+            owner->streaming = nullptr;
+            row_.reset();
+            owner->discardPending();
+            if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+                throwServer(r.get(), owner->conn);
+            return false;
+        }
+        if (nextKept_ < kept_.rows()) {
+            row_.reset();
+            keptRow_ = nextKept_++;
+            return onRow_ = true;
+        }
+        row_.reset();
+        if (failure_) {
+            const Error e = *failure_;
+            failure_.reset();
+            throw e;
+        }
+        return false;
+    }
+
+    CellText cell(int col) const
+    {
+        if (row_)
+            return cellOf(row_.get(), 0, col);
+        return kept_.cell(keptRow_, static_cast<int>(columns_.size()), col);
+    }
+
+    PostgresConnection::Impl* owner_ = nullptr;  // while rows are still arriving
+    std::vector<ColumnDesc> columns_;
+    std::vector<Oid> oids_;
+    Result row_;              // the current row when it came off the connection
+    bool rowPending_ = false; // row_ is the first row, not yet stepped to
+    bool onRow_ = false;
+    KeptRows kept_;
+    std::size_t nextKept_ = 0;
+    std::size_t keptRow_ = 0;
+    std::optional<Error> failure_;
+    std::function<bool()> progress_;
+};
+
+}  // namespace
+
+PostgresConnection::Impl::~Impl()
+{
+    if (streaming)
+        streaming->keepRest();
+    if (conn)
+        PQfinish(conn);
+}
+
+PGconn* PostgresConnection::Impl::ready()
+{
+    if (streaming)
+        streaming->keepRest();
+    return conn;
+}
 
 bool isConnectionUri(const QString& text)
 {
@@ -556,14 +771,14 @@ PostgresConnection::~PostgresConnection() = default;
 std::unique_ptr<Cursor> PostgresConnection::query(const QString& targetSql, const std::vector<Value>& values,
                                                   const std::vector<ColumnDesc>& columnHints)
 {
-    return std::make_unique<PostgresCursor>(impl_->run(targetSql, values), columnHints);
+    return std::make_unique<PostgresCursor>(impl_.get(), impl_->run(targetSql, values, {}, true), columnHints);
 }
 
 std::unique_ptr<Cursor> PostgresConnection::queryWatched(const QString& targetSql, const std::vector<Value>& values,
                                                          const std::vector<ColumnDesc>& columnHints,
                                                          const std::function<bool()>& progress)
 {
-    return std::make_unique<PostgresCursor>(impl_->run(targetSql, values, progress), columnHints);
+    return std::make_unique<PostgresCursor>(impl_.get(), impl_->run(targetSql, values, progress, true), columnHints);
 }
 
 long long PostgresConnection::execute(const QString& targetSql, const std::vector<Value>& values)
@@ -594,13 +809,13 @@ void PostgresConnection::executeScript(const QString& script)
 
 void PostgresConnection::commit()
 {
-    if (PQtransactionStatus(impl_->conn) != PQTRANS_IDLE)
+    if (PQtransactionStatus(impl_->ready()) != PQTRANS_IDLE)
         impl_->exec("COMMIT");
 }
 
 void PostgresConnection::rollback()
 {
-    if (PQtransactionStatus(impl_->conn) != PQTRANS_IDLE)
+    if (PQtransactionStatus(impl_->ready()) != PQTRANS_IDLE)
         impl_->exec("ROLLBACK");
 }
 
@@ -635,7 +850,7 @@ std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const
         return it.value();
     const QByteArray name = qualified.toUtf8();
     const char* values[] = {name.constData()};
-    Result r(PQexecParams(impl_->conn, kColumnsQuery,
+    Result r(PQexecParams(impl_->ready(), kColumnsQuery,
                           1, nullptr, values, nullptr, nullptr, 0));
     if (failed(r.get()))
         throwServer(r.get(), impl_->conn);
@@ -673,7 +888,7 @@ FieldType PostgresConnection::functionType(const QString& dottedName) const
         return it.value();
     const QByteArray name = dottedName.toUtf8();
     const char* values[] = {name.constData()};
-    Result r(PQexecParams(impl_->conn, kFunctionTypeQuery,
+    Result r(PQexecParams(impl_->ready(), kFunctionTypeQuery,
                           1, nullptr, values, nullptr, nullptr, 0));
     if (failed(r.get()))
         throwServer(r.get(), impl_->conn);
@@ -686,7 +901,7 @@ FieldType PostgresConnection::functionType(const QString& dottedName) const
 
 pg_conn* PostgresConnection::raw() const
 {
-    return impl_->conn;
+    return impl_->ready();
 }
 
 void PostgresConnection::invalidateCatalog()

@@ -19,8 +19,10 @@
 //
 // Values are bound with their types (text, bigint, double precision; a date as its day
 // count; a null as untyped); statements are prepared once per connection and kept in a
-// small cache by their text and the types of their values. Results are read whole when
-// the statement runs. The connection runs in autocommit, as the module expects.
+// small cache by their text and the types of their values. A query's rows come off the
+// connection one at a time as its cursor is read; when another statement needs the
+// connection first, the rest of them is read into the cursor. The connection runs in
+// autocommit, as the module expects.
 
 #include "platform/db/driver.h"
 #include "platform/db/sql/translator.h"

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -159,6 +160,105 @@ TEST_F(PostgresDriverTest, ServerFailuresKeepTheirTextAndKind)
     }
     // The connection stays usable after a failure.
     EXPECT_EQ(rowsOf(*conn_, q("SELECT 1")).at(0).asInteger(), 1);
+}
+
+// Rows come off the connection as the cursor is read. Another statement on the same
+// connection in the middle (a query, a change, a catalog question) first moves the rest of
+// the rows into the cursor, which then reads on as if nothing had happened; a failure the
+// statement meets after its first rows reaches the reader where the rows stop.
+TEST_F(PostgresDriverTest, CursorsReadOnWhileOtherStatementsUseTheConnection)
+{
+    conn_->executeScript(q("CREATE TABLE \"NUMERO\"(\"N\" double precision, \"T\" text);"
+                           "INSERT INTO \"NUMERO\" SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE 'nº ' || g END "
+                           "FROM generate_series(1, 5000) g"));
+    const QString all = q("SELECT \"N\", \"T\" FROM \"NUMERO\" ORDER BY \"N\"");
+    auto expectRow = [](const std::vector<Value>& row, int n) {
+        ASSERT_EQ(row.size(), 2u);
+        EXPECT_EQ(row[0].asInteger(), n);
+        if (n % 7 == 0)
+            EXPECT_TRUE(row[1].isNull()) << n;
+        else
+            EXPECT_EQ(row[1].asString(), q("nº %1").arg(n));
+    };
+    struct Interruption {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Interruption interruptions[] = {
+        {"query", [&] { EXPECT_EQ(rowsOf(*conn_, q("SELECT count(*) FROM \"NUMERO\"")).at(0).asInteger(), 5000); }},
+        {"change", [&] { EXPECT_EQ(conn_->execute(q("UPDATE \"NUMERO\" SET \"T\" = \"T\" WHERE \"N\" = $1"), {Value::number(1)}), 1); }},
+        {"catalog", [&] { EXPECT_TRUE(conn_->columns(q("public"), q("NUMERO")).has_value()); conn_->invalidateCatalog(); }},
+        {"commit", [&] { conn_->commit(); }},
+    };
+    for (const Interruption& i : interruptions) {
+        SCOPED_TRACE(i.what);
+        auto cursor = conn_->query(all, {}, {});
+        std::vector<Value> row;
+        for (int n = 1; n <= 10; ++n) {
+            ASSERT_TRUE(cursor->fetch(row));
+            expectRow(row, n);
+        }
+        i.run();
+        for (int n = 11; n <= 5000; ++n) {
+            ASSERT_TRUE(cursor->fetch(row));
+            expectRow(row, n);
+        }
+        EXPECT_FALSE(cursor->fetch(row));
+    }
+
+    // A cursor outlives its connection with all of its rows.
+    auto cursor = conn_->query(all, {}, {});
+    std::vector<Value> row;
+    ASSERT_TRUE(cursor->fetch(row));
+    conn_.reset();
+    int rows = 1;
+    while (cursor->fetch(row))
+        expectRow(row, ++rows);
+    EXPECT_EQ(rows, 5000);
+}
+
+TEST_F(PostgresDriverTest, FailureAfterTheFirstRowsReachesTheReaderThere)
+{
+    const QString failing = q("SELECT 10 / (1000 - g) FROM generate_series(1, 1000) g");
+    for (const bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "rows kept before the failure" : "rows read as they come");
+        auto cursor = conn_->query(failing, {}, {});
+        std::vector<Value> row;
+        ASSERT_TRUE(cursor->fetch(row));
+        if (interrupted)
+            EXPECT_EQ(rowsOf(*conn_, q("SELECT 2")).at(0).asInteger(), 2);
+        int rows = 1;
+        try {
+            while (cursor->fetch(row))
+                ++rows;
+            FAIL() << "the failure was lost";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::Server);
+            EXPECT_EQ(e.message(), q("division by zero"));
+        }
+        EXPECT_LT(rows, 1000);
+        EXPECT_FALSE(cursor->fetch(row));
+        EXPECT_EQ(rowsOf(*conn_, q("SELECT 3")).at(0).asInteger(), 3);
+    }
+}
+
+// A cursor dropped before its end does not make the next statement wait for the rows it
+// left: a short result is read off, a long one is cancelled on the server.
+TEST_F(PostgresDriverTest, CursorDroppedEarlyLeavesTheConnectionReady)
+{
+    for (const char* sql : {"SELECT generate_series(1, 50)", "SELECT generate_series(1, 2000000000)"}) {
+        SCOPED_TRACE(sql);
+        QElapsedTimer took;
+        took.start();
+        {
+            auto cursor = conn_->query(q(sql), {}, {});
+            std::vector<Value> row;
+            ASSERT_TRUE(cursor->fetch(row));
+            EXPECT_EQ(row.at(0).asInteger(), 1);
+        }
+        EXPECT_EQ(rowsOf(*conn_, q("SELECT 4")).at(0).asInteger(), 4);
+        EXPECT_LT(took.elapsed(), 30000) << "the rows left were read to their end";
+    }
 }
 
 // A query's progress handler is heard while the server works, before the first row: a stop
