@@ -538,7 +538,7 @@ public:
         row.resize(columns_.size());
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             ValueOut out{row[c]};
-            putCell(cell(static_cast<int>(c)), static_cast<int>(c), columns_[c].type, oids_[c], out);
+            put(static_cast<int>(c), out);
         }
         return true;
     }
@@ -549,7 +549,7 @@ public:
             return false;
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             AssignOut out{row[c], nullptr};
-            putCell(cell(static_cast<int>(c)), static_cast<int>(c), columns_[c].type, oids_[c], out);
+            put(static_cast<int>(c), out);
         }
         return true;
     }
@@ -559,8 +559,8 @@ public:
         if (!step())
             return false;
         SinkOut out{sink};
-        for (std::size_t c = 0; c < columns_.size(); ++c)
-            putCell(cell(static_cast<int>(c)), static_cast<int>(c), columns_[c].type, oids_[c], out);
+        for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
+            put(c, out);
         return true;
     }
 
@@ -570,9 +570,8 @@ public:
     {
         if (!onRow_ || col < 0 || static_cast<std::size_t>(col) >= columns_.size())
             throw Error(ErrorCode::General, QStringLiteral("Não há registro corrente para ler a coluna %1.").arg(col));
-        const auto c = static_cast<std::size_t>(col);
         AssignOut out{into, spare};
-        putCell(cell(col), col, columns_[c].type, oids_[c], out);
+        put(col, out);
     }
 
     void setProgressHandler(std::function<bool()> handler) override { progress_ = std::move(handler); }
@@ -638,6 +637,13 @@ private:
             throw e;
         }
         return false;
+    }
+
+    template <typename Out>
+    void put(int col, Out& out) const
+    {
+        const auto c = static_cast<std::size_t>(col);
+        putCell(cell(col), col, columns_[c].type, oids_[c], out);
     }
 
     CellText cell(int col) const
