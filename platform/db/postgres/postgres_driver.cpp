@@ -516,10 +516,13 @@ public:
             oids_.push_back(oid);
         }
         if (PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
-            row_ = std::move(first);
-            rowPending_ = true;
             owner_ = owner;
             owner_->streaming = this;
+        }
+        // A result that came whole (the server would not send it row by row) is read the same way.
+        if (PQntuples(res) > 0) {
+            rows_ = std::move(first);
+            rowPending_ = true;
         }
     }
 
@@ -602,6 +605,10 @@ private:
             rowPending_ = false;
             return onRow_ = true;
         }
+        if (rows_ && rowAt_ + 1 < PQntuples(rows_.get())) {
+            ++rowAt_;
+            return onRow_ = true;
+        }
         if (owner_) {
             PostgresConnection::Impl* owner = owner_;
             Result r;
@@ -610,27 +617,28 @@ private:
             } catch (...) {
                 owner_ = nullptr;  // stopped: the connection has read the statement to its end
                 owner->streaming = nullptr;
-                row_.reset();
+                rows_.reset();
                 throw;
             }
             if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
-                row_ = std::move(r);
+                rows_ = std::move(r);
+                rowAt_ = 0;
                 return onRow_ = true;
             }
             owner_ = nullptr;
             owner->streaming = nullptr;
-            row_.reset();
+            rows_.reset();
             owner->discardPending();
             if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
                 throwServer(r.get(), owner->conn);
             return false;
         }
         if (nextKept_ < kept_.rows()) {
-            row_.reset();
+            rows_.reset();
             keptRow_ = nextKept_++;
             return onRow_ = true;
         }
-        row_.reset();
+        rows_.reset();
         if (failure_) {
             const Error e = *failure_;
             failure_.reset();
@@ -648,16 +656,17 @@ private:
 
     CellText cell(int col) const
     {
-        if (row_)
-            return cellOf(row_.get(), 0, col);
+        if (rows_)
+            return cellOf(rows_.get(), rowAt_, col);
         return kept_.cell(keptRow_, static_cast<int>(columns_.size()), col);
     }
 
     PostgresConnection::Impl* owner_ = nullptr;  // while rows are still arriving
     std::vector<ColumnDesc> columns_;
     std::vector<Oid> oids_;
-    Result row_;              // the current row when it came off the connection
-    bool rowPending_ = false; // row_ is the first row, not yet stepped to
+    Result rows_;             // the result holding the current row, when it came off the connection
+    int rowAt_ = 0;           // the current row's place in rows_
+    bool rowPending_ = false; // rows_ holds the first row, not yet stepped to
     bool onRow_ = false;
     KeptRows kept_;
     std::size_t nextKept_ = 0;
