@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace platform::report {
 
@@ -101,22 +102,38 @@ struct Shared {
 
 // Drops characters from the end the text is not aligned to (both ends when centred) until
 // it fits `box`: what a clip at the box's edges would leave, without half glyphs.
+// A text only narrows as characters go, so the first cut that fits is found by halving the
+// steps instead of measuring the text again after every character (a title of 50,000
+// characters would otherwise be measured 50,000 times).
 void cutToWidth(QString& text, TextWidths& widths, double box, Qt::Alignment align)
 {
+    if (text.isEmpty() || widths.width(text) <= box)
+        return;
     bool fromFront = (align & Qt::AlignRight) != 0;
     const bool centred = (align & Qt::AlignHCenter) != 0;
-    while (!text.isEmpty() && widths.width(text) > box) {
-        if (fromFront) {
-            const qsizetype n = text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate() ? 2 : 1;
-            text.remove(0, n);
-        } else {
-            const qsizetype s = text.size();
-            const qsizetype n = s > 1 && text[s - 1].isLowSurrogate() && text[s - 2].isHighSurrogate() ? 2 : 1;
-            text.chop(n);
-        }
+    // What is left after each step of a character-by-character cut; the last step leaves nothing.
+    std::vector<std::pair<qsizetype, qsizetype>> steps;
+    qsizetype start = 0, end = text.size();
+    while (start < end) {
+        if (fromFront)
+            start += end - start > 1 && text[start].isHighSurrogate() && text[start + 1].isLowSurrogate() ? 2 : 1;
+        else
+            end -= end - start > 1 && text[end - 1].isLowSurrogate() && text[end - 2].isHighSurrogate() ? 2 : 1;
+        steps.emplace_back(start, end);
         if (centred)
             fromFront = !fromFront;
     }
+    std::size_t lo = 0, hi = steps.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const auto [s, e] = steps[mid];
+        if (widths.width(QStringView(text).mid(s, e - s)) <= box)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const auto [s, e] = steps[lo];
+    text = text.mid(s, e - s);
 }
 
 }  // namespace

@@ -263,6 +263,63 @@ TEST_F(TextFitTest, CutKeepsTheFontAndTheAlignedEnd)
     }
 }
 
+// Long titles and texts outside Latin-1 (measured whole, a character of two UTF-16 units
+// among them) are cut at the same place a character-by-character cut stops: whole
+// characters, the aligned end kept, centred texts cut evenly from both ends.
+TEST_F(TextFitTest, CutOfLongAndWideTexts)
+{
+    // Numbered so that every piece of a dozen characters occurs once.
+    QString title;
+    for (int i = 0; title.size() < 50000; ++i)
+        title += QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0'));
+    const QString emoji = QStringLiteral("Lote 🐄 🐂 Boi gordo 🐄 abatido 🐂 no frigorífico");
+    const struct {
+        const char* name;
+        QString text;
+        Qt::Alignment align;
+    } cases[] = {
+        {"long, left", title, Qt::AlignLeft},
+        {"long, right", title, Qt::AlignRight},
+        {"long, centred", title, Qt::AlignHCenter},
+        {"surrogates, left", emoji, Qt::AlignLeft},
+        {"surrogates, right", emoji, Qt::AlignRight},
+        {"surrogates, centred", emoji, Qt::AlignHCenter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report r;
+        r.title().setHeight(mm(10));
+        Label* l = r.title().addLabel(c.text, mm(10), 0, mm(20), mm(4));
+        l->setFont(7);
+        l->setAlignment(c.align);
+        l->setShrinkToFit(false);
+        l->setCutToFit(true);
+        Generator gen(r);
+        gen.run();
+        const auto texts = drawnTexts(gen.document(), 0);
+        ASSERT_EQ(texts.size(), 1u);
+        const Drawn& d = texts[0];
+        const double box = d.boxRight - d.boxLeft;
+        const QFontMetricsF fm(d.font, referenceDevice());
+        EXPECT_LE(fm.horizontalAdvance(d.text), box + 0.5);
+        ASSERT_GT(d.text.size(), 3);
+        EXPECT_FALSE(d.text.front().isLowSurrogate());
+        EXPECT_FALSE(d.text.back().isHighSurrogate());
+        if (c.align == Qt::AlignLeft) {
+            EXPECT_TRUE(c.text.startsWith(d.text));
+            EXPECT_GT(fm.horizontalAdvance(c.text.left(d.text.size() + 1)), box);
+        } else if (c.align == Qt::AlignRight) {
+            EXPECT_TRUE(c.text.endsWith(d.text));
+            EXPECT_GT(fm.horizontalAdvance(c.text.right(d.text.size() + 1)), box);
+        } else {
+            const qsizetype before = c.text.indexOf(d.text);
+            ASSERT_GE(before, 0);
+            const qsizetype after = c.text.size() - before - d.text.size();
+            EXPECT_LE(std::abs(before - after), 2) << before << " " << after;
+        }
+    }
+}
+
 // Texts of many different widths in one column add only a font per quarter point, not
 // one per text.
 TEST_F(TextFitTest, ShrunkSizesShareFonts)
