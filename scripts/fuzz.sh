@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) in build-fuzz/ and runs the
-# translator fuzz target for a fixed time over the corpus in fuzz/corpus/translator.
+# translator fuzz target for a fixed time over the corpus in fuzz/corpus/translator, then
+# the contract reader's over fuzz/corpus/xml.
 #   scripts/fuzz.sh [seconds] [more libFuzzer options...]
-# Seconds default to KORVO_FUZZ_SECONDS or 60. New inputs go to a scratch folder, so the
+# Seconds default to KORVO_FUZZ_SECONDS or 60; the reader runs KORVO_FUZZ_XML_SECONDS
+# (default: half of those; 0 skips it). The options go to the translator's run. New inputs go to a scratch folder, so the
 # repository's corpus stays small; a crash is written to build-fuzz/findings/ and the
 # script fails. See fuzz/README.md for longer runs.
 set -euo pipefail
@@ -20,7 +22,7 @@ if [ ! -f build-fuzz/build.ninja ]; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVO_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
-cmake --build build-fuzz -j"$(nproc)" --target korvo_fuzz_translator
+cmake --build build-fuzz -j"$(nproc)" --target korvo_fuzz_translator korvo_fuzz_xml
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,3 +35,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppres
 build-fuzz/bin/korvo_fuzz_translator -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
   -max_len="$max_len" -dict=fuzz/oracle.dict -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
   "$@" "$work" fuzz/corpus/translator
+
+xml_seconds=${KORVO_FUZZ_XML_SECONDS:-$((seconds / 2))}
+if [ "$xml_seconds" != 0 ]; then
+  mkdir -p "$work/xml"
+  # Messages of a whole cargo run to tens of kilobytes.
+  build-fuzz/bin/korvo_fuzz_xml -max_total_time="$xml_seconds" -timeout=30 -rss_limit_mb=2560 \
+    -max_len=65536 -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 "$work/xml" fuzz/corpus/xml
+fi

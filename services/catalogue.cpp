@@ -163,6 +163,12 @@ CatalogueSettings loadCatalogueSettings(const QString& path)
             s.*(k.field) = qEnvironmentVariable(k.envName);
         if ((s.*(k.field)).trimmed().isEmpty())
             s.*(k.field) = QString::fromLatin1(k.fallback);
+        // The host becomes part of the providers' namespaces, written into every message.
+        if (const QString why = platform::soap::namespaceProblem(s.*(k.field)); !why.isEmpty()) {
+            s.warnings << QStringLiteral("%1: o endereço \"%2\" %3; usado %4").arg(QLatin1String(k.fileKey), s.*(k.field), why,
+                                                                               QLatin1String(k.fallback));
+            s.*(k.field) = QString::fromLatin1(k.fallback);
+        }
     }
     return s;
 }

@@ -73,6 +73,21 @@ const TypeInfo* builtinType(const QString& name)
     return it == t.constEnd() ? nullptr : &it.value();
 }
 
+QString namespaceProblem(const QString& uri)
+{
+    for (const QChar c : uri) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            continue;  // an IRI may hold any letter
+        const bool fits = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+                          || QStringView(u"-._~:/?#[]@!$'()*+,;=%").contains(c);
+        if (!fits)
+            return u < 0x20 || u == 0x7f ? QStringLiteral("contém um caractere de controle")
+                                         : QStringLiteral("contém o caractere '%1'").arg(c);
+    }
+    return QString();
+}
+
 QString xsdName(Builtin b)
 {
     switch (b) {

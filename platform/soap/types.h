@@ -76,6 +76,11 @@ struct TypeInfo {
 
 // The plain types, by the names the catalogue uses ("string", "Integer", "TXSDateTime", ...).
 const TypeInfo* builtinType(const QString& name);
+// Why a namespace URI cannot be declared in a document ("" when it can): a character no
+// URI carries (blanks, quotes, angle brackets, controls), or '&', which a namespace
+// declaration would have to escape.
+QString namespaceProblem(const QString& uri);
+
 // XML Schema name of a plain type ("int", "string", "dateTime", "anyType", ...).
 QString xsdName(Builtin b);
 

@@ -28,6 +28,7 @@ struct WrapperPart {
     QString name;
     const TypeInfo* type = nullptr;
     int flags = 0;
+    QString itemName;  // an array's items, when the parameter names them; empty: the type's own
 };
 struct Wrapper {
     QString name;
@@ -102,6 +103,15 @@ struct Model {
 };
 
 QString variantTypeName(const QString& arrayName, const QString& item) { return arrayName + u'.' + item; }
+
+// The XML writer puts namespace declarations out as they are: a namespace it could not
+// write would leave a malformed document behind.
+void requireWritable(const QString& uri)
+{
+    const QString why = namespaceProblem(uri);
+    if (!why.isEmpty())
+        throw std::invalid_argument(QStringLiteral("o espaço de nomes \"%1\" não pode ser escrito: %2").arg(uri, why).toStdString());
+}
 
 class SchemaWriter {
 public:
@@ -320,7 +330,12 @@ private:
         for (const WrapperPart& p : wr.parts) {
             w.writeStartElement(kXsdNamespace, QStringLiteral("element"));
             w.writeAttribute(QStringLiteral("name"), p.name);
-            w.writeAttribute(QStringLiteral("type"), qname(p.type));
+            if (p.type->isArray() && !p.itemName.isEmpty() && p.itemName != model_.naturalItemName(p.type)) {
+                const XmlName x = model_.nameOf(p.type);
+                w.writeAttribute(QStringLiteral("type"), prefixes_.at(x.nameSpace) + u':' + variantTypeName(x.name, p.itemName));
+            } else {
+                w.writeAttribute(QStringLiteral("type"), qname(p.type));
+            }
             elementAttributes(w, p.flags);
             w.writeEndElement();
         }
@@ -364,6 +379,8 @@ std::vector<SchemaDocument> schemasFor(const std::vector<const TypeInfo*>& roots
         model.add(t);
     const auto namespaces = namespacesOf(model);
     const auto files = fileNames(namespaces);
+    for (const QString& uri : namespaces)
+        requireWritable(uri);
     std::vector<SchemaDocument> out;
     for (const QString& ns : namespaces) {
         SchemaDocument doc{ ns, files.at(ns), {} };
@@ -398,9 +415,13 @@ QByteArray wsdlFor(const InterfaceInfo& iface, const QString& location, const In
     const bool document = entry->invokeOptions == InvokeOption::Document;
 
     Model model(types);
-    const auto paramFlags = [&](const QString& op, const QString& name, int fallback) {
+    // A part as the registry describes it: its flags and the name of its array's items.
+    const auto part = [&](const QString& op, const QString& name, const TypeInfo* type) {
         const auto p = invocations.paramInfo(&iface, op, name);
-        return p ? p->flags : fallback;
+        WrapperPart out{ name, type, p ? p->flags : 0, p ? p->itemName() : QString() };
+        if (type && type->isArray() && !out.itemName.isEmpty() && out.itemName != model.naturalItemName(type))
+            model.itemVariants[model.definingArray(type)].insert(out.itemName);
+        return out;
     };
     const auto returnName = [&](const OperationInfo& op) {
         const auto m = invocations.methodInfo(&iface, op.name);
@@ -415,22 +436,23 @@ QByteArray wsdlFor(const InterfaceInfo& iface, const QString& location, const In
             Wrapper in{ op.name, {} };
             Wrapper out{ op.name + QStringLiteral("Response"), {} };
             for (const ParamInfo& p : op.params) {
-                const WrapperPart part{ p.name, p.type, paramFlags(op.name, p.name, 0) };
+                const WrapperPart described = part(op.name, p.name, p.type);
                 if (p.mode != ParamMode::Out)
-                    in.parts.push_back(part);
+                    in.parts.push_back(described);
                 if (p.mode != ParamMode::In)
-                    out.parts.push_back(part);
+                    out.parts.push_back(described);
             }
-            if (op.result) {
-                const QString rn = returnName(op);
-                out.parts.insert(out.parts.begin(), WrapperPart{ rn, op.result, paramFlags(op.name, rn, 0) });
-            }
+            if (op.result)
+                out.parts.insert(out.parts.begin(), part(op.name, returnName(op), op.result));
             model.wrappers[ns].push_back(std::move(in));
             model.wrappers[ns].push_back(std::move(out));
         }
     }
     const auto namespaces = namespacesOf(model);
     const auto files = fileNames(namespaces);
+    for (const QString& uri : namespaces)
+        requireWritable(uri);
+    requireWritable(ns);
 
     QByteArray out;
     QXmlStreamWriter w(&out);

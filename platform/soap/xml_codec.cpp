@@ -2,7 +2,11 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <set>
+#include <utility>
 
 namespace platform::soap {
 namespace {
@@ -227,6 +231,76 @@ void writeMembers(QXmlStreamWriter& w, const Remotable& o, const TypeRegistry& r
     throw XmlError(QStringLiteral("linha %1, coluna %2: %3").arg(r.lineNumber()).arg(r.columnNumber()).arg(what).toStdString());
 }
 
+// A message nests its objects a few levels deep and carries a handful of attributes per
+// element; these bounds are far above any contract's and keep a hostile document from
+// exhausting the stack or the reader's attribute checks, which grow with the square of the
+// attributes of one element.
+constexpr int kMaxDepth = 100;          // objects inside objects
+constexpr int kMaxElementDepth = 256;  // elements inside elements (array wrappers and values too)
+constexpr int kMaxAttributes = 256;
+
+[[noreturn]] void failAt(QByteArrayView xml, qsizetype offset, const QString& what)
+{
+    const QByteArrayView before = xml.first(std::min(offset, xml.size()));
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = offset - (before.lastIndexOf('\n') + 1) + 1;
+    throw XmlError(QStringLiteral("linha %1, coluna %2: %3").arg(line).arg(column).arg(what).toStdString());
+}
+
+// One pass over the text before the reader sees it: the nesting depth and the attributes of
+// each element within bounds, and no document type declaration (a message has none, and its
+// entities could expand a small text into a large one).
+void checkLimits(QByteArrayView xml)
+{
+    const qsizetype n = xml.size();
+    const auto skipPast = [&](qsizetype from, QByteArrayView end) {
+        const qsizetype at = xml.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype lt = xml.indexOf('<', i);
+        if (lt < 0 || lt + 1 >= n)
+            break;
+        i = lt + 1;
+        const QByteArrayView rest = xml.sliced(i);
+        if (rest.startsWith("!--")) {
+            i = skipPast(i + 3, "-->");
+        } else if (rest.startsWith("![CDATA[")) {
+            i = skipPast(i + 8, "]]>");
+        } else if (rest.startsWith("!")) {
+            failAt(xml, lt, QStringLiteral("declarações de tipo de documento (DTD) não são aceitas"));
+        } else if (rest.startsWith("?")) {
+            i = skipPast(i + 1, "?>");
+        } else if (rest.startsWith("/")) {
+            --depth;
+            i = skipPast(i + 1, ">");
+        } else {
+            int attributes = 0;
+            char quote = 0;
+            bool empty = false;
+            for (; i < n; ++i) {
+                const char c = xml[i];
+                if (quote) {
+                    quote = c == quote ? 0 : quote;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++attributes > kMaxAttributes)
+                        failAt(xml, lt, QStringLiteral("elemento com mais de %1 atributos").arg(kMaxAttributes));
+                } else if (c == '>') {
+                    empty = xml[i - 1] == '/';
+                    ++i;
+                    break;
+                }
+            }
+            if (!empty && ++depth > kMaxElementDepth)
+                failAt(xml, lt, QStringLiteral("elementos aninhados em mais de %1 níveis").arg(kMaxElementDepth));
+        }
+    }
+}
+
 bool isNil(const QXmlStreamReader& r)
 {
     const QStringView v = r.attributes().value(kXsiNamespace, QStringLiteral("nil"));
@@ -244,6 +318,13 @@ Scalar parseScalar(QXmlStreamReader& r, const TypeInfo& t, const QString& text)
         const qint64 v = text.trimmed().toLongLong(&ok);
         if (!ok)
             fail(r, QStringLiteral("\"%1\" não é um número inteiro").arg(text));
+        // The XSD type each is declared as: int, short, unsignedByte; long takes all.
+        const auto [low, high] = t.builtin == Builtin::Integer ? std::pair<qint64, qint64>(INT32_MIN, INT32_MAX)
+                                 : t.builtin == Builtin::SmallInt ? std::pair<qint64, qint64>(INT16_MIN, INT16_MAX)
+                                 : t.builtin == Builtin::Byte    ? std::pair<qint64, qint64>(0, UINT8_MAX)
+                                                                 : std::pair<qint64, qint64>(INT64_MIN, INT64_MAX);
+        if (v < low || v > high)
+            fail(r, QStringLiteral("%1 fora do intervalo de %2 (%3 a %4)").arg(v).arg(xsdName(t.builtin)).arg(low).arg(high));
         return v;
     }
     case Builtin::Double: {
@@ -337,13 +418,42 @@ const TypeInfo* resolveXsiType(QXmlStreamReader& r, const TypeInfo& declared, co
     fail(r, QStringLiteral("xsi:type \"%1\" não deriva de %2").arg(xsiType, declared.name));
 }
 
-RemotablePtr readObjectAs(QXmlStreamReader& r, const TypeInfo& type, const TypeRegistry& reg);
+RemotablePtr readObjectAs(QXmlStreamReader& r, const TypeInfo& type, const TypeRegistry& reg, int depth);
 
-void readMembers(QXmlStreamReader& r, Remotable& o, const TypeRegistry& reg)
+// The items of an unbounded member, one element each, gathered while its repetitions follow
+// one another and stored once (storing them one by one would copy the list for each).
+struct Repetitions {
+    const MemberInfo* member = nullptr;
+    std::vector<RemotablePtr> objects;
+    std::vector<Scalar> scalars;
+
+    void flush(Remotable& o)
+    {
+        if (!member)
+            return;
+        if (member->type->itemType->isClass()) {
+            std::vector<RemotablePtr> items = o.setObjects(member->name, {});
+            std::move(objects.begin(), objects.end(), std::back_inserter(items));
+            o.setObjects(member->name, std::move(items));
+        } else {
+            std::vector<Scalar> items = o.items(member->name);
+            std::move(scalars.begin(), scalars.end(), std::back_inserter(items));
+            o.setItems(member->name, std::move(items));
+        }
+        member = nullptr;
+        objects.clear();
+        scalars.clear();
+    }
+};
+
+void readMembers(QXmlStreamReader& r, Remotable& o, const TypeRegistry& reg, int depth)
 {
+    if (depth > kMaxDepth)
+        fail(r, QStringLiteral("objetos aninhados em mais de %1 níveis").arg(kMaxDepth));
     const TypeInfo& type = o.type();
     const auto members = type.allMembers();
     size_t next = 0;
+    Repetitions repeated;
     while (r.readNextStartElement()) {
         const QString name = r.name().toString();
         const QString ns = r.namespaceUri().toString();
@@ -364,6 +474,8 @@ void readMembers(QXmlStreamReader& r, Remotable& o, const TypeRegistry& reg)
         }
         if (!m)
             fail(r, QStringLiteral("elemento inesperado {%1}%2 em %3").arg(ns, name, type.name));
+        if (repeated.member != m)
+            repeated.flush(o);
         const TypeInfo& mt = *m->type;
         if (mt.builtin == Builtin::XmlDocument) {
             o.setDocument(m->name, isNil(r) ? (r.skipCurrentElement(), QString()) : captureElement(r));
@@ -372,21 +484,18 @@ void readMembers(QXmlStreamReader& r, Remotable& o, const TypeRegistry& reg)
                 r.skipCurrentElement();
                 o.setObject(m->name, nullptr);
             } else {
-                o.setObject(m->name, readObjectAs(r, mt, reg));
+                o.setObject(m->name, readObjectAs(r, mt, reg, depth + 1));
             }
         } else if (mt.isArray()) {
             const TypeInfo& item = *mt.itemType;
             if (m->flags & kUnbounded) {
                 // Each repetition is one item, appended to those read so far.
-                if (item.isClass()) {
-                    std::vector<RemotablePtr> items = o.setObjects(m->name, {});
-                    items.push_back(isNil(r) ? (r.skipCurrentElement(), nullptr) : readObjectAs(r, item, reg));
-                    o.setObjects(m->name, std::move(items));
-                } else {
-                    std::vector<Scalar> items = o.items(m->name);
-                    items.push_back(readScalar(r, item));
-                    o.setItems(m->name, std::move(items));
-                }
+                repeated.member = m;
+                if (item.isClass())
+                    repeated.objects.push_back(isNil(r) ? (r.skipCurrentElement(), nullptr)
+                                                        : readObjectAs(r, item, reg, depth + 1));
+                else
+                    repeated.scalars.push_back(readScalar(r, item));
                 continue;
             }
             if (isNil(r)) {
@@ -404,7 +513,7 @@ void readMembers(QXmlStreamReader& r, Remotable& o, const TypeRegistry& reg)
                 if (r.name() != itemName)
                     fail(r, QStringLiteral("item \"%1\" onde se esperava \"%2\"").arg(r.name().toString(), itemName));
                 if (item.isClass())
-                    objects.push_back(isNil(r) ? (r.skipCurrentElement(), nullptr) : readObjectAs(r, item, reg));
+                    objects.push_back(isNil(r) ? (r.skipCurrentElement(), nullptr) : readObjectAs(r, item, reg, depth + 1));
                 else
                     scalars.push_back(readScalar(r, item));
             }
@@ -418,13 +527,14 @@ void readMembers(QXmlStreamReader& r, Remotable& o, const TypeRegistry& reg)
     }
     if (r.hasError())
         fail(r, r.errorString());
+    repeated.flush(o);
 }
 
-RemotablePtr readObjectAs(QXmlStreamReader& r, const TypeInfo& declared, const TypeRegistry& reg)
+RemotablePtr readObjectAs(QXmlStreamReader& r, const TypeInfo& declared, const TypeRegistry& reg, int depth)
 {
     const TypeInfo* actual = resolveXsiType(r, declared, reg);
     auto o = std::make_unique<Remotable>(*actual);
-    readMembers(r, *o, reg);
+    readMembers(r, *o, reg, depth);
     return o;
 }
 
@@ -504,7 +614,7 @@ void writeObject(QXmlStreamWriter& writer, const Remotable& object, const QStrin
 
 RemotablePtr readObject(QXmlStreamReader& reader, const TypeInfo& type, const TypeRegistry& registry)
 {
-    return readObjectAs(reader, type, registry);
+    return readObjectAs(reader, type, registry, 1);
 }
 
 QByteArray toXml(const Remotable& object, const TypeRegistry& registry)
@@ -528,13 +638,20 @@ RemotablePtr fromXml(const QByteArray& xml, const TypeInfo& type, const TypeRegi
     const auto x = registry.xmlNameOf(&type);
     if (!x)
         throw XmlError(QStringLiteral("tipo %1 não registrado").arg(type.name).toStdString());
+    checkLimits(xml);
     QXmlStreamReader r(xml);
     if (!r.readNextStartElement())
         fail(r, r.hasError() ? r.errorString() : QStringLiteral("documento vazio"));
     if (r.name() != x->name || r.namespaceUri() != x->nameSpace)
         fail(r, QStringLiteral("elemento raiz {%1}%2, esperado {%3}%4")
                     .arg(r.namespaceUri().toString(), r.name().toString(), x->nameSpace, x->name));
-    RemotablePtr o = readObjectAs(r, type, registry);
+    RemotablePtr o = readObjectAs(r, type, registry, 1);
+    // After the root only comments, processing instructions and blanks may follow.
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.hasError() || r.isStartElement() || (r.isCharacters() && !r.isWhitespace()))
+            fail(r, QStringLiteral("conteúdo depois do elemento raiz"));
+    }
     return o;
 }
 

@@ -66,7 +66,12 @@ int wsdl(const services::Catalogue& c, const QStringList& args)
     const InterfaceInfo* iface = c.interface(args[0]);
     if (!iface)
         return error(QStringLiteral("porta desconhecida: %1").arg(args[0]));
-    const QByteArray doc = wsdlFor(*iface, QStringLiteral("http://localhost:8080/soap/%1").arg(iface->name));
+    QByteArray doc;
+    try {
+        doc = wsdlFor(*iface, QStringLiteral("http://localhost:8080/soap/%1").arg(iface->name));
+    } catch (const std::exception& e) {
+        return error(QString::fromUtf8(e.what()));
+    }
     if (args.size() == 1) {
         std::fwrite(doc.constData(), 1, size_t(doc.size()), stdout);
         return 0;
@@ -127,7 +132,10 @@ int main(int argc, char** argv)
         return usage();
     const QString command = args.takeFirst();
     try {
-        services::registerCatalogue();
+        const services::CatalogueSettings settings = services::loadCatalogueSettings();
+        for (const QString& w : settings.warnings)
+            std::fprintf(stderr, "korvo-catalog: %s\n", qPrintable(w));
+        services::registerCatalogue(settings);
     } catch (const std::exception& e) {
         return error(QString::fromUtf8(e.what()));
     }

@@ -10,9 +10,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace platform::soap;
@@ -156,6 +158,43 @@ TEST_F(Messages, ValidationAndReadingRejectWhatDoesNotFit)
     unknown.replace(QStringLiteral("Volumes>"), QStringLiteral("Volumez>"));
     EXPECT_THROW(fromXml(unknown.toUtf8(), *t), XmlError);
     EXPECT_THROW(fromXml(toXml(*sample), *type("WSCargas", "Carga4")), XmlError) << "wrong root element";
+}
+
+// The freight-payment port answers with the items named as the contract registers them
+// ("fields"), not after their type ("fieldTO"): a client built from the WSDL must accept the
+// response the contract describes.
+TEST_F(Messages, ResponseItemsInTheWsdlAreNamedAsTheContractSays)
+{
+    const InterfaceInfo* iface = nullptr;
+    for (const InterfaceInfo& i : services::catalogue()->unit(QStringLiteral("WS_PamCard"))->interfaces)
+        if (i.name == QLatin1String("WSTransacional"))
+            iface = &i;
+    ASSERT_NE(iface, nullptr);
+    const QByteArray wsdl = wsdlFor(*iface, QStringLiteral("http://localhost/soap"));
+    // The type of the response's "return" element, and the item elements of each complex type.
+    QString returnType, wrapper;
+    std::map<QString, QStringList> itemsOf;
+    QString complexType;
+    QXmlStreamReader x(wsdl);
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        const QString name = x.attributes().value(QStringLiteral("name")).toString();
+        if (x.name() == QLatin1String("complexType"))
+            complexType = name;
+        if (x.name() != QLatin1String("element"))
+            continue;
+        if (x.attributes().hasAttribute(QStringLiteral("type")) && !complexType.isEmpty())
+            itemsOf[complexType] << name;
+        if (name == QLatin1String("executeResponse"))
+            wrapper = name;
+        if (wrapper == QLatin1String("executeResponse") && name == QLatin1String("return"))
+            returnType = x.attributes().value(QStringLiteral("type")).toString().section(u':', 1);
+    }
+    ASSERT_FALSE(x.hasError()) << x.errorString().toStdString();
+    ASSERT_FALSE(returnType.isEmpty());
+    EXPECT_EQ(itemsOf[returnType], QStringList{QStringLiteral("fields")}) << returnType.toStdString();
 }
 
 TEST_F(Messages, EveryPortHasAWellFormedWsdlAndValidOperationTypes)

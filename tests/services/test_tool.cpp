@@ -2,7 +2,9 @@
 #include "services/catalogue.h"
 #include "services/summary.h"
 
+#include <QDir>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,9 +18,10 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun tool(const QStringList& args)
+ToolRun tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("KORVO_BINARY_DIR") + QStringLiteral("/bin/korvo-catalog"), args);
     if (!p.waitForFinished(120000))
         return {};
@@ -52,6 +55,34 @@ TEST(CatalogTool, WsdlAndXmlCommands)
     const ToolRun notAClass = tool({ QStringLiteral("xml"), QStringLiteral("ArrayOfint"), dir.filePath(QStringLiteral("a.xml")) });
     EXPECT_EQ(notAClass.exitCode, 1);
     EXPECT_EQ(tool({}).exitCode, 2);
+}
+
+// A provider host that cannot stand in a namespace (a quote ended the namespace declaration
+// and left a malformed WSDL behind) is reported and replaced by the reserved host, so what
+// the tool writes stays well formed.
+TEST(CatalogTool, ProviderHostThatNoNamespaceCanHold)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("korvo"));
+    QFile conf(dir.filePath(QStringLiteral("korvo/catalogo.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("ravex_host = frota\"<&.example.org\n");
+    conf.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    const QString file = dir.filePath(QStringLiteral("r.wsdl"));
+    const ToolRun r = tool({ QStringLiteral("wsdl"), QStringLiteral("SiviraFullWebServiceSoap"), file }, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("ravex_host: o endereço \"frota\"<&.example.org\" contém o caractere '\"'")))
+        << r.err.toStdString();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader x(&f);
+    while (!x.atEnd())
+        x.readNext();
+    EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+    f.seek(0);
+    EXPECT_TRUE(f.readAll().contains("rastreamento.invalid"));
 }
 
 }  // namespace
