@@ -25,7 +25,7 @@ QString systemText(int err)
 // A target refused before anything was written: nothing was touched, so the message says so.
 [[noreturn]] void refuse(const QString& path, WriteFailure failure, const QString& reason)
 {
-    throw WriteError(path, failure, reason, QStringLiteral("%1: refused, %2").arg(path, reason));
+    throw WriteError(path, failure, reason, QString());
 }
 
 QString hiddenNameBeside(const QString& target)
@@ -140,20 +140,29 @@ QString reasonText(int err)
     }
 }
 
-WriteError::WriteError(const QString& path, WriteFailure failure, const QString& reason, const QString& technical)
-    : platform::Error(failure == WriteFailure::NotARegularFile
-                          ? QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2; nada foi alterado.")
-                                .arg(QDir::toNativeSeparators(path), reason)
-                          : cannotWriteMessage(path, reason),
-                      technical),
+namespace {
+
+QString userTextFor(const QString& path, WriteFailure failure, const QString& reason)
+{
+    if (failure == WriteFailure::NotARegularFile)
+        return QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2; nada foi alterado.")
+            .arg(QDir::toNativeSeparators(path), reason);
+    return cannotWriteMessage(path, reason);
+}
+
+}  // namespace
+
+// The technical text leads with the user's, so that a tool printing what() alone still
+// says it in Portuguese.
+WriteError::WriteError(const QString& path, WriteFailure failure, const QString& reason, const QString& detail)
+    : platform::Error(userTextFor(path, failure, reason),
+                      detail.isEmpty() ? userTextFor(path, failure, reason)
+                                       : userTextFor(path, failure, reason) + QStringLiteral(" (") + detail + u')'),
       path_(path), failure_(failure), reason_(reason)
 {
 }
 
-WriteError::WriteError(const QString& path, int err)
-    : WriteError(path, failureOf(err), reasonText(err), QStringLiteral("%1: %2").arg(path, systemText(err)))
-{
-}
+WriteError::WriteError(const QString& path, int err) : WriteError(path, failureOf(err), reasonText(err), systemText(err)) {}
 
 WriteError::~WriteError() = default;
 
@@ -225,7 +234,7 @@ ReplaceFile::ReplaceFile(const QString& target) : target_(checkOutputTarget(targ
             struct stat dir {};
             if (err == ENOENT && ::stat(folder.constData(), &dir) == 0 && S_ISDIR(dir.st_mode))
                 throw WriteError(target_, WriteFailure::Other, QStringLiteral("esse local não aceita arquivos novos"),
-                                 QStringLiteral("%1: %2").arg(target_, systemText(err)));
+                                 systemText(err));
             throw WriteError(target_, err);
         }
         writePath_ = namedPath_;

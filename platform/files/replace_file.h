@@ -51,10 +51,11 @@ WriteFailure failureOf(int errorNumber);
 // number without words of its own gets a Portuguese text with the number.
 QString reasonText(int errorNumber);
 
-// A file could not be written. userText() names the file and says why in Portuguese.
+// A file could not be written. userText() names the file and says why in Portuguese; the
+// technical text is the same followed by `detail`, the system's or a library's own words.
 class WriteError : public platform::Error {
 public:
-    WriteError(const QString& path, WriteFailure failure, const QString& reason, const QString& technical);
+    WriteError(const QString& path, WriteFailure failure, const QString& reason, const QString& detail);
     // From a system error number of an operation on `path`.
     WriteError(const QString& path, int errorNumber);
     ~WriteError() override;
