@@ -19,6 +19,11 @@ QString exportTarget(const QString& typed)
     return QDir(platform::files::documentsFolder()).filePath(path);
 }
 
+QString noExportPathMessage()
+{
+    return QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
+}
+
 QString withWrittenFile(const QString& message, const QString& path)
 {
     return message + QStringLiteral("\r\nArquivo: ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());

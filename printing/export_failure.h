@@ -15,6 +15,9 @@ namespace printing {
 // nothing the user chose). Empty when only blanks were given.
 QString exportTarget(const QString& typed);
 
+// What the user is told when no path (or only blanks) was given.
+QString noExportPathMessage();
+
 // A success message with the file written on a line of its own after it.
 QString withWrittenFile(const QString& message, const QString& path);
 

@@ -66,8 +66,6 @@ QToolButton* toolButton(QWidget* bar, const QString& name, int left, QStyle::Sta
     return b;
 }
 
-const QString kNoPath = QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
-
 bool fileExistsAndKept(const QString& path, QWidget* parent)
 {
     // A folder is no file to replace: the write itself fails and says so.
@@ -85,7 +83,7 @@ QString checkedExportTarget(const QString& path, QWidget* parent)
 {
     const QString target = exportTarget(path);
     if (target.isEmpty()) {
-        platform::ui::showInformation(kNoPath, parent);
+        platform::ui::showInformation(noExportPathMessage(), parent);
         return {};
     }
     try {

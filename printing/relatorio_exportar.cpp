@@ -103,8 +103,7 @@ void TF_RelatorioExportar::B_LocalizaClick()
     // Blanks alone are no path; a relative name lands in the user's documents folder.
     const QString target = exportTarget(caminho->text());
     if (target.isEmpty()) {
-        platform::ui::showInformation(
-            QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"), this);
+        platform::ui::showInformation(noExportPathMessage(), this);
         caminho->setFocus();
         return;
     }
