@@ -1,6 +1,7 @@
 #include "plantdb/generator.h"
 
 #include "plantdb/schema.h"
+#include "platform/files/replace_file.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -799,8 +800,11 @@ DemoSummary createDemoDatabase(const QString& path, const Options& options)
 {
     if (options.scale < 1)
         throw std::runtime_error("plant generator: scale must be at least 1");
-    const QFileInfo target(path);
-    claimForReplacement(path);
+    // Only a regular file is replaced (a device or FIFO named as the plant is refused); a
+    // link is followed and the plant it leads to is replaced.
+    const QString real = platform::files::checkOutputTarget(path);
+    const QFileInfo target(real);
+    claimForReplacement(real);
 
     // Built beside the target under a hidden name and renamed over it only when complete:
     // a failed or interrupted build leaves the previous plant as it was.
@@ -816,12 +820,12 @@ DemoSummary createDemoDatabase(const QString& path, const Options& options)
         const DemoSummary summary = build(temp, options);
         syncFile(temp);
         // The build took a while: whoever opened the old plant meanwhile still counts.
-        claimForReplacement(path);
-        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        claimForReplacement(platform::files::checkOutputTarget(real));
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(real).constData()) != 0)
             throw std::runtime_error(utf8(QStringLiteral("Não foi possível colocar a nova planta em \"%1\": %2")
-                                              .arg(path, QString::fromLocal8Bit(std::strerror(errno)))));
+                                              .arg(path, platform::files::reasonText(errno))));
         // Logs of the old file must never meet the new one.
-        for (const QString& f : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        for (const QString& f : {real + QStringLiteral("-wal"), real + QStringLiteral("-shm")})
             QFile::remove(f);
         return summary;
     } catch (...) {

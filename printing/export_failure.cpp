@@ -1,61 +1,74 @@
 #include "printing/export_failure.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStorageInfo>
+#include "platform/files/replace_file.h"
 
-#include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
 
 namespace printing {
-namespace {
 
-// access() rather than the permission bits: it also answers for a read-only file system and
-// for the super-user.
-bool writable(const QString& path, int mode)
+using platform::files::WriteFailure;
+
+QString exportTarget(const QString& typed)
 {
-    return ::access(QFile::encodeName(path).constData(), mode) == 0;
+    const QString path = typed.trimmed();
+    if (path.isEmpty())
+        return {};
+    if (QDir::isAbsolutePath(path))
+        return path;
+    return QDir(platform::files::documentsFolder()).filePath(path);
 }
 
-}  // namespace
-
-WriteFailure diagnoseWriteFailure(const QString& path)
+QString noExportPathMessage()
 {
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return WriteFailure::MissingFolder;
-    if (target.isDir())
-        return WriteFailure::IsFolder;
-    if (!writable(folder, W_OK | X_OK) || (target.exists() && !writable(target.absoluteFilePath(), W_OK)))
-        return WriteFailure::NotWritable;
-    const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() < kNearlyFullBytes)
-        return WriteFailure::DiskFull;
-    return WriteFailure::Unknown;
+    return QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
 }
 
-QString writeFailureMessage(WriteFailure failure, const QString& path)
+QString withWrittenFile(const QString& message, const QString& path)
 {
-    const QFileInfo target(path);
+    return message + QStringLiteral("\r\nArquivo: ") + QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString writeFailureMessage(const std::exception& e)
+{
+    const auto* write = dynamic_cast<const platform::files::WriteError*>(&e);
+    if (!write)
+        return QStringLiteral("Erro ao Gerar Arquivo! ") + platform::userTextOf(e);
+    const QFileInfo target(write->path());
     const QString file = QDir::toNativeSeparators(target.absoluteFilePath());
     const QString folder = QDir::toNativeSeparators(target.absolutePath());
     QString what;
-    switch (failure) {
+    switch (write->failure()) {
     case WriteFailure::MissingFolder:
         what = QStringLiteral("A pasta \"%1\" não existe. Por favor, verifique o caminho informado.").arg(folder);
+        break;
+    case WriteFailure::NotAFolder:
+        what = QStringLiteral("O caminho \"%1\" passa por um arquivo onde deveria haver uma pasta. Por favor, verifique "
+                              "o caminho informado.")
+                   .arg(folder);
         break;
     case WriteFailure::IsFolder:
         what = QStringLiteral("O caminho \"%1\" é uma pasta. Por favor, informe também o nome do arquivo.").arg(file);
         break;
-    case WriteFailure::NotWritable:
+    case WriteFailure::NoPermission:
         what = QStringLiteral("Sem permissão para gravar o arquivo \"%1\". Por favor, escolha outra pasta.").arg(file);
+        break;
+    case WriteFailure::ReadOnlyDisk:
+        what = QStringLiteral("A pasta \"%1\" está num disco somente para leitura. Por favor, escolha outra pasta.")
+                   .arg(folder);
         break;
     case WriteFailure::DiskFull:
         what = QStringLiteral("Não há espaço livre no disco para gravar o arquivo \"%1\".").arg(file);
         break;
-    case WriteFailure::Unknown:
-        what = QStringLiteral("Não foi possível gravar o arquivo \"%1\".").arg(file);
+    case WriteFailure::NameTooLong:
+        what = QStringLiteral("O caminho \"%1\" é longo demais. Por favor, escolha um nome mais curto.").arg(file);
+        break;
+    case WriteFailure::NotARegularFile:
+        what = QStringLiteral("Não foi possível gravar em \"%1\": %2. Nada foi alterado; por favor, informe outro nome.")
+                   .arg(file, write->reason());
+        break;
+    case WriteFailure::Other:
+        what = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2.").arg(file, write->reason());
         break;
     }
     return QStringLiteral("Erro ao Gerar Arquivo! ") + what;

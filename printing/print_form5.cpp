@@ -3,7 +3,9 @@
 #include "platform/automation/automation.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
+#include "platform/files/replace_file.h"
 #include "platform/i18n/dispatcher.h"
+#include "platform/report/devices.h"
 #include "platform/report/report.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messages.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -73,6 +76,36 @@ bool fileExistsAndKept(const QString& path, QWidget* parent)
                                      platform::ui::Yes | platform::ui::No, parent) != platform::ui::Yes;
 }
 
+// The full path an export routine writes, or empty after telling the user why there is
+// none: no path given, or a target that is no regular file (a folder, a device, a FIFO).
+// Refused before the overwrite question, which would otherwise offer to replace them.
+QString checkedExportTarget(const QString& path, QWidget* parent)
+{
+    const QString target = exportTarget(path);
+    if (target.isEmpty()) {
+        platform::ui::showInformation(noExportPathMessage(), parent);
+        return {};
+    }
+    try {
+        platform::files::checkOutputTarget(target);
+    } catch (const platform::files::WriteError& e) {
+        platform::ui::showInformation(writeFailureMessage(e), parent);
+        return {};
+    }
+    return target;
+}
+
+// Qt's print dialog proposes the working folder (or the home folder) for print to file;
+// the user's documents folder and the report's name are what the user expects. The file
+// box is the dialog's line edit "filename", filled once when the dialog is made.
+void proposeOutputFile(QPrintDialog& dialog, const QPrinter& printer)
+{
+    if (!printer.outputFileName().isEmpty())
+        return;
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+        file->setText(platform::report::printToFileProposal(printer.docName()));
+}
+
 }  // namespace
 
 void installReportDevices()
@@ -85,6 +118,7 @@ void installReportDevices()
         QPrintDialog dialog(&printer, QApplication::activeWindow());
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         dialog.setMinMax(1, std::max(1, pageCount));
+        proposeOutputFile(dialog, printer);
         return dialog.exec() == QDialog::Accepted;
     });
     platform::report::setScreenProvider([](platform::report::Report& report) {
@@ -207,6 +241,7 @@ QPrintDialog* TF_Print_Form5::PrintDialog1()
         printDialog_ = new QPrintDialog(this);
         printDialog_->setObjectName(QStringLiteral("PrintDialog1"));
         printDialog_->setOption(QAbstractPrintDialog::PrintPageRange, true);
+        proposeOutputFile(*printDialog_, *printDialog_->printer());
     }
     return printDialog_;
 }
@@ -274,28 +309,33 @@ void TF_Print_Form5::Preview(QObject*, platform::report::Report& report)
 
 void TF_Print_Form5::exportar_excel(platform::db::Query& Q_Registro, const QString& path, int NumeroTotalColunas)
 {
-    if (fileExistsAndKept(path, messageParent()))
+    QWidget* const parent = messageParent();
+    const QString target = checkedExportTarget(path, parent);
+    if (target.isEmpty() || fileExistsAndKept(target, parent))
         return;
-    {
+    try {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         struct Restore {
             ~Restore() { QApplication::restoreOverrideCursor(); }
         } restore;
-        platform::automation::exportQuery(Q_Registro, path, NumeroTotalColunas);
+        platform::automation::exportQuery(Q_Registro, target, NumeroTotalColunas);
+    } catch (const platform::files::WriteError& e) {
+        platform::ui::showInformation(writeFailureMessage(e), parent);
+        return;
     }
-    platform::ui::showInformation(kExported, messageParent());
+    platform::ui::showInformation(withWrittenFile(kExported, target), parent);
 }
 
 void TF_Print_Form5::exportar_excel2(platform::db::Query& Q_Registro, const QString& path)
 {
     QWidget* const parent = messageParent();
+    const QString target = checkedExportTarget(path, parent);
     // An existing file is replaced only when the user says so, as the other exports do.
-    if (fileExistsAndKept(path, parent))
+    if (target.isEmpty() || fileExistsAndKept(target, parent))
         return;
-    QString written;
     try {
         // A fresh workbook per export: the data sheet and one empty sheet after it.
-        platform::xlsx::Workbook book(path);
+        platform::xlsx::Workbook book(target);
         platform::xlsx::Worksheet& sheet = book.addWorksheet(QStringLiteral("Relatório"));
         book.addWorksheet();
         Q_Registro.first();
@@ -328,21 +368,23 @@ void TF_Print_Form5::exportar_excel2(platform::db::Query& Q_Registro, const QStr
             ++r;
         }
         book.save();
-        written = book.fileName();
     } catch (const platform::db::Error&) {
         platform::ui::showInformation(
             QStringLiteral("Erro ao Gerar Arquivo! Não foi possível ler os dados do relatório."), parent);
         return;
-    } catch (const std::exception&) {
-        // Say what failed on the disk, not which programs might be missing.
-        platform::ui::showInformation(writeFailureMessage(diagnoseWriteFailure(path), path), parent);
+    } catch (const std::exception& e) {
+        // Say what failed (on the disk, or the cell the writer refused), not which programs
+        // might be missing.
+        platform::ui::showInformation(writeFailureMessage(e), parent);
         return;
     }
     try {
-        if (platform::ui::showMessage(MessageKind::Confirmation, QStringLiteral(".:: Processo Concluído ::."),
-                                      QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
-                                      platform::ui::Yes | platform::ui::No, parent) == platform::ui::Yes)
-            abrir_planilha(written);
+        if (platform::ui::showMessage(
+                MessageKind::Confirmation, QStringLiteral(".:: Processo Concluído ::."),
+                withWrittenFile(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"), target),
+                platform::ui::Yes | platform::ui::No, parent)
+            == platform::ui::Yes)
+            abrir_planilha(target);
     } catch (const std::exception&) {
         // The file is written; what failed is the spreadsheet program.
         platform::ui::showInformation(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o "
@@ -353,13 +395,20 @@ void TF_Print_Form5::exportar_excel2(platform::db::Query& Q_Registro, const QStr
 
 void TF_Print_Form5::exportar_pdf(platform::report::Report& report, const QString& path)
 {
-    if (fileExistsAndKept(path, messageParent()))
+    QWidget* const parent = messageParent();
+    const QString target = checkedExportTarget(path, parent);
+    if (target.isEmpty() || fileExistsAndKept(target, parent))
         return;
     report.setDeviceType(platform::report::DeviceType::PdfFile);
-    report.setOutputFileName(path);
+    report.setOutputFileName(target);
     report.setShowPrintDialog(false);
-    report.print();
-    platform::ui::showInformation(kExported, messageParent());
+    try {
+        report.print();
+    } catch (const platform::files::WriteError& e) {
+        platform::ui::showInformation(writeFailureMessage(e), parent);
+        return;
+    }
+    platform::ui::showInformation(withWrittenFile(kExported, target), parent);
 }
 
 QWidget* TF_Print_Form5::messageParent() const

@@ -1,15 +1,20 @@
 #include "printing/relatorio_exportar.h"
 
+#include "platform/files/replace_file.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messages.h"
+#include "printing/export_failure.h"
 #include "printing/print_form5.h"
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <cerrno>
 
 namespace printing {
 
@@ -95,17 +100,24 @@ QString TF_RelatorioExportar::pdfPath(const QString& typed)
 void TF_RelatorioExportar::B_LocalizaClick()
 {
     forms::TF_Consult_Form5::B_LocalizaClick();
-    if (caminho->text().isEmpty()) {
-        platform::ui::showInformation(
-            QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"), this);
+    // Blanks alone are no path; a relative name lands in the user's documents folder.
+    const QString target = exportTarget(caminho->text());
+    if (target.isEmpty()) {
+        platform::ui::showInformation(noExportPathMessage(), this);
+        caminho->setFocus();
+        return;
+    }
+    // A folder is no file name: with PDF, ".pdf" would make a hidden file inside it.
+    if (target.endsWith(u'/') || QFileInfo(target).isDir()) {
+        platform::ui::showInformation(writeFailureMessage(platform::files::WriteError(target, EISDIR)), this);
         caminho->setFocus();
         return;
     }
     if (cxComboFormaExportar->currentIndex() > 0) {
         if (ppRelatorio)
-            F_Print_Form5->exportar_pdf(*ppRelatorio, pdfPath(caminho->text()));
+            F_Print_Form5->exportar_pdf(*ppRelatorio, pdfPath(target));
     } else if (Q_Registro) {
-        F_Print_Form5->exportar_excel2(*Q_Registro, caminho->text());
+        F_Print_Form5->exportar_excel2(*Q_Registro, target);
     }
 }
 

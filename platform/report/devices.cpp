@@ -1,6 +1,7 @@
 #include "platform/report/devices.h"
 
 #include "platform/error/error.h"
+#include "platform/files/replace_file.h"
 #include "platform/report/generator.h"
 #include "platform/report/pdf_writer.h"
 #include "platform/report/units.h"
@@ -54,6 +55,9 @@ void printDocument(const Document& doc, QPrinter& printer)
 {
     if (doc.pageCount() == 0)
         return;
+    // The printer's PDF engine writes into whatever the name opens, a device node included.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        platform::files::checkOutputTarget(printer.outputFileName());
     printer.setFullPage(true);
     printer.setPageSize(pageSizeOf(doc));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -76,6 +80,15 @@ void printDocument(const Document& doc, QPrinter& printer)
         painter.restore();
     }
     painter.end();
+}
+
+QString printToFileProposal(const QString& documentName)
+{
+    QString name = documentName;
+    if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        name.chop(4);
+    return platform::files::documentsFolder() + QLatin1Char('/')
+           + platform::files::safeFileName(name, QStringLiteral("Report")) + QStringLiteral(".pdf");
 }
 
 }  // namespace platform::report

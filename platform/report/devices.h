@@ -17,7 +17,12 @@ void writePdf(const Document& doc, const QString& fileName);
 // the page count; throws std::runtime_error when the file cannot be written.
 int writeReportPdf(Report& report, const QString& fileName);
 // Prints on a printer set up by the caller; honours its page range (fromPage/toPage).
+// Printing to a file writes only a regular file: a device, FIFO or folder there is refused
+// (platform::files::WriteError) before anything is written.
 void printDocument(const Document& doc, QPrinter& printer);
+// The file that printing to a file proposes for a document: the user's documents folder,
+// the document's name made fit for a file name ("Report" when it has none), ".pdf".
+QString printToFileProposal(const QString& documentName);
 // Runs the installed print dialog provider when `show` (true without one); false = cancelled.
 bool runPrintDialog(QPrinter& printer, int pageCount, bool show);
 

@@ -8,7 +8,6 @@
 #include "platform/report/units.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QGlyphRun>
@@ -192,7 +191,9 @@ QByteArray pdfText(const QString& s)
 }  // namespace
 
 struct PdfWriter::Impl {
-    QSaveFile file;  // written beside the target, put in its place by finish()
+    explicit Impl(const QString& fileName) : file(fileName) {}
+
+    platform::files::FileWriter file;  // written beside the target, put in its place by finish()
     bool finished = false;
     std::vector<qint64> offsets{-1};  // by object id; 0 is the free-list head
     int catalogId = 0, pagesId = 0, fontsId = 0, infoId = 0;
@@ -255,8 +256,7 @@ struct PdfWriter::Impl {
     void put(const QByteArray& b) { put(b.constData(), b.size()); }
     void put(const char* s, qsizetype n)
     {
-        if (file.write(s, n) != n)
-            throw platform::files::WriteError(platform::files::cannotWriteMessage(file.fileName(), file.errorString()));
+        file.write(s, n);
     }
 
     void beginObject(int id)
@@ -896,18 +896,18 @@ struct PdfWriter::Impl {
         appendInt(table, xref);
         table.append("\n%%EOF\n");
         put(table);
-        platform::files::commitSaveFile(file);
+        file.commit();
         finished = true;
     }
 };
 
-PdfWriter::PdfWriter(const QString& fileName) : d(std::make_unique<Impl>())
+PdfWriter::PdfWriter(const QString& fileName)
 {
     installFontSubstitutions();
-    platform::files::openSaveFile(d->file, fileName);
+    d = std::make_unique<Impl>(fileName);
 }
 
-// An unfinished file is dropped by QSaveFile; the target was never touched.
+// An unfinished file is dropped unseen; the target was never touched.
 PdfWriter::~PdfWriter() = default;
 
 void PdfWriter::writePage(const Document& doc, int pageIndex) { d->writePage(doc, pageIndex); }

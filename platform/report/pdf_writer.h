@@ -22,7 +22,8 @@ class PdfWriter {
 public:
     // Starts the file beside `fileName`; an existing file there stays untouched until
     // finish() puts the complete one in its place. Throws platform::files::WriteError
-    // (a std::runtime_error) when the folder cannot take the file.
+    // (a std::runtime_error) when the target is no regular file (a device, a FIFO, a
+    // folder) or its folder cannot take the file.
     explicit PdfWriter(const QString& fileName);
     // Without finish() nothing is left: neither a partial file nor a changed target.
     ~PdfWriter();

@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -172,16 +173,26 @@ void Workbook::save()
         return;
     d->saved = true;
     lxw_workbook* book = std::exchange(d->book, nullptr);  // closing frees it, whatever the outcome
+    errno = 0;
     const lxw_error err = workbook_close(book);
+    const int systemError = errno;
     if (err != LXW_NO_ERROR) {
         d->out->discard();
-        throw Error(platform::files::cannotWriteMessage(fileName_, QString::fromUtf8(lxw_strerror(err))),
-                    QStringLiteral("workbook_close: %1").arg(QString::fromUtf8(lxw_strerror(err))));
+        const QString technical = QStringLiteral("workbook_close: %1").arg(QString::fromUtf8(lxw_strerror(err)));
+        // The library's own words are English; the system's reason, when it left one, is
+        // what the user is told.
+        if (systemError != 0)
+            throw platform::files::WriteError(fileName_, platform::files::failureOf(systemError),
+                                              platform::files::reasonText(systemError),
+                                              technical + QStringLiteral(" (errno %1)").arg(systemError));
+        throw platform::files::WriteError(fileName_, platform::files::WriteFailure::Other,
+                                          QStringLiteral("a planilha não pôde ser montada"), technical);
     }
     if (!workbookIsWhole(d->out->writePath())) {
         d->out->discard();
-        throw Error(platform::files::cannotWriteMessage(fileName_, QStringLiteral("a gravação foi interrompida")),
-                    QStringLiteral("the written workbook is incomplete"));
+        throw platform::files::WriteError(fileName_, platform::files::WriteFailure::Other,
+                                          QStringLiteral("a gravação foi interrompida"),
+                                          QStringLiteral("the written workbook is incomplete"));
     }
     d->out->commit();
 }

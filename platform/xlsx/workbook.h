@@ -1,8 +1,9 @@
 #pragma once
 // A small xlsx writer over libxlsxwriter: sheets, cells (text, number, integer, date,
 // blank), column widths. The file is written by save(), beside the target, and replaces
-// the target only when complete (platform/files); errors throw and leave the target as
-// it was.
+// the target only when complete (platform/files), and only when it is a regular file;
+// errors throw and leave the target as it was (a failure to write the file is a
+// platform::files::WriteError).
 
 #include "platform/error/error.h"
 
@@ -25,7 +26,8 @@ class Worksheet;
 
 class Workbook {
 public:
-    // Throws platform::files::WriteError when the target's folder cannot take a file.
+    // Throws platform::files::WriteError when the target is no regular file or its folder
+    // cannot take a file.
     explicit Workbook(const QString& fileName);
     ~Workbook();  // without save() nothing is written and the target is untouched
     Workbook(const Workbook&) = delete;

@@ -278,6 +278,13 @@ void ShippingLayouts::setPipelines(DataPipeline* expedicao, DataPipeline* resumo
     subSintetico_->report().setPipeline(resumoAbate);
 }
 
+void ShippingLayouts::setSettings(PrintSettings s)
+{
+    settings_ = std::move(s);
+    Report& printed = settings_.printType == PrintType::Analitico ? ppAnalitico : ppSintetico;
+    printed.setDocumentName(settings_.titulo.trimmed().isEmpty() ? defaultTitle(settings_.printType) : settings_.titulo);
+}
+
 void ShippingLayouts::loadLogo(Image* image)
 {
     // Read at most once per window: the mark stays on the image even when reading failed.

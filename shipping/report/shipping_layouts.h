@@ -44,8 +44,9 @@ public:
 
     void setPipelines(platform::report::DataPipeline* expedicao, platform::report::DataPipeline* resumoAbate);
     void setLogoSource(std::function<std::optional<QImage>()> source) { logoSource_ = std::move(source); }
-    // The settings the band handlers read; set before each print.
-    void setSettings(PrintSettings s) { settings_ = std::move(s); }
+    // The settings the band handlers read; set before each print. The report printed is
+    // named after the title it prints (the PDF's title, the name print to file proposes).
+    void setSettings(PrintSettings s);
 
     // Layout set-up by the print action, in its order: the observation region of the summary
     // hidden, the traceability or validity column, then (summary only) the load-list

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using plantdb::testing::demoPlantPath;
@@ -388,4 +390,40 @@ TEST(KorvoTools, ReadingToolsWorkOnReadOnlyMedia)
     EXPECT_EQ(folderEntries(media.path()), QStringList{QStringLiteral("planta.db")});
     if (!mount.mounted())
         QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Create given a FIFO or a device node (made in a folder of the test's own) as the plant
+// file refuses it, and the node stays what it was; through a link to a plant, the plant is
+// replaced and the link stays.
+TEST(KorvoPlant, CreateReplacesOnlyARegularFile)
+{
+    QTemporaryDir dir;
+    for (const bool device : {false, true}) {
+        if (device && ::geteuid() != 0)
+            continue;  // device nodes need the super-user
+        const QString path = dir.filePath(device ? QStringLiteral("dispositivo.db") : QStringLiteral("fila.db"));
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) : ::mkfifo(name.constData(), 0666), 0);
+        const ToolRun r = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("create"), QStringLiteral("--db"), path});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("não a um arquivo comum"))) << r.err.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        EXPECT_TRUE(device ? S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3) : S_ISFIFO(st.st_mode));
+    }
+    const QString plant = dir.filePath(QStringLiteral("planta.db"));
+    const QString link = dir.filePath(QStringLiteral("atalho.db"));
+    ASSERT_TRUE(QFile::copy(smallPlant(), plant));
+    ASSERT_TRUE(QFile::link(plant, link));
+    const QByteArray before = fileHash(plant);
+    const ToolRun r = runTool(QStringLiteral("korvo-plant"),
+                              {QStringLiteral("create"), QStringLiteral("--db"), link, QStringLiteral("--seed"), QStringLiteral("9")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_NE(fileHash(plant), before);
+    QStringList expected{QStringLiteral("atalho.db"), QStringLiteral("fila.db"), QStringLiteral("planta.db")};
+    if (::geteuid() == 0)
+        expected.insert(1, QStringLiteral("dispositivo.db"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              expected);
 }

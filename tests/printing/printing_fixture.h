@@ -15,7 +15,14 @@
 
 #include <deque>
 #include <memory>
+#include <ostream>
 #include <vector>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace printingtest {
 

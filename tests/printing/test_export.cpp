@@ -4,6 +4,7 @@
 #include "printing_fixture.h"
 
 #include "platform/automation/automation.h"
+#include "platform/files/replace_file.h"
 #include "platform/format/format.h"
 #include "printing/print_form5.h"
 #include "printing/relatorio_exportar.h"
@@ -15,6 +16,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +27,10 @@
 
 #include <stdexcept>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace printingtest;
 using printing::TF_Print_Form5;
@@ -94,7 +101,8 @@ TEST_F(ExportTest, InProcessExportWritesTypedCellsAndOneEmptySheet)
     }
     ASSERT_EQ(messages.service->shown.size(), 3u);
     EXPECT_EQ(messages.service->shown[0].caption, QStringLiteral(".:: Processo Concluído ::."));
-    EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"));
+    EXPECT_EQ(messages.service->shown[0].text,
+              QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?\r\nArquivo: ") + file);
     EXPECT_EQ(messages.service->shown[1].text,
               QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"));
     EXPECT_EQ(messages.service->shown[2].caption, QStringLiteral(".:: Processo Concluído ::."));
@@ -120,8 +128,16 @@ TEST_F(ExportTest, InProcessExportFailuresSayWhatFailed)
          QStringLiteral("Erro ao Gerar Arquivo! A pasta \"%1\" não existe. Por favor, verifique o caminho informado.")
              .arg(data.file(QStringLiteral("sem/pasta")))},
         {"a file where the folder should be", data.file(QStringLiteral("arquivo.txt/dados.xlsx")),
-         QStringLiteral("Erro ao Gerar Arquivo! A pasta \"%1\" não existe. Por favor, verifique o caminho informado.")
+         QStringLiteral("Erro ao Gerar Arquivo! O caminho \"%1\" passa por um arquivo onde deveria haver uma pasta. "
+                        "Por favor, verifique o caminho informado.")
              .arg(data.file(QStringLiteral("arquivo.txt")))},
+        // /proc takes no files: neither a full disk nor a missing folder.
+        {"a folder of the system", QStringLiteral("/proc/dados.xlsx"),
+         QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"/proc/dados.xlsx\": esse local não "
+                        "aceita arquivos novos.")},
+        {"a name too long", data.file(QString(300, u'a')),
+         QStringLiteral("Erro ao Gerar Arquivo! O caminho \"%1\" é longo demais. Por favor, escolha um nome mais curto.")
+             .arg(data.file(QString(300, u'a')))},
         {"a folder where the file should be", data.file(QStringLiteral("pasta")),
          QStringLiteral("Erro ao Gerar Arquivo! O caminho \"%1\" é uma pasta. Por favor, informe também o nome do "
                         "arquivo.")
@@ -136,25 +152,28 @@ TEST_F(ExportTest, InProcessExportFailuresSayWhatFailed)
     }
 }
 
-// A folder the export may not write into, and a full disk, each on a small file system of
-// its own.
+// A folder on a read-only disk, and a full disk, each on a small file system of its own:
+// the spreadsheet and the PDF say so in Portuguese.
 TEST_F(ExportTest, InProcessExportOnAReadOnlyOrFullDisk)
 {
     TF_Print_Form5 form;
     auto q = data.query(kSelect);
+    SampleReport sample(120);
     const QString folder = data.file(QStringLiteral("disco"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/dados.xlsx");
+    const QString pdf = folder + QStringLiteral("/dados.pdf");
     {
         ScratchMount readOnly(folder, QStringLiteral("ro,size=64k"));
         if (!readOnly.mounted())
             GTEST_SKIP() << "no permission to mount a scratch file system here";
         form.exportar_excel2(*q, file);
-        ASSERT_EQ(messages.service->shown.size(), 1u);
-        EXPECT_EQ(messages.service->shown[0].text,
-                  QStringLiteral("Erro ao Gerar Arquivo! Sem permissão para gravar o arquivo \"%1\". Por favor, "
-                                 "escolha outra pasta.")
-                      .arg(file));
+        form.exportar_pdf(sample.report, pdf);
+        ASSERT_EQ(messages.service->shown.size(), 2u);
+        for (const Shown& m : messages.service->shown)
+            EXPECT_EQ(m.text, QStringLiteral("Erro ao Gerar Arquivo! A pasta \"%1\" está num disco somente para leitura. "
+                                             "Por favor, escolha outra pasta.")
+                                  .arg(folder));
     }
     {
         ScratchMount small(folder, QStringLiteral("size=16k"));
@@ -168,10 +187,15 @@ TEST_F(ExportTest, InProcessExportOnAReadOnlyOrFullDisk)
         filler.close();
         messages.service->shown.clear();
         form.exportar_excel2(*q, file);
-        ASSERT_EQ(messages.service->shown.size(), 1u);
+        form.exportar_pdf(sample.report, pdf);
+        ASSERT_EQ(messages.service->shown.size(), 2u);
         EXPECT_EQ(messages.service->shown[0].text,
                   QStringLiteral("Erro ao Gerar Arquivo! Não há espaço livre no disco para gravar o arquivo \"%1\".")
                       .arg(file));
+        EXPECT_EQ(messages.service->shown[1].text,
+                  QStringLiteral("Erro ao Gerar Arquivo! Não há espaço livre no disco para gravar o arquivo \"%1\".")
+                      .arg(pdf));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cheio")});
     }
 }
 
@@ -352,7 +376,7 @@ TEST_F(ExportTest, AutomationExportConvertsTextsLikeASpreadsheet)
     EXPECT_NEAR(x.widths[0].value(QStringLiteral("B")), 28.7, 0.05);  // 18 digits + 10, plus the file format's padding
     EXPECT_FALSE(x.widths[0].contains(QStringLiteral("A")));            // "ID" and "4" fit the default width
     ASSERT_EQ(messages.service->shown.size(), 1u);
-    EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Relatório exportado com sucesso"));
+    EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Relatório exportado com sucesso\r\nArquivo: ") + file);
 }
 
 TEST_F(ExportTest, AutomationExportOfEmptyQueryHasNoHeaderRow)
@@ -407,7 +431,7 @@ TEST_F(ExportTest, PdfExportWritesTheReport)
     EXPECT_EQ(lines.last(), QStringLiteral("DORVELAN - Software Página 3 de 3"));
     EXPECT_EQ(sample.report.deviceType(), platform::report::DeviceType::PdfFile);
     ASSERT_EQ(messages.service->shown.size(), 1u);
-    EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Relatório exportado com sucesso"));
+    EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Relatório exportado com sucesso\r\nArquivo: ") + file);
 }
 
 // The export window: path checks, ".pdf" added only when missing, Excel path as typed.
@@ -478,6 +502,261 @@ TEST_F(ExportTest, SaveDialogOffersTheFormatsExtension)
         EXPECT_TRUE(accepted);
         EXPECT_EQ(w.caminho->text(), data.file(QStringLiteral("escolhido") + suffix));
     }
+}
+
+// --- where an export goes ----------------------------------------------------------------
+
+// The user's home (and so the documents folder) and the host's working folder, each a
+// folder of the test's own for the object's lifetime.
+class HomeScope {
+public:
+    HomeScope() : savedHome_(qgetenv("HOME")), savedConfig_(qgetenv("XDG_CONFIG_HOME")), savedCwd_(QDir::currentPath())
+    {
+        qputenv("HOME", QFile::encodeName(home_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(QStringLiteral(".config"))));
+        QDir::setCurrent(cwd_.path());
+    }
+    ~HomeScope()
+    {
+        QDir::setCurrent(savedCwd_);
+        qputenv("HOME", savedHome_);
+        if (savedConfig_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+    QString documents() const { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+    QString workingFolder() const { return cwd_.path(); }
+
+private:
+    QTemporaryDir home_, cwd_;
+    QByteArray savedHome_, savedConfig_;
+    QString savedCwd_;
+};
+
+QStringList everything(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Makes a FIFO, or a device node with the numbers of /dev/null, in the test's folder.
+bool makeNode(const QString& path, bool device)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 : ::mkfifo(name.constData(), 0666) == 0;
+}
+
+// The export window as the user drives it: the path typed into "Caminho", the format
+// chosen, "Salvar" clicked. Blanks are no path; a relative name goes to the documents
+// folder; a folder, a FIFO or a device is refused before anything is written (no
+// overwrite question, no hidden ".pdf" in the folder); a system folder is not called a
+// full disk; the success message names the file.
+TEST_F(ExportTest, ExportWindowTakesTypedPathsWhereTheUserMeansThem)
+{
+    HomeScope home;
+    const QString docs = home.documents();
+    const QString folder = data.file(QStringLiteral("pasta"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(makeNode(data.file(QStringLiteral("fila.xlsx")), false));
+    ASSERT_TRUE(makeNode(data.file(QStringLiteral("fila.pdf")), false));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(makeNode(data.file(QStringLiteral("nulo.xlsx")), true));
+        ASSERT_TRUE(makeNode(data.file(QStringLiteral("nulo.pdf")), true));
+    }
+
+    auto q = data.query(kSelect);
+    SampleReport sample(10);
+    TF_RelatorioExportar w;
+    w.Q_Registro = q.get();
+    w.ppRelatorio = &sample.report;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    const QString empty = QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
+    const QString excelDone = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?\r\nArquivo: ");
+    const QString pdfDone = QStringLiteral("Relatório exportado com sucesso\r\nArquivo: ");
+    auto isFolder = [](const QString& p) {
+        return QStringLiteral("Erro ao Gerar Arquivo! O caminho \"%1\" é uma pasta. Por favor, informe também o nome do "
+                              "arquivo.")
+            .arg(p);
+    };
+    auto special = [](const QString& p, const char16_t* what) {
+        return QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar em \"%1\": o caminho leva a %2, não a um "
+                              "arquivo comum. Nada foi alterado; por favor, informe outro nome.")
+            .arg(p, QString::fromUtf16(what));
+    };
+    struct Case {
+        const char* name;
+        int format;  // 0 Excel, 1 PDF
+        QString typed;
+        QString message;
+        QString written;  // the file that must exist afterwards, or empty
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases = {
+        {"blanks, excel", 0, QStringLiteral("   "), empty, {}},
+        {"blanks, pdf", 1, QStringLiteral("   "), empty, {}},
+        {"relative name, excel", 0, QStringLiteral("vendas.xlsx"), excelDone + docs + QStringLiteral("/vendas.xlsx"),
+         docs + QStringLiteral("/vendas.xlsx")},
+        {"relative name, pdf", 1, QStringLiteral("mensal"), pdfDone + docs + QStringLiteral("/mensal.pdf"),
+         docs + QStringLiteral("/mensal.pdf")},
+        {"blanks around a name", 1, QStringLiteral("  semanal  "), pdfDone + docs + QStringLiteral("/semanal.pdf"),
+         docs + QStringLiteral("/semanal.pdf")},
+        {"absolute name", 0, data.file(QStringLiteral("abs.xlsx")), excelDone + data.file(QStringLiteral("abs.xlsx")),
+         data.file(QStringLiteral("abs.xlsx"))},
+        {"folder with slash, pdf", 1, folder + QStringLiteral("/"), isFolder(folder + QStringLiteral("/")), {}},
+        {"folder, pdf", 1, folder, isFolder(folder), {}},
+        {"folder, excel", 0, folder, isFolder(folder), {}},
+        {"fifo, excel", 0, data.file(QStringLiteral("fila.xlsx")),
+         special(data.file(QStringLiteral("fila.xlsx")), u"um FIFO (um canal entre programas)"), {}},
+        {"fifo, pdf", 1, data.file(QStringLiteral("fila")),
+         special(data.file(QStringLiteral("fila.pdf")), u"um FIFO (um canal entre programas)"), {}},
+        {"device, excel", 0, data.file(QStringLiteral("nulo.xlsx")),
+         special(data.file(QStringLiteral("nulo.xlsx")), u"um dispositivo do sistema"), {}, true},
+        {"device, pdf", 1, data.file(QStringLiteral("nulo.pdf")),
+         special(data.file(QStringLiteral("nulo.pdf")), u"um dispositivo do sistema"), {}, true},
+        {"system folder, excel", 0, QStringLiteral("/proc/relatorio.xlsx"),
+         QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"/proc/relatorio.xlsx\": esse local "
+                        "não aceita arquivos novos."),
+         {}},
+        {"system folder, pdf", 1, QStringLiteral("/proc/relatorio"),
+         QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"/proc/relatorio.pdf\": esse local "
+                        "não aceita arquivos novos."),
+         {}},
+    };
+    const QStringList dataBefore = everything(data.dir());
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root)
+            continue;
+        SCOPED_TRACE(c.name);
+        messages.service->shown.clear();
+        w.cxComboFormaExportar->setCurrentIndex(c.format);
+        w.caminho->setFocus();
+        QTest::keyClick(w.caminho, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.caminho, Qt::Key_Delete);
+        QTest::keyClicks(w.caminho, c.typed);
+        QTest::mouseClick(w.B_Localiza, Qt::LeftButton);
+        for (int i = 0; i < 100 && messages.service->shown.empty(); ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(messages.service->shown.size(), 1u);
+        EXPECT_EQ(messages.service->shown[0].text, c.message);
+        if (!c.written.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(c.written).isFile());
+        }
+    }
+    // Nothing landed in the host's working folder, nothing inside the folder, and the nodes
+    // are what they were.
+    EXPECT_EQ(everything(home.workingFolder()), QStringList{});
+    EXPECT_EQ(everything(folder), QStringList{});
+    EXPECT_EQ(everything(docs), (QStringList{QStringLiteral("mensal.pdf"), QStringLiteral("semanal.pdf"),
+                                              QStringLiteral("vendas.xlsx")}));
+    QStringList expected = dataBefore;
+    expected << QStringLiteral("abs.xlsx");
+    expected.sort();
+    EXPECT_EQ(everything(data.dir()), expected);
+    for (const char* fifo : {"fila.xlsx", "fila.pdf"})
+        EXPECT_EQ(QFileInfo(data.file(QString::fromLatin1(fifo))).isFile(), false) << fifo;
+    if (root) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(data.file(QStringLiteral("nulo.pdf"))).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    }
+}
+
+// Each export routine of the print form, called with a FIFO or a device as its path,
+// refuses it without asking to overwrite it and leaves it as it was.
+TEST_F(ExportTest, ExportRoutinesRefuseSpecialFiles)
+{
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    SampleReport sample(10);
+    enum Routine { Automation, InProcess, Pdf };
+    for (const bool device : {false, true}) {
+        if (device && ::geteuid() != 0)
+            continue;
+        for (const Routine routine : {Automation, InProcess, Pdf}) {
+            const QString path = data.file(QStringLiteral("no-%1-%2").arg(int(device)).arg(int(routine)));
+            ASSERT_TRUE(makeNode(path, device));
+            SCOPED_TRACE(path.toStdString());
+            messages.service->shown.clear();
+            messages.service->fallback = platform::ui::Yes;  // would agree to overwrite, were it asked
+            if (routine == Automation)
+                form.exportar_excel(*q, path, 0);
+            else if (routine == InProcess)
+                form.exportar_excel2(*q, path);
+            else
+                form.exportar_pdf(sample.report, path);
+            ASSERT_EQ(messages.service->shown.size(), 1u);
+            EXPECT_TRUE(messages.service->shown[0].text.startsWith(
+                QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar em \"%1\": o caminho leva a ").arg(path)))
+                << messages.service->shown[0].text.toStdString();
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_TRUE(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+        }
+    }
+    messages.service->fallback = platform::ui::No;
+}
+
+// Print to file from the print dialog proposes the documents folder and the report's
+// name, and prints there; a device node typed as the file is refused and left alone.
+TEST_F(ExportTest, PrintToFileProposesTheDocumentsFolderAndTheReportsName)
+{
+    HomeScope home;
+    TF_Print_Form5 form;  // installs the print dialog
+    SampleReport sample(10);
+    sample.report.setDocumentName(QStringLiteral("Conferência de Expedição - Analítico"));
+    sample.report.setDeviceType(platform::report::DeviceType::Printer);
+    sample.report.setShowPrintDialog(true);
+    const QString expected = home.documents() + QStringLiteral("/Conferência de Expedição - Analítico.pdf");
+
+    QString proposed;
+    QString typed;  // what the user types into the file box before printing, if anything
+    bool sawFileEntry = false;
+    auto answerDialog = [&] {
+        QTimer::singleShot(100, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            if (file && printers) {
+                proposed = file->text();
+                // Print to file is the last entry of the printer list.
+                printers->setCurrentIndex(printers->count() - 1);
+                sawFileEntry = printers->currentText().contains(QStringLiteral("PDF"));
+                if (!typed.isEmpty())
+                    file->setText(typed);
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+    };
+    answerDialog();
+    sample.report.print();
+    EXPECT_EQ(proposed, expected);
+    ASSERT_TRUE(sawFileEntry);
+    const QStringList lines = pdfLines(expected);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("Conferência de Expedição - Analítico"));
+
+    if (::geteuid() != 0)
+        return;
+    typed = data.file(QStringLiteral("impressora-nula"));
+    ASSERT_TRUE(makeNode(typed, true));
+    answerDialog();
+    try {
+        sample.report.print();
+        ADD_FAILURE() << "printed into the device";
+    } catch (const platform::files::WriteError& e) {
+        EXPECT_EQ(e.failure(), platform::files::WriteFailure::NotARegularFile);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(typed).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -216,6 +218,47 @@ TEST(KorvoReport, ReadsAPlantThroughOdbc)
     EXPECT_TRUE(missing.err.contains(QStringLiteral("a fonte de dados (DSN) não foi encontrada"))) << missing.err.toStdString();
     EXPECT_FALSE(missing.err.contains(server.runPassword()));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nenhum.pdf"))));
+}
+
+// Given a FIFO or a device node as its output (made in a folder of the test's own, with
+// the numbers of /dev/null), the tool refuses in Portuguese and the node stays what it was:
+// run as root, a device node was once replaced by the report.
+TEST(KorvoReport, RefusesADeviceOrFifoAsItsOutput)
+{
+    const QString db = shipping::test::demoPlantPath();
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        const char* option;
+        bool device;
+    };
+    const Case cases[] = {
+        {"fifo as pdf", "--pdf", false},
+        {"fifo as xlsx", "--xlsx", false},
+        {"device as pdf", "--pdf", true},
+        {"device as xlsx", "--xlsx", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.device && ::geteuid() != 0)
+            continue;  // device nodes need the super-user
+        const QString path = dir.filePath(QString::fromLatin1(c.name).replace(u' ', u'-'));
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(c.device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) : ::mkfifo(name.constData(), 0666), 0);
+        QStringList args{QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
+                         QString::fromLatin1(c.option), path};
+        if (QLatin1String(c.option) == QLatin1String("--xlsx"))
+            args << QStringLiteral("--tipo") << QStringLiteral("sintetico");
+        const ToolRun r = korvoReport(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("não a um arquivo comum"))) << r.err.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.constData(), &st), 0);
+        EXPECT_TRUE(c.device ? S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3) : S_ISFIFO(st.st_mode));
+    }
+    // Nothing but the nodes in the folder: no file was left beside them.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              ::geteuid() == 0 ? 4 : 2);
 }
 
 }  // namespace

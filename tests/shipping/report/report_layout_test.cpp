@@ -259,6 +259,34 @@ TEST_F(ShippingLayout, ColumnSwitchesAndEmptyResult)
     EXPECT_FALSE(empty.open(request(loadList(0, PrintType::Analitico), false)));
 }
 
+// The report is named after the title it prints, not "Report": the PDF's title and the
+// file that print to file proposes carry it.
+TEST_F(ShippingLayout, ReportIsNamedAfterTheTitleItPrints)
+{
+    PlantSession plant(QStringLiteral("KORVO"), 1);
+    struct Case {
+        PrintType type;
+        QString titulo;
+        QString name;
+    };
+    const Case cases[] = {
+        {PrintType::Analitico, defaultTitle(PrintType::Analitico), QStringLiteral("Conferência de Expedição - Analítico")},
+        {PrintType::Sintetico, defaultTitle(PrintType::Sintetico), QStringLiteral("Conferência de Expedição - Sintético")},
+        {PrintType::Sintetico, QStringLiteral("Expedição da semana"), QStringLiteral("Expedição da semana")},
+        {PrintType::Analitico, QStringLiteral("  "), QStringLiteral("Conferência de Expedição - Analítico")},
+    };
+    for (const Case& c : cases) {
+        ShippingReport r;
+        r.setLogoSource([] { return std::nullopt; });
+        PrintRequest req = request(loadList(1, c.type), false);
+        req.titulo = c.titulo;
+        ASSERT_TRUE(r.open(req));
+        EXPECT_EQ(r.report().documentName(), c.name) << c.titulo.toStdString();
+        Generator gen(r.report());
+        EXPECT_EQ(gen.document().title, c.name);
+    }
+}
+
 TEST_F(ShippingLayout, LogoReadOncePerReportObject)
 {
     PlantSession plant(QStringLiteral("KORVO"), 1);
