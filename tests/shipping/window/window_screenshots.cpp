@@ -100,6 +100,27 @@ int main(int argc, char** argv)
         });
         w->B_Linhas->click();
 
+        // Date ranges typed as a person types them: Tab into the field, the digits, Tab on; the
+        // last one impossible (31/02), shown red while the focus is still in it.
+        QApplication::setActiveWindow(w);
+        auto typeRange = [](QCheckBox* box, const QString& start, const QString& end) {
+            box->setChecked(true);
+            box->setFocus(Qt::OtherFocusReason);
+            for (const QString& text : {start, end}) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClicks(QApplication::focusWidget(), text);
+            }
+        };
+        typeRange(w->cbProducao, QStringLiteral("01/02/2024"), QStringLiteral("29022024"));
+        typeRange(w->CbEtiqueta, QStringLiteral("1/2/2024"), QStringLiteral("15/2/2024"));
+        typeRange(w->cbMovimento, QStringLiteral("04/03/2024 10:00:00"), QStringLiteral("04/03/2024 18:30"));
+        typeRange(w->cbFaturamento, QStringLiteral("01/03/2024"), QStringLiteral("31/02/2024"));
+        save(w, QStringLiteral("F_RExpedicao_datas_digitadas"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        save(w, QStringLiteral("F_RExpedicao_datas_recusada"));
+        for (QCheckBox* box : {w->CbEtiqueta, w->cbFaturamento})
+            box->setChecked(false);
+
         w->cbLinhas->setChecked(false);
         w->cbProducao->setChecked(false);
         w->cbMovimento->setChecked(false);
