@@ -3,13 +3,16 @@
 #include "forms/beep.h"
 #include "platform/format/format.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -30,6 +33,20 @@ QChar usableSeparator(QChar fromSettings, QChar fallback)
 }
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+// A small dark triangle pointing down, as on a drop-down list.
+QIcon dropDownIcon()
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(64, 64, 64));
+    const QPointF triangle[] = {{2.5, 4.0}, {9.5, 4.0}, {6.0, 8.5}};
+    p.drawPolygon(triangle, 3);
+    return QIcon(pixmap);
+}
 
 }  // namespace
 
@@ -73,6 +90,10 @@ TDateEdit::TDateEdit(Kind kind, QWidget* parent) : QLineEdit(parent), kind_(kind
         if (!applying_)
             freshSection_ = -1;
     });
+
+    QAction* calendar = addAction(dropDownIcon(), QLineEdit::TrailingPosition);
+    calendar->setToolTip(QStringLiteral("Calendário"));
+    connect(calendar, &QAction::triggered, this, [this] { showCalendar(); });
 
     date_ = committedDate_ = QDate::currentDate();
     apply(textOf(date_, time_), 0);
@@ -329,8 +350,33 @@ void TDateEdit::showValidity()
     update();
 }
 
+void TDateEdit::showCalendar()
+{
+    auto* calendar = new QCalendarWidget(this);
+    calendar->setObjectName(QStringLiteral("Calendario"));
+    calendar->setWindowFlags(Qt::Popup);
+    calendar->setAttribute(Qt::WA_DeleteOnClose);
+    calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    calendar->setSelectedDate(invalid_ ? committedDate_ : date_);
+    auto pick = [this, calendar](QDate day) {
+        calendar->close();
+        setDateTime(QDateTime(day, time_));
+    };
+    connect(calendar, &QCalendarWidget::clicked, this, pick);
+    connect(calendar, &QCalendarWidget::activated, this, pick);
+    calendar->adjustSize();
+    calendar->move(mapToGlobal(QPoint(0, height())));
+    calendar->show();
+    calendar->setFocus(Qt::PopupFocusReason);
+}
+
 void TDateEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (e->key() == Qt::Key_F4 || (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier))) {
+        e->accept();
+        showCalendar();
+        return;
+    }
     if (e->matches(QKeySequence::Paste)) {
         e->accept();
         pasteText(QGuiApplication::clipboard()->text());

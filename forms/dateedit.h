@@ -16,6 +16,9 @@
 // value is the one the box had when it was entered; leaving the box then beeps, puts that
 // value's text back and fires OnInvalidDate, so what a caller reads is always a date the user
 // saw whole.
+//
+// Alt+Down, F4 or the button at the right end open a calendar; the day picked there (a click or
+// Enter) becomes the date, a date-time edit keeping its time.
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -50,6 +53,9 @@ public:
 
     // Whether the text is a possible date (and time) right now.
     bool acceptableText() const { return !invalid_; }
+
+    // Opens the calendar (object name "Calendario") under the box.
+    void showCalendar();
 
     static constexpr char16_t kBlank = u'_';
 

@@ -52,8 +52,8 @@ constexpr int kBoxWidth = 140;
 constexpr int kFieldLeft = 150;
 constexpr int kCodeWidth = 80;
 constexpr int kButtonWidth = 22;
-constexpr int kDateWidth = 96;
-constexpr int kDateTimeWidth = 160;
+constexpr int kDateWidth = 112;
+constexpr int kDateTimeWidth = 176;
 
 // "Window" for a filter that is on, "menu" for one that is off, as the system paints them.
 const QColor kOnColour(Qt::white);

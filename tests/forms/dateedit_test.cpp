@@ -1,6 +1,6 @@
 // The masked date edit on the roads beside the keyboard the window tests type on: its context
 // menu, text written into it by other means, a pop-up taking the focus for a while, and the
-// separators of the module's settings.
+// separators of the module's settings, and the calendar.
 
 #include "forms/beep.h"
 #include "forms/dateedit.h"
@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QCalendarWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -147,6 +149,35 @@ TEST_F(DateEditTest, TheSeparatorsAreTheSettingsOnesAndAnySeparatorMayBeTyped)
     other->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(edit->text(), q("23.02.2024 10h30h15"));
     EXPECT_EQ(edit->dateTime(), QDateTime(QDate(2024, 2, 23), QTime(10, 30, 15)));
+    EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(DateEditTest, TheCalendarSetsTheDayAndKeepsTheTime)
+{
+    open(TDateEdit::Kind::DateTime);
+    edit->setDateTime(QDateTime(QDate(2026, 11, 5), QTime(7, 8, 9)));
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Down, Qt::AltModifier);
+    auto* calendar = edit->findChild<QCalendarWidget*>(q("Calendario"));
+    ASSERT_TRUE(calendar && calendar->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 11, 5));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(edit->dateTime(), QDateTime(QDate(2026, 11, 6), QTime(7, 8, 9)));
+    EXPECT_EQ(edit->text(), q("06/11/2026 07:08:09"));
+
+    // The button at the right end opens it too (the calendar closed is gone first).
+    QTest::qWait(1);
+    ASSERT_FALSE(edit->findChild<QCalendarWidget*>());
+    QToolButton* button = edit->findChild<QToolButton*>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    calendar = edit->findChild<QCalendarWidget*>(q("Calendario"));
+    ASSERT_TRUE(calendar && calendar->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(edit->text(), q("06/11/2026 07:08:09"));
     EXPECT_EQ(beeps, 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "window_fixture.h"
 
+#include "forms/dateedit.h"
 #include "forms/pesquisa_instances.h"
 #include "forms/pesquisaglobal5.h"
 #include "platform/report/viewer/report_viewer.h"
@@ -118,6 +119,11 @@ int main(int argc, char** argv)
         save(w, QStringLiteral("F_RExpedicao_datas_digitadas"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         save(w, QStringLiteral("F_RExpedicao_datas_recusada"));
+        w->AdrockDateTimeEdit1->showCalendar();
+        if (auto* calendar = w->AdrockDateTimeEdit1->findChild<QWidget*>(QStringLiteral("Calendario"))) {
+            save(calendar, QStringLiteral("F_RExpedicao_calendario"));
+            calendar->close();
+        }
         for (QCheckBox* box : {w->CbEtiqueta, w->cbFaturamento})
             box->setChecked(false);
 
