@@ -187,8 +187,7 @@ void TDateEdit::blankSelection(QString& text, int& caret) const
 void TDateEdit::typeCharacter(QChar c, bool quiet)
 {
     const bool digit = isAsciiDigit(c);
-    const bool separator = !digit
-        && (QStringLiteral("/.-: ").contains(c) || (c != kBlank && !isAsciiDigit(c) && shape_.contains(c)));
+    const bool separator = !digit && (QStringLiteral("/.-: ").contains(c) || (c != kBlank && shape_.contains(c)));
     if (!digit && !separator) {
         if (!quiet)
             beep();
@@ -329,11 +328,8 @@ void TDateEdit::textEdited()
         d = committedDate_;
         t = committedTime_;
     }
-    if (d != date_ || t != time_) {
-        date_ = d;
-        time_ = t;
-        emit dateTimeChanged(dateTime());
-    }
+    date_ = d;
+    time_ = t;
     showValidity();
 }
 

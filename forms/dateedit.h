@@ -60,7 +60,6 @@ public:
     static constexpr char16_t kBlank = u'_';
 
 signals:
-    void dateTimeChanged(const QDateTime& value);
     // Leaving the box with a text that is no possible date (the text is already put back).
     void OnInvalidDate(forms::TDateEdit* sender);
 
