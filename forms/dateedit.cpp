@@ -101,19 +101,18 @@ TDateEdit::TDateEdit(Kind kind, QWidget* parent) : QLineEdit(parent), kind_(kind
 
 TDateEdit::~TDateEdit() = default;
 
-void TDateEdit::setDate(const QDate& date) { setDateTime(QDateTime(date, time_)); }
+void TDateEdit::setDate(const QDate& date) { setValue(date, time_); }
 
-void TDateEdit::setDateTime(const QDateTime& dateTime)
+void TDateEdit::setDateTime(const QDateTime& dateTime) { setValue(dateTime.date(), dateTime.time()); }
+
+void TDateEdit::setValue(const QDate& date, const QTime& time)
 {
-    const QDate d = dateTime.date();
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+    if (!date.isValid() || date.year() < 1 || date.year() > 9999)
         return;
-    const QTime t = kind_ == Kind::DateTime ? QTime(dateTime.time().hour(), dateTime.time().minute(),
-                                                    dateTime.time().second())
-                                            : QTime(0, 0);
-    committedDate_ = d;
-    committedTime_ = t;
-    apply(textOf(d, t), 0);
+    committedDate_ = date;
+    committedTime_ = kind_ == Kind::DateTime && time.isValid() ? QTime(time.hour(), time.minute(), time.second())
+                                                                : QTime(0, 0);
+    apply(textOf(committedDate_, committedTime_), 0);
     if (hasFocus())
         selectAll();
 }
@@ -356,7 +355,7 @@ void TDateEdit::showCalendar()
     calendar->setSelectedDate(invalid_ ? committedDate_ : date_);
     auto pick = [this, calendar](QDate day) {
         calendar->close();
-        setDateTime(QDateTime(day, time_));
+        setValue(day, time_);
     };
     connect(calendar, &QCalendarWidget::clicked, this, pick);
     connect(calendar, &QCalendarWidget::activated, this, pick);

@@ -76,6 +76,7 @@ private:
     };
 
     bool isDigitPlace(int i) const { return shape_.at(i) == u'0'; }
+    void setValue(const QDate& date, const QTime& time);
     int sectionAt(int caret) const;
     QString textOf(const QDate& date, const QTime& time) const;
     bool fitsShape(const QString& text) const;
