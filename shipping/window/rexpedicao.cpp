@@ -1,5 +1,6 @@
 #include "shipping/window/rexpedicao.h"
 
+#include "forms/dateedit.h"
 #include "forms/numedit.h"
 #include "forms/pesquisa_instances.h"
 #include "forms/pesquisaglobal5.h"
@@ -18,8 +19,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,8 +52,8 @@ constexpr int kBoxWidth = 140;
 constexpr int kFieldLeft = 150;
 constexpr int kCodeWidth = 80;
 constexpr int kButtonWidth = 22;
-constexpr int kDateWidth = 96;
-constexpr int kDateTimeWidth = 160;
+constexpr int kDateWidth = 112;
+constexpr int kDateTimeWidth = 176;
 
 // "Window" for a filter that is on, "menu" for one that is off, as the system paints them.
 const QColor kOnColour(Qt::white);
@@ -133,22 +132,21 @@ QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text, co
     return l;
 }
 
-// A date range: two edits with "a" between them.
-template <typename Edit>
-std::pair<Edit*, Edit*> dateRange(QWidget* parent, const QString& first, const QString& second, const QString& between,
-                                  int width, const QString& format, int row)
+// A date range: two masked edits with "a" between them.
+std::pair<forms::TDateEdit*, forms::TDateEdit*> dateRange(QWidget* parent, const QString& first, const QString& second,
+                                                          const QString& between, forms::TDateEdit::Kind kind,
+                                                          int row)
 {
+    const int width = kind == forms::TDateEdit::Kind::DateTime ? kDateTimeWidth : kDateWidth;
     auto make = [&](const QString& name, int left) {
-        auto* e = new Edit(parent);
+        auto* e = new forms::TDateEdit(kind, parent);
         e->setObjectName(name);
-        e->setDisplayFormat(format);
-        e->setCalendarPopup(true);
         e->setGeometry(left, rowY(row), width, kRowHeight);
         return e;
     };
-    Edit* a = make(first, kFieldLeft);
+    forms::TDateEdit* a = make(first, kFieldLeft);
     plainLabel(parent, between, QStringLiteral("a"), QRect(kFieldLeft + width + 6, rowY(row), 10, kRowHeight));
-    Edit* b = make(second, kFieldLeft + width + 20);
+    forms::TDateEdit* b = make(second, kFieldLeft + width + 20);
     return {a, b};
 }
 
@@ -170,8 +168,7 @@ private:
     QToolButton* button_;
 };
 
-double daysOf(const QDateEdit* e) { return platform::db::toDays(e->date()); }
-double daysOf(const QDateTimeEdit* e) { return platform::db::toDays(e->dateTime()); }
+double daysOf(const forms::TDateEdit* e) { return platform::db::toDays(e->dateTime()); }
 
 }  // namespace
 
@@ -254,26 +251,26 @@ void TF_RExpedicao::buildControls()
     codeRow({cbOp, nEdit7, b_Op, Label12, u"cbOp", u"Ordem de Produção", u"nEdit7", u"b_Op", u"Pesquisa Produtos",
              u"Label12"});
 
-    const QString dateFormat = QStringLiteral("dd/MM/yyyy");
+    using DateKind = forms::TDateEdit::Kind;
     cbProducao = checkBox(filtros, QStringLiteral("cbProducao"), QStringLiteral("Produção"), row);
     std::tie(AdrockDateTimeEdit1, AdrockDateTimeEdit2) =
-        dateRange<QDateEdit>(filtros, QStringLiteral("AdrockDateTimeEdit1"), QStringLiteral("AdrockDateTimeEdit2"),
-                             QStringLiteral("Label_aProducao"), kDateWidth, dateFormat, row);
+        dateRange(filtros, QStringLiteral("AdrockDateTimeEdit1"), QStringLiteral("AdrockDateTimeEdit2"),
+                  QStringLiteral("Label_aProducao"), DateKind::Date, row);
     ++row;
     CbEtiqueta = checkBox(filtros, QStringLiteral("CbEtiqueta"), QStringLiteral("Embalagem"), row);
     std::tie(cxDateEtiquetaInicial, cxDateEtiquetaFinal) =
-        dateRange<QDateEdit>(filtros, QStringLiteral("cxDateEtiquetaInicial"), QStringLiteral("cxDateEtiquetaFinal"),
-                             QStringLiteral("Label_aEtiqueta"), kDateWidth, dateFormat, row);
+        dateRange(filtros, QStringLiteral("cxDateEtiquetaInicial"), QStringLiteral("cxDateEtiquetaFinal"),
+                  QStringLiteral("Label_aEtiqueta"), DateKind::Date, row);
     ++row;
     cbMovimento = checkBox(filtros, QStringLiteral("cbMovimento"), QStringLiteral("Movimento"), row);
-    std::tie(AdrockDateTimeEdit3, AdrockDateTimeEdit4) = dateRange<QDateTimeEdit>(
-        filtros, QStringLiteral("AdrockDateTimeEdit3"), QStringLiteral("AdrockDateTimeEdit4"),
-        QStringLiteral("Label_aMovimento"), kDateTimeWidth, QStringLiteral("dd/MM/yyyy HH:mm:ss"), row);
+    std::tie(AdrockDateTimeEdit3, AdrockDateTimeEdit4) =
+        dateRange(filtros, QStringLiteral("AdrockDateTimeEdit3"), QStringLiteral("AdrockDateTimeEdit4"),
+                  QStringLiteral("Label_aMovimento"), DateKind::DateTime, row);
     ++row;
     cbFaturamento = checkBox(filtros, QStringLiteral("cbFaturamento"), QStringLiteral("Faturamento"), row);
     std::tie(AdrockDateTimeEdit5, AdrockDateTimeEdit6) =
-        dateRange<QDateEdit>(filtros, QStringLiteral("AdrockDateTimeEdit5"), QStringLiteral("AdrockDateTimeEdit6"),
-                             QStringLiteral("Label_aFaturamento"), kDateWidth, dateFormat, row);
+        dateRange(filtros, QStringLiteral("AdrockDateTimeEdit5"), QStringLiteral("AdrockDateTimeEdit6"),
+                  QStringLiteral("Label_aFaturamento"), DateKind::Date, row);
     ++row;
     cbUnidadeFabril = checkBox(filtros, QStringLiteral("cbUnidadeFabril"), QStringLiteral("Unid. Fabril"), row);
     sEdit2 = textEdit(filtros, QStringLiteral("sEdit2"), 38, row);
@@ -396,6 +393,12 @@ void TF_RExpedicao::bindHandlers()
         new F3Presses(l.edit, l.button);
     }
     new F3Presses(sEdit1, B_Linhas);
+
+    // A date refused on leaving was put back: the print that took the focus away must not
+    // run on a date the user did not type.
+    for (forms::TDateEdit* e : {AdrockDateTimeEdit1, AdrockDateTimeEdit2, cxDateEtiquetaInicial, cxDateEtiquetaFinal,
+                                AdrockDateTimeEdit3, AdrockDateTimeEdit4, AdrockDateTimeEdit5, AdrockDateTimeEdit6})
+        connectGuarded(e, &forms::TDateEdit::OnInvalidDate, this, [this](forms::TDateEdit*) { marcaSaidaRecusada(); });
 }
 
 void TF_RExpedicao::setOuterHeight(int height)
@@ -439,10 +442,10 @@ void TF_RExpedicao::FormShow()
     DBLookupComboBox1->setCurrentIndex(DBLookupComboBox1->findData(empresa));
 
     const QDate today = QDate::currentDate();
-    for (QDateEdit* e : {AdrockDateTimeEdit1, AdrockDateTimeEdit2, cxDateEtiquetaInicial, cxDateEtiquetaFinal,
-                         AdrockDateTimeEdit5, AdrockDateTimeEdit6})
+    for (forms::TDateEdit* e : {AdrockDateTimeEdit1, AdrockDateTimeEdit2, cxDateEtiquetaInicial,
+                                cxDateEtiquetaFinal, AdrockDateTimeEdit5, AdrockDateTimeEdit6})
         e->setDate(today);
-    for (QDateTimeEdit* e : {AdrockDateTimeEdit3, AdrockDateTimeEdit4})
+    for (forms::TDateEdit* e : {AdrockDateTimeEdit3, AdrockDateTimeEdit4})
         e->setDateTime(QDateTime(today, QTime(0, 0)));
 
     HabilitaFiltros();
@@ -765,12 +768,17 @@ void TF_RExpedicao::verificaNaSaida(double pedido, double romaneio)
     try {
         VerificaItensExpedidos(pedido, romaneio);
     } catch (const platform::ui::SilentAbort&) {
-        // Qt cannot carry the abort out of the focus change; a print action that caused the
-        // change (in the same dispatch) sees the mark, anything later finds it cleared.
-        saidaAbortada_ = true;
-        QTimer::singleShot(0, this, [this] { saidaAbortada_ = false; });
+        marcaSaidaRecusada();
         throw;
     }
+}
+
+void TF_RExpedicao::marcaSaidaRecusada()
+{
+    // Qt cannot carry an abort out of the focus change; a print action that caused the
+    // change (in the same dispatch) sees the mark, anything later finds it cleared.
+    saidaAbortada_ = true;
+    QTimer::singleShot(0, this, [this] { saidaAbortada_ = false; });
 }
 
 void TF_RExpedicao::nEdit1Exit()

@@ -18,14 +18,13 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
-class QDateTimeEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 
 namespace forms {
+class TDateEdit;
 class TNumEdit;
 }
 
@@ -85,17 +84,17 @@ public:
     QToolButton* b_Op;
     QLabel* Label12;
     QCheckBox* cbProducao;
-    QDateEdit* AdrockDateTimeEdit1;
-    QDateEdit* AdrockDateTimeEdit2;
+    forms::TDateEdit* AdrockDateTimeEdit1;
+    forms::TDateEdit* AdrockDateTimeEdit2;
     QCheckBox* CbEtiqueta;
-    QDateEdit* cxDateEtiquetaInicial;
-    QDateEdit* cxDateEtiquetaFinal;
+    forms::TDateEdit* cxDateEtiquetaInicial;
+    forms::TDateEdit* cxDateEtiquetaFinal;
     QCheckBox* cbMovimento;
-    QDateTimeEdit* AdrockDateTimeEdit3;
-    QDateTimeEdit* AdrockDateTimeEdit4;
+    forms::TDateEdit* AdrockDateTimeEdit3;
+    forms::TDateEdit* AdrockDateTimeEdit4;
     QCheckBox* cbFaturamento;
-    QDateEdit* AdrockDateTimeEdit5;
-    QDateEdit* AdrockDateTimeEdit6;
+    forms::TDateEdit* AdrockDateTimeEdit5;
+    forms::TDateEdit* AdrockDateTimeEdit6;
     QCheckBox* cbUnidadeFabril;
     QLineEdit* sEdit2;
     QCheckBox* CheckBox1;
@@ -184,6 +183,8 @@ private:
     void imprime(QObject* sender, const PrintRequest& request);
     // The shipped-items check of a leave handler.
     void verificaNaSaida(double pedido, double romaneio);
+    // A field refused its leave: the print action that took the focus away ends too.
+    void marcaSaidaRecusada();
 
     QString Filtro_Digitacao_Pedido = QStringLiteral("R");
     TemplateChoice Escolha{TemplateId::Analitico, ReportLayout::Analitico};

@@ -5,6 +5,7 @@
 
 #include "window_fixture.h"
 
+#include "forms/dateedit.h"
 #include "forms/pesquisa_instances.h"
 #include "forms/pesquisaglobal5.h"
 #include "platform/report/viewer/report_viewer.h"
@@ -99,6 +100,32 @@ int main(int argc, char** argv)
             d->B_Sair->click();
         });
         w->B_Linhas->click();
+
+        // Date ranges typed as a person types them: Tab into the field, the digits, Tab on; the
+        // last one impossible (31/02), shown red while the focus is still in it.
+        QApplication::setActiveWindow(w);
+        auto typeRange = [](QCheckBox* box, const QString& start, const QString& end) {
+            box->setChecked(true);
+            box->setFocus(Qt::OtherFocusReason);
+            for (const QString& text : {start, end}) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClicks(QApplication::focusWidget(), text);
+            }
+        };
+        typeRange(w->cbProducao, QStringLiteral("01/02/2024"), QStringLiteral("29022024"));
+        typeRange(w->CbEtiqueta, QStringLiteral("1/2/2024"), QStringLiteral("15/2/2024"));
+        typeRange(w->cbMovimento, QStringLiteral("04/03/2024 10:00:00"), QStringLiteral("04/03/2024 18:30"));
+        typeRange(w->cbFaturamento, QStringLiteral("01/03/2024"), QStringLiteral("31/02/2024"));
+        save(w, QStringLiteral("F_RExpedicao_datas_digitadas"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        save(w, QStringLiteral("F_RExpedicao_datas_recusada"));
+        w->AdrockDateTimeEdit1->showCalendar();
+        if (auto* calendar = w->AdrockDateTimeEdit1->findChild<QWidget*>(QStringLiteral("Calendario"))) {
+            save(calendar, QStringLiteral("F_RExpedicao_calendario"));
+            calendar->close();
+        }
+        for (QCheckBox* box : {w->CbEtiqueta, w->cbFaturamento})
+            box->setChecked(false);
 
         w->cbLinhas->setChecked(false);
         w->cbProducao->setChecked(false);

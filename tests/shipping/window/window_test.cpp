@@ -6,6 +6,7 @@
 
 #include "window_fixture.h"
 
+#include "forms/dateedit.h"
 #include "forms/dbgrid.h"
 #include "forms/pesquisa_instances.h"
 #include "forms/pesquisaglobal5.h"
@@ -18,8 +19,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -150,13 +149,15 @@ TEST_F(WindowTest, ShownWithTheDefaults)
 
     // Every date today at midnight, the movement's time included.
     const QDate today = QDate::currentDate();
-    for (QDateEdit* e : {w->AdrockDateTimeEdit1, w->AdrockDateTimeEdit2, w->cxDateEtiquetaInicial,
-                         w->cxDateEtiquetaFinal, w->AdrockDateTimeEdit5, w->AdrockDateTimeEdit6}) {
+    for (forms::TDateEdit* e : {w->AdrockDateTimeEdit1, w->AdrockDateTimeEdit2, w->cxDateEtiquetaInicial,
+                                w->cxDateEtiquetaFinal, w->AdrockDateTimeEdit5, w->AdrockDateTimeEdit6}) {
         EXPECT_EQ(e->date(), today) << e->objectName().toStdString();
-        EXPECT_EQ(e->displayFormat(), q("dd/MM/yyyy"));
+        EXPECT_EQ(e->text(), today.toString(q("dd/MM/yyyy"))) << e->objectName().toStdString();
     }
-    for (QDateTimeEdit* e : {w->AdrockDateTimeEdit3, w->AdrockDateTimeEdit4})
+    for (forms::TDateEdit* e : {w->AdrockDateTimeEdit3, w->AdrockDateTimeEdit4}) {
         EXPECT_EQ(e->dateTime(), QDateTime(today, QTime(0, 0))) << e->objectName().toStdString();
+        EXPECT_EQ(e->text(), today.toString(q("dd/MM/yyyy 00:00:00"))) << e->objectName().toStdString();
+    }
 
     EXPECT_EQ(w->rgTipoImpressaoNovo->title(), q("Tipo de Impressão"));
     EXPECT_EQ(w->rgTipoImpressaoNovo->button(0)->text(), q("Analítico"));
@@ -395,7 +396,7 @@ TEST_P(CheckTest, ShowsItsMessageAndFocusesItsControl)
     EXPECT_FALSE(w->botaoClicado()) << "the guard is released after an aborted print";
 }
 
-void dates(QDateEdit* a, QDate da, QDateEdit* b, QDate db)
+void dates(forms::TDateEdit* a, QDate da, forms::TDateEdit* b, QDate db)
 {
     a->setDate(da);
     b->setDate(db);
