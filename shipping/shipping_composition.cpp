@@ -283,11 +283,31 @@ ComposedExpedicao composeExpedicao(const ShippingFilter& input)
     return out;
 }
 
+QStringList resumoAbateScope(FilterMode mode)
+{
+    QStringList lines{QStringLiteral("AND V.CODIGO_EMPRESA = :EMPRESA")};
+    if (mode == FilterMode::Team)
+        return lines << QStringLiteral("AND EXISTS (SELECT 1") << QStringLiteral("FROM KORVO_VEN.EQUIPE_VENDA_USUARIO EU")
+                     << QStringLiteral("WHERE EU.ID_EQUIPE_VENDA = V.ID_EQUIPE_VENDA")
+                     << QStringLiteral("AND EU.USERNAME = USER)");
+    // The shipping statement joins the user's employee row as FU; the view's statement
+    // keeps its FROM list and asks for that row in an EXISTS, which is the same: no row,
+    // nothing; flag 1, every region; flag 0, the user's regions.
+    return lines << QStringLiteral("AND EXISTS (SELECT 1") << QStringLiteral("FROM KORVO_RH.FUNCIONARIO FU")
+                 << QStringLiteral("WHERE FU.USERNAME = USER")
+                 << QStringLiteral("AND (((FU.VISUALIZAR_REGIOES = 0) AND  EXISTS (SELECT 1")
+                 << QStringLiteral("FROM KORVO_FIN.REGIAO_USUARIO RU")
+                 << QStringLiteral("WHERE RU.SEQUENCIAL_REGIAO_VENDA = V.SEQUENCIAL_REGIAO_VENDA")
+                 << QStringLiteral("AND RU.USUARIO = USER)) OR (FU.VISUALIZAR_REGIOES = 1)))");
+}
+
 Statement composeResumoAbate(const ShippingFilter& input)
 {
     const ShippingFilter f = normalizedForPrint(input);
     Statement s;
     s.sql = resumoAbateBaseLines();
+    s.sql << resumoAbateScope(f.mode);
+    s.bindFloat(QStringLiteral("EMPRESA"), f.empresa);
     appendClauses(f, ClauseTarget::ResumoAbate, s, [](Clause::Kind) {});
     s.sql << QStringLiteral("GROUP BY v.data_impressa,") << QStringLiteral("v.data_abate_lote_entrada,")
           << QStringLiteral("v.numero_lote,") << QStringLiteral("v.origem,") << QStringLiteral("v.data_validade")

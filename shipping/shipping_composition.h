@@ -1,7 +1,8 @@
 #pragma once
 // Composition of the shipping statements from the window's filter: the shipping query
 // (template, one clause per checked filter, the detail columns, the tail of the print
-// type, the break index) and the slaughter-lot summary over the view.
+// type, the break index) and the slaughter-lot summary over the view, kept to the same
+// company and permission.
 
 #include "shipping/shipping_filter.h"
 #include "shipping/shipping_templates.h"
@@ -52,7 +53,12 @@ struct ComposedExpedicao {
 // Q_Expedicao for a print.
 ComposedExpedicao composeExpedicao(const ShippingFilter& filter);
 
-// Q_ResumoAbate for a print.
+// The conditions that keep the slaughter-lot summary to the boxes the shipping statement
+// may list: the report's company and the user's permission of the mode (regions or teams).
+QStringList resumoAbateScope(FilterMode mode);
+
+// Q_ResumoAbate for a print: the base text, the scope above, the filter clauses on the
+// view, the grouping and the ordering.
 Statement composeResumoAbate(const ShippingFilter& filter);
 
 // After-open handling of the shipping query: the weight is shown with three decimals.

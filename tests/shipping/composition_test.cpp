@@ -233,6 +233,14 @@ TEST(Clauses, RegionModeAndSlaughterLotView)
     const QStringList base = resumoAbateBaseLines();
     EXPECT_EQ(v.sql.mid(0, base.size()), base);
     const QStringList expected{
+        QStringLiteral("AND V.CODIGO_EMPRESA = :EMPRESA"),
+        QStringLiteral("AND EXISTS (SELECT 1"),
+        QStringLiteral("FROM KORVO_RH.FUNCIONARIO FU"),
+        QStringLiteral("WHERE FU.USERNAME = USER"),
+        QStringLiteral("AND (((FU.VISUALIZAR_REGIOES = 0) AND  EXISTS (SELECT 1"),
+        QStringLiteral("FROM KORVO_FIN.REGIAO_USUARIO RU"),
+        QStringLiteral("WHERE RU.SEQUENCIAL_REGIAO_VENDA = V.SEQUENCIAL_REGIAO_VENDA"),
+        QStringLiteral("AND RU.USUARIO = USER)) OR (FU.VISUALIZAR_REGIOES = 1)))"),
         QStringLiteral("AND V.SEQUENCIAL_REGIAO_VENDA = :SEQUENCIAL_REGIAO_VENDA"),
         QStringLiteral("AND V.SEQUENCIAL_ROMANEIO = :SEQ_ROM"),
         QStringLiteral("AND V.SEQUENCIAL_PEDIDO = :SEQ_PED"),
@@ -255,9 +263,56 @@ TEST(Clauses, RegionModeAndSlaughterLotView)
         QStringLiteral("ORDER BY v.numero_lote"),
     };
     EXPECT_EQ(v.sql.mid(base.size()), expected);
-    // The summary statement has no company: it ignores the selected company.
-    EXPECT_EQ(v.param(QStringLiteral("EMPRESA")), nullptr);
-    EXPECT_FALSE(v.text().contains(QLatin1String(":EMPRESA"), Qt::CaseInsensitive));
+    // The company of the report, bound as the shipping statement binds it.
+    ASSERT_NE(v.param(QStringLiteral("EMPRESA")), nullptr);
+    EXPECT_EQ(v.param(QStringLiteral("EMPRESA"))->type, FieldType::Float);
+    EXPECT_EQ(v.param(QStringLiteral("EMPRESA"))->value.asFloat(), f.empresa);
+}
+
+// The slaughter-lot summary asks for the permission of the shipping templates of its mode,
+// word for word on the view's order columns, and only for that one.
+TEST(Clauses, SlaughterLotScopeHasTheTemplatesPermission)
+{
+    // The permission lines of a template: from its company condition to its end.
+    auto permissionOf = [](TemplateId id) {
+        QStringList lines;
+        bool in = false;
+        for (const QString& l : templateLines(id)) {
+            if (in)
+                lines << l.trimmed();
+            in = in || l.trimmed() == QLatin1String("AND PED.CODIGO_EMPRESA = :EMPRESA");
+        }
+        return lines.join(QLatin1Char(' ')).replace(QLatin1String("PED."), QLatin1String("V."));
+    };
+    struct Row {
+        FilterMode mode;
+        const char* own;
+        const char* other;
+    };
+    for (const Row& r : {Row{FilterMode::Region, "REGIAO_USUARIO", "EQUIPE_VENDA_USUARIO"},
+                         Row{FilterMode::Team, "EQUIPE_VENDA_USUARIO", "REGIAO_USUARIO"}}) {
+        ShippingFilter f;
+        f.empresa = 4;
+        f.mode = r.mode;
+        const QStringList scope = resumoAbateScope(r.mode);
+        ASSERT_FALSE(scope.isEmpty());
+        EXPECT_EQ(scope.first(), QStringLiteral("AND V.CODIGO_EMPRESA = :EMPRESA"));
+        const QString permission = scope.mid(1).join(QLatin1Char(' '));
+        for (auto id : kAllTemplates) {
+            const bool team = id == TemplateId::AnaliticoEquipe || id == TemplateId::SinteticoEquipe
+                              || id == TemplateId::SinteticoEquipeRast;
+            if (team != (r.mode == FilterMode::Team))
+                continue;
+            EXPECT_TRUE(permission.contains(permissionOf(id))) << templateName(id).toStdString() << "\n"
+                                                               << permission.toStdString();
+        }
+        EXPECT_TRUE(permission.contains(QLatin1String(r.own)));
+        EXPECT_FALSE(permission.contains(QLatin1String(r.other)));
+        // The scope goes right after the base lines, before the filter clauses.
+        const Statement v = composeResumoAbate(f);
+        EXPECT_EQ(v.sql.mid(int(resumoAbateBaseLines().size()), int(scope.size())), scope);
+        EXPECT_EQ(v.param(QStringLiteral("EMPRESA"))->value.asFloat(), 4.0);
+    }
 }
 
 struct ParamRow {

@@ -1,7 +1,7 @@
 // The edge cases of the templates and the composition on the demo plant: outer and inner
 // joins of the entry lot, the displayed product, the entry lot's own weight, the
 // hindquarter box number, the break by order sorting as text, the date ranges and the
-// slaughter-lot summary that ignores the company.
+// slaughter-lot summary of the company.
 
 #include "tests/shipping/demo_plant.h"
 
@@ -387,32 +387,40 @@ TEST(ProductionRange, OneDayMatchesOnlyMidnightPrintDates)
     EXPECT_NEAR(sumOf(open(p), "QTDE_LOTE"), qty(QStringLiteral("LE.DATA_IMPRESSA = :d + 1")), 1e-6);
 }
 
-TEST_F(EdgeCases, SlaughterLotSummaryIgnoresCompany)
+TEST_F(EdgeCases, SlaughterLotSummaryKeepsToTheCompany)
 {
-    // Load list 3 belongs to the team-mode company; the summary finds its lots whatever the
-    // selected company.
-    ShippingFilter f = regionFilter();
-    f.empresa = plantdb::demo::kEmpresaRegiao;
-    f.romaneio = {true, plantdb::demo::kRomaneioSemLacre};
-    Query q;
-    composeResumoAbate(f).applyTo(q);
-    ASSERT_NO_THROW(q.open());
-    QSet<QString> got;
-    for (q.first(); !q.eof(); q.next())
-        got.insert(normalise(q.fieldByName(QStringLiteral("NUMERO_LOTE")).value()));
+    // Load list 3 belongs to the team-mode company: the summary of that company finds its
+    // lots, the summary of another company none, as the shipping query.
+    const double romaneio = plantdb::demo::kRomaneioSemLacre;
+    auto lotsOf = [](const ShippingFilter& f) {
+        Query q;
+        composeResumoAbate(f).applyTo(q);
+        q.open();
+        QSet<QString> got;
+        for (q.first(); !q.eof(); q.next())
+            got.insert(normalise(q.fieldByName(QStringLiteral("NUMERO_LOTE")).value()));
+        return got;
+    };
     const auto expected = raw.rows(QStringLiteral(
         "SELECT DISTINCT LE.NUMERO_LOTE FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
         " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
         " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
         " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
         " WHERE PED.SEQUENCIAL_ROMANEIO = :r"),
-        {{QStringLiteral("r"), Value::number(f.romaneio.code)}});
+        {{QStringLiteral("r"), Value::number(romaneio)}});
     QSet<QString> want;
     for (const auto& e : expected)
         want.insert(e[0]);
-    EXPECT_FALSE(want.isEmpty());
-    EXPECT_EQ(got, want);
-    // ... while the shipping query of company 1 finds nothing for that load list.
+    ASSERT_FALSE(want.isEmpty());
+
+    ShippingFilter own = teamFilter();
+    own.romaneio = {true, romaneio};
+    EXPECT_EQ(lotsOf(own), want);
+    EXPECT_FALSE(open(own).rows.empty());
+
+    ShippingFilter f = regionFilter();
+    f.romaneio = {true, romaneio};
+    EXPECT_EQ(lotsOf(f), QSet<QString>{});
     EXPECT_TRUE(open(f).rows.empty());
 
     // Every row carries the smallest and largest validity of the whole result.

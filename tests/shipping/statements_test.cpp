@@ -247,6 +247,7 @@ TEST_F(StatementsTest, SlaughterLotSummaryWithEveryClause)
         expectColumns(q, cols);
     }
     ShippingFilter f;
+    f.empresa = plantdb::demo::kEmpresaRegiao;  // the company of the load list
     f.romaneio = {true, plantdb::demo::kRomaneioCompleto};
     Query q;
     composeResumoAbate(f).applyTo(q);
