@@ -311,6 +311,7 @@ TEST(Clauses, SlaughterLotScopeHasTheTemplatesPermission)
         // The scope goes right after the base lines, before the filter clauses.
         const Statement v = composeResumoAbate(f);
         EXPECT_EQ(v.sql.mid(int(resumoAbateBaseLines().size()), int(scope.size())), scope);
+        ASSERT_NE(v.param(QStringLiteral("EMPRESA")), nullptr);
         EXPECT_EQ(v.param(QStringLiteral("EMPRESA"))->value.asFloat(), 4.0);
     }
 }

@@ -4,6 +4,8 @@
 // KORVO_DIFF_SEED fixes it). On the server the statements run twice, through libpq and
 // through ODBC (the server's ODBC driver, "postgresql" dialect): the same rows, values and
 // column types.
+// The slaughter-lot summary, on both engines, lists the lots of its company's boxes that
+// the user may see, and exactly those of the orders the shipping statement lists for him.
 
 #include "tests/shipping/demo_plant.h"
 #include "tests/support/postgres_server.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 using namespace shipping;
 using namespace shipping::test;
@@ -291,5 +294,150 @@ INSTANTIATE_TEST_SUITE_P(Templates, EnginesDifferential,
                                            Case{TemplateId::SinteticoRast, "KORVO"}, Case{TemplateId::SinteticoRast, "VISITANTE"},
                                            Case{TemplateId::SinteticoEquipeRast, "KORVO"}),
                          caseName);
+
+// ---------------------------------------------------------------------------------------
+
+struct LotCase {
+    const char* name;
+    const char* user;
+    int empresa;
+    FilterMode mode;
+    double cliente;       // 0: every customer
+    const char* allowed;  // the orders the user may see, as a condition on PED (the demo links)
+};
+
+// Customer 6 buys from companies 1 and 2; customer 15 of company 1 has orders inside and
+// outside VENDEDOR's regions.
+const LotCase kLotCases[] = {
+    {"cliente_6_empresa_1", "KORVO", plantdb::demo::kEmpresaRegiao, FilterMode::Region, 6, "1"},
+    {"cliente_6_empresa_2", "KORVO", plantdb::demo::kEmpresaEquipe, FilterMode::Team, 6, "1"},
+    {"vendedor_regioes_1_e_3", "VENDEDOR", plantdb::demo::kEmpresaRegiao, FilterMode::Region, 0,
+     "PED.SEQUENCIAL_REGIAO_VENDA IN (1, 3)"},
+    {"vendedor_cliente_15", "VENDEDOR", plantdb::demo::kEmpresaRegiao, FilterMode::Region, 15,
+     "PED.SEQUENCIAL_REGIAO_VENDA IN (1, 3)"},
+    {"supervisor_todas_as_regioes", "SUPERVISOR", plantdb::demo::kEmpresaRegiao, FilterMode::Region, 0, "1"},
+    {"visitante_sem_funcionario", "VISITANTE", plantdb::demo::kEmpresaRegiao, FilterMode::Region, 0, "0"},
+    {"equipe_sp", "EQUIPE_SP", plantdb::demo::kEmpresaEquipe, FilterMode::Team, 0, "PED.ID_EQUIPE_VENDA = 1"},
+    {"equipe_sul", "EQUIPE_SUL", plantdb::demo::kEmpresaFiltroVazio, FilterMode::Team, 0, "PED.ID_EQUIPE_VENDA = 4"},
+    {"vendedor_sem_equipe", "VENDEDOR", plantdb::demo::kEmpresaFiltroVazio, FilterMode::Team, 0, "0"},
+    {"korvo_todas_as_equipes", "KORVO", plantdb::demo::kEmpresaFiltroVazio, FilterMode::Team, 0, "1"},
+};
+
+void PrintTo(const LotCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SlaughterLots : public ::testing::TestWithParam<LotCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (korvo_test::postgresServerUri().isEmpty())
+            return;
+        server_ = new korvo_test::PostgresDatabase;
+        platform::db::postgres::PostgresConnection admin(server_->params());
+        plantdb::copyPlantToPostgres(demoPlantPath(), admin, server_->runPassword());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    // Rows over the company's boxes with an entry lot (of the case's customer), read straight
+    // from the tables; `where` narrows the orders.
+    static std::vector<QStringList> overLots(const RawPlant& raw, const LotCase& c, const QString& select,
+                                             const QString& where)
+    {
+        return raw.rows(select
+                            + QStringLiteral(" FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
+                                             " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
+                                             " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+                                             " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
+                                             " WHERE PED.CODIGO_EMPRESA = :e AND (:c = 0 OR PED.CODIGO_CLIENTE = :c) AND (%1)")
+                                  .arg(where),
+                        {{QStringLiteral("e"), Value::number(c.empresa)}, {QStringLiteral("c"), Value::number(c.cliente)}});
+    }
+    // One row per print date, slaughter date, lot, origin and validity, the validity left
+    // out (the summary's rows and columns).
+    static std::vector<QStringList> referenceLots(const RawPlant& raw, const LotCase& c, const QString& where)
+    {
+        auto rows = overLots(raw, c,
+                             QStringLiteral("SELECT DISTINCT LE.DATA_IMPRESSA \"D$P\", LE.DATA_ABATE \"D$A\", LE.NUMERO_LOTE,"
+                                            " LE.ORIGEM, LE.DATA_VALIDADE \"D$V\""),
+                             where);
+        for (QStringList& r : rows)
+            r.removeLast();
+        return sorted(std::move(rows));
+    }
+
+    // Runs the summary and the shipping statement of the case as its user on one engine and
+    // compares them with the tables.
+    void expectTheUsersLots(const char* engine, const ParamList& params)
+    {
+        SCOPED_TRACE(engine);
+        const LotCase& c = GetParam();
+        ShippingFilter f;
+        f.empresa = c.empresa;
+        f.mode = c.mode;
+        f.romaneio.checked = false;
+        f.cliente = {c.cliente > 0, c.cliente};
+
+        RawPlant raw;  // reads everything: the permission is the case's condition
+        const auto want = referenceLots(raw, c, QString::fromLatin1(c.allowed));
+        const auto whole = referenceLots(raw, c, QStringLiteral("1"));
+        ASSERT_FALSE(whole.empty()) << "the company has lots for these filters";
+        if (QLatin1String(c.allowed) != QLatin1String("1")) {
+            ASSERT_LT(want.size(), whole.size()) << "the permission leaves some of the company's lots out";
+        }
+        const auto validity = overLots(
+            raw, c, QStringLiteral("SELECT MIN(LE.DATA_VALIDADE) \"D$MIN\", MAX(LE.DATA_VALIDADE) \"D$MAX\""),
+            QString::fromLatin1(c.allowed));
+
+        std::vector<QStringList> got;
+        // Each row also carries the smallest and largest validity of the whole result.
+        std::set<std::string> ranges;
+        for (const QStringList& r : normalise(rowsOn(params, c.empresa, composeResumoAbate(f)))) {
+            ASSERT_EQ(r.size(), 6);
+            got.push_back(r.mid(0, 4));
+            ranges.insert(r.mid(4).join(QStringLiteral(" | ")).toStdString());
+        }
+        expectSameRows("summary", sorted(got), "reference", want);
+        if (!got.empty()) {
+            EXPECT_EQ(ranges, std::set<std::string>{validity.front().join(QStringLiteral(" | ")).toStdString()});
+        }
+
+        // The lots are those of the orders the shipping statement lists for the user (the
+        // analytic result's first column is the order).
+        QStringList orders;
+        for (const auto& row : rowsOn(params, c.empresa, composeExpedicao(f).statement))
+            orders << QString::number(row.at(0).asFloat(), 'f', 0);
+        orders.removeDuplicates();
+        expectSameRows("lots of the shipping statement's orders",
+                       referenceLots(raw, c, QStringLiteral("PED.SEQUENCIAL_PEDIDO IN (%1)").arg(orders.join(u','))),
+                       "reference", want);
+    }
+
+    static korvo_test::PostgresDatabase* server_;
+};
+
+korvo_test::PostgresDatabase* SlaughterLots::server_ = nullptr;
+
+TEST_P(SlaughterLots, OnTheEmbeddedEngine)
+{
+    expectTheUsersLots("embedded", sqliteParams(demoPlantPath(), QString::fromLatin1(GetParam().user)));
+}
+
+TEST_P(SlaughterLots, OnTheServer)
+{
+    KORVO_REQUIRE_POSTGRES();
+    const QString user = QString::fromLatin1(GetParam().user);
+    expectTheUsersLots("server", server_->paramsAs(user, server_->runPassword()));
+    if (!korvo_test::postgresOdbcDriver().isEmpty())
+        expectTheUsersLots("ODBC", server_->odbcParamsAs(user, server_->runPassword()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, SlaughterLots, ::testing::ValuesIn(kLotCases),
+                         [](const ::testing::TestParamInfo<LotCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
