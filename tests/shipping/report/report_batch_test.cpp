@@ -1,5 +1,5 @@
 // korvo-report, the batch road: options, refusals with the window's messages and exit
-// status 2, files written only when complete.
+// status 2, files written only when complete, the slaughter lots of the company and user.
 #include "plantdb/postgres_plant.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "shipping/tools/report_options.h"
@@ -8,9 +8,11 @@
 #include "tests/support/tmpfs_mount.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -259,6 +261,123 @@ TEST(KorvoReport, RefusesADeviceOrFifoAsItsOutput)
     // Nothing but the nodes in the folder: no file was left beside them.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
               ::geteuid() == 0 ? 4 : 2);
+}
+
+// The slaughter-lot lines of a printed report ("production date|lot|slaughter date|origin",
+// sorted) and its validity line.
+struct PrintedLots {
+    QStringList lots;
+    QString validity;
+};
+
+PrintedLots printedLots(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        throw std::runtime_error("pdftotext failed");
+    static const QRegularExpression lotLine(QStringLiteral(
+        "^\\s*(?:(\\d\\d/\\d\\d/\\d{4})\\s+)?(\\d+)\\s+(?:(\\d\\d/\\d\\d/\\d{4})\\s*)?(\\D\\S*)?\\s*$"));
+    PrintedLots out;
+    bool inLots = false;
+    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (l.contains(QStringLiteral("Fecha Prod."))) {
+            inLots = true;
+        } else if (l.contains(QStringLiteral("Fecha vencimiento desde:."))) {
+            inLots = false;
+            out.validity = l.simplified();
+        } else if (const auto m = lotLine.match(l); inLots && m.hasMatch()) {
+            out.lots << m.captured(1) + u'|' + m.captured(2) + u'|' + m.captured(3) + u'|' + m.captured(4);
+        }
+    }
+    out.lots.sort();
+    return out;
+}
+
+// The same, read from the plant's tables: the entry lots of the company's boxes of the
+// customer whose orders satisfy `allowed` (the user's permission written out).
+PrintedLots lotsOfTheTables(int empresa, int cliente, const char* allowed)
+{
+    shipping::test::RawPlant raw;
+    const QString boxes = QStringLiteral(
+        " FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
+        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
+        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+        " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
+        " WHERE PED.CODIGO_EMPRESA = :e AND PED.CODIGO_CLIENTE = :c AND (%1)").arg(QString::fromLatin1(allowed));
+    const shipping::test::RawPlant::Binds binds{{QStringLiteral("e"), platform::db::Value::number(empresa)},
+                                                {QStringLiteral("c"), platform::db::Value::number(cliente)}};
+    // A normalised date ("D:" and seconds since 30/12/1899) as the report prints it.
+    auto date = [](const QString& v) {
+        return v.startsWith(QLatin1String("D:"))
+                   ? QDate(1899, 12, 30).addDays(v.mid(2).toLongLong() / 86400).toString(QStringLiteral("dd/MM/yyyy"))
+                   : QString();
+    };
+    PrintedLots out;
+    for (const QStringList& r : raw.rows(QStringLiteral("SELECT DISTINCT LE.DATA_IMPRESSA \"D$P\", LE.DATA_ABATE \"D$A\","
+                                                        " LE.NUMERO_LOTE, LE.ORIGEM, LE.DATA_VALIDADE \"D$V\"")
+                                             + boxes,
+                                         binds))
+        out.lots << date(r[0]) + u'|' + QString::number(r[2].toDouble(), 'f', 0) + u'|' + date(r[1]) + u'|' + r[3];
+    out.lots.sort();
+    const QStringList range = raw.rows(QStringLiteral("SELECT MIN(LE.DATA_VALIDADE) \"D$MIN\", MAX(LE.DATA_VALIDADE) \"D$MAX\"")
+                                           + boxes,
+                                       binds)
+                                  .front();
+    out.validity = QStringLiteral("Fecha vencimiento desde:. %1 hasta: %2").arg(date(range[0]), date(range[1]));
+    return out;
+}
+
+// Customer 6 buys from companies 1 and 2: each company's report prints its own lots. A user
+// of some regions or of a team gets the lots of his orders only, from the file and from the
+// server alike.
+TEST(KorvoReport, PrintsTheSlaughterLotsOfTheCompanyTheUserMaySee)
+{
+    struct Case {
+        const char* user;
+        int empresa;
+        int cliente;
+        const char* allowed;  // the demo plant's links of the user, as a condition on PED
+    };
+    const Case cases[] = {
+        {"KORVO", 1, 6, "1"},
+        {"KORVO", 2, 6, "1"},
+        {"VENDEDOR", 1, 15, "PED.SEQUENCIAL_REGIAO_VENDA IN (1, 3)"},
+        {"EQUIPE_SP", 2, 13, "PED.ID_EQUIPE_VENDA = 1"},
+    };
+    std::unique_ptr<korvo_test::PostgresDatabase> server;
+    if (!korvo_test::postgresServerUri().isEmpty()) {
+        server = std::make_unique<korvo_test::PostgresDatabase>();
+        platform::db::postgres::PostgresConnection admin(server->params());
+        plantdb::copyPlantToPostgres(shipping::test::demoPlantPath(), admin, server->runPassword());
+    }
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        const QString user = QString::fromLatin1(c.user);
+        SCOPED_TRACE(QStringLiteral("%1, empresa %2, cliente %3").arg(user).arg(c.empresa).arg(c.cliente).toStdString());
+        const PrintedLots want = lotsOfTheTables(c.empresa, c.cliente, c.allowed);
+        const PrintedLots whole = lotsOfTheTables(c.empresa, c.cliente, "1");
+        ASSERT_FALSE(want.lots.isEmpty());
+        if (QLatin1String(c.allowed) != QLatin1String("1")) {
+            ASSERT_LT(want.lots.size(), whole.lots.size()) << "the permission leaves some lots out";
+        }
+
+        QStringList roads{shipping::test::demoPlantPath()};
+        if (server)
+            roads << server->urlAs(user, server->runPassword());
+        for (const QString& db : roads) {
+            SCOPED_TRACE(db.startsWith(QLatin1String("postgresql:")) ? "server" : "file");
+            const QString pdf = dir.filePath(QStringLiteral("lotes.pdf"));
+            const ToolRun r = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--usuario"), user, QStringLiteral("--empresa"),
+                                           QString::number(c.empresa), QStringLiteral("--cliente"), QString::number(c.cliente),
+                                           QStringLiteral("--pdf"), pdf});
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            const PrintedLots got = printedLots(pdf);
+            EXPECT_EQ(got.lots.size(), want.lots.size());
+            EXPECT_EQ(got.lots.join(u'\n').toStdString(), want.lots.join(u'\n').toStdString());
+            EXPECT_EQ(got.validity.toStdString(), want.validity.toStdString());
+        }
+    }
 }
 
 }  // namespace
