@@ -406,7 +406,14 @@ void copyRows(const SqliteFile& src, PostgresConnection& target, const QString& 
 QString rolesSql(const QString& loginPassword)
 {
     // Roles are the server's, shared by every database: made when missing, refreshed when there.
+    // Two plants set up at once on one server, in two databases, change the same role rows,
+    // and the server refuses the second ("tuple concurrently updated"). The scripts take
+    // turns under a lock of the roles' own catalog, which is the server's (an advisory lock
+    // would be the database's only), held to the end of the transaction; a login that may
+    // not take it goes on without.
     QString sql = QStringLiteral(
+        "DO $$ BEGIN LOCK TABLE pg_catalog.pg_authid IN SHARE ROW EXCLUSIVE MODE; "
+        "EXCEPTION WHEN insufficient_privilege THEN NULL; END $$;\n"
         "DO $$ BEGIN CREATE ROLE \"KORVO_USER\" NOLOGIN; "
         "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;\n");
     for (const char* login : kLogins) {

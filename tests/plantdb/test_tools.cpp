@@ -19,6 +19,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 using plantdb::testing::demoPlantPath;
 
 namespace {
@@ -163,6 +166,41 @@ TEST(KorvoSql, RunsOnThePostgresPlantAsAPlantLogin)
     const ToolRun file = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
     EXPECT_EQ(pg.exitCode, 0) << pg.err.toStdString();
     EXPECT_EQ(pg.out, file.out);
+}
+
+// Plants made at the same moment in several databases of one server share the server's
+// roles: each creation still succeeds, and each plant's logins log in with its password.
+TEST(KorvoPlant, CreatesPlantsInSeveralDatabasesAtOnce)
+{
+    KORVO_REQUIRE_POSTGRES();
+    constexpr int kPlants = 4;
+    std::vector<std::unique_ptr<korvo_test::PostgresDatabase>> dbs;
+    for (int i = 0; i < kPlants; ++i)
+        dbs.push_back(std::make_unique<korvo_test::PostgresDatabase>());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), dbs[0]->runPassword());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const auto& db : dbs) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->setProcessEnvironment(env);
+            runs.back()->start(toolPath(QStringLiteral("korvo-plant")),
+                               {QStringLiteral("create"), QStringLiteral("--db"),
+                                db->urlAs(QStringLiteral("korvo_admin"), db->runPassword())});
+        }
+        for (auto& p : runs) {
+            ASSERT_TRUE(p->waitForFinished(120000));
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        }
+    }
+    for (const auto& db : dbs) {
+        const ToolRun r = runTool(QStringLiteral("korvo-sql"),
+                                  {QStringLiteral("--db"), db->urlAs(QStringLiteral("EQUIPE_SUL"), db->runPassword()),
+                                   QStringLiteral("select user u from dual")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.endsWith(QStringLiteral("EQUIPE_SUL\n"))) << r.out.toStdString();
+    }
 }
 
 // The same plant again through an ODBC data source of the test's own, as an Oracle plant is
