@@ -15,8 +15,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -69,12 +69,15 @@ QChar keyCharacter(const QKeyEvent* e)
 // The value with exactly `decimals` places, '.' as the point, '-' for negatives. The
 // value is first read to 18 significant digits (the precision the extended type carries
 // reliably), then rounded half away from zero on those digits, so 0.125 shows as 0.13.
+// The conversions are the C locale's whatever the process locale (a host started under
+// a comma-decimal locale would otherwise write "1,5e+01").
 QString printFixed(long double v, int decimals)
 {
     platform::format::DecimalDigits d;
     if (std::isfinite(v) && v != 0) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17Le", v);
+        const auto written = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 17);
+        *written.ptr = '\0';
         const char* p = buf;
         if (*p == '-') {
             d.negative = true;
@@ -159,7 +162,8 @@ long double TNumEdit::parse(const QString& text, const QString& ownName)
             separatorSeen = true;
         }
     }
-    long double v = std::strtold(digits.constData(), nullptr);
+    long double v = 0;
+    std::from_chars(digits.constData(), digits.constData() + digits.size(), v);
     if (digits != "0" && text.startsWith(u'-'))
         v = -v;
     return v;
@@ -378,11 +382,18 @@ void TNumEdit::insertAsTyped(const QString& pasted)
     bool numberStarted = false;
     bool fractionRefused = false;  // the digits after a refused separator have no place
     bool tookAny = false;
-    for (const QChar c : pasted) {
+    // A minus stands for the sign when the number follows it: "R$ -12", not "Expedição - 12".
+    const auto numberFollows = [&pasted](qsizetype i) {
+        while (++i < pasted.size() && pasted.at(i).isSpace()) {
+        }
+        return i < pasted.size() && (isAsciiDigit(pasted.at(i)) || pasted.at(i) == u',' || pasted.at(i) == u'.');
+    };
+    for (qsizetype i = 0; i < pasted.size(); ++i) {
+        const QChar c = pasted.at(i);
         if (c.isSpace() || (c == thousands && c != decimal))
             continue;
         if (c == u'-') {
-            if (!numberStarted && s.caret == 0 && !s.text.startsWith(u'-')) {
+            if (!numberStarted && numberFollows(i) && s.caret == 0 && !s.text.startsWith(u'-')) {
                 s.text.prepend(u'-');
                 s.caret = 1;
                 tookAny = true;

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <memory>
+#include <string>
 
 using forms::TNumEdit;
 using platform::format::FormatSettings;
@@ -357,6 +359,54 @@ TEST_P(NumEditTest, ParseRule)
         edit->setText(loc(QString::fromUtf8(r.text)));
         EXPECT_DOUBLE_EQ(double(edit->value()), r.value);
     }
+}
+
+// The C library's number conversions follow the process locale, which QApplication takes
+// from the environment: in a host started under pt_BR they write and read "1,5".
+class ProcessNumericLocale {
+public:
+    explicit ProcessNumericLocale(const char* name) : saved_(std::setlocale(LC_NUMERIC, nullptr))
+    {
+        active_ = std::setlocale(LC_NUMERIC, name) != nullptr;
+    }
+    ~ProcessNumericLocale() { std::setlocale(LC_NUMERIC, saved_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    std::string saved_;
+    bool active_ = false;
+};
+
+TEST_P(NumEditTest, ValuesDoNotDependOnTheProcessLocale)
+{
+    ProcessNumericLocale comma("pt_BR.UTF-8");
+    if (!comma.active())
+        GTEST_SKIP() << "the pt_BR.UTF-8 locale is not installed";
+    const struct {
+        double value;
+        int decimals;
+        const char* fixed;
+        const char* grouped;
+        double read;  // the value read back from the text
+    } rows[] = {
+        {15, 0, "15", "15", 15},
+        {1234, 0, "1234", "1T234", 1234},
+        {-1234.5, 2, "-1234D50", "-1T234D50", -1234.5},
+        {0.125, 2, "0D13", "0D13", 0.13},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.fixed);
+        other->setFocus();
+        edit->setDecimals(r.decimals);
+        edit->setValue(r.value);
+        EXPECT_EQ(edit->text(), loc(QString::fromUtf8(r.fixed)));
+        EXPECT_EQ(edit->shownText(), loc(QString::fromUtf8(r.grouped)));
+        EXPECT_DOUBLE_EQ(double(edit->value()), r.read);
+    }
+    edit->setDecimals(2);
+    focusWith(QString(), 0);
+    type(QStringLiteral("12.5"));
+    EXPECT_DOUBLE_EQ(double(edit->value()), 12.5);
 }
 
 TEST_P(NumEditTest, UnfocusedShowsSeparatorsFocusedShowsTheEditedText)
