@@ -6,11 +6,13 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -459,6 +461,33 @@ void TNumEdit::contextMenuEvent(QContextMenuEvent* e)
         }
     }
     menu->exec(e->globalPos());
+}
+
+void TNumEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    // The middle button pastes the selection of the windowing system, as Ctrl+V would.
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        insertAsTyped(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TNumEdit::dropEvent(QDropEvent* e)
+{
+    // Dropped text goes in where it is dropped, under the same rules as a paste.
+    if (isReadOnly() || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    insertAsTyped(e->mimeData()->text());
+    e->acceptProposedAction();
+    // Ends the drag look (the drop caret) the way a drag that leaves does.
+    QDragLeaveEvent leave;
+    QLineEdit::dragLeaveEvent(&leave);
 }
 
 void TNumEdit::focusInEvent(QFocusEvent* e)

@@ -6,8 +6,8 @@
 // box does not have the focus it paints the value itself (with thousands separators when
 // ShowSeparator is on), while it is edited the plain text is shown. Separators come from
 // the module's format settings, read at every use, so a locale switch applies at once.
-// Copy, cut and paste (keys and context menu) keep to the same rules: pasted text goes in
-// as if typed, so only what the keys could have entered gets into the box.
+// Copy, cut and paste (keys, context menu, middle button, dropped text) keep to the same
+// rules: pasted text goes in as if typed, so only what the keys could have entered gets in.
 
 #include <QLineEdit>
 
@@ -75,6 +75,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // The text, caret and selection as the key rules see and change them.

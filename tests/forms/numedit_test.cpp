@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +105,16 @@ protected:
             else
                 QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
+    }
+
+    // A point of the box that places the caret before character `at` of its text.
+    QPoint pointAt(int at) const
+    {
+        for (int x = 0; x < edit->width(); ++x)
+            if (edit->cursorPositionAt(QPoint(x, edit->height() / 2)) == at)
+                return {x, edit->height() / 2};
+        ADD_FAILURE() << "no point before character " << at;
+        return {};
     }
 
     std::unique_ptr<QWidget> window;
@@ -330,6 +341,43 @@ TEST_P(NumEditTest, ContextMenuCutAndPasteKeepToTheRules)
     ASSERT_TRUE(choose("Cu&t"));
     EXPECT_EQ(edit->text(), QStringLiteral("14"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), loc(QStringLiteral("2D3")));
+}
+
+TEST_P(NumEditTest, DroppedTextKeepsToTheRules)
+{
+    const auto drop = [this](const QString& text, int at) {
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(pointAt(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QDropEvent dropped(QPointF(pointAt(at)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &dropped);
+        return dropped.isAccepted();
+    };
+    edit->setDecimals(2);
+    focusWith(loc(QStringLiteral("12D")), 0);
+    EXPECT_TRUE(drop(QStringLiteral("R$ 3456"), 3));
+    EXPECT_EQ(edit->text(), loc(QStringLiteral("12D34")));
+    EXPECT_EQ(beeps, 1);
+
+    beeps = 0;
+    focusWith(QStringLiteral("-15"), 3);
+    drop(QStringLiteral("7"), 0);
+    EXPECT_EQ(edit->text(), QStringLiteral("-15")) << "nothing in front of the minus sign";
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_P(NumEditTest, MiddleButtonPastesTheSelectionThroughTheRules)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "this platform has no selection to paste";
+    edit->setDecimals(0);
+    focusWith(QStringLiteral("1"), 1);
+    clipboard->setText(loc(QStringLiteral("R$ 2T345D67")), QClipboard::Selection);
+    QTest::mouseClick(edit, Qt::MiddleButton, Qt::NoModifier, pointAt(1));
+    EXPECT_EQ(edit->text(), QStringLiteral("12345"));
+    EXPECT_EQ(beeps, 1);
 }
 
 TEST_P(NumEditTest, ReadOnlyBoxTakesNoPasteOrCut)
