@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QToolButton>
@@ -149,22 +150,34 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E)
         caminhoContabil();
         return;
     }
-    sMensagemTecnica = message;
-    QString shown;
+    Mensagem m{QString(), message};
     try {
-        shown = textoDoServidor(message, E);
+        m.exibida = textoDoServidor(message, E);
     } catch (const std::exception& lookup) {
         // The look-up itself failed (a lost connection, typically, which may be the very
         // error being reported): the error is still shown, with why its text is plain.
-        shown = platform::userTextOf(E) + QStringLiteral("\n\n")
-                + QStringLiteral("(Não foi possível obter do servidor o texto desta mensagem: %1)")
-                      .arg(platform::userTextOf(lookup));
-        sMensagemTecnica = message + kCrLf + QStringLiteral("Falha ao obter o texto da mensagem: ")
-                           + platform::technicalTextOf(lookup);
+        m.exibida = platform::userTextOf(E) + QStringLiteral("\n\n")
+                    + QStringLiteral("(Não foi possível obter do servidor o texto desta mensagem: %1)")
+                          .arg(platform::userTextOf(lookup));
+        m.tecnica = message + kCrLf + QStringLiteral("Falha ao obter o texto da mensagem: ")
+                    + platform::technicalTextOf(lookup);
     }
-    Memo1->setPlainText(shown);
-    Memo1->moveCursor(QTextCursor::Start);
-    platform::ui::showModalWindow(*this, platform::ui::MessageKind::Error, shown);
+    pendentes_.push_back(std::move(m));
+    // An error raised while the window is open (by a timer, a late reply) waits its turn:
+    // the window that is showing keeps its own message, and the loop below shows the next
+    // one once the user has closed it.
+    if (exibindo_)
+        return;
+    exibindo_ = true;
+    const auto fim = qScopeGuard([this] { exibindo_ = false; });
+    while (!pendentes_.empty()) {
+        const Mensagem atual = std::move(pendentes_.front());
+        pendentes_.pop_front();
+        sMensagemTecnica = atual.tecnica;
+        Memo1->setPlainText(atual.exibida);
+        Memo1->moveCursor(QTextCursor::Start);
+        platform::ui::showModalWindow(*this, platform::ui::MessageKind::Error, atual.exibida);
+    }
 }
 
 QString TF_Erro::textoDoServidor(const QString& message, const std::exception& E)

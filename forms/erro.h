@@ -7,11 +7,13 @@
 // failed posting are recorded, listed and cleared instead.
 //
 // The window is created hidden at start-up, reused for every error and released by
-// LibExit. Its texts are always Portuguese.
+// LibExit. Its texts are always Portuguese. Errors raised while it is open are queued and
+// shown one after the other, each with its own technical text.
 
 #include <QDialog>
 #include <QString>
 
+#include <deque>
 #include <exception>
 #include <functional>
 
@@ -39,7 +41,8 @@ public:
     QAction* Copiarinformaestcnicas1;
     QAction* Fechar1;
 
-    // The application's exception handler (sender not read).
+    // The application's exception handler (sender not read). Returns once the window is
+    // closed, or at once when the window is already open and the error joins the queue.
     void Translate(QObject* Sender, const std::exception& E);
     // OK, and Enter in the message area: closes the window.
     void SpeedButton1Click();
@@ -70,8 +73,16 @@ private:
     void caminhoContabil();
     QString textoDoServidor(const QString& message, const std::exception& E);
 
+    // An error waiting for the window: the text shown and the technical one.
+    struct Mensagem {
+        QString exibida;
+        QString tecnica;
+    };
+
     QString sMensagemTecnica;
     KeyRouter* router_;
+    std::deque<Mensagem> pendentes_;
+    bool exibindo_ = false;
 };
 
 // Lives from start-up to LibExit.

@@ -4,16 +4,23 @@
 #include "platform/format/decimal.h"
 #include "platform/format/format.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace forms {
@@ -64,12 +71,15 @@ QChar keyCharacter(const QKeyEvent* e)
 // The value with exactly `decimals` places, '.' as the point, '-' for negatives. The
 // value is first read to 18 significant digits (the precision the extended type carries
 // reliably), then rounded half away from zero on those digits, so 0.125 shows as 0.13.
+// The conversions are the C locale's whatever the process locale (a host started under
+// a comma-decimal locale would otherwise write "1,5e+01").
 QString printFixed(long double v, int decimals)
 {
     platform::format::DecimalDigits d;
     if (std::isfinite(v) && v != 0) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17Le", v);
+        const auto written = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 17);
+        *written.ptr = '\0';
         const char* p = buf;
         if (*p == '-') {
             d.negative = true;
@@ -154,7 +164,8 @@ long double TNumEdit::parse(const QString& text, const QString& ownName)
             separatorSeen = true;
         }
     }
-    long double v = std::strtold(digits.constData(), nullptr);
+    long double v = 0;
+    std::from_chars(digits.constData(), digits.constData() + digits.size(), v);
     if (digits != "0" && text.startsWith(u'-'))
         v = -v;
     return v;
@@ -206,12 +217,6 @@ QString TNumEdit::shownText() const
     return showSeparator_ ? formatNumber(value(), decimals_) : formatFixed(value(), decimals_);
 }
 
-bool TNumEdit::allSelected() const
-{
-    // An empty text counts as wholly selected (nothing to keep).
-    return selectedText().size() == text().size();
-}
-
 bool TNumEdit::fitsWidth(const QString& s) const
 {
     // The box does not scroll: it takes no more text than its width shows.
@@ -221,6 +226,81 @@ bool TNumEdit::fitsWidth(const QString& s) const
     initStyleOption(&opt);
     const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).marginsRemoved(textMargins());
     return fontMetrics().horizontalAdvance(s) <= r.width() - 2 * kLineEditMargin;
+}
+
+TNumEdit::EditState TNumEdit::editState() const
+{
+    EditState s;
+    s.text = text();
+    s.caret = cursorPosition();
+    s.selectionStart = hasSelectedText() ? selectionStart() : s.caret;
+    s.selectionLength = int(selectedText().size());
+    return s;
+}
+
+QChar TNumEdit::applyKeyRules(EditState& s, QChar key, bool& refused) const
+{
+    refused = false;
+    if (key.isNull())
+        return key;
+    const QChar decimal = platform::format::moduleSettings().decimalSeparator;
+    const bool allSelected = s.selectionLength == s.text.size();  // an empty text counts as all selected
+    const bool selection = s.selectionLength > 0;
+    const auto place = [&s](const QString& text, int caret) {
+        s.text = text;
+        s.caret = caret;
+        s.selectionStart = caret;
+        s.selectionLength = 0;
+        s.placed = true;
+    };
+
+    if (key == u',' || key == u'.')
+        key = decimal;
+    const char16_t k = key.unicode();
+    const bool accepted = k == kBackspace || k == u',' || k == u'-' || k == u'.' || isAsciiDigit(key);
+    if (!accepted)
+        refused = true;
+    else if (parse(s.text, objectName()) < 0 && s.caret == 0 && !selection && key != u'-')
+        refused = true;  // nothing may be typed in front of the minus sign
+    else if (key == decimal && decimals_ == 0)
+        refused = true;
+    if (refused)
+        return {};
+
+    if (key == u'-' && !allSelected) {
+        // The minus key toggles the sign wherever the caret is, keeping the caret next to
+        // the same digit.
+        const long double v = parse(s.text, objectName());
+        QString after = s.text;
+        if (v > 0)
+            after.prepend(u'-');
+        else if (v < 0)
+            after.remove(0, 1);
+        if (after != s.text)
+            place(after, std::max(0, s.caret + int(after.size() - s.text.size())));
+        return {};
+    }
+
+    if (key == decimal) {
+        const qsizetype existing = s.text.indexOf(decimal);
+        if (existing >= 0 && !allSelected) {
+            place(s.text, int(existing + 1));
+            return {};
+        }
+        if (!allSelected && s.text.size() - s.caret > decimals_)
+            place(s.text.left(s.caret + decimals_), s.caret);
+    }
+
+    const qsizetype sep = s.text.indexOf(decimal);
+    if (sep >= 0 && s.caret > sep && s.text.size() - sep - 1 >= decimals_ && !selection && key != QChar(kBackspace)) {
+        if (s.caret < s.text.size()) {
+            place(s.text.left(s.text.size() - 1), s.caret);
+        } else {
+            refused = true;
+            return {};
+        }
+    }
+    return key;
 }
 
 void TNumEdit::keyPressEvent(QKeyEvent* e)
@@ -235,74 +315,25 @@ void TNumEdit::keyPressEvent(QKeyEvent* e)
     gKey = original;
     emit OnKeyPress(gKey);
 
-    const QChar decimal = platform::format::moduleSettings().decimalSeparator;
+    // The clipboard keys are no characters to be typed: they copy, cut and paste, and the
+    // typing rules must not take a digit for them.
+    switch (gKey.unicode()) {
+    case kCtrlC: copy(); return;
+    case kCtrlX: cutSelection(); return;
+    case kCtrlV: insertAsTyped(QGuiApplication::clipboard()->text()); return;
+    default: break;
+    }
+
+    EditState s = editState();
     bool refused = false;
-
-    if (!gKey.isNull()) {
-        if (gKey == u',' || gKey == u'.')
-            gKey = decimal;
-        const char16_t k = gKey.unicode();
-        const bool accepted = k == kCtrlC || k == kBackspace || k == kCtrlV || k == kCtrlX || k == u','
-            || k == u'-' || k == u'.' || isAsciiDigit(gKey);
-        if (!accepted)
-            refused = true;
-        else if (value() < 0 && cursorPosition() == 0 && !hasSelectedText() && gKey != u'-')
-            refused = true;  // nothing may be typed in front of the minus sign
-        else if (gKey == decimal && decimals_ == 0)
-            refused = true;
-        if (refused) {
-            gKey = QChar();
-            beep();
-        }
+    gKey = applyKeyRules(s, gKey, refused);
+    if (refused)
+        beep();
+    if (s.placed) {
+        if (s.text != text())
+            setText(s.text);
+        setCursorPosition(s.caret);
     }
-
-    if (gKey == u'-' && !allSelected()) {
-        // The minus key toggles the sign wherever the caret is, keeping the caret next to
-        // the same digit.
-        const long double v = value();
-        const QString before = text();
-        const int caret = cursorPosition();
-        QString after = before;
-        if (v > 0)
-            after.prepend(u'-');
-        else if (v < 0)
-            after.remove(0, 1);
-        if (after != before) {
-            setText(after);
-            setCursorPosition(std::max(0, caret + int(after.size() - before.size())));
-        }
-        gKey = QChar();
-    }
-
-    if (!gKey.isNull() && gKey == decimal) {
-        const QString t = text();
-        const qsizetype existing = t.indexOf(decimal);
-        if (existing >= 0 && !allSelected()) {
-            setCursorPosition(int(existing + 1));
-            gKey = QChar();
-        } else if (!allSelected() && t.size() - cursorPosition() > decimals_) {
-            const int caret = cursorPosition();
-            setText(t.left(caret + decimals_));
-            setCursorPosition(caret);
-        }
-    }
-
-    if (!gKey.isNull()) {
-        const QString t = text();
-        const qsizetype sep = t.indexOf(decimal);
-        const int caret = cursorPosition();
-        if (sep >= 0 && caret > sep && t.size() - sep - 1 >= decimals_ && !hasSelectedText()
-            && gKey != QChar(kBackspace)) {
-            if (caret < t.size()) {
-                setText(t.left(t.size() - 1));
-                setCursorPosition(caret);
-            } else {
-                gKey = QChar();
-                beep();
-            }
-        }
-    }
-
     deliver(e, original, gKey);
 }
 
@@ -312,22 +343,151 @@ void TNumEdit::deliver(QKeyEvent* original, QChar originalKey, QChar key)
         return;
     const QString beforeText = text();
     const int beforeCaret = cursorPosition();
-    if (key == originalKey) {
+    if (key == originalKey)
         QLineEdit::keyPressEvent(original);
-    } else {
-        switch (key.unicode()) {
-        case kBackspace: backspace(); break;
-        case kCtrlC: copy(); break;
-        case kCtrlV: paste(); break;
-        case kCtrlX: cut(); break;
-        default: insert(QString(key)); break;
-        }
-    }
+    else if (key == QChar(kBackspace))
+        backspace();
+    else
+        insert(QString(key));
     if (text() != beforeText && text().size() > beforeText.size() && !fitsWidth(text())) {
         setText(beforeText);
         setCursorPosition(beforeCaret);
         beep();
     }
+}
+
+void TNumEdit::cutSelection()
+{
+    // Taking characters away never breaks the number more than Delete would.
+    if (!isReadOnly() && hasSelectedText())
+        cut();
+}
+
+void TNumEdit::insertAsTyped(const QString& pasted)
+{
+    if (isReadOnly() || pasted.isEmpty())
+        return;
+    const QChar decimal = platform::format::moduleSettings().decimalSeparator;
+    const QChar thousands = platform::format::moduleSettings().thousandSeparator;
+
+    EditState s = editState();
+    s.text.remove(s.selectionStart, s.selectionLength);
+    s.caret = s.selectionStart;
+    s.selectionLength = 0;
+
+    // The text goes in character by character under the typing rules, except where a pasted
+    // number differs from typed keys: blanks and thousands separators are its layout, not
+    // characters to refuse; a minus is its sign only in front of it (typed, it would toggle
+    // the sign); a second separator is refused (typed, it would move the caret and scatter
+    // the digits that follow).
+    bool refused = false;
+    bool numberStarted = false;
+    bool fractionRefused = false;  // the digits after a refused separator have no place
+    bool tookAny = false;
+    // A minus stands for the sign when the number follows it: "R$ -12", not "Expedição - 12".
+    const auto numberFollows = [&pasted](qsizetype i) {
+        while (++i < pasted.size() && pasted.at(i).isSpace()) {
+        }
+        return i < pasted.size() && (isAsciiDigit(pasted.at(i)) || pasted.at(i) == u',' || pasted.at(i) == u'.');
+    };
+    for (qsizetype i = 0; i < pasted.size(); ++i) {
+        const QChar c = pasted.at(i);
+        if (c.isSpace() || (c == thousands && c != decimal))
+            continue;
+        if (c == u'-') {
+            if (!numberStarted && numberFollows(i) && s.caret == 0 && !s.text.startsWith(u'-')) {
+                s.text.prepend(u'-');
+                s.caret = 1;
+                tookAny = true;
+            } else {
+                refused = true;
+            }
+            continue;
+        }
+        const QChar key = c == u',' || c == u'.' ? decimal : c;
+        if (!isAsciiDigit(key) && key != decimal) {
+            refused = true;
+            continue;
+        }
+        numberStarted = true;
+        if (fractionRefused || (key == decimal && s.text.contains(decimal))) {
+            fractionRefused = true;
+            refused = true;
+            continue;
+        }
+        EditState next = s;
+        bool keyRefused = false;
+        const QChar typed = applyKeyRules(next, key, keyRefused);
+        if (typed.isNull()) {
+            fractionRefused = fractionRefused || key == decimal;
+            refused = true;
+            continue;
+        }
+        next.text.insert(next.caret, typed);
+        ++next.caret;
+        s = next;
+        tookAny = true;
+    }
+    // A number cut short by the width would be another number: then nothing goes in.
+    if (s.text.size() > text().size() && !fitsWidth(s.text)) {
+        beep();
+        return;
+    }
+    if (refused)
+        beep();
+    if (tookAny && s.text != text()) {
+        // One edit, undone as one.
+        selectAll();
+        insert(s.text);
+        setCursorPosition(s.caret);
+    }
+}
+
+void TNumEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The standard menu, its Cut and Paste taken through the same rules as the keys. Its
+    // actions are known by their (translated) texts only.
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    const QString cutText = QLineEdit::tr("Cu&t");
+    const QString pasteText = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        const QString caption = action->text().section(u'\t', 0, 0);
+        if (caption == cutText) {
+            disconnect(action, &QAction::triggered, this, nullptr);
+            connect(action, &QAction::triggered, this, [this] { cutSelection(); });
+        } else if (caption == pasteText) {
+            disconnect(action, &QAction::triggered, this, nullptr);
+            connect(action, &QAction::triggered, this, [this] { insertAsTyped(QGuiApplication::clipboard()->text()); });
+        }
+    }
+    menu->exec(e->globalPos());
+}
+
+void TNumEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    // The middle button pastes the selection of the windowing system, as Ctrl+V would.
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        insertAsTyped(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TNumEdit::dropEvent(QDropEvent* e)
+{
+    // Dropped text goes in where it is dropped, under the same rules as a paste.
+    if (isReadOnly() || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    insertAsTyped(e->mimeData()->text());
+    e->acceptProposedAction();
+    // Ends the drag look (the drop caret) the way a drag that leaves does.
+    QDragLeaveEvent leave;
+    QLineEdit::dragLeaveEvent(&leave);
 }
 
 void TNumEdit::focusInEvent(QFocusEvent* e)

@@ -6,9 +6,12 @@
 // box does not have the focus it paints the value itself (with thousands separators when
 // ShowSeparator is on), while it is edited the plain text is shown. Separators come from
 // the module's format settings, read at every use, so a locale switch applies at once.
+// Copy, cut and paste (keys, context menu, middle button, dropped text) keep to the same
+// rules: pasted text goes in as if typed, so only what the keys could have entered gets in.
 
 #include <QLineEdit>
 
+class QContextMenuEvent;
 class QKeyEvent;
 
 namespace forms {
@@ -71,8 +74,19 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
+    // The text, caret and selection as the key rules see and change them.
+    struct EditState {
+        QString text;
+        int caret = 0;
+        int selectionStart = 0;
+        int selectionLength = 0;
+        bool placed = false;  // the rules set text and caret themselves
+    };
     double maxValueD() const { return double(maxValue_); }
     void setMaxValueD(double v) { maxValue_ = v; }
     double minValueD() const { return double(minValue_); }
@@ -80,9 +94,15 @@ private:
     double valueD() const { return double(value()); }
     void setValueD(double v) { setValue(v); }
 
-    bool allSelected() const;
+    EditState editState() const;
+    // The typing rules for one character: may change the state, returns the character the
+    // edit is to insert (null when swallowed; `refused` when that deserves a beep).
+    QChar applyKeyRules(EditState& s, QChar key, bool& refused) const;
     bool fitsWidth(const QString& text) const;
     void deliver(QKeyEvent* original, QChar originalKey, QChar key);
+    void cutSelection();
+    // Puts `pasted` in place of the selection as if its characters were typed.
+    void insertAsTyped(const QString& pasted);
 
     quint8 decimals_ = 2;
     long double maxValue_ = 0;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -103,6 +104,24 @@ int main(int argc, char** argv)
         });
         DataModule_Library->Database1.close();
         platform::ui::guarded([] { throw std::runtime_error("ORA-03113: fim de arquivo no canal de comunicação"); });
+    });
+
+    // A second error raised while the first is on the screen: it comes after, on its own.
+    withModule(1, 1, [&](testsupport::HostConnection&, shipping::TF_RExpedicao*) {
+        int turn = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!shown(forms::F_Erro))
+                return;
+            user.stop();
+            if (++turn == 1)
+                platform::ui::guarded([] { throw std::runtime_error("ORA-20002: Pedido sem itens."); });
+            save(forms::F_Erro, QStringLiteral("erro_fila_%1").arg(turn));
+            forms::F_Erro->SpeedButton1->click();
+            user.start(15);
+        });
+        user.start(15);
+        platform::ui::guarded([] { throw std::runtime_error("ORA-20001: Cliente bloqueado para faturamento."); });
     });
 
     // The accounting path: the listing of company 1's inconsistencies and its printed list.

@@ -26,7 +26,9 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -325,6 +327,102 @@ TEST_F(ErrorWindowTest, CopyEnterOkAndTwoErrorsInARow)
     ASSERT_EQ(recorded.messages().size(), 2u);
     EXPECT_EQ(recorded.messages()[1].text, q("Pedido sem itens."));
     EXPECT_EQ(erro->Memo1->toPlainText(), q("Pedido sem itens."));
+    EXPECT_EQ(erro->mensagemTecnica(), q("ORA-20002: Pedido sem itens."));
+}
+
+// Qt's warnings while the object lives.
+class QtWarnings {
+public:
+    QtWarnings() : previous_(qInstallMessageHandler(&QtWarnings::collect)) { current() = this; }
+    ~QtWarnings()
+    {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    QStringList texts;
+
+private:
+    static QtWarnings*& current()
+    {
+        static QtWarnings* c = nullptr;
+        return c;
+    }
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (current() && type != QtDebugMsg && type != QtInfoMsg)
+            current()->texts << text;
+    }
+    QtMessageHandler previous_;
+};
+
+TEST_F(ErrorWindowTest, ErrorsRaisedWhileTheWindowIsOpenAreShownInTurnWithTheirOwnTexts)
+{
+    forms::TF_Erro* erro = forms::F_Erro;
+    recorded.recorder().runWindow = [](QDialog&) {};  // the window itself runs, modally
+    QtWarnings warnings;
+
+    // Errors that event handlers raise while the window shows the one before them: two
+    // during the first, one more during the second.
+    const auto raise = [](auto e) { platform::ui::guarded([&] { throw e; }); };
+    const std::vector<std::vector<std::function<void()>>> raisedDuring = {
+        {[&] { raise(platform::Error(q("Segundo erro, para o usuário."), q("XYZ-2: detalhe do segundo"))); },
+         [&] { raise(std::runtime_error("ORA-20002: Pedido sem itens.")); }},
+        {[&] { raise(platform::Error(q("Quarto erro."), q("XYZ-4: detalhe do quarto"))); }},
+    };
+
+    // The user: reads each message, copies its technical information and presses OK.
+    struct Seen {
+        QString shown, technical, copied;
+    };
+    std::vector<Seen> seen;
+    size_t raisedFor = 0;  // displays whose errors have been raised
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!erro->isVisible())
+            return;
+        if (raisedFor == seen.size() && raisedFor < raisedDuring.size()) {
+            for (const auto& fail : raisedDuring[raisedFor])
+                fail();
+            ++raisedFor;
+            return;
+        }
+        erro->Copiarinformaestcnicas1->trigger();
+        seen.push_back({erro->Memo1->toPlainText(), erro->mensagemTecnica(), QGuiApplication::clipboard()->text()});
+        erro->SpeedButton1->click();
+    });
+    user.start(15);
+    {
+        FailingProductTable missing(opened->host);
+        lookUpProduct();
+    }
+    user.stop();
+
+    ASSERT_EQ(seen.size(), 4u) << "each error its own turn";
+    EXPECT_EQ(seen[0].shown, q("Tabela ou visão inexistente."));
+    EXPECT_TRUE(seen[0].technical.startsWith(q("ORA-00942"))) << seen[0].technical.toStdString();
+    EXPECT_EQ(seen[1].shown, q("Segundo erro, para o usuário."));
+    EXPECT_EQ(seen[1].technical, q("XYZ-2: detalhe do segundo"));
+    EXPECT_EQ(seen[2].shown, q("Pedido sem itens."));
+    EXPECT_EQ(seen[2].technical, q("ORA-20002: Pedido sem itens."));
+    EXPECT_EQ(seen[3].shown, q("Quarto erro."));
+    EXPECT_EQ(seen[3].technical, q("XYZ-4: detalhe do quarto"));
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.technical.toStdString());
+        EXPECT_TRUE(s.copied.endsWith(q("****** Mensagem Técnica ******\r\n") + s.technical + q("\r\n")))
+            << s.copied.toStdString();
+    }
+    ASSERT_EQ(recorded.messages().size(), 4u);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(recorded.messages()[i].text, seen[i].shown);
+    EXPECT_FALSE(erro->isVisible());
+    EXPECT_FALSE(warnings.texts.join(u'\n').contains(q("Recursive"))) << warnings.texts.join(u'\n').toStdString();
+
+    // Afterwards a new error is shown at once again.
+    recorded.recorder().runWindow = [&](QDialog& window) {
+        QTimer::singleShot(0, &window, [&] { erro->SpeedButton1->click(); });
+    };
+    raise(std::runtime_error("ORA-20002: Pedido sem itens."));
+    ASSERT_EQ(recorded.messages().size(), 5u);
     EXPECT_EQ(erro->mensagemTecnica(), q("ORA-20002: Pedido sem itens."));
 }
 
