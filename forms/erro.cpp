@@ -2,6 +2,7 @@
 
 #include "forms/global_form5.h"
 #include "forms/menukeys.h"
+#include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/error/error.h"
 #include "platform/ui/guard.h"
@@ -151,8 +152,12 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E)
         return;
     }
     Mensagem m{QString(), message};
+    const auto* database = dynamic_cast<const platform::db::Error*>(&E);
     try {
-        m.exibida = textoDoServidor(message, E);
+        // With the server out of reach there is nobody to ask for the text, and asking
+        // would only say so a second time.
+        m.exibida = database && database->code() == platform::db::ErrorCode::Connection ? platform::userTextOf(E)
+                                                                                         : textoDoServidor(message, E);
     } catch (const std::exception& lookup) {
         // The look-up itself failed (a lost connection, typically, which may be the very
         // error being reported): the error is still shown, with why its text is plain.

@@ -42,7 +42,9 @@ void writeHandOff(platform::db::Session& session, platform::db::ConnectionHandle
     for (const auto& [name, value] : params.lines()) {
         if (name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive) || name.compare(QStringLiteral("LANGUAGE"), Qt::CaseInsensitive) == 0)
             continue;
-        write(name, value);
+        // The module adopts the connection and never opens one from these rows, which other
+        // logins may read: a connection string goes without its password.
+        write(name, platform::db::withoutPasswords(value));
     }
     write(QStringLiteral("LANGUAGE"), QString::number(language));
 }

@@ -18,7 +18,8 @@ namespace hostapp {
 platform::db::ParamList plantConnectionParams(const QString& databasePath, const QString& userName);
 
 // Writes one hand-off row per parameter ("*BDE*" + name, value, position from 1) and
-// "LANGUAGE" last, on the given connection. Passwords never leave the host. A name or value
+// "LANGUAGE" last, on the given connection. Passwords never leave the host: no PASSWORD
+// parameter, and a connection string loses its password (connection_target.h). A name or value
 // holding a line break is refused (std::invalid_argument) before any row is written.
 void writeHandOff(platform::db::Session& session, platform::db::ConnectionHandle* handle,
                   const platform::db::ParamList& params, int language);

@@ -1,5 +1,7 @@
 #include "hostapp/host_options.h"
 
+#include "platform/db/connection_target.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -51,7 +53,8 @@ ParseResult parseHostOptions(const QStringList& arguments)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Substitute host: opens the plant database, hands its connection and language to the\n"
-        "shipping report module (libkorvo_expedicao.so) and opens the report window."));
+        "shipping report module (libkorvo_expedicao.so) and opens the report window.\n\n")
+        + platform::db::passwordAdvice());
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
     const QCommandLineOption db(QStringLiteral("db"),
                                 QStringLiteral("Plant database: a file (default: %1, created on first run), "

@@ -13,11 +13,12 @@ void beginHostSession(platform::db::Session& session, platform::db::ConnectionHa
     platform::db::Database hostDb(alias, session);
     hostDb.adopt(handle);
     platform::db::Query q(alias, &session);
+    // Kept by the connection, so that a fresh session after a lost server is prepared alike.
     q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-    q.execSql();
+    q.execSessionSetup();
     q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
     q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
-    q.execSql();
+    q.execSessionSetup();
 }
 
 }  // namespace hostapp

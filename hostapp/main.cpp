@@ -108,10 +108,9 @@ int run(const hostapp::HostOptions& o)
 int main(int argc, char** argv)
 {
     // The command line is read before the application object exists: help and argument
-    // errors must work where no display can be opened.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // errors must work where no display can be opened. A password on it leaves the process
+    // list at once.
+    const QStringList arguments = platform::db::argumentsHidingPasswords(argc, argv);
     const hostapp::ParseResult parsed = hostapp::parseHostOptions(hostapp::withoutToolkitOptions(arguments));
     if (!parsed.options) {
         print(parsed.exitCode ? stderr : stdout, parsed.output);

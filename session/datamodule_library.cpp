@@ -97,20 +97,21 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa)
     platform::db::Query q(QStringLiteral("Data_Base"));
     q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
     q.paramByName(QStringLiteral("empresa")).setFloat(codigo_empresa);
-    q.execSql();
+    q.execSessionSetup();
 }
 
 void TDataModule_Library::Database1AfterConnect(platform::db::Database& Sender)
 {
-    // A stack object: released whether the statements succeed or not.
+    // A stack object: released whether the statements succeed or not. The connection keeps
+    // the statements, so that a fresh session after a lost server is prepared alike.
     platform::db::Query q(QStringLiteral("Data_Base"), &Sender.session());
     q.setSql(session::roleStatement(rolePassword_));
-    q.execSql();
+    q.execSessionSetup();
     q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-    q.execSql();
+    q.execSessionSetup();
     q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
     q.paramByName(QStringLiteral("empresa")).setFloat(session::defaultCompany(Sender.params()));
-    q.execSql();
+    q.execSessionSetup();
 }
 
 void TDataModule_Library::DataModuleCreate()

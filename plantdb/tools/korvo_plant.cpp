@@ -117,6 +117,11 @@ int run(const QStringList& args)
     if (args.size() < 2)
         throw UsageError("missing command");
     const QString command = args[1];
+    if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
+        std::fputs(kUsage, stdout);
+        writeOut(platform::db::passwordAdvice());
+        return 0;
+    }
     QString path, user;
     int scale = 1;
     std::uint64_t seed = 1;
@@ -152,12 +157,15 @@ int run(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    // A password on the command line leaves the process list at once.
+    const QStringList arguments = platform::db::argumentsHidingPasswords(argc, argv);
     QCoreApplication app(argc, argv);
     try {
-        return run(app.arguments());
+        return run(arguments);
     } catch (const UsageError& e) {
         writeErr(QStringLiteral("korvo-plant: %1\n").arg(QString::fromStdString(e.what())));
         std::fputs(kUsage, stderr);
+        writeErr(platform::db::passwordAdvice());
     } catch (const platform::db::Error& e) {
         writeErr(QStringLiteral("korvo-plant: %1\n").arg(platform::toolTextOf(e)));
     } catch (const std::exception& e) {

@@ -195,6 +195,7 @@ int run(const QStringList& args)
             file = value();
         else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             std::fputs(kUsage, stdout);
+            writeOut(platform::db::passwordAdvice());
             return 0;
         } else if (!haveSql) {
             sql = a;
@@ -247,12 +248,15 @@ int run(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    // A password on the command line leaves the process list at once.
+    const QStringList arguments = platform::db::argumentsHidingPasswords(argc, argv);
     QCoreApplication app(argc, argv);
     try {
-        return run(app.arguments());
+        return run(arguments);
     } catch (const UsageError& e) {
         writeErr(QStringLiteral("korvo-sql: %1\n").arg(QString::fromStdString(e.what())));
         std::fputs(kUsage, stderr);
+        writeErr(platform::db::passwordAdvice());
     } catch (const platform::db::Error& e) {
         writeErr(QStringLiteral("korvo-sql: %1\n").arg(platform::toolTextOf(e)));
     } catch (const std::exception& e) {

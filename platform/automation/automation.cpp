@@ -21,7 +21,11 @@ bool start(const QString& program, const QStringList& args)
 {
     if (launcher())
         return launcher()(program, args);
-    return QProcess::startDetached(program, args);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(args);
+    process.setProcessEnvironment(viewerEnvironment());
+    return process.startDetached();
 }
 
 // Digits a spreadsheet number keeps exactly.
@@ -60,6 +64,17 @@ std::optional<QDateTime> readDate(const QString& text)
 }  // namespace
 
 void setLauncher(Launcher l) { launcher() = std::move(l); }
+
+QProcessEnvironment viewerEnvironment()
+{
+    // The module's and the tools' settings hold passwords (the own connection's, the role's,
+    // the plant logins'); the viewer needs none of them, nor the server's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : env.keys())
+        if (name.startsWith(QLatin1String("KORVO_")) || name == QLatin1String("PGPASSWORD"))
+            env.remove(name);
+    return env;
+}
 
 void exportQuery(platform::db::Query& query, const QString& fileName, int columnCount)
 {

@@ -4,6 +4,7 @@
 // text, and opening a saved spreadsheet starts LibreOffice Calc or the desktop's default
 // program for the file.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -30,8 +31,13 @@ namespace platform::automation {
 void exportQuery(platform::db::Query& query, const QString& fileName, int columnCount);
 
 // Opens a spreadsheet with LibreOffice Calc ("soffice --calc") or else the desktop's
-// default program ("xdg-open"). False when neither could be started.
+// default program ("xdg-open"), found through PATH and started in viewerEnvironment().
+// False when neither could be started.
 bool openSpreadsheet(const QString& fileName);
+
+// The process's environment without what could hand a secret to the viewer: every
+// KORVO_* setting and PGPASSWORD.
+QProcessEnvironment viewerEnvironment();
 
 // How programs are started (replaceable for tests that have no desktop); returns whether
 // the program started.

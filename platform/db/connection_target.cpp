@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cstring>
+
 namespace platform::db {
 
 namespace {
@@ -108,25 +110,103 @@ ParamList targetParams(const QString& target, const TargetOptions& options)
     return p;
 }
 
+std::vector<std::pair<qsizetype, qsizetype>> passwordSpans(QByteArrayView target)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto startsAt = [&](qsizetype at, QByteArrayView word) {
+        if (at + word.size() > target.size())
+            return false;
+        for (qsizetype i = 0; i < word.size(); ++i)
+            if (lower(target[at + i]) != word[i])
+                return false;
+        return true;
+    };
+    qsizetype begin = 0;
+    while (begin < target.size() && (target[begin] == ' ' || target[begin] == '\t'))
+        ++begin;
+    if (!startsAt(begin, "postgresql://") && !startsAt(begin, "postgres://") && !startsAt(begin, "odbc://"))
+        return spans;
+    const qsizetype loginStart = target.indexOf(QByteArrayView("://"), begin) + 3;
+    qsizetype end = loginStart;
+    while (end < target.size() && !QByteArrayView(":@/?").contains(target[end]))
+        ++end;
+    qsizetype searchFrom = loginStart;
+    if (end < target.size() && target[end] == ':') {
+        const qsizetype at = target.lastIndexOf('@');
+        if (at > end) {
+            spans.emplace_back(end + 1, at - end - 1);
+            searchFrom = at;
+        }
+    }
+    for (qsizetype i = searchFrom; i < target.size(); ++i) {
+        if ((target[i] != '?' && target[i] != '&') || !startsAt(i + 1, "password="))
+            continue;
+        const qsizetype value = i + 1 + 9;
+        qsizetype stop = value;
+        while (stop < target.size() && target[stop] != '&')
+            ++stop;
+        spans.emplace_back(value, stop - value);
+        i = stop - 1;
+    }
+    return spans;
+}
+
 QString shownTarget(const QString& target)
 {
-    if (!namesServer(target))
-        return target;
-    QString s = target;
-    // The password runs from the ':' after the login to the last '@': a raw '@', '/' or '?'
-    // of a password written without percent-encoding is hidden all the same.
-    const qsizetype loginStart = s.indexOf(QLatin1String("://")) + 3;
-    qsizetype end = loginStart;
-    while (end < s.size() && !QStringLiteral(":@/?").contains(s.at(end)))
-        ++end;
-    if (end < s.size() && s.at(end) == QLatin1Char(':')) {
-        const qsizetype at = s.lastIndexOf(QLatin1Char('@'));
-        if (at > end)
-            s.replace(end + 1, at - end - 1, QStringLiteral("***"));
+    QByteArray text = target.toUtf8();
+    const auto spans = passwordSpans(text);
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+        text.replace(it->first, it->second, "***");
+    return QString::fromUtf8(text);
+}
+
+QString withoutPasswords(const QString& target)
+{
+    QByteArray text = target.toUtf8();
+    const auto spans = passwordSpans(text);
+    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
+        // Each span is preceded by its ':' or by "?password=" / "&password=".
+        const qsizetype from = text.at(it->first - 1) == ':' ? it->first - 1 : it->first - 10;
+        const qsizetype to = it->first + it->second;
+        if (text.at(from) == '?' && to < text.size())
+            text.replace(from, to - from + 1, "?");  // the next option takes the '?'
+        else
+            text.remove(from, to - from);
     }
-    static const QRegularExpression option(QStringLiteral("([?&]password=)[^&]*"), QRegularExpression::CaseInsensitiveOption);
-    s.replace(option, QStringLiteral("\\1***"));
-    return s;
+    return QString::fromUtf8(text);
+}
+
+QStringList argumentsHidingPasswords(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+        // "--db=postgresql://..." as well as the target standing alone.
+        char* text = argv[i];
+        if (text[0] == '-')
+            if (char* eq = std::strchr(text, '='))
+                text = eq + 1;
+        for (const auto& [at, length] : passwordSpans(QByteArrayView(text, qsizetype(std::strlen(text)))))
+            std::memset(text + at, '*', std::size_t(length));
+    }
+    return arguments;
+}
+
+QString passwordAdvice()
+{
+    return QStringLiteral("A password written in a server target is hidden from the process list as soon as the\n"
+                          "program starts, but is better not written there at all: for postgresql:// give it in\n"
+                          "PGPASSWORD or in libpq's password file (~/.pgpass, mode 600; PGPASSFILE names another),\n"
+                          "for odbc:// in KORVO_DB_PASSWORD.\n");
+}
+
+QString passwordAdvicePortuguese()
+{
+    return QStringLiteral("Uma senha escrita no endereço do servidor some da lista de processos assim que o\n"
+                          "programa começa, mas é melhor não escrevê-la ali: para postgresql://, use PGPASSWORD ou o\n"
+                          "arquivo de senhas do libpq (~/.pgpass, modo 600; PGPASSFILE indica outro); para odbc://,\n"
+                          "KORVO_DB_PASSWORD.\n");
 }
 
 }  // namespace platform::db

@@ -19,7 +19,12 @@
 
 #include "platform/db/driver.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
 
 namespace platform::db {
 
@@ -44,5 +49,28 @@ ParamList targetParams(const QString& target, const TargetOptions& options = {})
 // The value as a message may show it: the password of a server target (in the login part
 // or as a "password=" option) replaced by "***"; a file path unchanged.
 QString shownTarget(const QString& target);
+
+// Where the passwords of a server target stand in its text: (offset, length) of the
+// login's password and of the value of every "password=" option, in order, none
+// overlapping. A login's password runs from the ':' after the login to the last '@', so
+// one written without percent-encoding (a raw '@', '/' or '?') is covered whole. Nothing
+// for a file path.
+std::vector<std::pair<qsizetype, qsizetype>> passwordSpans(QByteArrayView target);
+
+// The value without its passwords where passwordSpans() finds them: the login keeps its
+// name and loses the ':' and the password, a "password=" option goes whole. A file path
+// is unchanged.
+QString withoutPasswords(const QString& target);
+
+// The command line as the program was given it, read before the password of any server
+// target on it is overwritten with '*' in the process's own argument memory (a target
+// standing alone or after "--db="), so that the process list and /proc/PID/cmdline no
+// longer show it. Called first thing in main(), before the application object reads argv.
+QStringList argumentsHidingPasswords(int argc, char** argv);
+
+// For the tools' help, in lines of their own: where a password is better given than on the
+// command line (English and Portuguese, as the tool's help is written).
+QString passwordAdvice();
+QString passwordAdvicePortuguese();
 
 }  // namespace platform::db

@@ -144,6 +144,16 @@ public:
     virtual long long execute(const QString& targetSql, const std::vector<Value>& values) = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // Keeps a statement just run that prepares the session (the role, the national-language
+    // settings, the current company), for a driver that opens a fresh session by itself when
+    // the server was lost: it runs them again there, in the order first kept, each with the
+    // values it was last kept with (a statement kept again replaces its values). Drivers
+    // that never open a session by themselves keep nothing.
+    virtual void keepSessionStatement(const QString& targetSql, const std::vector<Value>& values)
+    {
+        (void)targetSql;
+        (void)values;
+    }
     // The login user of the connection (what USER returns).
     virtual QString userName() const = 0;
     // Identifies the shape of catalog(): connections whose catalogs answer alike may share

@@ -39,6 +39,11 @@ private:
 // an Oracle server does ("ORA-nnnnn: ..."), a Portuguese sentence otherwise.
 QString serverErrorUserText(const QString& serverMessage);
 
+// The user's text of a connection to the server that was lost or cannot be opened again.
+QString unreachableServerText();
+// The same when a transaction was open: its changes not yet committed are lost.
+QString lostTransactionText();
+
 // Raised by the translator: names the construct and its position (1-based line and column).
 class TranslationError : public Error {
 public:

@@ -814,14 +814,29 @@ void Query::open()
 
 void Query::execSql()
 {
+    execute(false);
+}
+
+void Query::execSessionSetup()
+{
+    execute(true);
+}
+
+void Query::execute(bool preparesSession)
+{
     close();
     Database& db = database();
     DriverConnection& conn = db.connection();
     const auto t = translationFor(sqlText(), conn, params_);
     const std::vector<Value> values = bindValues(*t, *this);
     long long affected = conn.execute(t->sql, values);
-    for (const QString& extra : t->extraStatements)
+    if (preparesSession)
+        conn.keepSessionStatement(t->sql, values);
+    for (const QString& extra : t->extraStatements) {
         affected += conn.execute(extra, values);
+        if (preparesSession)
+            conn.keepSessionStatement(extra, values);
+    }
     rowsAffected_ = affected;
 }
 

@@ -119,6 +119,11 @@ public:
 
     void open();     // throws when the statement returns no result set
     void execSql();  // statement without result; returns nothing, rowsAffected() tells
+    // Runs a statement that prepares the session (the role, the national-language
+    // settings, the current company) as execSql() does, and has the connection keep it:
+    // a driver that opens a fresh session after the server was lost runs it again there
+    // (DriverConnection::keepSessionStatement).
+    void execSessionSetup();
     void close();
     bool active() const { return active_; }
     long long rowsAffected() const { return rowsAffected_; }
@@ -191,6 +196,7 @@ private:
     const Value& loadCell(std::size_t col);  // col in range, current row present
     [[noreturn]] static void noSuchField(int i);
     void setCurrent(int col, const Value& v);
+    void execute(bool preparesSession);
     bool fetchOne();
     bool stepForward();
     void watchCursor();

@@ -55,10 +55,10 @@ int run(const batch::ReportOptions& o)
     db.afterConnect = [&](platform::db::Database&) {
         platform::db::Query q;
         q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-        q.execSql();
+        q.execSessionSetup();
         q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
         q.paramByName(QStringLiteral("empresa")).setFloat(empresaPedida);
-        q.execSql();
+        q.execSessionSetup();
     };
     db.open();
 
@@ -130,10 +130,8 @@ int run(const batch::ReportOptions& o)
 
 int main(int argc, char** argv)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const batch::ParseResult parsed = batch::parseReportOptions(args);
+    // A password on the command line leaves the process list at once.
+    const batch::ParseResult parsed = batch::parseReportOptions(platform::db::argumentsHidingPasswords(argc, argv).mid(1));
     if (!parsed.options) {
         print(parsed.exitCode ? stderr : stdout, parsed.output);
         return parsed.exitCode;

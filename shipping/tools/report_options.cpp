@@ -1,5 +1,7 @@
 #include "shipping/tools/report_options.h"
 
+#include "platform/db/connection_target.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
@@ -87,7 +89,8 @@ QString usageText()
         "\n"
         "Sem nenhum filtro, o romaneio fica marcado com código 0, como a janela abre; a região\n"
         "sozinha não basta (é preciso mais um filtro).\n"
-        "Saída: 0 arquivo gravado; 2 filtros recusados ou nada a imprimir; 1 erro.\n");
+        "Saída: 0 arquivo gravado; 2 filtros recusados ou nada a imprimir; 1 erro.\n")
+           + platform::db::passwordAdvicePortuguese();
 }
 
 ParseResult parseReportOptions(const QStringList& args)

@@ -1,6 +1,7 @@
 #include "platform/db/postgres/postgres_driver.h"
 
 #include "platform/db/cell_outputs.h"
+#include "platform/db/connection_target.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/server_catalog.h"
 
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -41,21 +43,42 @@ QString serverText(const PGresult* res, const pg_conn* conn)
     return msg;
 }
 
-// The server's own text travels unchanged, so an "ORA-nnnnn: ..." raised by a server
-// object stays at the start where the error-text function looks for it.
-Error serverError(const PGresult* res, const pg_conn* conn)
+// Every text of the login's password that a message could repeat (libpq quotes parts of a
+// connection string it cannot read): the PASSWORD parameter and each password the
+// connection string holds, as written and percent-decoded, with the part before a raw '/'
+// that libpq takes for a port. Longest first, so that one holding another goes whole.
+QStringList passwordTexts(const ParamList& params, const QString& target)
 {
-    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    const QString msg = serverText(res, conn);
-    const bool syntax = state && qstrcmp(state, "42601") == 0;
-    if (PQstatus(conn) == CONNECTION_BAD)
-        return Error(ErrorCode::Connection, QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(msg));
-    return Error(syntax && !msg.startsWith(QLatin1String("ORA-")) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
+    QStringList texts;
+    const auto add = [&](const QString& t) {
+        if (!t.isEmpty() && !texts.contains(t))
+            texts << t;
+    };
+    add(params.value(QStringLiteral("PASSWORD")));
+    const QByteArray text = target.toUtf8();
+    for (const auto& [at, length] : passwordSpans(text)) {
+        const QString written = QString::fromUtf8(text.mid(at, length));
+        add(written);
+        add(QUrl::fromPercentEncoding(written.toUtf8()));
+        add(written.section(u'/', 0, 0));
+    }
+    if (!isConnectionUri(target)) {
+        if (PQconninfoOption* options = PQconninfoParse(text.constData(), nullptr)) {
+            for (PQconninfoOption* o = options; o->keyword; ++o)
+                if (qstrcmp(o->keyword, "password") == 0 && o->val)
+                    add(QString::fromUtf8(o->val));
+            PQconninfoFree(options);
+        }
+    }
+    std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return texts;
 }
 
-[[noreturn]] void throwServer(const PGresult* res, const pg_conn* conn)
+QString withoutSecrets(QString text, const QStringList& secrets)
 {
-    throw serverError(res, conn);
+    for (const QString& secret : secrets)
+        text.replace(secret, QStringLiteral("***"));
+    return text;
 }
 
 struct ResultDeleter {
@@ -331,18 +354,54 @@ struct PostgresConnection::Impl {
     mutable QByteArray key;
     // The cursor whose rows are still arriving on the connection, one by one.
     PostgresCursor* streaming = nullptr;
+    // What a message must never repeat (passwordTexts).
+    QStringList secrets;
+    // The session's preparation, run again on a fresh session (keepSessionStatement).
+    struct SessionStatement {
+        QString sql;
+        std::vector<Value> values;
+    };
+    std::vector<SessionStatement> sessionStatements;
+    // A transaction was open when the statement now running was sent: lost with the
+    // server, it is not replaced by a fresh session behind the caller's back.
+    bool transactionOpen = false;
+    // The session is not (or not wholly) prepared: the next statement opens a fresh one.
+    bool sessionIncomplete = false;
+    bool reopening = false;
 
     ~Impl();
 
     // The connection, free for a new statement: the rows of a cursor still arriving are
-    // first read into that cursor.
+    // first read into that cursor, and a connection lost since the last statement is
+    // opened again (reopen).
     PGconn* ready();
+
+    // A fresh session on the same parameters after the server was lost: the driver's own
+    // settings and the kept session statements run again. Refused while a transaction was
+    // open; throws Error(Connection) while the server cannot be reached.
+    void reopen();
+
+    // A failure as the caller sees it: the server's own text (so an "ORA-nnnnn: ..." raised
+    // by a server object stays at the start, where the error-text function looks for it),
+    // never a password; a lost connection in Portuguese, its technical text kept.
+    Error error(const PGresult* res) const
+    {
+        const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const QString msg = withoutSecrets(serverText(res, conn), secrets);
+        if (PQstatus(conn) == CONNECTION_BAD)
+            return Error(ErrorCode::Connection, QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(msg),
+                         transactionOpen ? lostTransactionText() : unreachableServerText());
+        const bool syntax = state && qstrcmp(state, "42601") == 0;
+        return Error(syntax && !msg.startsWith(QLatin1String("ORA-")) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
+    }
+
+    [[noreturn]] void fail(const PGresult* res) const { throw error(res); }
 
     Result exec(const QByteArray& sql)
     {
         Result r(PQexec(ready(), sql.constData()));
         if (failed(r.get()))
-            throwServer(r.get(), conn);
+            fail(r.get());
         return r;
     }
 
@@ -366,7 +425,7 @@ struct PostgresConnection::Impl {
             // A cached plan that no longer fits the schema: forget it, the next run prepares again.
             if (qstrcmp(state, "0A000") == 0 || qstrcmp(state, "26000") == 0)
                 forgetPrepared();
-            throwServer(r.get(), conn);
+            fail(r.get());
         }
         return r;
     }
@@ -399,7 +458,7 @@ struct PostgresConnection::Impl {
                                          b.lengths.data(), b.formats.data(), 0));
         if (!PQsendQueryPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(), b.lengths.data(),
                                  b.formats.data(), 0))
-            throwServer(nullptr, conn);
+            fail(nullptr);
         if (rowByRow)
             (void)PQsetSingleRowMode(conn);
         Result r = awaitResult(progress);
@@ -416,7 +475,7 @@ struct PostgresConnection::Impl {
     {
         while (progress) {
             if (!PQconsumeInput(conn))
-                throwServer(nullptr, conn);
+                fail(nullptr);
             if (!PQisBusy(conn))
                 break;
             pollfd fd{PQsocket(conn), POLLIN, 0};
@@ -592,7 +651,7 @@ public:
             if (status == PGRES_SINGLE_TUPLE)
                 kept_.append(r, n);
             else if (status != PGRES_TUPLES_OK && !failure_)
-                failure_ = serverError(r, owner->conn);
+                failure_ = owner->error(r);
         }
     }
 
@@ -630,7 +689,7 @@ private:
             rows_.reset();
             owner->discardPending();
             if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
-                throwServer(r.get(), owner->conn);
+                owner->fail(r.get());
             return false;
         }
         if (nextKept_ < kept_.rows()) {
@@ -689,7 +748,39 @@ PGconn* PostgresConnection::Impl::ready()
 {
     if (streaming)
         streaming->keepRest();
+    if (!reopening && (sessionIncomplete || PQstatus(conn) == CONNECTION_BAD))
+        reopen();
+    const PGTransactionStatusType t = PQtransactionStatus(conn);
+    transactionOpen = t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
     return conn;
+}
+
+void PostgresConnection::Impl::reopen()
+{
+    // Its changes went with the server; the caller learns of it and ends the transaction
+    // (rollback) before the connection goes on.
+    if (transactionOpen)
+        throw Error(ErrorCode::Connection,
+                    QStringLiteral("A conexão com o servidor PostgreSQL foi perdida com uma transação aberta; "
+                                   "ela precisa ser desfeita (rollback) antes da próxima instrução."),
+                    lostTransactionText());
+    reopening = true;
+    const auto done = qScopeGuard([this] { reopening = false; });
+    // The statements the old session had prepared went with it.
+    prepared.clear();
+    preparedIndex.clear();
+    sessionIncomplete = true;
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw Error(ErrorCode::Connection,
+                    QStringLiteral("Não foi possível reconectar ao servidor PostgreSQL: %1")
+                        .arg(withoutSecrets(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), secrets)),
+                    unreachableServerText());
+    for (const char* setting : kSessionSetup)
+        exec(setting);
+    for (const SessionStatement& s : sessionStatements)
+        run(s.sql, s.values);
+    sessionIncomplete = false;
 }
 
 bool isConnectionUri(const QString& text)
@@ -700,23 +791,46 @@ bool isConnectionUri(const QString& text)
 
 ParamList connectionParams(const QString& uri, const QString& fallbackUser)
 {
-    static const QRegularExpression shape(QStringLiteral("^(postgres(?:ql)?://)(?:([^:@/?]*)(?::([^@/?]*))?@)?(.*)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    const auto decoded = [](const QString& part) { return QUrl::fromPercentEncoding(part.toUtf8()); };
+    const QString text = uri.trimmed();
+    const qsizetype loginStart = text.indexOf(QLatin1String("://")) + 3;
+    // The login as libpq reads it: before an '@' that comes before any '/'.
+    qsizetype at = loginStart;
+    while (at < text.size() && text.at(at) != u'@' && text.at(at) != u'/')
+        ++at;
+    QString user, password;
+    QString server = text.left(loginStart);
+    QString rest = text.mid(loginStart);
+    if (at < text.size() && text.at(at) == u'@') {
+        const QString login = text.mid(loginStart, at - loginStart);
+        const qsizetype colon = login.indexOf(u':');
+        const QString rawUser = colon < 0 ? login : login.left(colon);
+        user = decoded(rawUser);
+        if (colon >= 0)
+            password = decoded(login.mid(colon + 1));
+        if (!rawUser.isEmpty())
+            server += rawUser + u'@';
+        rest = text.mid(at + 1);
+    }
+    // A "password=" option leaves the connection string as well (the last one counts, as for libpq).
+    if (const qsizetype question = rest.indexOf(u'?'); question >= 0) {
+        QStringList kept;
+        for (const QString& option : rest.mid(question + 1).split(u'&')) {
+            const qsizetype eq = option.indexOf(u'=');
+            if (decoded(eq < 0 ? option : option.left(eq)).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+                password = eq < 0 ? QString() : decoded(option.mid(eq + 1));
+                continue;
+            }
+            kept << option;
+        }
+        rest.truncate(question);
+        if (!kept.isEmpty())
+            rest += u'?' + kept.join(u'&');
+    }
+    server += rest;
+
     ParamList p;
     p.set(QStringLiteral("DRIVER"), QStringLiteral("POSTGRES"));
-    const auto m = shape.match(uri.trimmed());
-    if (!m.hasMatch()) {
-        p.set(QStringLiteral("SERVER NAME"), uri.trimmed());
-        if (!fallbackUser.isEmpty())
-            p.set(QStringLiteral("USER NAME"), fallbackUser);
-        return p;
-    }
-    const QString user = QUrl::fromPercentEncoding(m.captured(2).toUtf8());
-    const QString password = QUrl::fromPercentEncoding(m.captured(3).toUtf8());
-    QString server = m.captured(1);
-    if (!m.captured(2).isEmpty())
-        server += m.captured(2) + QLatin1Char('@');
-    server += m.captured(4);
     p.set(QStringLiteral("SERVER NAME"), server);
     if (!user.isEmpty())
         p.set(QStringLiteral("USER NAME"), user);
@@ -770,10 +884,12 @@ PostgresConnection::PostgresConnection(const ParamList& params) : impl_(std::mak
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
+    impl_->secrets = passwordTexts(params, target.isEmpty() ? database : target);
     impl_->conn = PQconnectdbParams(k.data(), v.data(), 1);
     if (!impl_->conn || PQstatus(impl_->conn) != CONNECTION_OK) {
         const QString msg = QString::fromUtf8(impl_->conn ? PQerrorMessage(impl_->conn) : "sem memória").trimmed();
-        throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1").arg(msg));
+        throw Error(ErrorCode::Connection,
+                    QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1").arg(withoutSecrets(msg, impl_->secrets)));
     }
     for (const char* setting : kSessionSetup)
         impl_->exec(setting);
@@ -830,8 +946,21 @@ void PostgresConnection::commit()
 
 void PostgresConnection::rollback()
 {
+    // A transaction lost with the server is over: the connection may open a fresh session.
+    impl_->transactionOpen = false;
     if (PQtransactionStatus(impl_->ready()) != PQTRANS_IDLE)
         impl_->exec("ROLLBACK");
+}
+
+void PostgresConnection::keepSessionStatement(const QString& targetSql, const std::vector<Value>& values)
+{
+    for (Impl::SessionStatement& kept : impl_->sessionStatements) {
+        if (kept.sql == targetSql) {
+            kept.values = values;
+            return;
+        }
+    }
+    impl_->sessionStatements.push_back({targetSql, values});
 }
 
 QString PostgresConnection::userName() const
@@ -868,7 +997,7 @@ std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const
     Result r(PQexecParams(impl_->ready(), kColumnsQuery,
                           1, nullptr, values, nullptr, nullptr, 0));
     if (failed(r.get()))
-        throwServer(r.get(), impl_->conn);
+        impl_->fail(r.get());
     std::optional<std::vector<sql::CatalogColumn>> result;
     const int rows = PQntuples(r.get());
     if (rows > 0 && PQgetvalue(r.get(), 0, 3)[0] == '1') {
@@ -906,7 +1035,7 @@ FieldType PostgresConnection::functionType(const QString& dottedName) const
     Result r(PQexecParams(impl_->ready(), kFunctionTypeQuery,
                           1, nullptr, values, nullptr, nullptr, 0));
     if (failed(r.get()))
-        throwServer(r.get(), impl_->conn);
+        impl_->fail(r.get());
     FieldType type = FieldType::Unknown;
     if (PQntuples(r.get()) > 0)
         type = typeOfName(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)), QString::fromUtf8(PQgetvalue(r.get(), 0, 1)));

@@ -23,6 +23,16 @@
 // connection one at a time as its cursor is read; when another statement needs the
 // connection first, the rest of them is read into the cursor. The connection runs in
 // autocommit, as the module expects.
+//
+// A server that goes away: the statement that meets the lost connection fails with
+// Error(Connection) whose user's text says, in Portuguese, that the server cannot be
+// reached (the technical text keeps libpq's words). The next statement opens a fresh
+// session with the same parameters (PQreset) and replays on it the driver's own settings
+// and the kept session statements (keepSessionStatement), so the same object, and the
+// handle the host handed over, goes on working once the server is back; while it is not,
+// each statement fails alike. A transaction that was open when the connection was lost is
+// never replaced silently: every statement fails until rollback(), which opens the fresh
+// session. No message of the driver repeats the login's password.
 
 #include "platform/db/driver.h"
 #include "platform/db/sql/translator.h"
@@ -60,6 +70,7 @@ public:
     long long execute(const QString& targetSql, const std::vector<Value>& values) override;
     void commit() override;
     void rollback() override;
+    void keepSessionStatement(const QString& targetSql, const std::vector<Value>& values) override;
     QString userName() const override;
     QByteArray catalogKey() const override;
 
@@ -89,9 +100,10 @@ private:
 bool isConnectionUri(const QString& text);
 
 // Engine parameters for a postgresql:// URI: DRIVER=POSTGRES, SERVER NAME = the URI without
-// its password (so that a parameter list passed on, written or shown never carries it),
-// PASSWORD = the URI's password when it has one, USER NAME = the URI's login, else
-// `fallbackUser` when given (else libpq's default).
+// its password (so that a parameter list passed on, written or shown never carries it):
+// neither the login's, read where libpq reads it, nor a "password=" option; PASSWORD = the
+// URI's password when it has one, USER NAME = the URI's login, else `fallbackUser` when
+// given (else libpq's default).
 ParamList connectionParams(const QString& uri, const QString& fallbackUser = {});
 
 }  // namespace platform::db::postgres
