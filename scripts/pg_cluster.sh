@@ -7,7 +7,10 @@
 #   source scripts/pg_cluster.sh
 #   korvo_pg_start        # exports KORVO_TEST_PG (connection string of the superuser)
 #   korvo_pg_stop         # stops the server and removes the folder (also on EXIT via trap)
-# Or by hand: `bash scripts/pg_cluster.sh start` prints the export line; `... stop DIR`.
+#   korvo_pg_halt DIR     # stops the server, keeping the cluster (a test of a server gone)
+#   korvo_pg_resume DIR   # starts a halted cluster again, on the same socket
+# Or by hand: `bash scripts/pg_cluster.sh start` prints the export line; `... stop DIR`,
+# `... halt DIR`, `... resume DIR`.
 #
 # The server refuses to run as root: when the caller is root, the cluster belongs to the
 # unprivileged account "nobody" and its programs run through setpriv.
@@ -49,14 +52,28 @@ korvo_pg_start()
     return 1
   fi
   rm -f "$KORVO_PG_DIR/pwfile"
-  if ! korvo_pg_as_owner "$bindir/pg_ctl" -D "$KORVO_PG_DIR/data" -l "$KORVO_PG_DIR/server.log" -w -t 60 \
-      -o "-c listen_addresses='' -c unix_socket_directories='$KORVO_PG_DIR/socket' -c max_connections=200 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
-      start >/dev/null; then
-    cat "$KORVO_PG_DIR/server.log" >&2
-    return 1
-  fi
+  korvo_pg_resume "$KORVO_PG_DIR" || return 1
   export KORVO_PG_DIR
   export KORVO_TEST_PG="postgresql://korvo_admin:${pw}@/postgres?host=${KORVO_PG_DIR}/socket"
+}
+
+korvo_pg_resume()
+{
+  local dir=$1 bindir
+  bindir=$(korvo_pg_bindir) || return 1
+  if ! korvo_pg_as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-c listen_addresses='' -c unix_socket_directories='$dir/socket' -c max_connections=200 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+      start >/dev/null; then
+    cat "$dir/server.log" >&2
+    return 1
+  fi
+}
+
+korvo_pg_halt()
+{
+  local dir=$1 bindir
+  bindir=$(korvo_pg_bindir) || return 1
+  korvo_pg_as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
 }
 
 korvo_pg_stop()
@@ -74,6 +91,8 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-}" in
     start) korvo_pg_start && echo "export KORVO_PG_DIR='$KORVO_PG_DIR' KORVO_TEST_PG='$KORVO_TEST_PG'" ;;
     stop) korvo_pg_stop "${2:-}" ;;
-    *) echo "uso: $0 start | stop DIR" >&2; exit 2 ;;
+    halt) korvo_pg_halt "${2:?}" ;;
+    resume) korvo_pg_resume "${2:?}" ;;
+    *) echo "uso: $0 start | stop DIR | halt DIR | resume DIR" >&2; exit 2 ;;
   esac
 fi

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
@@ -230,6 +231,81 @@ OdbcDataSource::~OdbcDataSource()
 {
     restoreEnv("ODBCSYSINI", previousSysIni_);
     restoreEnv("ODBCINI", previousIni_);
+}
+
+OwnCluster::OwnCluster()
+{
+    QString output;
+    try {
+        script({QStringLiteral("start")}, &output);
+    } catch (const std::exception& e) {
+        whyNot_ = QString::fromUtf8(e.what());
+        return;
+    }
+    // export KORVO_PG_DIR='...' KORVO_TEST_PG='...'
+    const auto quoted = [&](const QString& name) {
+        const qsizetype at = output.indexOf(name + QStringLiteral("='"));
+        if (at < 0)
+            return QString();
+        const qsizetype from = at + name.size() + 2;
+        return output.mid(from, output.indexOf(QLatin1Char('\''), from) - from);
+    };
+    dir_ = quoted(QStringLiteral("KORVO_PG_DIR"));
+    uri_ = quoted(QStringLiteral("KORVO_TEST_PG"));
+    if (dir_.isEmpty() || uri_.isEmpty())
+        whyNot_ = QStringLiteral("scripts/pg_cluster.sh start said: ") + output;
+}
+
+OwnCluster::~OwnCluster()
+{
+    if (dir_.isEmpty())
+        return;
+    try {
+        script({QStringLiteral("stop"), dir_});
+    } catch (const std::exception&) {
+        // A cluster left behind in /tmp harms nothing but space.
+    }
+}
+
+QString OwnCluster::uriOf(const QString& database) const
+{
+    return withDatabase(uri_, database);
+}
+
+QString OwnCluster::password() const
+{
+    QString value;
+    if (PQconninfoOption* opts = PQconninfoParse(uri_.toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption* o = opts; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "password") == 0 && o->val)
+                value = QString::fromUtf8(o->val);
+        PQconninfoFree(opts);
+    }
+    return value;
+}
+
+void OwnCluster::halt()
+{
+    script({QStringLiteral("halt"), dir_});
+}
+
+void OwnCluster::resume()
+{
+    script({QStringLiteral("resume"), dir_});
+}
+
+void OwnCluster::script(const QStringList& arguments, QString* output) const
+{
+    const QString path = QDir(qEnvironmentVariable("KORVO_SOURCE_DIR")).filePath(QStringLiteral("scripts/pg_cluster.sh"));
+    QProcess p;
+    p.start(QStringLiteral("bash"), QStringList{path} + arguments);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        throw std::runtime_error("scripts/pg_cluster.sh " + arguments.join(QLatin1Char(' ')).toStdString() + " failed: "
+                                 + p.readAllStandardError().toStdString());
+    }
+    if (output)
+        *output = QString::fromUtf8(p.readAllStandardOutput());
 }
 
 platform::db::ParamList PostgresDatabase::odbcParamsAs(const QString& user, const QString& password) const

@@ -90,4 +90,35 @@ private:
     std::optional<QByteArray> previousIni_;
 };
 
+// A PostgreSQL cluster of one test's own (scripts/pg_cluster.sh), for a test that stops and
+// starts its server: the run's shared server serves the tests running beside it. Started by
+// the constructor, removed by the destructor.
+class OwnCluster {
+public:
+    OwnCluster();
+    ~OwnCluster();
+    OwnCluster(const OwnCluster&) = delete;
+    OwnCluster& operator=(const OwnCluster&) = delete;
+
+    // Why no cluster could be started (PostgreSQL not installed, say); empty when it runs.
+    const QString& whyNot() const { return whyNot_; }
+    // The superuser's connection string, on the database "postgres".
+    const QString& uri() const { return uri_; }
+    // The same on another database of the cluster, as "key=value" pairs.
+    QString uriOf(const QString& database) const;
+    // The superuser's password.
+    QString password() const;
+
+    // Stops the server (fast shutdown: its sessions end), keeping the cluster; starts it
+    // again on the same socket. Both throw std::runtime_error when the script fails.
+    void halt();
+    void resume();
+
+private:
+    void script(const QStringList& arguments, QString* output = nullptr) const;
+    QString dir_;
+    QString uri_;
+    QString whyNot_;
+};
+
 }  // namespace korvo_test

@@ -1,6 +1,7 @@
 // The libpq driver against a real server: typed values in and out, the statement cache,
 // the catalog the translator reads, and how the server's failures reach the caller.
 
+#include "platform/db/connection_target.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
@@ -334,6 +335,12 @@ TEST(PostgresConnectionParams, PasswordIsKeptApartFromTheServerName)
         {"postgresql://VENDEDOR:s%40gr3do@db.planta/korvo", "", "postgresql://VENDEDOR@db.planta/korvo", "VENDEDOR", "s@gr3do"},
         {"postgresql://KORVO@/korvo?host=/run/pg", "OUTRO", "postgresql://KORVO@/korvo?host=/run/pg", "KORVO", ""},
         {"postgres:///korvo?host=/run/pg", "SUPERVISOR", "postgres:///korvo?host=/run/pg", "SUPERVISOR", ""},
+        // A password given as an option leaves as well, wherever it stands among them.
+        {"postgresql://KORVO@/korvo?host=/run/pg&password=s3gr3do", "", "postgresql://KORVO@/korvo?host=/run/pg", "KORVO", "s3gr3do"},
+        {"postgresql://?password=s%26gr3do&host=/run/pg", "KORVO", "postgresql://?host=/run/pg", "KORVO", "s&gr3do"},
+        {"postgresql:///korvo?password=s3gr3do", "", "postgresql:///korvo", "", "s3gr3do"},
+        // libpq reads the login up to the first '@' before any '/': a '?' belongs to the password.
+        {"postgresql://KORVO:s3?gr3do@db.planta/korvo", "", "postgresql://KORVO@db.planta/korvo", "KORVO", "s3?gr3do"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uri);
@@ -343,6 +350,123 @@ TEST(PostgresConnectionParams, PasswordIsKeptApartFromTheServerName)
         EXPECT_EQ(p.value(q("USER NAME")), q(c.user));
         EXPECT_EQ(p.value(q("PASSWORD")), q(c.password));
     }
+}
+
+// libpq quotes parts of a connection string it cannot read, or takes a password with a raw
+// '/' for a port: whatever the road, the text of a failed connection never holds the password.
+TEST(PostgresConnectionErrors, NoMessageRepeatsThePassword)
+{
+    struct Case {
+        const char* target;
+        bool throughTarget;  // read as a tool's --db (else given as SERVER NAME as it stands)
+        const char* password;
+    };
+    const Case cases[] = {
+        {"postgresql://?password=Sekr3tA&host=/nowhere", true, "Sekr3tA"},
+        {"postgresql://?password=Sekr3tA&host=/nowhere", false, "Sekr3tA"},
+        {"postgresql://KORVO@/plant?host=/nowhere&password=Sek%zzR3tB", false, "Sek%zzR3tB"},
+        {"postgresql://KORVO:Sek%zzR3tC@/plant?host=/nowhere&bogus=1", false, "Sek%zzR3tC"},
+        {"postgresql://KORVO:Sekr3tD/parte@/plant?host=/nowhere", true, "Sekr3tD"},
+        {"postgresql://KORVO:Sekr3tD/parte@/plant?host=/nowhere", false, "Sekr3tD"},
+        {"host=/nowhere password=Sekr3tE bogus=1", false, "Sekr3tE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ParamList params;
+        if (c.throughTarget) {
+            params = platform::db::targetParams(q(c.target));
+        } else {
+            params.set(q("DRIVER"), q("POSTGRES"));
+            params.set(q("SERVER NAME"), q(c.target));
+        }
+        try {
+            PostgresConnection conn(params);
+            ADD_FAILURE() << "connected";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::Connection);
+            EXPECT_TRUE(e.message().startsWith(q("Não foi possível conectar ao servidor PostgreSQL: "))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(q(c.password))) << e.message().toStdString();
+            EXPECT_FALSE(e.userText().contains(q(c.password))) << e.userText().toStdString();
+        }
+    }
+}
+
+// A server that stops under an open connection and starts again (a cluster of this test's
+// own, since the run's shared one serves the tests beside it).
+class PostgresServerGone : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!cluster_.whyNot().isEmpty())
+            GTEST_SKIP() << cluster_.whyNot().toStdString();
+        ParamList p;
+        p.set(q("DRIVER"), q("POSTGRES"));
+        p.set(q("SERVER NAME"), cluster_.uri());
+        conn_ = std::make_unique<PostgresConnection>(p);
+    }
+
+    // The failure of `sql` on the connection (ADD_FAILURE when it ran).
+    Error failureOf(const QString& sql)
+    {
+        try {
+            (void)rowsOf(*conn_, sql);
+        } catch (const Error& e) {
+            return e;
+        }
+        ADD_FAILURE() << "ran: " << sql.toStdString();
+        return Error(ErrorCode::General, {});
+    }
+
+    korvo_test::OwnCluster cluster_;
+    std::unique_ptr<PostgresConnection> conn_;
+};
+
+TEST_F(PostgresServerGone, ThePortugueseTextThenAFreshSessionPreparedAsKept)
+{
+    const QString company = q("SELECT set_config('korvo.empresa', $1, false)");
+    conn_->execute(company, {Value::text(q("3"))});
+    conn_->keepSessionStatement(company, {Value::text(q("3"))});
+    conn_->execute(company, {Value::text(q("7"))});
+    conn_->keepSessionStatement(company, {Value::text(q("7"))});  // kept again: its last values
+    conn_->execute(q("SELECT set_config('korvo.avulso', 'x', false)"), {});
+    const Value before = rowsOf(*conn_, q("SELECT pg_backend_pid()")).at(0);
+
+    cluster_.halt();
+    // The statement that meets the lost connection, then one while the server is still away.
+    for (const char* when : {"lost", "still away"}) {
+        SCOPED_TRACE(when);
+        const Error e = failureOf(q("SELECT 1"));
+        EXPECT_EQ(e.code(), ErrorCode::Connection);
+        EXPECT_EQ(e.userText(), unreachableServerText());
+        EXPECT_NE(e.message(), e.userText()) << "libpq's words stay as the detail";
+        EXPECT_FALSE(e.message().contains(cluster_.password())) << e.message().toStdString();
+    }
+
+    cluster_.resume();
+    const auto row = rowsOf(*conn_, q("SELECT current_setting('korvo.empresa'), current_setting('korvo.avulso', true), pg_backend_pid()"));
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0].asString(), q("7")) << "the kept statement ran again with its last values";
+    EXPECT_TRUE(row[1].isNull() || row[1].asString().isEmpty()) << "a fresh session, not the old one";
+    EXPECT_NE(row[2].asInteger(), before.asInteger());
+    EXPECT_EQ(conn_->userName(), q("KORVO_ADMIN"));
+}
+
+TEST_F(PostgresServerGone, AnOpenTransactionIsNeverReplacedSilently)
+{
+    conn_->executeScript(q("BEGIN; CREATE TEMPORARY TABLE pendente (x int); INSERT INTO pendente VALUES (1)"));
+    cluster_.halt();
+    cluster_.resume();
+
+    // Lost with its changes: said so, and said again until the caller ends the transaction.
+    for (const char* when : {"lost", "before rollback"}) {
+        SCOPED_TRACE(when);
+        const Error e = failureOf(q("SELECT 1"));
+        EXPECT_EQ(e.code(), ErrorCode::Connection);
+        EXPECT_EQ(e.userText(), lostTransactionText());
+    }
+    EXPECT_THROW(conn_->commit(), Error);
+    conn_->rollback();
+    EXPECT_EQ(rowsOf(*conn_, q("SELECT to_regclass('pendente') IS NULL")).at(0).asInteger(), 1);
 }
 
 }  // namespace
