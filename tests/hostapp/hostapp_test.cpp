@@ -128,6 +128,34 @@ TEST(HostSession, TheModuleSeesTheCompanyTheHostChose)
     }
 }
 
+// Other logins read the hand-off table: a server target reaches it without its password,
+// wherever the password was written.
+TEST(HostHandOff, AServerTargetIsHandedOverWithoutItsPassword)
+{
+    testsupport::PlantFile plant(false);
+    testsupport::HostConnection host(plant);
+    const struct {
+        const char* target;
+        const char* serverName;
+    } cases[] = {
+        { "postgresql://VENDEDOR:Segr3doA@/plant?host=/run/pg", "postgresql://VENDEDOR@/plant?host=/run/pg" },
+        { "postgresql://VENDEDOR@/plant?host=/run/pg&password=Segr3doA", "postgresql://VENDEDOR@/plant?host=/run/pg" },
+        { "postgresql://?password=Segr3doA&host=/run/pg", "postgresql://?host=/run/pg" },
+        { "postgresql://VENDEDOR:Segr3do/A@/plant?host=/run/pg", "postgresql://VENDEDOR@/plant?host=/run/pg" },
+        { "odbc://VENDEDOR:Segr3doA@PLANTA", "PLANTA" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        host.exec(QStringLiteral("delete korvo.korvo_session where name like '*BDE*%'"));
+        hostapp::writeHandOff(platform::db::Session::defaultSession(), host.handle(),
+                              hostapp::plantConnectionParams(QString::fromUtf8(c.target), QStringLiteral("KORVO")), 1);
+        EXPECT_EQ(host.scalar(QStringLiteral("select c_value from korvo.korvo_session where name = '*BDE*SERVER NAME'")),
+                  QString::fromUtf8(c.serverName));
+        EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from korvo.korvo_session where c_value like '%Segr3do%'")),
+                  QStringLiteral("0"));
+    }
+}
+
 TEST(HostHandOff, LineBreakInANameOrValueIsRefusedBeforeAnyRow)
 {
     testsupport::PlantFile plant(false);

@@ -150,4 +150,52 @@ TEST(ConnectionTarget, ServersAreToldFromFilesAndShownWithoutPasswords)
     }
 }
 
+// The hand-off rows carry connection strings without their passwords, and a tool's command
+// line loses them in place (same length, so the rest of the argument still reads).
+TEST(ConnectionTarget, PasswordsAreTakenOutOfTargets)
+{
+    struct Case {
+        const char* target;
+        const char* without;
+        const char* overwritten;  // as the process list shows the argument afterwards
+    };
+    const Case cases[] = {
+        {"postgresql://VENDEDOR:s3gr3do@/plant?host=/run/pg", "postgresql://VENDEDOR@/plant?host=/run/pg",
+         "postgresql://VENDEDOR:*******@/plant?host=/run/pg"},
+        {"postgresql://KORVO@/plant?password=s3gr3do&host=/run/pg", "postgresql://KORVO@/plant?host=/run/pg",
+         "postgresql://KORVO@/plant?password=*******&host=/run/pg"},
+        {"postgres://KORVO@/plant?host=/run/pg&PASSWORD=s3gr3do", "postgres://KORVO@/plant?host=/run/pg",
+         "postgres://KORVO@/plant?host=/run/pg&PASSWORD=*******"},
+        {"postgresql://?password=s3gr3do", "postgresql://", "postgresql://?password=*******"},
+        // Written without percent-encoding, the password runs to the last '@'.
+        {"postgresql://KORVO:s3/gr@do@/plant", "postgresql://KORVO@/plant", "postgresql://KORVO:********@/plant"},
+        {"odbc://EXPEDICAO:s3gr3do@PLANTA?dialect=oracle", "odbc://EXPEDICAO@PLANTA?dialect=oracle",
+         "odbc://EXPEDICAO:*******@PLANTA?dialect=oracle"},
+        {"postgresql://KORVO@/plant?host=/run/pg", "postgresql://KORVO@/plant?host=/run/pg", "postgresql://KORVO@/plant?host=/run/pg"},
+        {"/srv/a:b@c.db", "/srv/a:b@c.db", "/srv/a:b@c.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(withoutPasswords(q(c.target)), q(c.without));
+        QByteArray argument(c.target);
+        char* argv[] = {argument.data()};
+        EXPECT_EQ(argumentsHidingPasswords(1, argv), QStringList{q(c.target)}) << "the program reads what it was given";
+        EXPECT_EQ(QByteArray(argv[0]), QByteArray(c.overwritten));
+    }
+}
+
+TEST(ConnectionTarget, OnlyTargetsOnTheCommandLineAreOverwritten)
+{
+    QByteArray program("korvo-sql"), option("--db"), target("postgresql://KORVO:segredo@/p"),
+        joined("--db=postgres://KORVO@/p?password=segredo"),
+        statement("SELECT 'postgresql://a:segredo@b' X FROM DUAL");
+    char* argv[] = {program.data(), option.data(), target.data(), joined.data(), statement.data()};
+    const QStringList given = argumentsHidingPasswords(5, argv);
+    EXPECT_EQ(given, (QStringList{q("korvo-sql"), q("--db"), q("postgresql://KORVO:segredo@/p"),
+                                  q("--db=postgres://KORVO@/p?password=segredo"), q("SELECT 'postgresql://a:segredo@b' X FROM DUAL")}));
+    EXPECT_EQ(QByteArray(argv[2]), QByteArray("postgresql://KORVO:*******@/p"));
+    EXPECT_EQ(QByteArray(argv[3]), QByteArray("--db=postgres://KORVO@/p?password=*******"));
+    EXPECT_EQ(QByteArray(argv[4]), QByteArray("SELECT 'postgresql://a:segredo@b' X FROM DUAL")) << "a statement is no target";
+}
+
 }  // namespace
