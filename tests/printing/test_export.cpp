@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -327,6 +328,45 @@ TEST_F(ExportTest, OpeningTheSpreadsheetStartsCalcOrWarns)
     QFile args(marker);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(args.readAll()).trimmed(), QStringLiteral("--calc ") + file);
+}
+
+// The spreadsheet program is another program: it gets none of the module's settings (the
+// own connection's, the role's and the plant logins' passwords among them) nor the server's
+// password; the rest of the environment it does get.
+TEST_F(ExportTest, TheSpreadsheetProgramStartsWithoutTheSecrets)
+{
+    const char* secrets[] = {"KORVO_DB_PASSWORD", "KORVO_ROLE_PASSWORD", "KORVO_PLANT_PASSWORD", "KORVO_DB_USER", "PGPASSWORD"};
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> before;
+    for (const char* name : secrets) {
+        before.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, QByteArrayLiteral("Segr3do-") + name);
+    }
+    const std::optional<QByteArray> passFile = qEnvironmentVariableIsSet("PGPASSFILE") ? std::optional(qgetenv("PGPASSFILE")) : std::nullopt;
+    qputenv("PGPASSFILE", "/home/expedicao/.pgpass");
+
+    const QString dump = data.file(QStringLiteral("soffice.env"));
+    QFile script(data.file(QStringLiteral("soffice")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n/usr/bin/env > '%1.part' && /bin/mv '%1.part' '%1'\n").arg(dump).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    TF_Print_Form5 form;
+    auto q = data.query(kSelect);
+    messages.service->fallback = platform::ui::Yes;
+    form.exportar_excel2(*q, data.file(QStringLiteral("ambiente.xlsx")));
+
+    for (const auto& [name, value] : before)
+        value ? qputenv(name, *value) : qunsetenv(name);
+    passFile ? qputenv("PGPASSFILE", *passFile) : qunsetenv("PGPASSFILE");
+
+    for (int i = 0; i < 250 && !QFileInfo::exists(dump); ++i)
+        QThread::msleep(20);
+    QFile env(dump);
+    ASSERT_TRUE(env.open(QIODevice::ReadOnly)) << "the spreadsheet program was not started";
+    const QString seen = QString::fromUtf8(env.readAll());
+    EXPECT_FALSE(seen.contains(QStringLiteral("Segr3do"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("PGPASSFILE=/home/expedicao/.pgpass\n"))) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("PATH=") + data.dir())) << seen.toStdString();
 }
 
 // The automation export applies a spreadsheet's rules to each value's text.
