@@ -267,9 +267,9 @@ OwnCluster::~OwnCluster()
     }
 }
 
-QString OwnCluster::uriOf(const QString& database) const
+QString OwnCluster::uriOf(const QString& database, const QString& user, const QString& password) const
 {
-    return withDatabase(uri_, database);
+    return withDatabase(uri_, database, user, password);
 }
 
 QString OwnCluster::password() const

@@ -104,8 +104,9 @@ public:
     const QString& whyNot() const { return whyNot_; }
     // The superuser's connection string, on the database "postgres".
     const QString& uri() const { return uri_; }
-    // The same on another database of the cluster, as "key=value" pairs.
-    QString uriOf(const QString& database) const;
+    // The same on another database of the cluster, as "key=value" pairs, as the superuser
+    // or as the given login.
+    QString uriOf(const QString& database, const QString& user = {}, const QString& password = {}) const;
     // The superuser's password.
     QString password() const;
 

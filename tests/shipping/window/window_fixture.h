@@ -5,8 +5,10 @@
 // module itself uses, so the test drives the very objects the user would.
 
 #include "forms/numedit.h"
+#include "hostapp/host_session.h"
 #include "hostapp/module_loader.h"
 #include "platform/db/query.h"
+#include "platform/db/session.h"
 #include "shipping/window/rexpedicao.h"
 #include "tests/session/module_test_support.h"
 
@@ -36,23 +38,22 @@ inline testsupport::PlantFile& demoPlant()
     return *plant;
 }
 
-// The module loaded and synchronised with a host connection whose session company is
-// `empresa` (and, when `language` is not 0, whose hand-off names that "LANGUAGE"); the report
-// window opened non-modal and made active.
+// The module loaded and synchronised with a host connection whose user the host logged in
+// on company `empresa` (and, when `language` is not 0, whose hand-off names that
+// "LANGUAGE"); the report window opened non-modal and made active.
 class OpenWindow {
 public:
-    explicit OpenWindow(double empresa, int language = 0)
+    explicit OpenWindow(int empresa, int language = 0)
         : OpenWindow(demoPlant().params(), empresa, language)
     {
     }
     // The same on another plant (given by its connection parameters).
-    OpenWindow(const platform::db::ParamList& plant, double empresa, int language = 0)
+    OpenWindow(const platform::db::ParamList& plant, int empresa, int language = 0)
         : host(plant)
     {
         if (language != 0)
             host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::number(language), 1 } });
-        host.exec(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-        host.exec(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(%1); END;").arg(empresa));
+        hostapp::beginHostSession(platform::db::Session::defaultSession(), host.handle(), empresa);
         module = std::make_unique<hostapp::ModuleLibrary>(hostapp::defaultModulePath());
         module->dbSync(nullptr, host.handle(), nullptr);
         module->exRExpedicao(nullptr, false);
