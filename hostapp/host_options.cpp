@@ -54,7 +54,7 @@ ParseResult parseHostOptions(const QStringList& arguments)
     p.setApplicationDescription(QStringLiteral(
         "Substitute host: opens the plant database, hands its connection and language to the\n"
         "shipping report module (libkorvo_expedicao.so) and opens the report window.\n\n")
-        + platform::db::passwordAdvice());
+        + platform::db::passwordAdvice().trimmed());
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
     const QCommandLineOption db(QStringLiteral("db"),
                                 QStringLiteral("Plant database: a file (default: %1, created on first run), "

@@ -119,7 +119,7 @@ int run(const QStringList& args)
     const QString command = args[1];
     if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
         std::fputs(kUsage, stdout);
-        writeOut(platform::db::passwordAdvice());
+        writeOut(QStringLiteral("\n") + platform::db::passwordAdvice());
         return 0;
     }
     QString path, user;
@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     } catch (const UsageError& e) {
         writeErr(QStringLiteral("korvo-plant: %1\n").arg(QString::fromStdString(e.what())));
         std::fputs(kUsage, stderr);
-        writeErr(platform::db::passwordAdvice());
+        writeErr(QStringLiteral("\n") + platform::db::passwordAdvice());
     } catch (const platform::db::Error& e) {
         writeErr(QStringLiteral("korvo-plant: %1\n").arg(platform::toolTextOf(e)));
     } catch (const std::exception& e) {

@@ -195,7 +195,7 @@ int run(const QStringList& args)
             file = value();
         else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             std::fputs(kUsage, stdout);
-            writeOut(platform::db::passwordAdvice());
+            writeOut(QStringLiteral("\n") + platform::db::passwordAdvice());
             return 0;
         } else if (!haveSql) {
             sql = a;
@@ -256,7 +256,7 @@ int main(int argc, char** argv)
     } catch (const UsageError& e) {
         writeErr(QStringLiteral("korvo-sql: %1\n").arg(QString::fromStdString(e.what())));
         std::fputs(kUsage, stderr);
-        writeErr(platform::db::passwordAdvice());
+        writeErr(QStringLiteral("\n") + platform::db::passwordAdvice());
     } catch (const platform::db::Error& e) {
         writeErr(QStringLiteral("korvo-sql: %1\n").arg(platform::toolTextOf(e)));
     } catch (const std::exception& e) {

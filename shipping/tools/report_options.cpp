@@ -90,7 +90,7 @@ QString usageText()
         "Sem nenhum filtro, o romaneio fica marcado com código 0, como a janela abre; a região\n"
         "sozinha não basta (é preciso mais um filtro).\n"
         "Saída: 0 arquivo gravado; 2 filtros recusados ou nada a imprimir; 1 erro.\n")
-           + platform::db::passwordAdvicePortuguese();
+           + u'\n' + platform::db::passwordAdvicePortuguese();
 }
 
 ParseResult parseReportOptions(const QStringList& args)

@@ -111,4 +111,28 @@ TEST(ToolCommandLines, APasswordInTheTargetLeavesTheProcessList)
     }
 }
 
+// Each tool's help says where a password is better given than on the command line.
+TEST(ToolCommandLines, HelpTellsWhereAPasswordIsBetterGiven)
+{
+    const struct {
+        const char* tool;
+        QStringList arguments;
+    } cases[] = {
+        { "korvo-sql", { QStringLiteral("--help") } },
+        { "korvo-plant", { QStringLiteral("--help") } },
+        { "korvo-report", { QStringLiteral("--help") } },
+        { "korvo-host", { QStringLiteral("--help") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        QProcess p;
+        p.start(binary(c.tool), c.arguments);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+        const QString help = QString::fromUtf8(p.readAllStandardOutput());
+        for (const char* where : { "PGPASSWORD", "~/.pgpass", "600", "KORVO_DB_PASSWORD" })
+            EXPECT_TRUE(help.contains(QString::fromUtf8(where))) << where << "\n" << help.toStdString();
+    }
+}
+
 }  // namespace
