@@ -90,6 +90,17 @@ private:
     std::optional<QByteArray> previousIni_;
 };
 
+// Skips the current test when `cluster` (an OwnCluster) could not start because the machine
+// has no server; when the run has one (KORVO_TEST_PG), a cluster that cannot start fails.
+#define KORVO_REQUIRE_OWN_CLUSTER(cluster)                                                             \
+    do {                                                                                               \
+        if (!(cluster).whyNot().isEmpty()) {                                                           \
+            if (!::korvo_test::postgresServerUri().isEmpty())                                          \
+                FAIL() << (cluster).whyNot().toStdString();                                            \
+            GTEST_SKIP() << (cluster).whyNot().toStdString();                                          \
+        }                                                                                              \
+    } while (false)
+
 // A PostgreSQL cluster of one test's own (scripts/pg_cluster.sh), for a test that stops and
 // starts its server: the run's shared server serves the tests running beside it. Started by
 // the constructor, removed by the destructor.

@@ -76,8 +76,7 @@ Attempt previewClick(TF_RExpedicao* w, testsupport::RecordMessages& recorded, bo
 TEST(WindowServerGone, TheLostServerIsToldInPortugueseAndTheNextPrintWorks)
 {
     korvo_test::OwnCluster cluster;
-    if (!cluster.whyNot().isEmpty())
-        GTEST_SKIP() << cluster.whyNot().toStdString();
+    KORVO_REQUIRE_OWN_CLUSTER(cluster);
     {
         platform::db::postgres::PostgresConnection admin(serverParams(cluster.uri()));
         admin.executeScript(QStringLiteral("CREATE DATABASE plant TEMPLATE template0 ENCODING 'UTF8'"));

@@ -397,8 +397,7 @@ class PostgresServerGone : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!cluster_.whyNot().isEmpty())
-            GTEST_SKIP() << cluster_.whyNot().toStdString();
+        KORVO_REQUIRE_OWN_CLUSTER(cluster_);
         ParamList p;
         p.set(q("DRIVER"), q("POSTGRES"));
         p.set(q("SERVER NAME"), cluster_.uri());
