@@ -30,7 +30,15 @@ mkdir -p build-fuzz/findings
 if [ -x /usr/bin/llvm-symbolizer-14 ]; then
   export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# The stack traces AddressSanitizer keeps of every allocation and release make the
+# translator's resident size grow by about 8 MB a second while its live heap stays near
+# 40 MB, so a run of more than a few minutes ends at the memory limit. Long runs keep no
+# such traces; a finding's input replayed by hand (fuzz/README.md) shows them again.
+if [ "$seconds" -gt 120 ]; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=0}
+else
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$PWD/fuzz/known_findings.supp}
 build-fuzz/bin/korvo_fuzz_translator -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
   -max_len="$max_len" -dict=fuzz/oracle.dict -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 \
