@@ -286,8 +286,8 @@ TEST_P(EnginesDifferential, SameRowsOnARandomPlant)
 // The server keeps the report's permission on orders by itself (row-level security); the
 // report's statements apply the same rule, so every demo login reads from the server the
 // rows that the embedded plant, where only the statements apply it, gives: every company
-// (its order-entry mode picks the templates), each template of the mode over the whole
-// company.
+// (its order-entry mode picks the templates), each template of the mode and the
+// slaughter-lot summary over the whole company.
 TEST(EnginesPermission, EveryLoginReadsTheRowsOfTheEmbeddedPlant)
 {
     KORVO_REQUIRE_POSTGRES();
@@ -312,12 +312,16 @@ TEST(EnginesPermission, EveryLoginReadsTheRowsOfTheEmbeddedPlant)
             f.empresa = empresa;
             f.mode = filterModeFromParameter(parameter.empty() ? QStringLiteral("R") : parameter[0][0].asString());
             f.romaneio.checked = false;
+            std::vector<std::pair<std::string, Statement>> statements;
             for (const Print& p : prints) {
                 f.printType = p.type;
                 f.rastreabilidade = p.rastreabilidade;
-                const Statement st = composeExpedicao(f).statement;
-                SCOPED_TRACE(std::string(login) + ", empresa " + std::to_string(empresa) + ", "
-                             + templateName(composeExpedicao(f).choice.templateId).toStdString());
+                const auto composed = composeExpedicao(f);
+                statements.emplace_back(templateName(composed.choice.templateId).toStdString(), composed.statement);
+            }
+            statements.emplace_back("slaughter lots", composeResumoAbate(f));
+            for (const auto& [name, st] : statements) {
+                SCOPED_TRACE(std::string(login) + ", empresa " + std::to_string(empresa) + ", " + name);
                 const auto embedded = sorted(normalise(rowsOn(sqliteParams(file, user), empresa, st)));
                 const auto onServer = sorted(normalise(rowsOn(server.paramsAs(user, server.runPassword()), empresa, st)));
                 expectSameRows("embedded", embedded, "server", onServer);
