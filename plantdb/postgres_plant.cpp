@@ -27,18 +27,19 @@ using platform::db::postgres::PostgresConnection;
 constexpr const char* kServerObjects = R"SQL(
 SET LOCAL check_function_bodies = off;
 
--- A session's identifier, made on first use: rows keyed by it belong to that session only
--- (a server process number could come back for a later session).
-CREATE OR REPLACE FUNCTION korvo_session_id() RETURNS text LANGUAGE plpgsql VOLATILE AS
-$$ DECLARE s text := current_setting('korvo.session_id', true);
-BEGIN
-  IF s IS NULL OR s = '' THEN
-    s := gen_random_uuid()::text;
-    PERFORM set_config('korvo.session_id', s, false);
-  END IF;
-  RETURN s;
-END $$;
+-- A session's key: its server process and the moment that process started, both known to
+-- the server alone, so no client can take another session's key (a setting could be set to
+-- anything), and a later session of the same process number has a key of its own.
+CREATE OR REPLACE FUNCTION korvo_chave_sessao(processo integer, inicio timestamptz) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT processo || '@' || floor(extract(epoch FROM inicio) * 1000000)::bigint $$;
+CREATE OR REPLACE FUNCTION korvo_session_id() RETURNS text LANGUAGE sql STABLE AS
+$$ SELECT korvo_chave_sessao(a.pid, a.backend_start)
+     FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a $$;
 
+-- Rows of the session alone: the policies compare the key of the row with the session's;
+-- a row written with another session's key, or moved to one, is refused. The plant's owner
+-- is not held by them (it removes the rows of ended sessions).
 CREATE TABLE "KORVO"."KORVO_SESSION_LINHAS" (
   "SESSAO"  text NOT NULL DEFAULT korvo_session_id(),
   "NAME"    varchar(100),
@@ -47,7 +48,10 @@ CREATE TABLE "KORVO"."KORVO_SESSION_LINHAS" (
   "D_VALUE" ora_date
 );
 CREATE INDEX "IX_KORVO_SESSION_SESSAO" ON "KORVO"."KORVO_SESSION_LINHAS" ("SESSAO");
-CREATE VIEW "KORVO"."KORVO_SESSION" AS
+ALTER TABLE "KORVO"."KORVO_SESSION_LINHAS" ENABLE ROW LEVEL SECURITY;
+CREATE POLICY "SESSAO_PROPRIA" ON "KORVO"."KORVO_SESSION_LINHAS"
+  USING ("SESSAO" = korvo_session_id()) WITH CHECK ("SESSAO" = korvo_session_id());
+CREATE VIEW "KORVO"."KORVO_SESSION" WITH (security_invoker = true) AS
   SELECT "NAME", "C_VALUE", "N_VALUE", "D_VALUE" FROM "KORVO"."KORVO_SESSION_LINHAS"
    WHERE "SESSAO" = korvo_session_id();
 
@@ -61,9 +65,48 @@ CREATE TABLE "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" (
   "DESCRICAO_ERRO" varchar(4000)
 );
 CREATE INDEX "IX_INCONSISTENCIA_SESSAO" ON "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" ("SESSAO");
-CREATE VIEW "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO" AS
+ALTER TABLE "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" ENABLE ROW LEVEL SECURITY;
+CREATE POLICY "SESSAO_PROPRIA" ON "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS"
+  USING ("SESSAO" = korvo_session_id()) WITH CHECK ("SESSAO" = korvo_session_id());
+CREATE VIEW "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO" WITH (security_invoker = true) AS
   SELECT "CODIGO_EMPRESA", "DATA", "CHAVE", "ESPECIE", "DOCUMENTO", "DESCRICAO_ERRO"
     FROM "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" WHERE "SESSAO" = korvo_session_id();
+
+-- The rows of sessions whose process is gone (a session ends without emptying its tables:
+-- a host that stops, a lost connection). Runs with the rights of the tables' owner, whom the
+-- policies do not hold. A process whose start this owner may not see counts as alive; rows
+-- another session is removing at the same moment are left to it.
+CREATE OR REPLACE FUNCTION korvo_remove_sessoes_encerradas() RETURNS void
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS
+$$ DECLARE vivas text[]; sem_inicio text[];
+BEGIN
+  SELECT coalesce(array_agg(korvo_chave_sessao(a.pid, a.backend_start)) FILTER (WHERE a.backend_start IS NOT NULL), '{}'),
+         coalesce(array_agg(a.pid::text) FILTER (WHERE a.backend_start IS NULL), '{}')
+    INTO vivas, sem_inicio FROM pg_stat_get_activity(NULL) a;
+  DELETE FROM "KORVO"."KORVO_SESSION_LINHAS" WHERE ctid = ANY (ARRAY(
+    SELECT l.ctid FROM "KORVO"."KORVO_SESSION_LINHAS" l
+     WHERE l."SESSAO" <> ALL (vivas) AND split_part(l."SESSAO", '@', 1) <> ALL (sem_inicio)
+       FOR UPDATE SKIP LOCKED));
+  DELETE FROM "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" WHERE ctid = ANY (ARRAY(
+    SELECT l.ctid FROM "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" l
+     WHERE l."SESSAO" <> ALL (vivas) AND split_part(l."SESSAO", '@', 1) <> ALL (sem_inicio)
+       FOR UPDATE SKIP LOCKED));
+END $$;
+
+-- A session's first row is where it starts to use the tables: the rows of ended sessions
+-- go then.
+CREATE OR REPLACE FUNCTION korvo_sessao_inicia() RETURNS trigger LANGUAGE plpgsql AS
+$$ BEGIN
+  IF NOT EXISTS (SELECT 1 FROM "KORVO"."KORVO_SESSION_LINHAS" WHERE "SESSAO" = korvo_session_id())
+     AND NOT EXISTS (SELECT 1 FROM "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS" WHERE "SESSAO" = korvo_session_id()) THEN
+    PERFORM korvo_remove_sessoes_encerradas();
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER "SESSAO_INICIA" BEFORE INSERT ON "KORVO"."KORVO_SESSION_LINHAS"
+  FOR EACH STATEMENT EXECUTE FUNCTION korvo_sessao_inicia();
+CREATE TRIGGER "SESSAO_INICIA" BEFORE INSERT ON "KORVO_FIS"."INCONSISTENCIA_CONTABILIZACAO_LINHAS"
+  FOR EACH STATEMENT EXECUTE FUNCTION korvo_sessao_inicia();
 
 CREATE OR REPLACE FUNCTION "KORVO.PKG_KORVO.SET_EMPRESA"(empresa double precision) RETURNS void
   LANGUAGE sql VOLATILE AS
@@ -214,6 +257,31 @@ BEGIN
   SELECT "VALUE" INTO desvio FROM "PLANTDB_SETTINGS" WHERE "NAME" = 'SERVER_CLOCK_OFFSET_DAYS';
   RETURN round((ora_days(localtimestamp(0)) + coalesce(btrim(desvio)::double precision, 0)) * 86400) / 86400;
 END $$;
+)SQL";
+
+// The report's permission on orders, kept by the server too, so that no login reads past it
+// by another road (a tool of its own, a lookup, the plant's views, which read with the
+// rights of the login that reads them). The same rule as the report's statements: in a
+// company whose order parameters hold anything but 'R' (the report reads a company without
+// parameters as region mode) a login sees the orders of its sales teams; in any other, every
+// order when its employee record sees all regions (VISUALIZAR_REGIOES = 1), the orders of
+// the regions linked to it when that is 0, and none without such a record. No sub-select
+// refers to the order, so each runs once per statement and a row costs a look-up in a short
+// array; the plant's owner, who loads it, is not held.
+constexpr const char* kPermissions = R"SQL(
+ALTER TABLE "KORVO_VEN"."PEDIDO" ENABLE ROW LEVEL SECURITY;
+CREATE POLICY "PERMISSAO_PEDIDO" ON "KORVO_VEN"."PEDIDO" FOR SELECT USING (
+  CASE WHEN "CODIGO_EMPRESA" = ANY (ARRAY(SELECT p."CODIGO_EMPRESA" FROM "KORVO_VEN"."PARAMETROS" p
+                                           WHERE p."FILTRO_DIGITACAO_PEDIDO" IS DISTINCT FROM 'R'))
+       THEN "ID_EQUIPE_VENDA" = ANY (ARRAY(SELECT e."ID_EQUIPE_VENDA" FROM "KORVO_VEN"."EQUIPE_VENDA_USUARIO" e
+                                            WHERE e."USERNAME" = ora_user()))
+       ELSE EXISTS (SELECT 1 FROM "KORVO_RH"."FUNCIONARIO" f WHERE f."USERNAME" = ora_user() AND f."VISUALIZAR_REGIOES" = 1)
+            OR "SEQUENCIAL_REGIAO_VENDA" = ANY (ARRAY(
+                 SELECT r."SEQUENCIAL_REGIAO_VENDA" FROM "KORVO_FIN"."REGIAO_USUARIO" r
+                  WHERE r."USUARIO" = ora_user()
+                    AND EXISTS (SELECT 1 FROM "KORVO_RH"."FUNCIONARIO" f
+                                 WHERE f."USERNAME" = ora_user() AND f."VISUALIZAR_REGIOES" = 0)))
+  END);
 )SQL";
 
 // The module's role and the generator's users.
@@ -403,30 +471,101 @@ void copyRows(const SqliteFile& src, PostgresConnection& target, const QString& 
         throwCopy(c, sqliteTable);
 }
 
-QString rolesSql(const QString& loginPassword)
+[[noreturn]] void throwRoles(PGconn* c, const PGresult* r)
 {
-    // Roles are the server's, shared by every database: made when missing, refreshed when there.
-    // Two plants set up at once on one server, in two databases, change the same role rows,
-    // and the server refuses the second ("tuple concurrently updated"). The scripts take
-    // turns under a lock of the roles' own catalog, which is the server's (an advisory lock
-    // would be the database's only), held to the end of the transaction; a login that may
-    // not take it goes on without.
-    QString sql = QStringLiteral(
-        "DO $$ BEGIN LOCK TABLE pg_catalog.pg_authid IN SHARE ROW EXCLUSIVE MODE; "
-        "EXCEPTION WHEN insufficient_privilege THEN NULL; END $$;\n"
-        "DO $$ BEGIN CREATE ROLE \"KORVO_USER\" NOLOGIN; "
-        "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;\n");
+    const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    throw platform::db::Error(platform::db::ErrorCode::Server,
+                              QStringLiteral("Os logins da planta não puderam ser criados: %1")
+                                  .arg(QString::fromUtf8(primary ? primary : PQerrorMessage(c)).trimmed()));
+}
+
+// Runs one role statement; false when the role it makes is there already (made by another
+// session at the same moment). Two plants set up at once on one server, in two databases,
+// may change the same role rows, and the server refuses the second ("tuple concurrently
+// updated"): the statements take turns under a lock of the roles' own catalog, which is the
+// server's (an advisory lock would be the database's only), held to the end of the
+// statement's transaction; a login that may not take it goes on without.
+bool runRoleStatement(PGconn* c, const QString& sql)
+{
+    const QString turn = QStringLiteral("DO $$ BEGIN LOCK TABLE pg_catalog.pg_authid IN SHARE ROW EXCLUSIVE MODE; "
+                                        "EXCEPTION WHEN insufficient_privilege THEN NULL; END $$;\n");
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> r(PQexec(c, (turn + sql).toUtf8().constData()), PQclear);
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
+        return true;
+    const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+    if (state && (qstrcmp(state, "42710") == 0 || qstrcmp(state, "23505") == 0))  // duplicate_object, unique_violation
+        return false;
+    throwRoles(c, r.get());
+}
+
+bool roleExists(PGconn* c, const QString& name)
+{
+    const QByteArray n = name.toUtf8();
+    const char* values[] = {n.constData()};
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> r(
+        PQexecParams(c, "SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1", 1, nullptr, values, nullptr, nullptr, 0), PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        throwRoles(c, r.get());
+    return PQntuples(r.get()) > 0;
+}
+
+bool memberOfUserRole(PGconn* c, const QString& name)
+{
+    const QByteArray n = name.toUtf8();
+    const char* values[] = {n.constData()};
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> r(
+        PQexecParams(c, "SELECT pg_catalog.pg_has_role($1, 'KORVO_USER', 'MEMBER')", 1, nullptr, values, nullptr, nullptr, 0), PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        throwRoles(c, r.get());
+    return qstrcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+}
+
+// The server stores, and a server log that records role statements shows, only this
+// verifier: the password itself never leaves the client.
+QString passwordVerifier(PGconn* c, const QString& role, const QString& password)
+{
+    char* verifier = PQencryptPasswordConn(c, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256");
+    if (!verifier)
+        throwRoles(c, nullptr);
+    const QString out = QString::fromLatin1(verifier);
+    PQfreemem(verifier);
+    return out;
+}
+
+// Roles belong to the whole server, not to one plant: a login that is there already (made
+// for another plant, or by the server's administrators) keeps its password and its roles
+// unless `reset` asks for them, so a second plant never locks the users of the first out.
+std::vector<PlantLogin> ensureLogins(PGconn* c, const QString& password, bool reset)
+{
+    if (!roleExists(c, QStringLiteral("KORVO_USER")))
+        runRoleStatement(c, QStringLiteral("CREATE ROLE \"KORVO_USER\" NOLOGIN"));
+    std::vector<PlantLogin> out;
     for (const char* login : kLogins) {
-        const QString name = QString::fromLatin1(login);
-        sql += QStringLiteral(
-                   "DO $$ BEGIN CREATE ROLE %1 LOGIN; "
-                   "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;\n")
-                   .arg(quoteIdent(name));
-        sql += loginPassword.isEmpty() ? QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD NULL;\n").arg(quoteIdent(name))
-                                       : QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2;\n").arg(quoteIdent(name), quoteLiteral(loginPassword));
-        sql += QStringLiteral("GRANT \"KORVO_USER\" TO %1;\n").arg(quoteIdent(name));
+        PlantLogin l;
+        l.name = QString::fromLatin1(login);
+        const QString role = quoteIdent(l.name);
+        if (!roleExists(c, l.name)
+            && runRoleStatement(c, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2 IN ROLE \"KORVO_USER\"")
+                                       .arg(role, quoteLiteral(passwordVerifier(c, l.name, password))))) {
+            l.state = PlantLogin::State::Created;
+        } else if (reset) {
+            runRoleStatement(c, QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2")
+                                    .arg(role, quoteLiteral(passwordVerifier(c, l.name, password))));
+            if (!memberOfUserRole(c, l.name))
+                runRoleStatement(c, QStringLiteral("GRANT \"KORVO_USER\" TO %1").arg(role));
+            l.state = PlantLogin::State::Reset;
+        } else {
+            l.state = PlantLogin::State::Kept;
+        }
+        l.memberOfUserRole = memberOfUserRole(c, l.name);
+        out.push_back(l);
     }
-    sql += QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO \"KORVO_USER\";\n").arg(QStringLiteral("%DATABASE%"));
+    return out;
+}
+
+QString grantsSql(const QString& database)
+{
+    QString sql = QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO \"KORVO_USER\";\n").arg(quoteIdent(database));
     for (const char* schema : kSchemas) {
         const QString s = quoteIdent(QString::fromLatin1(schema));
         sql += QStringLiteral("GRANT USAGE ON SCHEMA %1 TO \"KORVO_USER\";\n").arg(s);
@@ -440,6 +579,12 @@ QString rolesSql(const QString& loginPassword)
     return sql;
 }
 
+void requirePassword(const QString& loginPassword)
+{
+    if (loginPassword.isEmpty())
+        throw std::invalid_argument("a senha dos logins da planta está vazia: nenhum login é criado sem senha.");
+}
+
 }  // namespace
 
 void installPostgresServerObjects(PostgresConnection& target)
@@ -448,8 +593,10 @@ void installPostgresServerObjects(PostgresConnection& target)
     target.executeScript(QString::fromUtf8(kServerObjects));
 }
 
-void copyPlantToPostgres(const QString& sqlitePath, PostgresConnection& target, const QString& loginPassword)
+std::vector<PlantLogin> copyPlantToPostgres(const QString& sqlitePath, PostgresConnection& target, const QString& loginPassword,
+                                            bool resetExistingLogins)
 {
+    requirePassword(loginPassword);
     const SqliteFile src(sqlitePath);
     QString ddl = QStringLiteral("SET LOCAL client_min_messages = warning;\n");
     for (const char* schema : kSchemas)
@@ -487,30 +634,35 @@ void copyPlantToPostgres(const QString& sqlitePath, PostgresConnection& target, 
                                                           "AND tbl_name <> 'KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO'"),
                                           1))
         rest += serverSql(ix[0]) + QStringLiteral(";\n");
-    for (const QStringList& v : src.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'view'"), 1))
-        rest += serverSql(v[0]) + QStringLiteral(";\n");
+    for (const QStringList& v : src.rows(QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'view'"), 2))
+        rest += serverSql(v[1]) + QStringLiteral(";\nALTER VIEW %1 SET (security_invoker = true);\n").arg(serverName(v[0]));
     target.executeScript(rest);
     target.executeScript(QString::fromUtf8(kServerObjects));
+    target.executeScript(QString::fromUtf8(kPermissions));
 
     PGresult* r = PQexec(target.raw(), "SELECT current_database()");
     const QString database = QString::fromUtf8(PQgetvalue(r, 0, 0));
     PQclear(r);
-    target.executeScript(rolesSql(loginPassword).replace(QStringLiteral("%DATABASE%"), quoteIdent(database)));
+    std::vector<PlantLogin> logins = ensureLogins(target.raw(), loginPassword, resetExistingLogins);
+    target.executeScript(grantsSql(database));
     target.executeScript(QStringLiteral("ANALYZE"));
     target.invalidateCatalog();
+    return logins;
 }
 
-DemoSummary createPostgresDemoPlant(const QString& connection, const PostgresPlantOptions& options)
+PostgresPlantSummary createPostgresDemoPlant(const QString& connection, const PostgresPlantOptions& options)
 {
+    requirePassword(options.loginPassword);
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("plant database: no temporary folder");
     const QString path = dir.filePath(QStringLiteral("plant.db"));
-    const DemoSummary summary = createDemoDatabase(path, options.demo);
+    PostgresPlantSummary summary;
+    static_cast<DemoSummary&>(summary) = createDemoDatabase(path, options.demo);
     platform::db::ParamList params;
     params.set(QStringLiteral("SERVER NAME"), connection);
     PostgresConnection target(params);
-    copyPlantToPostgres(path, target, options.loginPassword);
+    summary.logins = copyPlantToPostgres(path, target, options.loginPassword, options.resetExistingLogins);
     return summary;
 }
 

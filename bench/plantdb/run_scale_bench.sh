@@ -75,6 +75,9 @@ if [ -z "$admin" ]; then
   admin="postgresql://korvo_admin:$(cat "$pgdir/pwfile")@/postgres?host=$pgdir/socket"
 fi
 mkdir -p "$state"
+# The sessions log in as the plant's user KORVO (USER decides the permissions): a password
+# of our own for the plant's logins, kept beside the plants' state.
+[ -f "$state/korvo_pw" ] || { head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' >"$state/korvo_pw"; chmod 600 "$state/korvo_pw"; }
 database_uri() {  # the admin connection string on another database
   local base=${admin%%\?*} query=
   [ "$base" != "$admin" ] && query="?${admin#*\?}"
@@ -86,13 +89,11 @@ for s in $scales; do
     load
     psql "$admin" -qAtc "SELECT 1 FROM pg_database WHERE datname = 'plant_$s'" | grep -q 1 ||
       psql "$admin" -qc "CREATE DATABASE plant_$s"
-    "$bin/korvo-plant" create --db "$(database_uri "plant_$s")" --scale "$s"
+    KORVO_PLANT_PASSWORD=$(cat "$state/korvo_pw") "$bin/korvo-plant" create --db "$(database_uri "plant_$s")" --scale "$s"
     touch "$state/plant_$s.done"
   fi
 done
-# The sessions log in as the plant's user KORVO (USER decides the permissions): a password
-# of our own for it, kept beside the plants' state, set again on every run.
-[ -f "$state/korvo_pw" ] || { head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' >"$state/korvo_pw"; chmod 600 "$state/korvo_pw"; }
+# A server whose KORVO login was made before (by another plant) gets our password for it.
 psql "$admin" -qc "ALTER ROLE \"KORVO\" PASSWORD '$(cat "$state/korvo_pw")'"
 korvo_uri() {
   local uri

@@ -1,12 +1,15 @@
 // korvo-plant: demo plant databases.
 //
-//   korvo-plant create  --db FILE|URI [--scale N] [--seed S]   create (replace) a demo plant
+//   korvo-plant create  --db FILE|URI [--scale N] [--seed S] [--reset-logins]
+//                                                              create (replace) a demo plant
 //   korvo-plant summary --db FILE|URI [--user NAME]            companies and shipped boxes per load list
 //
 // A postgresql:// URI names a database on a PostgreSQL server instead of a file: the same
-// plant is created there, with the plant's logins (their password, when wanted, comes from
-// the environment variable KORVO_PLANT_PASSWORD; never from the command line). The summary
-// also reads a plant through an odbc:// data source; create refuses one.
+// plant is created there, with the plant's logins. Their password comes from the
+// environment variable KORVO_PLANT_PASSWORD, never from the command line, and must not be
+// empty. Logins the server already has (another plant's) are left as they are and listed;
+// --reset-logins gives them that password too. The summary also reads a plant through an
+// odbc:// data source; create refuses one.
 
 #include "plantdb/generator.h"
 #include "plantdb/postgres_plant.h"
@@ -24,16 +27,28 @@
 #include <QFile>
 
 #include <cstdio>
+#include <stdexcept>
 
 using namespace plantdb::tools;
 
 namespace {
 
 const char* kUsage =
-    "usage: korvo-plant create  --db FILE|postgresql://... [--scale N] [--seed S]\n"
+    "usage: korvo-plant create  --db FILE|postgresql://... [--scale N] [--seed S] [--reset-logins]\n"
     "       korvo-plant summary --db FILE|postgresql://...|odbc://... [--user NAME]\n";
 
-int create(const QString& path, int scale, std::uint64_t seed)
+QString loginLine(const plantdb::PlantLogin& l)
+{
+    using State = plantdb::PlantLogin::State;
+    QString line = l.state == State::Created ? QStringLiteral("criado")
+                   : l.state == State::Reset ? QStringLiteral("já existia no servidor, senha redefinida")
+                                             : QStringLiteral("já existia no servidor, mantido como estava");
+    if (!l.memberOfUserRole)
+        line += QStringLiteral(" (não é membro de KORVO_USER: não lê a planta)");
+    return QStringLiteral("  login %1: %2\n").arg(l.name, line);
+}
+
+int create(const QString& path, int scale, std::uint64_t seed, bool resetLogins)
 {
     // The plant is built by statements of the embedded engine or of the PostgreSQL plant;
     // through ODBC the server and its dialect are unknown.
@@ -42,18 +57,26 @@ int create(const QString& path, int scale, std::uint64_t seed)
                                         "PostgreSQL (postgresql://...), não por ODBC (%1).")
                              .arg(platform::db::shownTarget(path))
                              .toStdString());
+    const bool server = platform::db::postgres::isConnectionUri(path);
+    if (!server && resetLogins)
+        throw UsageError("--reset-logins só vale para uma planta num servidor PostgreSQL (postgresql://...).");
+    const QString password = qEnvironmentVariable("KORVO_PLANT_PASSWORD");
+    if (server && password.isEmpty())
+        throw std::runtime_error("defina em KORVO_PLANT_PASSWORD a senha dos logins da planta: nenhum login é criado sem senha. "
+                                 "Nada foi alterado no servidor.");
     QElapsedTimer timer;
     timer.start();
-    plantdb::DemoSummary s;
-    if (platform::db::postgres::isConnectionUri(path)) {
+    plantdb::PostgresPlantSummary s;
+    if (server) {
         plantdb::PostgresPlantOptions options;
         options.demo = {scale, seed};
-        options.loginPassword = qEnvironmentVariable("KORVO_PLANT_PASSWORD");
+        options.loginPassword = password;
+        options.resetExistingLogins = resetLogins;
         s = plantdb::createPostgresDemoPlant(path, options);
     } else {
-        s = plantdb::createDemoDatabase(path, {scale, seed});
+        static_cast<plantdb::DemoSummary&>(s) = plantdb::createDemoDatabase(path, {scale, seed});
     }
-    const QString where = platform::db::postgres::isConnectionUri(path) ? QStringLiteral("servidor PostgreSQL") : path;
+    const QString where = server ? QStringLiteral("servidor PostgreSQL") : path;
     writeOut(QStringLiteral("%1: %2 romaneios, %3 pedidos, %4 caixas expedidas, %5 lotes de entrada (%6 s)\n")
                  .arg(where)
                  .arg(s.loadLists)
@@ -61,6 +84,13 @@ int create(const QString& path, int scale, std::uint64_t seed)
                  .arg(s.boxes)
                  .arg(s.entryLots)
                  .arg(formatNumber(double(timer.elapsed()) / 1000.0)));
+    bool kept = false;
+    for (const plantdb::PlantLogin& l : s.logins) {
+        writeOut(loginLine(l));
+        kept = kept || l.state == plantdb::PlantLogin::State::Kept;
+    }
+    if (kept)
+        writeOut(QStringLiteral("  (--reset-logins dá a senha de KORVO_PLANT_PASSWORD também aos logins que já existiam)\n"));
     return 0;
 }
 
@@ -125,8 +155,13 @@ int run(const QStringList& args)
     QString path, user;
     int scale = 1;
     std::uint64_t seed = 1;
+    bool resetLogins = false;
     for (qsizetype i = 2; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QLatin1String("--reset-logins") && command == QLatin1String("create")) {
+            resetLogins = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             throw UsageError(a.toStdString() + " needs a value");
         const QString v = args[++i];
@@ -147,7 +182,7 @@ int run(const QStringList& args)
     if (path.isEmpty())
         throw UsageError("--db FILE is required");
     if (command == QLatin1String("create"))
-        return create(path, scale, seed);
+        return create(path, scale, seed, resetLogins);
     if (command == QLatin1String("summary"))
         return summary(path, user);
     throw UsageError("unknown command " + command.toStdString());

@@ -9,10 +9,13 @@
 #include "platform/db/postgres/postgres_driver.h"
 #include "tests/support/postgres_server.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -124,6 +127,101 @@ TEST_F(PostgresPlant, HandOffRowsArePrivateToTheSession)
     EXPECT_EQ(other->execute(q("DELETE FROM \"KORVO\".\"KORVO_SESSION\" WHERE \"NAME\" LIKE '*BDE*%'"), {}), 0);
     EXPECT_EQ(valueOf(*host, q("SELECT \"C_VALUE\" FROM \"KORVO\".\"KORVO_SESSION\"")).asString(), q("2"));
     EXPECT_EQ(host->execute(q("DELETE FROM \"KORVO\".\"KORVO_SESSION\" WHERE \"NAME\" LIKE '*BDE*%'"), {}), 1);
+}
+
+// The rows a statement changed, or nothing when the server refused it.
+std::optional<long long> changed(PostgresConnection& c, const QString& sql, const std::vector<Value>& values = {})
+{
+    try {
+        return c.execute(sql, values);
+    } catch (const platform::db::Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Server) << e.message().toStdString();
+        return std::nullopt;
+    }
+}
+
+// Two logins, a session each: whatever VENDEDOR sends straight to the tables under the
+// hand-off and inconsistency views, SUPERVISOR's rows stay out of his sight and reach; he
+// can neither write a row under SUPERVISOR's session key nor take that key for his session.
+TEST_F(PostgresPlant, SessionRowsAreSealedBetweenLogins)
+{
+    auto supervisor = login("SUPERVISOR");
+    auto vendedor = login("VENDEDOR");
+    ASSERT_EQ(supervisor->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*SERVER NAME', 'planta', 1)"), {}), 1);
+    valueOf(*supervisor, q("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(1)"));
+    const long long recorded = valueOf(*supervisor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()")).asInteger();
+    ASSERT_GT(recorded, 0);
+    const QString key = valueOf(*supervisor, q("SELECT korvo_session_id()")).asString();
+    ASSERT_FALSE(key.isEmpty());
+    const Value theirs = Value::text(key);
+
+    struct Table {
+        const char* name;
+        const char* column;  // a text column of the table
+    };
+    const Table tables[] = {
+        {"\"KORVO\".\"KORVO_SESSION_LINHAS\"", "\"C_VALUE\""},
+        {"\"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\"", "\"DESCRICAO_ERRO\""},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.name);
+        const QString table = q(t.name), column = q(t.column);
+        EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM %1").arg(table)).asInteger(), 0);
+        EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM %1 WHERE \"SESSAO\" = $1").arg(table), {theirs}).asInteger(), 0);
+        EXPECT_EQ(changed(*vendedor, q("UPDATE %1 SET %2 = 'alterado'").arg(table, column)).value_or(0), 0);
+        EXPECT_EQ(changed(*vendedor, q("DELETE FROM %1 WHERE \"SESSAO\" = $1").arg(table), {theirs}).value_or(0), 0);
+        EXPECT_EQ(changed(*vendedor, q("INSERT INTO %1 (\"SESSAO\", %2) VALUES ($1, 'forjado')").arg(table, column), {theirs}), std::nullopt)
+            << "a row written under another session's key";
+    }
+    // A row of his own moved to SUPERVISOR's session.
+    ASSERT_EQ(vendedor->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\") VALUES ('*BDE*LANGUAGE', '2')"), {}), 1);
+    EXPECT_EQ(changed(*vendedor, q("UPDATE \"KORVO\".\"KORVO_SESSION_LINHAS\" SET \"SESSAO\" = $1"), {theirs}), std::nullopt);
+    // The session's key is the server's: setting what once named it takes nobody's rows.
+    const QString own = valueOf(*vendedor, q("SELECT korvo_session_id()")).asString();
+    valueOf(*vendedor, q("SELECT set_config('korvo.session_id', $1, false)"), {theirs});
+    EXPECT_EQ(valueOf(*vendedor, q("SELECT korvo_session_id()")).asString(), own);
+    EXPECT_NE(own, key);
+    EXPECT_EQ(valueOf(*vendedor, q("SELECT string_agg(\"NAME\", ',') FROM \"KORVO\".\"KORVO_SESSION\"")).asString(), q("*BDE*LANGUAGE"));
+    EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(), 0);
+
+    EXPECT_EQ(valueOf(*supervisor, q("SELECT string_agg(\"C_VALUE\", ',') FROM \"KORVO\".\"KORVO_SESSION\"")).asString(), q("planta"));
+    EXPECT_EQ(valueOf(*supervisor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\" WHERE \"DESCRICAO_ERRO\" <> 'alterado'")).asInteger(),
+              recorded);
+    EXPECT_EQ(valueOf(*supervisor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()")).asInteger(), recorded);
+    EXPECT_EQ(supervisor->execute(q("DELETE FROM \"KORVO\".\"KORVO_SESSION\""), {}), 1);
+    EXPECT_EQ(vendedor->execute(q("DELETE FROM \"KORVO\".\"KORVO_SESSION\""), {}), 1);
+}
+
+// A session that ends without emptying its tables (a host that stops) leaves rows nobody
+// can read any more: they go when the next session writes its first row.
+TEST_F(PostgresPlant, RowsOfAnEndedSessionAreRemovedWhenAnotherSessionStarts)
+{
+    PostgresConnection admin(db_->params());
+    QString key;
+    long long pid = 0;
+    {
+        auto ended = login("VENDEDOR");
+        ended->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '2', 1)"), {});
+        valueOf(*ended, q("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(1)"));
+        ASSERT_GT(valueOf(*ended, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()")).asInteger(), 0);
+        key = valueOf(*ended, q("SELECT korvo_session_id()")).asString();
+        pid = valueOf(*ended, q("SELECT pg_backend_pid()")).asInteger();
+    }
+    const QString left = q("SELECT (SELECT count(*) FROM \"KORVO\".\"KORVO_SESSION_LINHAS\" WHERE \"SESSAO\" = $1)"
+                           " + (SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" WHERE \"SESSAO\" = $1)");
+    // The server process goes a moment after the client has gone.
+    for (int i = 0; i < 500 && valueOf(admin, q("SELECT count(*) FROM pg_stat_activity WHERE pid = $1"), {Value::number(double(pid))}).asInteger() > 0; ++i)
+        QThread::msleep(10);
+    ASSERT_GT(valueOf(admin, left, {Value::text(key)}).asInteger(), 1);
+
+    auto next = login("SUPERVISOR");
+    valueOf(*next, q("SELECT count(*) FROM \"KORVO\".\"KORVO_SESSION\""));
+    EXPECT_GT(valueOf(admin, left, {Value::text(key)}).asInteger(), 1) << "reading is no start of the session";
+    next->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '1', 1)"), {});
+    EXPECT_EQ(valueOf(admin, left, {Value::text(key)}).asInteger(), 0);
+    // The rows of live sessions stay.
+    EXPECT_EQ(valueOf(*next, q("SELECT count(*) FROM \"KORVO\".\"KORVO_SESSION\"")).asInteger(), 1);
+    next->execute(q("DELETE FROM \"KORVO\".\"KORVO_SESSION\""), {});
 }
 
 TEST_F(PostgresPlant, PermissionsFollowTheConnectedLogin)

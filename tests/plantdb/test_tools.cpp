@@ -2,6 +2,7 @@
 
 #include "plantdb_fixture.h"
 #include "plantdb/postgres_plant.h"
+#include "platform/db/postgres/postgres_driver.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/tmpfs_mount.h"
 
@@ -161,8 +162,9 @@ TEST(KorvoSql, RunsOnThePostgresPlantAsAPlantLogin)
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("U:string\tE:float\tD:string\tREGIOES:float\tP2:float\nVENDEDOR\t1\t15/03/2024\t2\t0\n")))
         << r.out.toStdString();
 
-    // The summary reads the same plant as on the embedded engine.
-    const ToolRun pg = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), vendedor});
+    // The summary reads the same plant as on the embedded engine (KORVO sees every order).
+    const ToolRun pg = runTool(QStringLiteral("korvo-plant"),
+                               {QStringLiteral("summary"), QStringLiteral("--db"), db.urlAs(QStringLiteral("KORVO"), db.runPassword())});
     const ToolRun file = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
     EXPECT_EQ(pg.exitCode, 0) << pg.err.toStdString();
     EXPECT_EQ(pg.out, file.out);
@@ -203,6 +205,55 @@ TEST(KorvoPlant, CreatesPlantsInSeveralDatabasesAtOnce)
     }
 }
 
+// The server holds each login to the report's permission on orders, whatever it sends:
+// VENDEDOR, limited to regions 1 and 3 of the region-mode companies and in no sales team,
+// reads no other order, neither from the table nor through the plant's view; each login
+// reads exactly the orders the report's rule gives it, counted here on the embedded plant.
+TEST(KorvoSql, APlantLoginReadsOnlyTheOrdersOfItsPermission)
+{
+    KORVO_REQUIRE_POSTGRES();
+    korvo_test::PostgresDatabase db;
+    plantdb::createPostgresDemoPlant(db.uri(), {{1, 1}, db.runPassword()});
+    const QString vendedor = db.urlAs(QStringLiteral("VENDEDOR"), db.runPassword());
+    const char* outside[] = {
+        "select count(*) n from korvo_ven.pedido where nvl(sequencial_regiao_venda, 0) not in (1, 3)",
+        "select count(*) n from korvo_ven.pedido where codigo_empresa in (2, 4)",
+        "select count(*) n from korvo_ven.v_lote_abate_romaneio where nvl(sequencial_regiao_venda, 0) not in (1, 3)",
+    };
+    for (const char* sql : outside) {
+        SCOPED_TRACE(sql);
+        const ToolRun r = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), vendedor, QString::fromUtf8(sql)});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("N:float\n0\n")) << r.out.toStdString();
+    }
+
+    // The demo plant: companies 1 and 3 enter orders by region, 2 and 4 by team (teams 1-3
+    // and 4-5); KORVO and SUPERVISOR see every region, KORVO is in every team.
+    struct Case {
+        const char* login;
+        const char* orders;  // the login's orders on the embedded plant
+    };
+    const Case cases[] = {
+        {"VENDEDOR", "CODIGO_EMPRESA IN (1, 3) AND SEQUENCIAL_REGIAO_VENDA IN (1, 3)"},
+        {"SUPERVISOR", "CODIGO_EMPRESA IN (1, 3)"},
+        {"EQUIPE_SP", "ID_EQUIPE_VENDA = 1"},
+        {"EQUIPE_SUL", "ID_EQUIPE_VENDA = 4"},
+        {"VISITANTE", "0 = 1"},
+        {"KORVO", "1 = 1"},
+    };
+    plantdb::testing::RawConnection file(demoPlantPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.login);
+        const long long expected =
+            file.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE %1").arg(QString::fromUtf8(c.orders))).toLongLong();
+        const ToolRun r = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), db.urlAs(QString::fromUtf8(c.login), db.runPassword()),
+                                                              QStringLiteral("select count(*) n from korvo_ven.pedido")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("N:float\n%1\n").arg(expected)) << r.out.toStdString();
+    }
+    EXPECT_GT(file.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_REGIAO_VENDA NOT IN (1, 3)")).toLongLong(), 0);
+}
+
 // The same plant again through an ODBC data source of the test's own, as an Oracle plant is
 // reached: the login in the target, its password from KORVO_DB_PASSWORD, the statements
 // translated for the PostgreSQL plant. korvo-plant create refuses the data source.
@@ -229,7 +280,10 @@ TEST(KorvoSql, RunsOnThePostgresPlantThroughOdbc)
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("U:string\tE:float\tD:string\tREGIOES:float\tP2:float\nVENDEDOR\t1\t15/03/2024\t2\t0\n")))
         << r.out.toStdString();
 
-    const ToolRun odbcSummary = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), vendedor}, env);
+    const ToolRun odbcSummary = runTool(QStringLiteral("korvo-plant"),
+                                        {QStringLiteral("summary"), QStringLiteral("--db"),
+                                         QStringLiteral("odbc://KORVO@%1?dialect=postgresql").arg(dsn.name())},
+                                        env);
     const ToolRun file = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
     EXPECT_EQ(odbcSummary.exitCode, 0) << odbcSummary.err.toStdString();
     EXPECT_EQ(odbcSummary.out, file.out);
@@ -296,6 +350,92 @@ TEST(KorvoPlant, CreatesAndSummarisesAPlant)
     plantdb::testing::RawConnection c(path);
     const long long boxes = c.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__ITEM_PEDIDO_LOTE")).toLongLong();
     EXPECT_TRUE(summary.out.contains(QStringLiteral("Total: %1 caixas").arg(boxes))) << summary.out.toStdString();
+}
+
+// On a server the plant's logins serve every plant there: a second plant leaves the logins
+// it finds as they were and says so, so their password still opens the first plant.
+TEST(KorvoPlant, ASecondPlantOnTheServerLeavesTheLoginsOfTheFirst)
+{
+    KORVO_REQUIRE_POSTGRES();
+    korvo_test::PostgresDatabase first, second;
+    plantdb::createPostgresDemoPlant(first.uri(), {{1, 1}, first.runPassword()});
+    const QString other = QStringLiteral("outra-senha-%1").arg(::getpid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), other);
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"),
+                                   {QStringLiteral("create"), QStringLiteral("--db"), second.urlAs(QStringLiteral("korvo_admin"), second.runPassword())}, env);
+    ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
+    EXPECT_TRUE(create.out.contains(QStringLiteral("login VENDEDOR: já existia no servidor, mantido como estava"))) << create.out.toStdString();
+
+    for (const korvo_test::PostgresDatabase* plant : {&first, &second}) {
+        SCOPED_TRACE(plant->name().toStdString());
+        const ToolRun kept = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), plant->urlAs(QStringLiteral("VENDEDOR"), plant->runPassword()),
+                                                                 QStringLiteral("select user u from dual")});
+        EXPECT_EQ(kept.exitCode, 0) << kept.err.toStdString();
+        EXPECT_EQ(kept.out, QStringLiteral("U:string\nVENDEDOR\n")) << kept.out.toStdString();
+        const ToolRun refused = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), plant->urlAs(QStringLiteral("VENDEDOR"), other),
+                                                                    QStringLiteral("select user u from dual")});
+        EXPECT_EQ(refused.exitCode, 1) << "the second plant set the logins' password";
+    }
+}
+
+// No login is left without a password: with KORVO_PLANT_PASSWORD unset or empty, create
+// says so and changes nothing, on the plant's database or on the logins.
+TEST(KorvoPlant, CreateRefusesLoginsWithoutAPassword)
+{
+    KORVO_REQUIRE_POSTGRES();
+    korvo_test::PostgresDatabase db;
+    plantdb::createPostgresDemoPlant(db.uri(), {{1, 1}, db.runPassword()});
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "unset");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("KORVO_PLANT_PASSWORD"));
+        if (empty)
+            env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), QString());
+        const ToolRun create = runTool(QStringLiteral("korvo-plant"),
+                                       {QStringLiteral("create"), QStringLiteral("--db"), db.urlAs(QStringLiteral("korvo_admin"), db.runPassword()),
+                                        QStringLiteral("--reset-logins"), QStringLiteral("--seed"), QStringLiteral("7")},
+                                       env);
+        EXPECT_EQ(create.exitCode, 1);
+        EXPECT_TRUE(create.err.contains(QStringLiteral("defina em KORVO_PLANT_PASSWORD a senha dos logins da planta: nenhum login é criado sem senha")))
+            << create.err.toStdString();
+        const ToolRun read = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), db.urlAs(QStringLiteral("KORVO"), db.runPassword()),
+                                                                 QStringLiteral("select value from plantdb_settings where name = 'DEMO_SEED'")});
+        EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+        EXPECT_EQ(read.out, QStringLiteral("VALUE:string\n1\n")) << "the plant was replaced: " << read.out.toStdString();
+    }
+}
+
+// --reset-logins gives the logins the server has already the plant's password; a server that
+// logs role statements (log_statement=ddl) logs those that set it, and no password in them.
+TEST(KorvoPlant, ResetLoginsLeavesNoPasswordInTheServerLog)
+{
+    KORVO_REQUIRE_POSTGRES();
+    const QString folder = qEnvironmentVariable("KORVO_PG_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KORVO_PG_DIR não definido: sem o registro do servidor (scripts/pg_cluster.sh o define)";
+    QFile log(folder + QStringLiteral("/server.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    korvo_test::PostgresDatabase db;
+    platform::db::postgres::PostgresConnection(db.params()).executeScript(QStringLiteral("ALTER DATABASE \"%1\" SET log_statement = 'ddl'").arg(db.name()));
+    const qint64 start = log.size();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), db.runPassword());
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"),
+                                   {QStringLiteral("create"), QStringLiteral("--db"), db.urlAs(QStringLiteral("korvo_admin"), db.runPassword()),
+                                    QStringLiteral("--reset-logins")},
+                                   env);
+    ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
+    EXPECT_TRUE(create.out.contains(QRegularExpression(QStringLiteral("login VENDEDOR: (criado|já existia no servidor, senha redefinida)\n"))))
+        << create.out.toStdString();
+
+    ASSERT_TRUE(log.seek(start));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("ROLE \"VENDEDOR\""))) << "the server logged no role statement";
+    EXPECT_FALSE(logged.contains(db.runPassword())) << "a password in the server log";
+    const ToolRun login = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), db.urlAs(QStringLiteral("VENDEDOR"), db.runPassword()),
+                                                              QStringLiteral("select user u from dual")});
+    EXPECT_EQ(login.exitCode, 0) << login.err.toStdString();
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/db/error.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "shipping/shipping_composition.h"
+#include "shipping/shipping_lookups.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 using namespace shipping;
@@ -279,6 +281,60 @@ TEST_P(EnginesDifferential, SameRowsOnARandomPlant)
 {
     SCOPED_TRACE("plant seed " + std::to_string(random_->seed) + " (KORVO_DIFF_SEED repeats it)");
     compare(*random_);
+}
+
+// The server keeps the report's permission on orders by itself (row-level security); the
+// report's statements apply the same rule, so every demo login reads from the server the
+// rows that the embedded plant, where only the statements apply it, gives: every company
+// (its order-entry mode picks the templates), each template of the mode and the
+// slaughter-lot summary over the whole company.
+TEST(EnginesPermission, EveryLoginReadsTheRowsOfTheEmbeddedPlant)
+{
+    KORVO_REQUIRE_POSTGRES();
+    const QString file = demoPlantPath();
+    korvo_test::PostgresDatabase server;
+    {
+        platform::db::postgres::PostgresConnection admin(server.params());
+        plantdb::copyPlantToPostgres(file, admin, server.runPassword());
+    }
+    struct Print {
+        PrintType type;
+        bool rastreabilidade;
+    };
+    const Print prints[] = {{PrintType::Analitico, false}, {PrintType::Sintetico, false}, {PrintType::Sintetico, true}};
+    const char* logins[] = {"KORVO", "SUPERVISOR", "VENDEDOR", "VISITANTE", "EQUIPE_SP", "EQUIPE_SUL"};
+    std::map<std::string, std::size_t> read;
+    for (const char* login : logins) {
+        const QString user = QString::fromLatin1(login);
+        for (int empresa = 1; empresa <= 4; ++empresa) {
+            const auto parameter = rowsOn(sqliteParams(file, user), empresa, filtroDigitacaoStatement(empresa));
+            ShippingFilter f;
+            f.empresa = empresa;
+            f.mode = filterModeFromParameter(parameter.empty() ? QStringLiteral("R") : parameter[0][0].asString());
+            f.romaneio.checked = false;
+            std::vector<std::pair<std::string, Statement>> statements;
+            for (const Print& p : prints) {
+                f.printType = p.type;
+                f.rastreabilidade = p.rastreabilidade;
+                const auto composed = composeExpedicao(f);
+                statements.emplace_back(templateName(composed.choice.templateId).toStdString(), composed.statement);
+            }
+            statements.emplace_back("slaughter lots", composeResumoAbate(f));
+            for (const auto& [name, st] : statements) {
+                SCOPED_TRACE(std::string(login) + ", empresa " + std::to_string(empresa) + ", " + name);
+                const auto embedded = sorted(normalise(rowsOn(sqliteParams(file, user), empresa, st)));
+                const auto onServer = sorted(normalise(rowsOn(server.paramsAs(user, server.runPassword()), empresa, st)));
+                expectSameRows("embedded", embedded, "server", onServer);
+                read[login] += embedded.size();
+            }
+        }
+    }
+    // The logins held to some regions or to a team read some rows, and fewer than KORVO.
+    for (const char* login : {"SUPERVISOR", "VENDEDOR", "EQUIPE_SP", "EQUIPE_SUL"}) {
+        EXPECT_GT(read[login], 0u) << login;
+        EXPECT_LT(read[login], read["KORVO"]) << login;
+    }
+    EXPECT_EQ(read["VISITANTE"], 0u);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info)
