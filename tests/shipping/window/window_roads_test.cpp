@@ -7,12 +7,15 @@
 
 #include "window_fixture.h"
 
+#include "platform/db/postgres/postgres_driver.h"
 #include "platform/report/document.h"
 #include "platform/report/units.h"
 #include "platform/report/viewer/report_viewer.h"
+#include "plantdb/postgres_plant.h"
 #include "printing/preview.h"
 #include "shipping/window/controls.h"
 #include "tests/platform/report/report_test_support.h"
+#include "tests/support/postgres_server.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,20 +176,60 @@ struct RoadCase {
     QStringList batchOptions;  // the same options for korvo-report
 };
 
-class RoadsTest : public ::testing::TestWithParam<RoadCase> {
+void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
+
+// The plant the host and korvo-report open: the embedded file, or its copy on the test
+// PostgreSQL server.
+enum class Engine { Embedded, Server };
+
+class RoadsTest : public ::testing::TestWithParam<std::tuple<RoadCase, Engine>> {
 protected:
+    static void SetUpTestSuite()
+    {
+        if (korvo_test::postgresServerUri().isEmpty())
+            return;
+        server_ = new korvo_test::PostgresDatabase;
+        platform::db::postgres::PostgresConnection admin(server_->params());
+        plantdb::copyPlantToPostgres(demoPlant().path(), admin, server_->runPassword());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (std::get<Engine>(GetParam()) == Engine::Server)
+            KORVO_REQUIRE_POSTGRES();
+    }
+    static platform::db::ParamList hostPlant()
+    {
+        if (std::get<Engine>(GetParam()) == Engine::Embedded)
+            return demoPlant().params();
+        return server_->paramsAs(QStringLiteral("KORVO"), server_->runPassword());
+    }
+    static QString batchPlant()
+    {
+        if (std::get<Engine>(GetParam()) == Engine::Embedded)
+            return demoPlant().path();
+        return server_->urlAs(QStringLiteral("KORVO"), server_->runPassword());
+    }
+
     testsupport::RecordMessages recorded;
+    static korvo_test::PostgresDatabase* server_;
 };
+
+korvo_test::PostgresDatabase* RoadsTest::server_ = nullptr;
 
 TEST_P(RoadsTest, PreviewAndPrinterReadAsTheBatchPdf)
 {
-    const RoadCase& c = GetParam();
+    const RoadCase& c = std::get<RoadCase>(GetParam());
     QTemporaryDir dir;
     const QString previewPdf = dir.filePath(QStringLiteral("tela.pdf"));
     const QString printedPdf = dir.filePath(QStringLiteral("impressora.pdf"));
     const QString batchPdf = dir.filePath(QStringLiteral("lote.pdf"));
 
-    OpenWindow opened(c.empresa);
+    OpenWindow opened(hostPlant(), c.empresa);
     TF_RExpedicao* w = opened.window;
     typeCode(w->nEdit1, QString::number(c.romaneio));
     ASSERT_FALSE(w->Label1->text().isEmpty()) << "the load list's name shows after Tab";
@@ -224,7 +267,7 @@ TEST_P(RoadsTest, PreviewAndPrinterReadAsTheBatchPdf)
     ASSERT_TRUE(printed);
     EXPECT_TRUE(recorded.messages().empty()) << recorded.messages().front().text.toStdString();
 
-    const ToolRun batch = korvoReport(QStringList{QStringLiteral("--db"), demoPlant().path(), QStringLiteral("--empresa"),
+    const ToolRun batch = korvoReport(QStringList{QStringLiteral("--db"), batchPlant(), QStringLiteral("--empresa"),
                                                   QString::number(c.empresa), QStringLiteral("--romaneio"),
                                                   QString::number(c.romaneio), QStringLiteral("--pdf"), batchPdf}
                                       + c.batchOptions);
@@ -243,7 +286,8 @@ TEST_P(RoadsTest, PreviewAndPrinterReadAsTheBatchPdf)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RoadsTest,
-    ::testing::Values(RoadCase{"team_analytic", 2, 3, "Equipe:", "7.582,043", [](TF_RExpedicao*) {}, {}},
+    ::testing::Combine(
+        ::testing::Values(RoadCase{"team_analytic", 2, 3, "Equipe:", "7.582,043", [](TF_RExpedicao*) {}, {}},
                       RoadCase{"region_summary_by_order", 1, 1, "Região:", "10.379,403",
                                [](TF_RExpedicao* w) {
                                    click(w->rgTipoImpressaoNovo->button(1));
@@ -254,7 +298,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--quebra"),
                                 QStringLiteral("pedido"), QStringLiteral("--rastreabilidade"),
                                 QStringLiteral("--observacao")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        ::testing::Values(Engine::Embedded, Engine::Server)),
+    [](const auto& info) {
+        return std::string(std::get<RoadCase>(info.param).name)
+               + (std::get<Engine>(info.param) == Engine::Embedded ? "_embedded" : "_server");
+    });
 
 // --- refusals ------------------------------------------------------------------------------------
 
@@ -268,6 +316,8 @@ struct RefusalCase {
     MessageKind kind;
     const char* focus;  // nullptr: no control is named
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
