@@ -5,10 +5,12 @@
 #include "platform/db/postgres/postgres_driver.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -495,7 +497,20 @@ void copyPlantToPostgres(const QString& sqlitePath, PostgresConnection& target, 
     PGresult* r = PQexec(target.raw(), "SELECT current_database()");
     const QString database = QString::fromUtf8(PQgetvalue(r, 0, 0));
     PQclear(r);
-    target.executeScript(rolesSql(loginPassword).replace(QStringLiteral("%DATABASE%"), quoteIdent(database)));
+    // Plants copied side by side (tests run in parallel) change the same role rows at once,
+    // and the server then refuses all but one ("tuple concurrently updated"). The script
+    // makes and refreshes: it runs again, a moment later, before an error stands.
+    const QString roles = rolesSql(loginPassword).replace(QStringLiteral("%DATABASE%"), quoteIdent(database));
+    for (int attempt = 1;; ++attempt) {
+        try {
+            target.executeScript(roles);
+            break;
+        } catch (const platform::db::Error& e) {
+            if (e.code() != platform::db::ErrorCode::Server || attempt == 10)
+                throw;
+            QThread::msleep(QRandomGenerator::global()->bounded(20u, 100u));
+        }
+    }
     target.executeScript(QStringLiteral("ANALYZE"));
     target.invalidateCatalog();
 }
