@@ -10,7 +10,6 @@
 #include "forms/pesquisaglobal5report.h"
 #include "platform/db/database.h"
 #include "platform/error/error.h"
-#include "platform/format/format.h"
 #include "platform/i18n/dispatcher.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/messages.h"
@@ -129,7 +128,6 @@ void startUp()
         std::fprintf(stderr, "korvo_expedicao: %s\n", qPrintable(w));
     app.createForm(DataModule_Library, nullptr, settings);
 
-    platform::format::moduleSettings().shortDateFormat = QStringLiteral("dd/mm/yyyy");
     g_state = ModuleState::Loaded;
 }
 

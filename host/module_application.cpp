@@ -1,5 +1,6 @@
 #include "host/module_application.h"
 
+#include "platform/format/format.h"
 #include "platform/i18n/standard_texts.h"
 #include "platform/ui/guard.h"
 
@@ -60,6 +61,8 @@ void ModuleApplication::initializePlatform()
     if (!standardTexts_)
         standardTexts_ = new platform::i18n::StandardTexts(this);
     standardTexts_->setLanguage(1);
+    // The module's number and date settings, from the user's locale (short date "dd/mm/yyyy").
+    platform::format::useSystemModuleSettings();
     platformInitialized_ = true;
 }
 

@@ -357,13 +357,16 @@ FormatSettings FormatSettings::fromLocale(const QLocale& locale)
     return fs;
 }
 
+FormatSettings moduleSettingsFor(const QLocale& locale)
+{
+    FormatSettings fs = locale.language() == QLocale::C ? FormatSettings::brazil() : FormatSettings::fromLocale(locale);
+    fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    return fs;
+}
+
 FormatSettings& moduleSettings()
 {
-    static FormatSettings settings = [] {
-        FormatSettings fs = FormatSettings::fromLocale(QLocale::system());
-        fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
-        return fs;
-    }();
+    static FormatSettings settings = moduleSettingsFor(QLocale::system());
     return settings;
 }
 
@@ -371,6 +374,8 @@ void setModuleSettings(const FormatSettings& settings)
 {
     moduleSettings() = settings;
 }
+
+void useSystemModuleSettings() { moduleSettings() = moduleSettingsFor(QLocale::system()); }
 
 QString formatDateTime(const QString& format, double days, const FormatSettings& fs)
 {

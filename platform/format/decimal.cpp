@@ -3,13 +3,21 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <locale.h>
+#include <stdlib.h>
 
 namespace platform::format {
 
 namespace {
+
+locale_t plainLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
 
 void normalise(DecimalDigits& d)
 {
@@ -142,8 +150,14 @@ double DecimalDigits::toDouble() const
     if (digits.empty())
         return 0.0;
     std::string text = (negative ? "-0." : "0.") + digits + "e" + std::to_string(pointPos);
-    return std::strtod(text.c_str(), nullptr);
+    return parsePlainDouble(text.c_str());
 }
+
+double parsePlainDouble(const char* text) { return strtod_l(text, nullptr, plainLocale()); }
+
+PlainNumbersScope::PlainNumbersScope() : previous_(uselocale(plainLocale())) {}
+
+PlainNumbersScope::~PlainNumbersScope() { uselocale(static_cast<locale_t>(previous_)); }
 
 DecimalDigits decimalDigits(double value, int significant)
 {
@@ -154,7 +168,9 @@ DecimalDigits decimalDigits(double value, int significant)
     if (significant > 17)
         significant = 17;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(value));
+    auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific,
+                             significant - 1);
+    *res.ptr = '\0';
     return parseDecimalText(buf, value < 0);
 }
 

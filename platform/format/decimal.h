@@ -35,4 +35,21 @@ DecimalDigits decimalDigits(double value, int significant = 15);
 // reads as that decimal.
 DecimalDigits shortestDecimalDigits(double value);
 
+// strtod with '.' as the point whatever the C library's locale: the host may run under a
+// locale whose decimal mark is ',' (Qt applies the environment's at start-up).
+double parsePlainDouble(const char* text);
+
+// While alive, the calling thread's C library reads and prints numbers with '.', for a
+// library of others that formats with printf; the process's locale stays the host's.
+class PlainNumbersScope {
+public:
+    PlainNumbersScope();
+    ~PlainNumbersScope();
+    PlainNumbersScope(const PlainNumbersScope&) = delete;
+    PlainNumbersScope& operator=(const PlainNumbersScope&) = delete;
+
+private:
+    void* previous_;
+};
+
 }  // namespace platform::format

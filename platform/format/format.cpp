@@ -316,7 +316,7 @@ std::optional<double> tryStrToFloat(const QString& text, const FormatSettings& f
     }
     if (i != n)
         return std::nullopt;
-    double v = std::strtod(plain.constData(), nullptr);
+    double v = parsePlainDouble(plain.constData());
     if (!std::isfinite(v))
         return std::nullopt;
     return v;

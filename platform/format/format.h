@@ -37,10 +37,17 @@ struct FormatSettings {
     static FormatSettings fromLocale(const QLocale& locale);
 };
 
-// The process-wide settings the module formats with: the system locale's separators and
-// names, short date format "dd/mm/yyyy".
+// The module's settings on a machine whose locale is `locale`: that locale's separators,
+// names and time formats; where the machine names no locale (C, POSIX) the Brazilian ones
+// the module's texts are written for. The short date is "dd/mm/yyyy" whatever the locale.
+FormatSettings moduleSettingsFor(const QLocale& locale);
+
+// The process-wide settings the module formats with, moduleSettingsFor(QLocale::system())
+// from the first use on. The module (and the batch tool) apply that again when they start,
+// with useSystemModuleSettings(), so a host's earlier change does not stay in force.
 FormatSettings& moduleSettings();
 void setModuleSettings(const FormatSettings& settings);
+void useSystemModuleSettings();
 
 // A text that is no number (strToFloat) or no date.
 class ConversionError : public platform::Error {

@@ -1,6 +1,7 @@
 #include "platform/xlsx/workbook.h"
 
 #include "platform/files/replace_file.h"
+#include "platform/format/decimal.h"
 
 #include <QFile>
 
@@ -173,9 +174,16 @@ void Workbook::save()
         return;
     d->saved = true;
     lxw_workbook* book = std::exchange(d->book, nullptr);  // closing frees it, whatever the outcome
-    errno = 0;
-    const lxw_error err = workbook_close(book);
-    const int systemError = errno;
+    lxw_error err;
+    int systemError;
+    {
+        // The cells are printed only now, with printf: "12,5" under a comma locale would be
+        // no number to a spreadsheet.
+        const platform::format::PlainNumbersScope plain;
+        errno = 0;
+        err = workbook_close(book);
+        systemError = errno;
+    }
     if (err != LXW_NO_ERROR) {
         d->out->discard();
         const QString technical = QStringLiteral("workbook_close: %1").arg(QString::fromUtf8(lxw_strerror(err)));

@@ -1,10 +1,8 @@
 // korvo-report: the shipping report without a window. The filters come from the command
-// line and go through the same filter object, checks, composition and layouts as the
-// report window; the report goes to a PDF file or its rows to an xlsx workbook.
+// line and go through the report window's print action (checks, composition, layouts) with
+// the module's number settings; the report goes to a PDF file or its rows to an xlsx workbook.
+#include "shipping/report/print_action.h"
 #include "shipping/report/shipping_report.h"
-#include "shipping/shipping_composition.h"
-#include "shipping/shipping_lookups.h"
-#include "shipping/statement.h"
 #include "shipping/tools/report_options.h"
 
 #include "platform/db/database.h"
@@ -62,51 +60,23 @@ int run(const batch::ReportOptions& o)
     };
     db.open();
 
-    // The company list of the window: only companies the user may see.
-    const double empresa = o.empresa ? *o.empresa : EmpresaAtual().toDouble();
-    QString razaoSocial;
-    {
-        platform::db::Query q(QStringLiteral("Data_Base"));
-        q.setSql(empresaSql());
-        q.open();
-        for (; !q.eof(); q.next())
-            if (q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat() == empresa)
-                razaoSocial = q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString();
-        if (razaoSocial.isEmpty())
-            throw Refused{QStringLiteral("Empresa %1 não encontrada ou sem permissão para o usuário %2.")
-                              .arg(plainNumber(empresa), o.userName)};
-    }
-
-    ShippingFilter filter = o.filter;
-    filter.empresa = empresa;
-    {
-        platform::db::Query q(QStringLiteral("Data_Base"));
-        filtroDigitacaoStatement(empresa).applyTo(q);
-        q.open();
-        filter.mode = filterModeFromParameter(q.eof() ? QStringLiteral("R") : q.field(0).asString());
-    }
-    if (filter.op.checked)
-        filter.printType = PrintType::Analitico;
-
-    if (const auto failure = checkFilter(filter))
-        throw Refused{failure->message};
-    if ((filter.romaneio.checked && filter.romaneio.code != 0) || (filter.pedido.checked && filter.pedido.code != 0)) {
-        if (!itensExpedidos(filter.pedido.checked ? filter.pedido.code : 0, filter.romaneio.checked ? filter.romaneio.code : 0))
-            throw Refused{itensNaoExpedidosMessage()};
-    }
-
-    PrintRequest request;
-    request.filter = filter;
-    request.names = nameDisplays(filter);
-    request.empresaRazaoSocial = razaoSocial;
-    request.titulo = o.titulo.isEmpty() ? defaultTitle(filter.printType) : o.titulo;
-    request.coluna = o.colunaDataProducao ? ColumnCaption::DataProducao : ColumnCaption::DesossaEmbalagem;
-    request.imprimirObservacao = o.imprimirObservacao;
+    // The window's company is the session's unless the user picks another.
+    PrintInput input;
+    input.filter = o.filter;
+    input.filter.empresa = o.empresa ? *o.empresa : EmpresaAtual().toDouble();
+    input.filter.mode = filterModeFromParameter(filtroDigitacaoPedido(input.filter.empresa));
+    if (!o.titulo.isEmpty())
+        input.titulo = o.titulo;
+    input.coluna = o.colunaDataProducao ? ColumnCaption::DataProducao : ColumnCaption::DesossaEmbalagem;
+    input.imprimirObservacao = o.imprimirObservacao;
+    const std::variant<PrintRefusal, PrintRequest> prepared = preparePrint(input);
+    if (const auto* refusal = std::get_if<PrintRefusal>(&prepared))
+        throw Refused{refusal->message};
 
     ShippingReport report;
     report.setProgress([](PrintStage, long long, int) { return !g_interrupted.load(); });
-    if (!report.open(request))
-        throw Refused{semDadosMessage()};
+    if (const std::optional<PrintRefusal> refusal = openPrint(report, std::get<PrintRequest>(prepared)))
+        throw Refused{refusal->message};
 
     if (!o.pdfPath.isEmpty()) {
         const int pages = report.writePdf(o.pdfPath);
@@ -140,7 +110,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    platform::format::moduleSettings() = platform::format::FormatSettings::brazil();
+    platform::format::useSystemModuleSettings();
     std::signal(SIGINT, [](int) { g_interrupted = true; });
     std::signal(SIGTERM, [](int) { g_interrupted = true; });
     try {

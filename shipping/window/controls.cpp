@@ -45,6 +45,12 @@ void TRadioGroup::userPicked(int index)
     emit Click();
 }
 
+void TDBLookupComboBox::setKeyValue(const QVariant& key)
+{
+    key_ = key;
+    setCurrentIndex(findData(key));
+}
+
 void TDBLookupComboBox::hidePopup()
 {
     QComboBox::hidePopup();

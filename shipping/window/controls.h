@@ -47,9 +47,17 @@ public:
     using QComboBox::QComboBox;
     void hidePopup() override;
 
+    // The key of the chosen row. A key given that is not in the list stays the key while
+    // the list shows nothing, as the lookup control keeps it (the print action refuses it).
+    QVariant keyValue() const { return currentIndex() >= 0 ? currentData() : key_; }
+    void setKeyValue(const QVariant& key);
+
 signals:
     // The list closed; by then a chosen item is already the current one.
     void CloseUp();
+
+private:
+    QVariant key_;
 };
 
 }  // namespace shipping

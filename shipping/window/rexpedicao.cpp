@@ -10,6 +10,7 @@
 #include "printing/preview.h"
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
+#include "shipping/report/print_action.h"
 #include "shipping/report/shipping_report.h"
 #include "shipping/shipping_composition.h"
 #include "shipping/window/controls.h"
@@ -439,7 +440,7 @@ void TF_RExpedicao::FormShow()
     const double empresa = EmpresaAtual().toDouble();
     CarregaFiltroDigitacao(empresa);
     // A key that is not in the list leaves the list empty and Q_Empresa where it was.
-    DBLookupComboBox1->setCurrentIndex(DBLookupComboBox1->findData(empresa));
+    DBLookupComboBox1->setKeyValue(empresa);
 
     const QDate today = QDate::currentDate();
     for (forms::TDateEdit* e : {AdrockDateTimeEdit1, AdrockDateTimeEdit2, cxDateEtiquetaInicial,
@@ -472,11 +473,7 @@ void TF_RExpedicao::FormClose() { Report->close(); }
 
 void TF_RExpedicao::CarregaFiltroDigitacao(double empresa)
 {
-    platform::db::Query q(QStringLiteral("Data_Base"));
-    filtroDigitacaoStatement(empresa).applyTo(q);
-    q.open();
-    Filtro_Digitacao_Pedido = q.eof() ? QStringLiteral("R") : q.field(0).asString();
-    q.close();
+    Filtro_Digitacao_Pedido = shipping::filtroDigitacaoPedido(empresa);
     cbRegiao->setText(modo() == FilterMode::Team ? QStringLiteral("Equipe") : QStringLiteral("Região"));
 }
 
@@ -484,16 +481,14 @@ void TF_RExpedicao::DBLookupComboBox1CloseUp() { CarregaFiltroDigitacao(empresaS
 
 double TF_RExpedicao::empresaSelecionada() const
 {
-    auto& q = const_cast<platform::db::Query&>(Q_Empresa);
-    if (!q.active() || q.eof())
-        return 0;
-    return q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+    const QVariant key = DBLookupComboBox1->keyValue();
+    return key.isValid() ? key.toDouble() : 0;
 }
 
 QString TF_RExpedicao::razaoSocialSelecionada() const
 {
     auto& q = const_cast<platform::db::Query&>(Q_Empresa);
-    if (!q.active() || q.eof())
+    if (DBLookupComboBox1->currentIndex() < 0 || !q.active() || q.eof())
         return {};
     return q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString();
 }
@@ -602,18 +597,18 @@ ShippingFilter TF_RExpedicao::filtro() const
     return f;
 }
 
-PrintRequest TF_RExpedicao::printRequest() const
+PrintInput TF_RExpedicao::printInput() const
 {
-    PrintRequest r;
+    PrintInput r;
     r.filter = filtro();
-    r.names.regiao = Label10->text();
-    r.names.romaneio = Label1->text();
-    r.names.pedido = Label2->text();
-    r.names.agente = Label8->text();
-    r.names.cliente = Label6->text();
-    r.names.produto = Label3->text();
-    r.names.op = Label12->text();
-    r.empresaRazaoSocial = razaoSocialSelecionada();
+    NameDisplays& names = r.names.emplace();
+    names.regiao = Label10->text();
+    names.romaneio = Label1->text();
+    names.pedido = Label2->text();
+    names.agente = Label8->text();
+    names.cliente = Label6->text();
+    names.produto = Label3->text();
+    names.op = Label12->text();
     r.titulo = EdtNomeRelatorio->text();
     r.coluna = cxColuna->currentIndex() == 1 ? ColumnCaption::DataProducao : ColumnCaption::DesossaEmbalagem;
     r.imprimirObservacao = CheckBox1->isChecked();
@@ -632,24 +627,29 @@ void TF_RExpedicao::B_ImprimeClick(QObject* sender)
         platform::ui::abortSilently();
     }
 
-    const ShippingFilter antes = filtro();
-    if (const std::optional<CheckFailure> falha = checkFilter(antes)) {
-        platform::ui::showInformation(falha->message, this);
-        if (auto* control = findChild<QWidget*>(falha->focusControl))
-            control->setFocus(Qt::OtherFocusReason);
-        if (falha->silentAbort)
-            platform::ui::abortSilently();
-        return;
-    }
-    if (antes.romaneio.code != 0 || antes.pedido.code != 0)
-        VerificaItensExpedidos(antes.pedido.code, antes.romaneio.code);
+    const std::variant<PrintRefusal, PrintRequest> preparado = preparePrint(printInput());
+    if (const auto* refusal = std::get_if<PrintRefusal>(&preparado))
+        return recusa(*refusal);
 
-    // Template and layout always follow the controls as they are now; only the analytic
-    // layout carries the production order.
+    // The controls show what prints: only the analytic layout carries the production order,
+    // the summary has no box filter.
     if (cbOp->isChecked())
         rgTipoImpressaoNovo->setItemIndex(int(PrintType::Analitico));
     rgTipoImpressaoNovoClick();
-    imprime(sender, printRequest());
+    imprime(sender, std::get<PrintRequest>(preparado));
+}
+
+void TF_RExpedicao::recusa(const PrintRefusal& refusal)
+{
+    if (refusal.kind == PrintRefusal::Kind::Error)
+        platform::ui::showError(refusal.message, this);
+    else
+        platform::ui::showInformation(refusal.message, this);
+    if (!refusal.focusControl.isEmpty())
+        if (auto* control = findChild<QWidget*>(refusal.focusControl))
+            control->setFocus(Qt::OtherFocusReason);
+    if (refusal.silentAbort)
+        platform::ui::abortSilently();
 }
 
 void TF_RExpedicao::imprime(QObject* sender, const PrintRequest& request)
@@ -687,9 +687,9 @@ void TF_RExpedicao::imprime(QObject* sender, const PrintRequest& request)
     } detach{*Report};
 
     try {
-        if (!Report->open(request)) {
+        if (const std::optional<PrintRefusal> refusal = openPrint(*Report, request)) {
             progress.reset();
-            platform::ui::showInformation(semDadosMessage(), this);
+            recusa(*refusal);
             return;
         }
         if (sender == B_Imprime) {

@@ -2,8 +2,8 @@
 // TF_RExpedicao: the shipping report's filter window. The user picks a company, switches
 // filters on, types or looks up codes and asks for the report through the print base's
 // toolbar. The window only collects what the controls hold into a ShippingFilter (and a
-// PrintRequest); checks, composition and layouts belong to ShippingReport, so the window,
-// the batch tool and the tests print the same pages.
+// PrintInput); the print action (print_action.h) checks, composes and lays out, so the
+// window, the batch tool and the tests print the same pages.
 
 #include "platform/db/query.h"
 #include "printing/print_form5.h"
@@ -31,6 +31,8 @@ class TNumEdit;
 namespace shipping {
 
 class ShippingReport;
+struct PrintInput;
+struct PrintRefusal;
 struct PrintRequest;
 class TDBLookupComboBox;
 class TRadioGroup;
@@ -114,12 +116,13 @@ public:
 
     // What the controls hold right now.
     ShippingFilter filtro() const;
-    // The print request the print action would build from the controls.
-    PrintRequest printRequest() const;
+    // What the print action reads from the controls.
+    PrintInput printInput() const;
     // Order-entry filter mode of the selected company ("R": region mode).
     const QString& filtroDigitacaoPedido() const { return Filtro_Digitacao_Pedido; }
     FilterMode modo() const { return filterModeFromParameter(Filtro_Digitacao_Pedido); }
-    // CODIGO_EMPRESA and RAZAO_SOCIAL of the current row of Q_Empresa.
+    // The key of the company list (the session company when the list shows none) and the
+    // RAZAO_SOCIAL of its row.
     double empresaSelecionada() const;
     QString razaoSocialSelecionada() const;
     // Template and layout chosen by the last rgTipoImpressaoNovoClick.
@@ -181,6 +184,8 @@ private:
     void pesquisa(LookupField field, forms::TNumEdit* edit, void (TF_RExpedicao::*leave)());
     void mostraNome(LookupField field, forms::TNumEdit* edit, QLabel* label);
     void imprime(QObject* sender, const PrintRequest& request);
+    // A refusal of the print action: its message, the focus, the silent abort.
+    void recusa(const PrintRefusal& refusal);
     // The shipped-items check of a leave handler.
     void verificaNaSaida(double pedido, double romaneio);
     // A field refused its leave: the print action that took the focus away ends too.

@@ -1,3 +1,5 @@
+#include "tests/support/named_locale.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    if (!testsupport::namedLocaleInForce())
+        return 1;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

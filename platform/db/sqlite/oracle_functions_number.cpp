@@ -517,7 +517,7 @@ std::optional<double> readPlainNumber(At at, int n, QChar dec)
     }
     if (i != n)
         raiseInvalidNumber();
-    double v = std::strtod(plain.c_str(), nullptr);
+    double v = platform::format::parsePlainDouble(plain.c_str());
     if (!std::isfinite(v))
         raiseInvalidNumber();
     return v;
@@ -664,7 +664,7 @@ std::optional<double> toNumber(const QString& text, const QString& format, const
     if (intDigits + fracDigits == 0 || intDigits > m.integerDigits() ||
         fracDigits > static_cast<int>(m.fraction.size()))
         raiseInvalidNumber();
-    double v = std::strtod(plain.constData(), nullptr);
+    double v = platform::format::parsePlainDouble(plain.constData());
     if (m.shift > 0)
         v /= std::pow(10.0, m.shift);
     return negative ? -v : v;

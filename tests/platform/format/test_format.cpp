@@ -220,6 +220,54 @@ TEST(ModuleSettings, DefaultsToDayMonthYearAndCanBeReplaced)
     setModuleSettings(saved);
 }
 
+// The module's settings by the machine's locale: its separators, the Brazilian ones where
+// the machine names none, the short date always day first.
+struct LocaleCase {
+    const char* name;
+    QLocale locale;
+    const char* weight;  // 7582.043 as "#,0.000"
+    const char* date;    // 05/03/2024 as the short date
+};
+
+class ModuleSettingsForTest : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ModuleSettingsForTest, SeparatorsOfTheLocaleBrazilianWhereNoneIsNamed)
+{
+    const FormatSettings fs = moduleSettingsFor(GetParam().locale);
+    EXPECT_EQ(formatFloat(u"#,0.000;-#,0.000"_qs, 7582.043, fs), QString::fromUtf8(GetParam().weight));
+    EXPECT_EQ(fs.shortDateFormat, u"dd/mm/yyyy"_qs);
+    EXPECT_EQ(dateToStr(days(2024, 3, 5), fs), QString::fromUtf8(GetParam().date));
+    EXPECT_DOUBLE_EQ(strToFloat(QString::fromUtf8(GetParam().weight).remove(fs.thousandSeparator), fs), 7582.043);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ModuleSettingsForTest,
+    ::testing::Values(LocaleCase{"c", QLocale::c(), "7.582,043", "05/03/2024"},
+                      LocaleCase{"posix", QLocale(u"POSIX"_qs), "7.582,043", "05/03/2024"},
+                      LocaleCase{"pt_BR", QLocale(QLocale::Portuguese, QLocale::Brazil), "7.582,043", "05/03/2024"},
+                      LocaleCase{"en_US", QLocale(QLocale::English, QLocale::UnitedStates), "7,582.043", "05/03/2024"},
+                      LocaleCase{"de_DE", QLocale(QLocale::German, QLocale::Germany), "7.582,043", "05.03.2024"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the program's own locale (the test's LC_ALL) gives, from the first use on and again
+// after a change: the separators a user of that machine reads.
+TEST(ModuleSettings, FollowTheLocaleTheProgramRunsUnder)
+{
+    const QByteArray lcAll = qgetenv("LC_ALL");
+    const char* weight = lcAll == "en_US.UTF-8" ? "7,582.043"
+                         : lcAll == "pt_BR.UTF-8" || lcAll == "C.UTF-8" || lcAll == "C" ? "7.582,043"
+                                                                                          : nullptr;
+    ASSERT_TRUE(weight) << "no expectation for LC_ALL=" << lcAll.constData();
+    EXPECT_EQ(formatFloat(u"#,0.000;-#,0.000"_qs, 7582.043), QString::fromUtf8(weight));
+    EXPECT_EQ(dateToStr(days(2024, 3, 5)), u"05/03/2024"_qs);
+
+    const FormatSettings saved = moduleSettings();
+    setModuleSettings(pointSettings());
+    useSystemModuleSettings();
+    EXPECT_EQ(formatFloat(u"#,0.000;-#,0.000"_qs, 7582.043), QString::fromUtf8(weight));
+    setModuleSettings(saved);
+}
+
 TEST(FromLocale, BrazilianLocaleGivesCommaDecimalsAndDayFirstDates)
 {
     const FormatSettings fs = FormatSettings::fromLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));

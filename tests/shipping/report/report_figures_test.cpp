@@ -6,7 +6,6 @@
 #include "shipping/shipping_composition.h"
 #include "tests/shipping/demo_plant.h"
 
-#include "platform/format/format.h"
 #include "platform/report/generator.h"
 
 #include <QProcess>
@@ -129,10 +128,9 @@ struct FiguresCase {
     double pedido;    // 0: order filter off
 };
 
-class ReportFigures : public ::testing::TestWithParam<FiguresCase> {
-protected:
-    static void SetUpTestSuite() { platform::format::moduleSettings() = platform::format::FormatSettings::brazil(); }
-};
+// The figures print with the settings the machine's locale gives the module: Brazilian
+// under the tests' C.UTF-8, as a machine that names no locale prints them.
+class ReportFigures : public ::testing::TestWithParam<FiguresCase> {};
 
 TEST_P(ReportFigures, PrintedTotalsEqualTheDatabaseSums)
 {

@@ -4,7 +4,6 @@
 #include "shipping/report/shipping_report.h"
 #include "tests/shipping/demo_plant.h"
 
-#include "platform/format/format.h"
 #include "platform/report/generator.h"
 
 #include <QDir>
@@ -81,7 +80,6 @@ constexpr double kBelowHeader = mm(6.35) + inches(1.6979);
 
 class ShippingLayout : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { platform::format::moduleSettings() = platform::format::FormatSettings::brazil(); }
     // A plant whose load list 1 has one order without observation and others with one.
     static QString plantWithObservations(const QString& name, const QString& longText = {})
     {

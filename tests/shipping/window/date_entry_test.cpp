@@ -10,6 +10,7 @@
 #include "platform/db/value.h"
 #include "printing/preview.h"
 #include "shipping/shipping_filter.h"
+#include "shipping/report/print_action.h"
 #include "shipping/report/shipping_report.h"
 
 #include <QCheckBox>
@@ -313,7 +314,7 @@ TEST_F(DateRangeTest, TypedRangesReachTheFilterAndThePrintRequest)
     }
     EXPECT_EQ(focused(), w->cbUnidadeFabril);
 
-    for (const shipping::ShippingFilter& f : {w->filtro(), w->printRequest().filter}) {
+    for (const shipping::ShippingFilter& f : {w->filtro(), w->printInput().filter}) {
         EXPECT_TRUE(f.producao.checked && f.embalagem.checked && f.movimento.checked && f.faturamento.checked);
         EXPECT_DOUBLE_EQ(f.producao.start, days(2024, 2, 1));
         EXPECT_DOUBLE_EQ(f.producao.end, days(2024, 2, 29));
