@@ -1,5 +1,6 @@
 #include "host/lifecycle.h"
 
+#include "host/gui_application.h"
 #include "host/modal.h"
 #include "host/module_application.h"
 #include "forms/erro.h"
@@ -60,6 +61,17 @@ void liberaInconsistencias()
         g_application->disown(listing);
     listing->hide();
     listing->deleteLater();
+}
+
+// The application object the module brought along goes with LibExit, and with it the
+// windows still open: nothing could service them once it is gone.
+void releaseOwnApplication()
+{
+    if (!ownsGuiApplication())
+        return;
+    delete g_application;
+    g_application = nullptr;
+    destroyOwnGuiApplication();
 }
 
 int languageNumber(const platform::db::ParamList& params)
@@ -135,9 +147,9 @@ void ensureStarted()
 {
     if (g_state == ModuleState::Loaded || g_state == ModuleState::Synchronised)
         return;
+    // A host without an application object gets the module's own.
+    ensureGuiApplication();
     startUp();
-    if (g_state != ModuleState::Loaded)
-        throw std::runtime_error("korvo_expedicao: the module needs a running QApplication");
 }
 
 void dbSync(void* handle)
@@ -208,8 +220,10 @@ void openShippingReport(bool modal)
 
 void libExit()
 {
-    if (!g_application)
+    if (!g_application) {
+        releaseOwnApplication();
         return;
+    }
     ModuleApplication& app = *g_application;
     // In creation order; each variable cleared before its object goes.
     app.release(forms::F_PesquisaGlobal);
@@ -220,6 +234,7 @@ void libExit()
     app.release(DataModule_Library);
     app.finalizePlatform();
     g_state = ModuleState::Released;
+    releaseOwnApplication();
 }
 
 void reportEscaped(const char* routine, const std::exception* e) noexcept

@@ -23,7 +23,8 @@ void initializeUnits() noexcept;
 void finalizeUnits() noexcept;
 
 // Start-up: platform initialisation, the singletons in their order, the short date format.
-// Needs a running QApplication; without one it waits for the first export.
+// Needs a running QApplication; without one it waits for the first export, which brings
+// the module's own (host/gui_application.h).
 void startUp();
 void ensureStarted();
 

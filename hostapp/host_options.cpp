@@ -74,7 +74,7 @@ ParseResult parseHostOptions(const QStringList& arguments)
                                     QStringLiteral("The module library (default: libkorvo_expedicao.so beside this program)."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption closeAfter(QStringLiteral("close-after"),
-                                        QStringLiteral("Close the module's windows after MS milliseconds (scripted runs)."),
+                                        QStringLiteral("Close the module's windows MS milliseconds after the first one is shown (scripted runs)."),
                                         QStringLiteral("MS"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("With --close-after: save a screenshot (PNG) just before closing."),

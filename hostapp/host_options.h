@@ -20,7 +20,7 @@ struct HostOptions {
     int empresa = 1;   // the user's current company, as the ERP sets it at login
     bool modal = true;
     QString modulePath;  // empty: libkorvo_expedicao.so beside the host
-    int closeAfterMs = 0;  // > 0: close the module's windows after that long (scripted runs)
+    int closeAfterMs = 0;  // > 0: close the module's windows that long after the first is shown (scripted runs)
     QString screenshotPath;  // with closeAfterMs: grab the screen just before closing
 };
 

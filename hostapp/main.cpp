@@ -27,28 +27,47 @@ namespace {
 
 void print(FILE* to, const QString& text) { std::fputs(text.toLocal8Bit().constData(), to); }
 
-// For scripted runs: after a while, optionally grab the screen, then close every window
-// that is up, so that a modal report window returns control to the host.
-void armCloser(const hostapp::HostOptions& o)
-{
-    if (o.closeAfterMs <= 0)
-        return;
-    auto* timer = new QTimer(qApp);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, qApp, [o] {
-        if (!o.screenshotPath.isEmpty()) {
+// For scripted runs: a while after the first window is shown, optionally grab the screen,
+// then close every window that is up, so that a modal report window returns control to the
+// host. The delay counts from the window shown, not from the call: building the window lets
+// pending events through, and a short delay running out then would find nothing to close.
+class Closer : public QObject {
+public:
+    explicit Closer(const hostapp::HostOptions& o) : QObject(qApp), options_(o) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(options_.closeAfterMs, this, [this] { closeAll(); });
+        }
+        return false;
+    }
+
+private:
+    void closeAll()
+    {
+        if (!options_.screenshotPath.isEmpty()) {
             if (QScreen* screen = QGuiApplication::primaryScreen()) {
                 const QPixmap shot = screen->grabWindow(0);
-                if (shot.isNull() || !shot.save(o.screenshotPath))
-                    print(stderr, QStringLiteral("korvo-host: could not save the screenshot %1\n").arg(o.screenshotPath));
+                if (shot.isNull() || !shot.save(options_.screenshotPath))
+                    print(stderr, QStringLiteral("korvo-host: could not save the screenshot %1\n").arg(options_.screenshotPath));
             }
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible())
                 w->close();
         }
-    });
-    timer->start(o.closeAfterMs);
+    }
+
+    hostapp::HostOptions options_;
+};
+
+void armCloser(const hostapp::HostOptions& o)
+{
+    if (o.closeAfterMs > 0)
+        new Closer(o);
 }
 
 int run(const hostapp::HostOptions& o)

@@ -194,6 +194,24 @@ TEST(HostProcess, CreatesTheDemoPlantAndRunsTheWholeRoad)
     EXPECT_FALSE(second.out.contains(QStringLiteral("Criando")));
 }
 
+// The delay of --close-after counts from the window shown: building the report window lets
+// pending events through, and a delay counted from the call ran out there, with no window
+// yet to close, and the run never ended.
+TEST(HostProcess, CloseAfterEndsTheRunHoweverShortTheDelay)
+{
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QStringList runs[] = {
+        { QStringLiteral("--close-after"), QStringLiteral("1") },
+        { QStringLiteral("--non-modal"), QStringLiteral("--close-after"), QStringLiteral("1") },
+        { QStringLiteral("--close-after"), QStringLiteral("100") },
+    };
+    for (const QStringList& args : runs) {
+        const HostRun r = runHost(args, dataHome.path());
+        EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString() << ": " << r.err.toStdString();
+    }
+}
+
 // Help and argument errors are answered before anything needs a display; the toolkit's own
 // options ("-platform xcb") are left to it and do not count as errors.
 TEST(HostProcess, HelpAndArgumentErrorsNeedNoDisplay)

@@ -1,0 +1,178 @@
+#include "host/gui_application.h"
+
+#include "platform/error/error.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace korvo::host {
+namespace {
+
+// QApplication keeps a reference to argc and the argv pointer for its whole life.
+struct OwnApplication {
+    explicit OwnApplication(const QByteArray& platformSpec)
+        : program(program_invocation_name), platform(platformSpec)
+    {
+        argv[0] = program.data();
+        argv[1] = option.data();
+        argv[2] = platform.data();
+        argv[3] = nullptr;
+    }
+    QByteArray program;
+    QByteArray option = QByteArrayLiteral("-platform");
+    QByteArray platform;
+    int argc = 3;
+    char* argv[4];
+    QApplication* application = nullptr;
+};
+
+OwnApplication* g_own = nullptr;
+
+// The platforms Qt may be asked for, in order, each "name[:options]".
+QList<QByteArray> platformChoices()
+{
+    QList<QByteArray> choices;
+    const QByteArray named = qgetenv("QT_QPA_PLATFORM").trimmed();
+    if (!named.isEmpty()) {
+        for (const QByteArray& choice : named.split(';')) {
+            if (!choice.trimmed().isEmpty())
+                choices << choice.trimmed();
+        }
+        return choices;
+    }
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        choices << QByteArrayLiteral("wayland");
+    choices << QByteArrayLiteral("xcb");
+    return choices;
+}
+
+// Whether a platform plugin answers to the name, as Qt looks for one (names are compared
+// without regard to case).
+bool havePlatformPlugin(const QString& name)
+{
+    QStringList folders;
+    for (const QByteArray& folder : qgetenv("QT_QPA_PLATFORM_PLUGIN_PATH").split(':')) {
+        if (!folder.isEmpty())
+            folders << QString::fromLocal8Bit(folder);
+    }
+    for (const QString& path : QCoreApplication::libraryPaths())
+        folders << path + QStringLiteral("/platforms");
+    for (const QString& folder : folders) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList({ QStringLiteral("*.so") }, QDir::Files)) {
+            const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
+            for (const QJsonValue& key : meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray()) {
+                if (key.toString().compare(name, Qt::CaseInsensitive) == 0)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Empty when the X server DISPLAY names accepts a connection; otherwise why not.
+QString x11Problem()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("a variável DISPLAY não está definida");
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed)
+        return QStringLiteral("o servidor X \"%1\" não aceita a conexão").arg(QString::fromLocal8Bit(display));
+    return {};
+}
+
+// Empty when the compositor's socket (WAYLAND_DISPLAY, "wayland-0" when unset, under
+// XDG_RUNTIME_DIR unless it is a path) accepts a connection; otherwise why not.
+QString waylandProblem()
+{
+    QByteArray name = qgetenv("WAYLAND_DISPLAY");
+    if (name.isEmpty())
+        name = QByteArrayLiteral("wayland-0");
+    QByteArray path = name;
+    if (!name.startsWith('/')) {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return QStringLiteral("a variável XDG_RUNTIME_DIR não está definida");
+        path = runtime + '/' + name;
+    }
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+        return QStringLiteral("o caminho do compositor Wayland é longo demais");
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool reached = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!reached)
+        return QStringLiteral("o compositor Wayland \"%1\" não aceita a conexão").arg(QString::fromLocal8Bit(name));
+    return {};
+}
+
+// The first of the platform choices that can be opened. Qt would end the process on a
+// display it cannot reach, so each is tried here first; the reasons go into the message.
+QByteArray reachablePlatform()
+{
+    QStringList problems;
+    for (const QByteArray& choice : platformChoices()) {
+        const QString name = QString::fromLocal8Bit(choice.split(':').first());
+        QString problem;
+        if (!havePlatformPlugin(name))
+            problem = QStringLiteral("o Qt não tem a plataforma instalada");
+        else if (name == QStringLiteral("xcb"))
+            problem = x11Problem();
+        else if (name.startsWith(QStringLiteral("wayland")))
+            problem = waylandProblem();
+        if (problem.isEmpty())
+            return choice;
+        problems << QStringLiteral("%1: %2").arg(name, problem);
+    }
+    throw platform::Error(QStringLiteral("Não há tela para abrir as janelas do módulo (%1).").arg(problems.join(QStringLiteral("; "))));
+}
+
+}  // namespace
+
+void ensureGuiApplication()
+{
+    QCoreApplication* existing = QCoreApplication::instance();
+    if (qobject_cast<QApplication*>(existing))
+        return;
+    if (existing)
+        throw platform::Error(QStringLiteral(
+            "O módulo abre janelas e precisa de uma aplicação gráfica (QApplication), mas o programa que o "
+            "carregou criou uma aplicação Qt sem interface gráfica (QCoreApplication)."));
+    auto own = std::make_unique<OwnApplication>(reachablePlatform());
+    own->application = new QApplication(own->argc, own->argv);
+    // The module's loops end when its windows close, not when the last window of the process does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    g_own = own.release();
+}
+
+bool ownsGuiApplication() { return g_own != nullptr; }
+
+void destroyOwnGuiApplication()
+{
+    if (!g_own)
+        return;
+    // Objects released with deleteLater() are gone before the event loop they waited for.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete g_own->application;
+    delete g_own;
+    g_own = nullptr;
+}
+
+}  // namespace korvo::host

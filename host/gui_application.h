@@ -1,0 +1,22 @@
+#pragma once
+// The toolkit's application object the module brings along when its host has none (a host
+// written in C, say). A Qt host's own application object is used as it is and never touched.
+
+namespace korvo::host {
+
+// Makes sure the process has a QApplication. When it has no application object at all, the
+// module creates its own, on the display the environment names: QT_QPA_PLATFORM (a list of
+// platforms separated by ';' is tried in order), otherwise WAYLAND_DISPLAY, then DISPLAY.
+// The display is reached before the application object is built, since Qt ends the process
+// when it cannot open one: with no display, or a host that runs a QCoreApplication (which
+// cannot carry windows), it throws std::runtime_error with a Portuguese message and
+// nothing is created.
+void ensureGuiApplication();
+
+// True while the QApplication in the process is the module's own.
+bool ownsGuiApplication();
+
+// Destroys the module's own QApplication; does nothing when the module made none.
+void destroyOwnGuiApplication();
+
+}  // namespace korvo::host
