@@ -37,12 +37,13 @@ KORVO_EXPORT void DBSync(void* unused1, void* handle, void* unused3);
    connection), the failure is reported and no window is left behind.
 
    Modal: runs an event loop of its own and returns once the window is closed, in any host.
-   Not modal: shows the window and returns at once. The window then works only while an
-   event loop runs on the host's thread: the host's Qt loop, or, with the module's own
-   application object, a GLib main loop (Qt's events go through GLib's default context
-   here) or a later modal call. A host that runs no loop at all gets a window that stays
-   on the screen without being drawn or answering until then; such a host opens the
-   report modally. */
+   Not modal: shows the window and returns, at once in a Qt host; with the module's own
+   application object once the window has been drawn (a second at most). The window then
+   works only while an event loop runs on the host's thread: the host's Qt loop, or, with
+   the module's own application object, a GLib main loop (Qt's events go through GLib's
+   default context here) or a later modal call. A host that runs no loop at all gets a
+   window that stays on the screen as it was drawn, answering neither the user nor
+   repaints until then; such a host opens the report modally. */
 KORVO_EXPORT void Ex_F_RExpedicao(void* unused1, bool modal);
 
 /* Releases the module before the host unloads it. With the module's own application

@@ -4,9 +4,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QTimer>
+#include <QWidget>
 
 #include <cerrno>
 #include <cstring>
@@ -144,6 +147,23 @@ QByteArray reachablePlatform()
     throw platform::Error(QStringLiteral("Não há tela para abrir as janelas do módulo (%1).").arg(problems.join(QStringLiteral("; "))));
 }
 
+// Ends the loop once the window's first paint is done.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* window, QEventLoop* loop) : QObject(window), loop_(loop) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(loop_, &QEventLoop::quit, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QEventLoop* loop_;
+};
+
 }  // namespace
 
 void ensureGuiApplication()
@@ -173,6 +193,14 @@ void destroyOwnGuiApplication()
     delete g_own->application;
     delete g_own;
     g_own = nullptr;
+}
+
+void waitUntilDrawn(QWidget* window)
+{
+    QEventLoop loop;
+    FirstPaint watcher(window, &loop);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace korvo::host

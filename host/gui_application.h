@@ -2,6 +2,8 @@
 // The toolkit's application object the module brings along when its host has none (a host
 // written in C, say). A Qt host's own application object is used as it is and never touched.
 
+class QWidget;
+
 namespace korvo::host {
 
 // Makes sure the process has a QApplication. When it has no application object at all, the
@@ -18,5 +20,10 @@ bool ownsGuiApplication();
 
 // Destroys the module's own QApplication; does nothing when the module made none.
 void destroyOwnGuiApplication();
+
+// With the module's own application object nothing may run an event loop after a call
+// returns: a window just shown would not even reach the screen. This runs one until the
+// window has been drawn once (a second at most).
+void waitUntilDrawn(QWidget* window);
 
 }  // namespace korvo::host

@@ -209,6 +209,8 @@ void openShippingReport(bool modal)
     if (!modal) {
         // Lives, owned by the application object, until the library is unloaded.
         window->show();
+        if (ownsGuiApplication())
+            waitUntilDrawn(window);
         return;
     }
     if (server - kClockTolerance > local || server + kClockTolerance < local)

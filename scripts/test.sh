@@ -5,7 +5,8 @@
 # KORVO_FUZZ_SECONDS, default 60; 0 skips it).
 # A throw-away PostgreSQL cluster runs for the duration of the suite (scripts/pg_cluster.sh);
 # its connection string reaches the tests as KORVO_TEST_PG. When KORVO_TEST_PG is already
-# set, that server is used instead and left alone.
+# set, that server is used instead and left alone. Likewise an X display (Xvfb when the
+# session has none) for the few tests that open real windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -21,10 +22,41 @@ else
   export BUILD_DIR=build
   bash scripts/build.sh
 fi
+pg_started=0
+xvfb_pid=""
+cleanup()
+{
+  if [ "$pg_started" = 1 ]; then korvo_pg_stop; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
 if [ -z "${KORVO_TEST_PG:-}" ]; then
   source scripts/pg_cluster.sh
-  trap korvo_pg_stop EXIT
+  pg_started=1
   korvo_pg_start
+fi
+# The tests that open real windows (a host written in C loading the module) get an X display
+# as KORVO_TEST_DISPLAY: the session's own, or an Xvfb started here for the suite and stopped
+# afterwards. Every other test stays offscreen.
+if [ -z "${KORVO_TEST_DISPLAY:-}" ]; then
+  if [ -n "${DISPLAY:-}" ]; then
+    export KORVO_TEST_DISPLAY=$DISPLAY
+  else
+    displayfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [ -s "$displayfile" ] && break
+      sleep 0.1
+    done
+    if [ -s "$displayfile" ]; then
+      export KORVO_TEST_DISPLAY=":$(tr -d '[:space:]' <"$displayfile")"
+    else
+      echo "Xvfb did not start: no display for the tests that open windows" >&2
+      exit 1
+    fi
+    rm -f "$displayfile"
+  fi
 fi
 cd "$BUILD_DIR"
 log=$(mktemp)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -148,6 +149,28 @@ void clickCloseBox(const QString& display, const QString& window)
     xcb_disconnect(c);
 }
 
+// Whether anything has been drawn into the window: an X window nobody paints shows the
+// black of the screen behind it.
+bool isDrawn(const QString& display, const QString& window)
+{
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    bool drawn = false;
+    if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window.toUInt()), nullptr)) {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window.toUInt(), 0, 0, geometry->width, geometry->height, ~0u),
+            nullptr);
+        if (image) {
+            const uint8_t* bytes = xcb_get_image_data(image);
+            const int length = xcb_get_image_data_length(image);
+            drawn = std::any_of(bytes, bytes + length, [](uint8_t b) { return b != 0; });
+            std::free(image);
+        }
+        std::free(geometry);
+    }
+    xcb_disconnect(c);
+    return drawn;
+}
+
 // The visible report window on the display, waiting for it up to a minute; empty when none.
 QString waitForReportWindow(const QString& display, QProcess& host)
 {
@@ -202,16 +225,19 @@ INSTANTIATE_TEST_SUITE_P(Platforms, CHostModalTest,
                                            ModalCase { "first_platform_unreachable", QStringLiteral("wayland;xcb") }),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Not modal: the call returns with the window up; LibExit takes it down with the module's
-// application object, before the host unloads the module.
+// Not modal: the call returns with the window up and drawn, although the host runs no event
+// loop; LibExit takes it down with the module's application object, before the host
+// unloads the module.
 TEST_F(CHostTest, NonModalWindowStaysUpUntilLibExit)
 {
     KORVO_REQUIRE_DISPLAY();
     const QString display = testDisplay();
     auto host = start(QStringLiteral("non-modal-pause"), sessionEnvironment({ { QStringLiteral("DISPLAY"), display } }));
     const QString window = waitForReportWindow(display, *host);
-    ASSERT_FALSE(window.isEmpty()) << QString::fromLocal8Bit(host->readAllStandardError()).toStdString();
+    ASSERT_FALSE(window.isEmpty()) << "no report window; the host printed " << linesSoFar(*host).join(u',').toStdString()
+                                   << " and said: " << QString::fromLocal8Bit(host->readAllStandardError()).toStdString();
     EXPECT_EQ(linesSoFar(*host), kAllSteps.mid(0, 3));
+    EXPECT_TRUE(isDrawn(display, window));
 
     host->write("\n");
     QStringList steps;

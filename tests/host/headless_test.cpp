@@ -1,5 +1,8 @@
-// The module loaded by a host that runs no QApplication: no window and no message box can
-// exist, so every export writes its failure to stderr and returns.
+// The module loaded by a host that runs a QCoreApplication: a Qt program without windows.
+// The module cannot bring its own QApplication beside it (Qt allows one application object
+// per process), so no window and no message box can exist: every export writes why to
+// stderr and returns. (A host with no application object at all gets the module's own:
+// c_host_test.cpp.)
 #include "host/exports.h"
 #include "util/dedadosparajson.h"
 
@@ -84,10 +87,12 @@ TEST_P(HeadlessTest, FailureGoesToStderrAndTheCallReturns)
     ASSERT_NE(util::CamposConvenio, nullptr);
     EXPECT_EQ(util::CamposConvenio->count(), 15);
 
+    QCoreApplication* const hostApplication = QCoreApplication::instance();
     const QString err = stderrOf([&] { GetParam().call(exports); });
     EXPECT_TRUE(err.startsWith(QStringLiteral("korvo_expedicao: %1: ").arg(QString::fromUtf8(GetParam().routine))))
         << err.toStdString();
-    EXPECT_TRUE(err.contains(QStringLiteral("QApplication"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("precisa de uma aplicação gráfica (QApplication)"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("QCoreApplication"))) << err.toStdString();
 
     // Nothing was started, so LibExit and the unload have nothing to report.
     EXPECT_TRUE(stderrOf([&] {
@@ -95,6 +100,7 @@ TEST_P(HeadlessTest, FailureGoesToStderrAndTheCallReturns)
                     dlclose(library);
                 }).isEmpty());
     EXPECT_EQ(util::CamposTitulo, nullptr) << "the unload releases the field maps";
+    EXPECT_EQ(QCoreApplication::instance(), hostApplication) << "the host's application object is left alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(

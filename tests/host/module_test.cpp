@@ -146,6 +146,7 @@ testsupport::PlantFile* ModuleTest::plant = nullptr;
 TEST_F(ModuleTest, LoadCreatesTheDataModuleAndLibExitReleasesIt)
 {
     ASSERT_EQ(DataModule_Library, nullptr);
+    QCoreApplication* const hostApplication = QCoreApplication::instance();
     auto module = std::make_unique<Module>();
     ASSERT_NE(DataModule_Library, nullptr);
     EXPECT_EQ(DataModule_Library->Database1.alias(), QStringLiteral("Data_Base"));
@@ -188,6 +189,8 @@ TEST_F(ModuleTest, LoadCreatesTheDataModuleAndLibExitReleasesIt)
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_TRUE(module->unload()) << "the library stayed in memory after dlclose";
     EXPECT_TRUE(recorded.messages().empty());
+    // The module uses the Qt host's application object and never destroys it.
+    EXPECT_EQ(QCoreApplication::instance(), hostApplication);
 }
 
 // The boleto field maps come with the load, before any export runs, outlive LibExit and go
