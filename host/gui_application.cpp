@@ -26,16 +26,16 @@ namespace {
 // QApplication keeps a reference to argc and the argv pointer for its whole life.
 struct OwnApplication {
     explicit OwnApplication(const QByteArray& platformSpec)
-        : program(program_invocation_name), platform(platformSpec)
+        : program(program_invocation_name), platformName(platformSpec)
     {
         argv[0] = program.data();
         argv[1] = option.data();
-        argv[2] = platform.data();
+        argv[2] = platformName.data();
         argv[3] = nullptr;
     }
     QByteArray program;
     QByteArray option = QByteArrayLiteral("-platform");
-    QByteArray platform;
+    QByteArray platformName;
     int argc = 3;
     char* argv[4];
     QApplication* application = nullptr;
@@ -150,7 +150,7 @@ QByteArray reachablePlatform()
 // Ends the loop once the window's first paint is done.
 class FirstPaint : public QObject {
 public:
-    FirstPaint(QWidget* window, QEventLoop* loop) : QObject(window), loop_(loop) { window->installEventFilter(this); }
+    FirstPaint(QWidget* window, QEventLoop* loop) : loop_(loop) { window->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override

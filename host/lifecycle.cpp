@@ -222,10 +222,8 @@ void openShippingReport(bool modal)
 
 void libExit()
 {
-    if (!g_application) {
-        releaseOwnApplication();
+    if (!g_application)
         return;
-    }
     ModuleApplication& app = *g_application;
     // In creation order; each variable cleared before its object goes.
     app.release(forms::F_PesquisaGlobal);
