@@ -12,7 +12,7 @@
    environment names (QT_QPA_PLATFORM, else WAYLAND_DISPLAY, else DISPLAY), and LibExit
    destroys it. With no display to reach, each call writes why to stderr, in Portuguese,
    and returns; the host process goes on. A host running a QCoreApplication, which cannot
-   carry windows, gets the same. A Qt host's own QApplication is used and never touched. */
+   carry windows (or a QGuiApplication), gets the same. A Qt host's own QApplication is used and never touched. */
 #ifndef KORVO_HOST_EXPORTS_H
 #define KORVO_HOST_EXPORTS_H
 

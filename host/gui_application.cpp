@@ -172,9 +172,10 @@ void ensureGuiApplication()
     if (qobject_cast<QApplication*>(existing))
         return;
     if (existing)
-        throw platform::Error(QStringLiteral(
-            "O módulo abre janelas e precisa de uma aplicação gráfica (QApplication), mas o programa que o "
-            "carregou criou uma aplicação Qt sem interface gráfica (QCoreApplication)."));
+        throw platform::Error(QStringLiteral("O módulo abre janelas e precisa de uma aplicação gráfica (QApplication), "
+                                             "mas o programa que o carregou criou uma aplicação Qt de outro tipo "
+                                             "(%1), que não as pode ter.")
+                                  .arg(QString::fromLatin1(existing->metaObject()->className())));
     auto own = std::make_unique<OwnApplication>(reachablePlatform());
     own->application = new QApplication(own->argc, own->argv);
     // The module's loops end when its windows close, not when the last window of the process does.

@@ -10,9 +10,9 @@ namespace korvo::host {
 // module creates its own, on the display the environment names: QT_QPA_PLATFORM (a list of
 // platforms separated by ';' is tried in order), otherwise WAYLAND_DISPLAY, then DISPLAY.
 // The display is reached before the application object is built, since Qt ends the process
-// when it cannot open one: with no display, or a host that runs a QCoreApplication (which
-// cannot carry windows), it throws std::runtime_error with a Portuguese message and
-// nothing is created.
+// when it cannot open one: with no display, or a host that runs an application object of
+// another kind (a QCoreApplication cannot carry windows), it throws platform::Error with a
+// Portuguese message and nothing is created.
 void ensureGuiApplication();
 
 // True while the QApplication in the process is the module's own.
