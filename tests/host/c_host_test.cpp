@@ -216,13 +216,13 @@ TEST_P(CHostModalTest, TheWindowOpensModallyAndTheCallReturnsWhenTheUserClosesIt
     finish(*host, &steps, &err);
     EXPECT_EQ(steps, kAllSteps.mid(2));
     EXPECT_FALSE(err.contains(QStringLiteral("korvo_expedicao:"))) << err.toStdString();
-    bool found = true;
+    bool found = true;  // xdotool fails when it finds nothing
     EXPECT_TRUE(xdotool({ QStringLiteral("search"), QStringLiteral("--name"), kTitle }, display, &found).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, CHostModalTest,
                          ::testing::Values(ModalCase { "display_of_the_session", QString() },
-                                           ModalCase { "first_platform_unreachable", QStringLiteral("wayland;xcb") }),
+                                           ModalCase { "first_platform_unavailable", QStringLiteral("wayland;xcb") }),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Not modal: the call returns with the window up and drawn, although the host runs no event
@@ -272,7 +272,6 @@ TEST_P(CHostNoDisplayTest, EveryCallSaysWhyAndTheHostGoesOn)
             << routine << ": " << err.toStdString();
     }
     EXPECT_FALSE(err.contains(QStringLiteral("LibExit"))) << err.toStdString();
-    EXPECT_FALSE(err.contains(QStringLiteral("without LibExit"))) << err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
