@@ -80,6 +80,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "c_host: %s\n", dlerror());
         return 1;
     }
+    if (dlopen(argv[2], RTLD_NOW | RTLD_NOLOAD)) {
+        fprintf(stderr, "c_host: the module stayed in memory after dlclose\n");
+        return 1;
+    }
     step("unloaded");
 
     closePlant(handle);
