@@ -67,9 +67,16 @@ protected:
         platform::db::postgres::installOracleRuntime(*conn_);
         conn_->executeScript(serverSchema(QString::fromUtf8(fixtureSchemaSql())));
         conn_->executeScript(QString::fromUtf8(kServerFunctions));
-        // USER is the session's login: the cases expect KORVO.
+        // USER is the session's login: the cases expect KORVO. Plants made on the same server at
+        // the same time keep a login they find, so KORVO is made as a plant makes it: a login of
+        // KORVO_USER with the run's password.
+        QString password = db_->runPassword();
+        password.replace(QLatin1Char('\''), QStringLiteral("''"));
         conn_->executeScript(QStringLiteral(
-            "DO $$ BEGIN CREATE ROLE \"KORVO\"; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
+            "DO $$ BEGIN CREATE ROLE \"KORVO_USER\" NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
+            "DO $$ BEGIN CREATE ROLE \"KORVO\" LOGIN PASSWORD '%1' IN ROLE \"KORVO_USER\"; "
+            "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;").arg(password)
+            + QStringLiteral(
             "GRANT USAGE ON SCHEMA \"KORVO\", \"KORVO_FIS\", \"KORVO_VEN\", \"KORVO_RH\", \"KORVO_PCP\" TO \"KORVO\";"
             "GRANT ALL ON ALL TABLES IN SCHEMA public, \"KORVO\", \"KORVO_FIS\", \"KORVO_VEN\", \"KORVO_RH\", \"KORVO_PCP\" TO \"KORVO\";"
             "SET SESSION AUTHORIZATION \"KORVO\""));
