@@ -204,8 +204,14 @@ TEST_P(CHostModalTest, TheWindowOpensModallyAndTheCallReturnsWhenTheUserClosesIt
     auto host = start(QStringLiteral("modal"), sessionEnvironment({ { QStringLiteral("DISPLAY"), display },
                                                                     { QStringLiteral("QT_QPA_PLATFORM"), GetParam().platform } }));
     const QString window = waitForReportWindow(display, *host);
+    bool listed = false;
     ASSERT_FALSE(window.isEmpty()) << "no report window; the host said: "
-                                   << QString::fromLocal8Bit(host->readAllStandardError()).toStdString();
+                                   << QString::fromLocal8Bit(host->readAllStandardError()).toStdString()
+                                   << "; windows on the display: "
+                                   << xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("."),
+                                                QStringLiteral("getwindowname"), QStringLiteral("%@") },
+                                              display, &listed)
+                                          .toStdString();
     // Modal: the call has not returned while the window is up.
     EXPECT_EQ(linesSoFar(*host), kAllSteps.mid(0, 2));
 
@@ -236,7 +242,14 @@ TEST_F(CHostTest, NonModalWindowStaysUpUntilLibExit)
     const QString window = waitForReportWindow(display, *host);
     ASSERT_FALSE(window.isEmpty()) << "no report window; the host printed " << linesSoFar(*host).join(u',').toStdString()
                                    << " and said: " << QString::fromLocal8Bit(host->readAllStandardError()).toStdString();
-    EXPECT_EQ(linesSoFar(*host), kAllSteps.mid(0, 3));
+    // The call returns once the window is drawn, which a busy machine may take a while to do
+    // after the window is mapped.
+    QStringList lines;
+    QElapsedTimer clock;
+    clock.start();
+    while (lines.size() < 3 && clock.elapsed() < 30000 && host->state() == QProcess::Running)
+        lines += linesSoFar(*host);
+    EXPECT_EQ(lines, kAllSteps.mid(0, 3));
     EXPECT_TRUE(isDrawn(display, window));
 
     host->write("\n");
