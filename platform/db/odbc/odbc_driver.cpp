@@ -4,7 +4,6 @@
 #include "platform/db/odbc/markers.h"
 #include "platform/db/postgres/server_catalog.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
@@ -341,7 +340,7 @@ struct Prepared {
 
 }  // namespace
 
-struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl> {
+struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection::Impl>, postgres::CatalogRows {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
@@ -354,9 +353,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
     std::list<std::unique_ptr<Prepared>> idle;  // most recently used first
     QHash<QString, std::list<std::unique_ptr<Prepared>>::iterator> idleIndex;
 
-    mutable QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> columnCache;
-    mutable QHash<QString, FieldType> functionCache;
-    mutable QByteArray key;
+    postgres::ServerCatalog catalog{*this};
 
     ErrorContext context(bool connecting = false) const { return {&password, connecting}; }
 
@@ -390,12 +387,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
         idleIndex.clear();
     }
 
-    void invalidate()
-    {
-        columnCache.clear();
-        functionCache.clear();
-        key.clear();
-    }
+    void invalidate() { catalog.invalidate(); }
 
     // A prepared statement for the text and the kinds of its values: an idle one from the
     // cache, or a new one. The caller gives it back (release) or drops it (discard).
@@ -636,8 +628,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
         return fromWide(buf, std::min<qsizetype>(len / 2, 255));
     }
 
-    std::vector<std::vector<Value>> rows(const QString& sql, const std::vector<Value>& values,
-                                         const std::vector<ColumnDesc>& hints);
+    std::vector<std::vector<QString>> catalogRows(const char* sql, const std::vector<QString>& values) override;
 };
 
 namespace {
@@ -862,14 +853,22 @@ bool isDdl(const QString& sql)
 
 }  // namespace
 
-std::vector<std::vector<Value>> OdbcConnection::Impl::rows(const QString& sql, const std::vector<Value>& values,
-                                                           const std::vector<ColumnDesc>& hints)
+std::vector<std::vector<QString>> OdbcConnection::Impl::catalogRows(const char* sql, const std::vector<QString>& values)
 {
-    OdbcCursor cursor(shared_from_this(), run(sql, values), hints);
-    std::vector<std::vector<Value>> out;
+    std::vector<Value> texts;
+    for (const QString& v : values)
+        texts.push_back(Value::text(v));
+    // Every cell read as text (the catalog statements have at most four columns).
+    const std::vector<ColumnDesc> asText(4, ColumnDesc{QString(), FieldType::String});
+    OdbcCursor cursor(shared_from_this(), run(QString::fromUtf8(sql), texts), asText);
+    std::vector<std::vector<QString>> out;
     std::vector<Value> row;
-    while (cursor.fetch(row))
-        out.push_back(row);
+    while (cursor.fetch(row)) {
+        std::vector<QString> cells;
+        for (const Value& v : row)
+            cells.push_back(v.asString());
+        out.push_back(std::move(cells));
+    }
     return out;
 }
 
@@ -918,8 +917,8 @@ OdbcConnection::OdbcConnection(const ParamList& params) : impl_(std::make_shared
     if (d.dialect == sql::Dialect::PostgreSQL) {
         for (const char* setting : postgres::kSessionSetup)
             d.execDirect(QString::fromUtf8(setting));
-        const auto r = d.rows(QString::fromUtf8(postgres::kSessionUserQuery), {}, {{QString(), FieldType::String}});
-        d.user = r.empty() ? QString() : r.front().front().asString();
+        const auto r = d.catalogRows(postgres::kSessionUserQuery, {});
+        d.user = r.empty() ? QString() : r.front().front();
         if (!d.autoCommit)
             SQLEndTran(SQL_HANDLE_DBC, d.dbc, SQL_COMMIT);
     } else {
@@ -1005,66 +1004,26 @@ QByteArray OdbcConnection::catalogKey() const
 {
     if (impl_->dialect != sql::Dialect::PostgreSQL)
         return {};
-    if (!impl_->key.isEmpty())
-        return impl_->key;
-    const std::vector<ColumnDesc> text(4, ColumnDesc{QString(), FieldType::String});
-    const auto r = impl_->rows(QString::fromUtf8(postgres::kCatalogShapeQuery), {}, text);
-    // The same digest as the libpq driver's, so both roads share translations.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(QByteArrayView("postgres\x1f"));
-    for (const auto& row : r)
-        for (const Value& v : row) {
-            hash.addData(v.asString().toUtf8());
-            hash.addData(QByteArrayView("\x1f", 1));
-        }
-    impl_->key = hash.result();
-    return impl_->key;
+    return impl_->catalog.key();
 }
 
 std::optional<std::vector<sql::CatalogColumn>> OdbcConnection::columns(const QString& schema, const QString& table) const
 {
     if (impl_->dialect != sql::Dialect::PostgreSQL)
         return std::nullopt;
-    const QString qualified = physicalName(schema, table);
-    if (auto it = impl_->columnCache.constFind(qualified); it != impl_->columnCache.constEnd())
-        return it.value();
-    const std::vector<ColumnDesc> hints = {{QString(), FieldType::String}, {QString(), FieldType::String},
-                                           {QString(), FieldType::String}, {QString(), FieldType::Integer}};
-    const auto r = impl_->rows(QString::fromUtf8(postgres::kColumnsQuery), {Value::text(qualified)}, hints);
-    std::optional<std::vector<sql::CatalogColumn>> result;
-    if (!r.empty() && r.front()[3].asInteger() == 1) {
-        std::vector<sql::CatalogColumn> cols;
-        for (const auto& row : r) {
-            if (row[0].isNull())
-                continue;
-            const QString typeName = row[1].asString(), baseName = row[2].asString();
-            cols.push_back({row[0].asString(), postgres::typeOfName(typeName, baseName),
-                            sql::isBlankPaddedType(baseName.isEmpty() ? typeName : baseName)});
-        }
-        result = std::move(cols);
-    }
-    impl_->columnCache.insert(qualified, result);
-    return result;
+    return impl_->catalog.columns(schema, table);
 }
 
 QString OdbcConnection::physicalName(const QString& schema, const QString& table) const
 {
-    return postgres::quotedName(schema, table);
+    return impl_->catalog.physicalName(schema, table);
 }
 
 FieldType OdbcConnection::functionType(const QString& dottedName) const
 {
     if (impl_->dialect != sql::Dialect::PostgreSQL)
         return FieldType::Unknown;
-    if (auto it = impl_->functionCache.constFind(dottedName); it != impl_->functionCache.constEnd())
-        return it.value();
-    const auto r = impl_->rows(QString::fromUtf8(postgres::kFunctionTypeQuery), {Value::text(dottedName)},
-                               {{QString(), FieldType::String}, {QString(), FieldType::String}});
-    FieldType type = FieldType::Unknown;
-    if (!r.empty())
-        type = postgres::typeOfName(r.front()[0].asString(), r.front()[1].asString());
-    impl_->functionCache.insert(dottedName, type);
-    return type;
+    return impl_->catalog.functionType(dottedName);
 }
 
 }  // namespace platform::db::odbc
