@@ -2,7 +2,7 @@
 
 #include "platform/db/error.h"
 #include "platform/db/odbc/markers.h"
-#include "platform/db/postgres/server_catalog.h"
+#include "platform/db/odbc/server_profile.h"
 
 #include <QDate>
 #include <QHash>
@@ -340,11 +340,10 @@ struct Prepared {
 
 }  // namespace
 
-struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection::Impl>, postgres::CatalogRows {
+struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection::Impl>, ProfileConnection {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
-    sql::Dialect dialect = sql::Dialect::Oracle;
     bool autoCommit = true;
     QString password;  // only to keep it out of every text
     QString user;
@@ -353,7 +352,7 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
     std::list<std::unique_ptr<Prepared>> idle;  // most recently used first
     QHash<QString, std::list<std::unique_ptr<Prepared>>::iterator> idleIndex;
 
-    postgres::ServerCatalog catalog{*this};
+    std::unique_ptr<ServerProfile> profile;  // the server behind the driver (DIALECT)
 
     ErrorContext context(bool connecting = false) const { return {&password, connecting}; }
 
@@ -387,7 +386,7 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
         idleIndex.clear();
     }
 
-    void invalidate() { catalog.invalidate(); }
+    void invalidate() { profile->invalidateCatalog(); }
 
     // A prepared statement for the text and the kinds of its values: an idle one from the
     // cache, or a new one. The caller gives it back (release) or drops it (discard).
@@ -400,9 +399,7 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
             idleIndex.erase(it);
             return p;
         }
-        MarkedStatement marked = dialect == sql::Dialect::Oracle ? markOracle(sql) : markPostgres(sql);
-        if (dialect == sql::Dialect::PostgreSQL)
-            typeMarkers(marked, signature);
+        MarkedStatement marked = profile->mark(sql, signature);
         auto p = std::make_unique<Prepared>();
         p->key = cacheKey;
         p->valueIndex = std::move(marked.valueIndex);
@@ -417,34 +414,6 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
             }
         }
         return p;
-    }
-
-    // The PostgreSQL ODBC driver sends every text as a value of unknown type, and leaves
-    // the server to guess; the plant's functions are overloaded, so a guess may fail or
-    // pick another. Each marker states the type its value travels with instead, as the
-    // libpq driver binds them. A NULL stays untyped ('n'; the server takes it for what its
-    // place asks) unless it was sent again as text ('u').
-    static void typeMarkers(MarkedStatement& m, const QString& signature)
-    {
-        for (qsizetype k = static_cast<qsizetype>(m.position.size()) - 1; k >= 0; --k) {
-            const int index = m.valueIndex[static_cast<std::size_t>(k)];
-            const QChar kind = index >= 0 && index < signature.size() ? signature.at(index) : QLatin1Char('n');
-            const char* type = nullptr;
-            switch (kind.toLatin1()) {
-            case 'i': type = "int8"; break;
-            case 'f':
-            case 'd': type = "float8"; break;
-            case 't':
-            case 'e':
-            case 'u': type = "text"; break;
-            case 'b': type = "bytea"; break;
-            default: break;
-            }
-            if (!type)
-                continue;
-            const int at = m.position[static_cast<std::size_t>(k)];
-            m.sql.replace(at, 1, QStringLiteral("(?::%1)").arg(QLatin1String(type)));
-        }
     }
 
     void release(std::unique_ptr<Prepared> p)
@@ -474,6 +443,7 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
             SQLFreeHandle(SQL_HANDLE_STMT, p->handle);
     }
 
+    // The kinds of the values, one letter each (see server_profile.h).
     static QString signatureOf(const std::vector<Value>& values)
     {
         QString sig;
@@ -523,8 +493,7 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
                 one.indicator = 0;
                 data = &one.number;
             } else if (const auto* dt = std::get_if<Value::DateTimeDays>(&s)) {
-                if (dialect == sql::Dialect::PostgreSQL) {
-                    // The plant keeps dates as day counts.
+                if (profile->datesAsDays()) {
                     one.cType = SQL_C_DOUBLE;
                     one.sqlType = SQL_DOUBLE;
                     one.size = 15;
@@ -581,10 +550,9 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
             Binds b;
             bind(*p, values, b);
             SQLRETURN rc = SQLExecute(p->handle);
-            if (!ok(rc) && rc != SQL_NO_DATA && dialect == sql::Dialect::PostgreSQL && signature.contains(QLatin1Char('n'))) {
-                const QString state = primaryState(SQL_HANDLE_STMT, p->handle);
-                if (state == QLatin1String("42P18") || state == QLatin1String("42804")) {
-                    // A NULL whose type the server cannot tell from its place: send it as text.
+            if (!ok(rc) && rc != SQL_NO_DATA && signature.contains(QLatin1Char('n'))) {
+                if (profile->retriesNullsAsText(primaryState(SQL_HANDLE_STMT, p->handle))) {
+                    // A NULL the server could not type: sent again as text.
                     discard(std::move(p));
                     signature.replace(QLatin1Char('n'), QLatin1Char('u'));
                     p = take(sql, signature);
@@ -603,7 +571,7 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
         return p;
     }
 
-    void execDirect(const QString& sql)
+    void execDirect(const QString& sql) override
     {
         SQLHSTMT h = SQL_NULL_HSTMT;
         check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h), SQL_HANDLE_DBC, dbc);
@@ -629,6 +597,14 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
     }
 
     std::vector<std::vector<QString>> catalogRows(const char* sql, const std::vector<QString>& values) override;
+
+    QString reportedUser() const override { return info(SQL_USER_NAME); }
+
+    void commitSetup() override
+    {
+        if (!autoCommit)
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+    }
 };
 
 namespace {
@@ -880,7 +856,7 @@ std::unique_ptr<DriverConnection> OdbcDriver::open(const ParamList& params)
 OdbcConnection::OdbcConnection(const ParamList& params) : impl_(std::make_shared<Impl>())
 {
     Impl& d = *impl_;
-    d.dialect = dialectOf(params.value(QStringLiteral("DIALECT")));
+    d.profile = profileOf(params.value(QStringLiteral("DIALECT")), d);
     d.password = params.value(QStringLiteral("PASSWORD"));
     const QString mode = params.value(QStringLiteral("SQLPASSTHRU MODE")).trimmed().toUpper();
     d.autoCommit = !(mode == QLatin1String("SHARED NOAUTOCOMMIT") || mode == QLatin1String("NOT SHARED"));
@@ -914,25 +890,14 @@ OdbcConnection::OdbcConnection(const ParamList& params) : impl_(std::make_shared
         0);
     d.check(ac, SQL_HANDLE_DBC, d.dbc);
     d.product = d.info(SQL_DBMS_NAME);
-    if (d.dialect == sql::Dialect::PostgreSQL) {
-        for (const char* setting : postgres::kSessionSetup)
-            d.execDirect(QString::fromUtf8(setting));
-        const auto r = d.catalogRows(postgres::kSessionUserQuery, {});
-        d.user = r.empty() ? QString() : r.front().front();
-        if (!d.autoCommit)
-            SQLEndTran(SQL_HANDLE_DBC, d.dbc, SQL_COMMIT);
-    } else {
-        d.user = d.info(SQL_USER_NAME).toUpper();
-        if (d.user.isEmpty())
-            d.user = params.value(QStringLiteral("USER NAME")).trimmed().toUpper();
-    }
+    d.user = d.profile->startSession(d, params.value(QStringLiteral("USER NAME")));
 }
 
 OdbcConnection::~OdbcConnection() = default;
 
 sql::Dialect OdbcConnection::dialect() const
 {
-    return impl_->dialect;
+    return impl_->profile->dialect();
 }
 
 std::unique_ptr<Cursor> OdbcConnection::query(const QString& targetSql, const std::vector<Value>& values,
@@ -1002,28 +967,22 @@ void OdbcConnection::invalidateCatalog()
 
 QByteArray OdbcConnection::catalogKey() const
 {
-    if (impl_->dialect != sql::Dialect::PostgreSQL)
-        return {};
-    return impl_->catalog.key();
+    return impl_->profile->catalogKey();
 }
 
 std::optional<std::vector<sql::CatalogColumn>> OdbcConnection::columns(const QString& schema, const QString& table) const
 {
-    if (impl_->dialect != sql::Dialect::PostgreSQL)
-        return std::nullopt;
-    return impl_->catalog.columns(schema, table);
+    return impl_->profile->catalog().columns(schema, table);
 }
 
 QString OdbcConnection::physicalName(const QString& schema, const QString& table) const
 {
-    return impl_->catalog.physicalName(schema, table);
+    return impl_->profile->catalog().physicalName(schema, table);
 }
 
 FieldType OdbcConnection::functionType(const QString& dottedName) const
 {
-    if (impl_->dialect != sql::Dialect::PostgreSQL)
-        return FieldType::Unknown;
-    return impl_->catalog.functionType(dottedName);
+    return impl_->profile->catalog().functionType(dottedName);
 }
 
 }  // namespace platform::db::odbc
