@@ -3,6 +3,7 @@
 #include "platform/db/error.h"
 #include "platform/db/odbc/markers.h"
 #include "platform/db/odbc/server_profile.h"
+#include "platform/format/day_count.h"
 
 #include <QDate>
 #include <QHash>
@@ -25,8 +26,6 @@ constexpr std::size_t kStatementCacheCapacity = 64;
 // Texts and blobs longer than this travel as long types.
 constexpr qsizetype kLongText = 4000;
 constexpr qsizetype kLongBinary = 8000;
-
-const QDate kDayZero(1899, 12, 30);
 
 bool ok(SQLRETURN rc)
 {
@@ -176,13 +175,9 @@ struct ErrorContext {
 
 SQL_TIMESTAMP_STRUCT timestampOf(double days)
 {
-    double whole = std::floor(days);
-    auto ms = static_cast<long long>(std::llround((days - whole) * 86400000.0));
-    if (ms >= 86400000LL) {
-        whole += 1;
-        ms -= 86400000LL;
-    }
-    const QDate d = kDayZero.addDays(static_cast<qint64>(whole));
+    const format::DayParts p = format::partsOf(days);
+    const QDate& d = p.date;
+    const int ms = p.msecs;
     SQL_TIMESTAMP_STRUCT ts {};
     ts.year = static_cast<SQLSMALLINT>(d.year());
     ts.month = static_cast<SQLUSMALLINT>(d.month());
@@ -196,9 +191,8 @@ SQL_TIMESTAMP_STRUCT timestampOf(double days)
 
 double daysOf(const SQL_TIMESTAMP_STRUCT& ts)
 {
-    const QDate d(ts.year, ts.month, ts.day);
     const double seconds = ts.hour * 3600.0 + ts.minute * 60.0 + ts.second + ts.fraction / 1e9;
-    return static_cast<double>(kDayZero.daysTo(d)) + seconds / 86400.0;
+    return format::daysAt(QDate(ts.year, ts.month, ts.day), seconds / 86400.0);
 }
 
 bool isIntegerType(SQLSMALLINT t)

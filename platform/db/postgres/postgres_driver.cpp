@@ -4,11 +4,13 @@
 #include "platform/db/connection_target.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/server_catalog.h"
+#include "platform/format/day_count.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTime>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -191,16 +193,14 @@ bool isDdl(const QString& sql)
         || head.startsWith(QLatin1String("TRUNCATE")) || head.startsWith(QLatin1String("DO"));
 }
 
-// Days since 1899-12-30 of a server date or timestamp text ("2024-03-15 10:20:30").
+// Days since 1899-12-30 of a server date or timestamp text ("2024-03-15 10:20:30"), to the
+// second.
 double daysOfTimestamp(const char* text)
 {
     const QString s = QString::fromUtf8(text);
-    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    dt.setTimeSpec(Qt::UTC);
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-    return static_cast<double>(base.secsTo(dt)) / 86400.0;
+    const QDate date = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = s.size() >= 19 ? QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss")) : QTime();
+    return format::daysOf(date, time);
 }
 
 // One cell of a text-format result as the server sent it; `len` < 0 for a null.
