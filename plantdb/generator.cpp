@@ -2,6 +2,7 @@
 
 #include "plantdb/schema.h"
 #include "platform/files/replace_file.h"
+#include "platform/format/day_count.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -58,7 +59,7 @@ private:
 double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
-int dayNumber(int y, int m, int d) { return int(QDate(1899, 12, 30).daysTo(QDate(y, m, d))); }
+int dayNumber(int y, int m, int d) { return int(platform::format::daysOf(QDate(y, m, d))); }
 
 // Prepared INSERT bound column by column: Ins(db, "T", "A,B,C").i(1).t("x").n().run().
 class Ins {
@@ -540,7 +541,7 @@ private:
         auto dateCode = [&](int day) -> const std::string& {
             auto it = yymmdd.find(day);
             if (it == yymmdd.end()) {
-                const QDate d = QDate(1899, 12, 30).addDays(day);
+                const QDate d = platform::format::dateOf(day);
                 char b[8];
                 std::snprintf(b, sizeof b, "%02d%02d%02d", d.year() % 100, d.month(), d.day());
                 it = yymmdd.emplace(day, b).first;

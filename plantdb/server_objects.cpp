@@ -2,6 +2,7 @@
 
 #include "platform/db/sqlite/server_objects.h"
 #include "platform/db/sqlite/session_state.h"
+#include "platform/format/day_count.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -301,7 +302,7 @@ void sysdate(sqlite3_context* ctx, int, sqlite3_value**)
         }
         const double offset = setting(st.db, "SERVER_CLOCK_OFFSET_DAYS").value_or(0.0);
         const QDateTime now = QDateTime::currentDateTime();
-        const long long localSeconds = QDate(1899, 12, 30).daysTo(now.date()) * 86400LL
+        const long long localSeconds = static_cast<long long>(platform::format::daysOf(now.date())) * 86400LL
                                        + now.time().msecsSinceStartOfDay() / 1000;
         const long long seconds = localSeconds + std::llround(offset * 86400.0);
         sqlite3_result_double(ctx, double(seconds) / 86400.0);
@@ -410,8 +411,7 @@ QString errorMessageText(const QString& raw)
 
 double daysOf(int year, int month, int day, int hour, int minute, int second)
 {
-    return double(QDate(1899, 12, 30).daysTo(QDate(year, month, day)))
-           + (hour * 3600 + minute * 60 + second) / 86400.0;
+    return platform::format::daysOf(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 void installServerObjects(sqlite3* db, SessionState* state)

@@ -1,6 +1,7 @@
 #include "shipping/shipping_composition.h"
 
 #include "platform/db/query.h"
+#include "platform/format/day_count.h"
 #include "session/text/text_replace.h"
 
 #include <QDate>
@@ -165,7 +166,7 @@ QString lineCodeParamName(int index)
 
 QString dateLiteral(double days)
 {
-    const QDate d = QDate(1899, 12, 30).addDays(qint64(std::floor(days)));
+    const QDate d = platform::format::dateOf(days);
     return QLatin1Char('\'') + d.toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char('\'');
 }
 

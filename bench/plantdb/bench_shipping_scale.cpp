@@ -35,6 +35,7 @@
 #include "platform/db/database.h"
 #include "platform/db/explain.h"
 #include "platform/db/query.h"
+#include "platform/format/day_count.h"
 #include "platform/format/format.h"
 #include "platform/report/generator.h"
 
@@ -198,8 +199,8 @@ int whole()
     f.empresa = 1;
     f.mode = FilterMode::Region;
     f.romaneio = {};
-    f.movimento = {true, double(QDate(1899, 12, 30).daysTo(QDate(1990, 1, 1))),
-                   double(QDate(1899, 12, 30).daysTo(QDate(2100, 1, 1)))};
+    f.movimento = {true, platform::format::daysOf(QDate(1990, 1, 1)),
+                   platform::format::daysOf(QDate(2100, 1, 1))};
     const Statement st = composeExpedicao(f).statement;
     platform::db::Query q(kAlias);
     q.setUniDirectional(true);

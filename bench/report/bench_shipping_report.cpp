@@ -19,6 +19,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/query.h"
+#include "platform/format/day_count.h"
 #include "platform/format/format.h"
 #include "platform/report/generator.h"
 
@@ -70,8 +71,8 @@ PrintRequest wholePlantRequest()
     r.filter.empresa = 1;
     r.filter.mode = FilterMode::Region;
     r.filter.romaneio = {};
-    r.filter.movimento = {true, double(QDate(1899, 12, 30).daysTo(QDate(1990, 1, 1))),
-                          double(QDate(1899, 12, 30).daysTo(QDate(2100, 1, 1)))};
+    r.filter.movimento = {true, platform::format::daysOf(QDate(1990, 1, 1)),
+                          platform::format::daysOf(QDate(2100, 1, 1))};
     r.empresaRazaoSocial = QStringLiteral("(01) EMPRESA");
     r.titulo = defaultTitle(PrintType::Analitico);
     return r;

@@ -1,5 +1,7 @@
 #include "plantdb/tools/tool_common.h"
 
+#include "platform/format/day_count.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
@@ -51,7 +53,7 @@ double parseDateText(const QString& text)
     const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
     if (!d.isValid() || h > 23 || mi > 59 || s > 59)
         throw UsageError("invalid date \"" + text.toStdString() + "\"");
-    return double(QDate(1899, 12, 30).daysTo(d)) + (h * 3600 + mi * 60 + s) / 86400.0;
+    return platform::format::daysOf(d, QTime(h, mi, s));
 }
 
 QString typeName(FieldType t)
@@ -85,13 +87,10 @@ QString formatNumber(double v)
 namespace {
 QString formatDays(double days)
 {
-    long long seconds = std::llround(days * 86400.0);
-    long long day = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    seconds -= day * 86400;
-    const QDate d = QDate(1899, 12, 30).addDays(day);
-    QString out = d.toString(QStringLiteral("dd/MM/yyyy"));
-    if (seconds != 0)
-        out += QLatin1Char(' ') + QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("HH:mm:ss"));
+    const platform::format::DayParts p = platform::format::partsOf(days, 1000);
+    QString out = p.date.toString(QStringLiteral("dd/MM/yyyy"));
+    if (p.msecs != 0)
+        out += QLatin1Char(' ') + QTime::fromMSecsSinceStartOfDay(p.msecs).toString(QStringLiteral("HH:mm:ss"));
     return out;
 }
 

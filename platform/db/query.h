@@ -20,6 +20,7 @@ class Database;
 class Session;
 class Cursor;
 class DriverConnection;
+class RowStore;
 
 class Param {
 public:
@@ -226,7 +227,6 @@ private:
     bool eof_ = true;
     bool bof_ = true;
     std::vector<std::unique_ptr<Field>> fields_;
-    struct RowStore;
     std::unique_ptr<RowStore> store_;   // every fetched row, a few bytes per cell
     long long rowCount_ = 0;            // rows fetched so far
     std::vector<Value> currentRow_;     // the current row as Values (what Field::value() refers to)

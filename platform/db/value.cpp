@@ -2,6 +2,7 @@
 
 #include "platform/db/error.h"
 #include "platform/db/text_conversions.h"
+#include "platform/format/day_count.h"
 
 #include <QLocale>
 #include <QStringDecoder>
@@ -16,14 +17,6 @@
 namespace platform::db {
 
 namespace {
-
-constexpr qint64 kMsecsPerDay = 86400000;
-
-const QDate& epoch()
-{
-    static const QDate d(1899, 12, 30);
-    return d;
-}
 
 // Text read as a number: the C form first, then the module's decimal comma, so a
 // value typed as "1,5" in a Brazilian session still reads.
@@ -69,36 +62,17 @@ const char* fieldTypeName(FieldType t)
 
 double toDays(const QDate& d)
 {
-    if (!d.isValid())
-        return 0.0;
-    return static_cast<double>(epoch().daysTo(d));
+    return format::daysOf(d);
 }
 
-// The wall-clock date and time are taken as they stand: a date-time is a calendar
-// reading, never an instant to be moved between zones.
 double toDays(const QDateTime& dt)
 {
-    if (!dt.isValid())
-        return 0.0;
-    const double day = toDays(dt.date());
-    const double frac = static_cast<double>(dt.time().msecsSinceStartOfDay()) / kMsecsPerDay;
-    // Before the epoch the count is negative but the fraction still moves forward in the
-    // day: -1.25 is 1899-12-29 06:00.
-    return day < 0 ? day - frac : day + frac;
+    return format::daysOf(dt);
 }
 
 QDateTime fromDays(double days, Qt::TimeSpec spec)
 {
-    if (!std::isfinite(days))
-        return {};
-    double whole = std::trunc(days);
-    qint64 ms = std::llround(std::fabs(days - whole) * kMsecsPerDay);
-    if (ms >= kMsecsPerDay) {  // rounding reached the next midnight
-        ms -= kMsecsPerDay;
-        whole += days < 0 ? -1 : 1;
-    }
-    const QDate date = epoch().addDays(static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)), spec);
+    return format::dateTimeOf(days, spec);
 }
 
 std::int64_t Value::asInteger() const

@@ -29,7 +29,8 @@ enum class FieldType {
 
 const char* fieldTypeName(FieldType t);  // "INTEGER", "FLOAT", "STRING", "DATE", "DATETIME", "BLOB", "UNKNOWN"
 
-// Days since 1899-12-30 <-> Qt dates (local wall-clock, no time zone arithmetic).
+// Days since 1899-12-30 <-> Qt dates (local wall-clock, no time zone arithmetic): the
+// engine's names for platform/format/day_count.h.
 double toDays(const QDateTime& dt);
 double toDays(const QDate& d);
 // The date-time of a day count; local time unless another spec is asked for (a UTC one

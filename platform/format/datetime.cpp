@@ -1,9 +1,8 @@
 #include "platform/format/format.h"
 
-#include <QDate>
+#include "platform/format/day_count.h"
 
-#include <cmath>
-#include <cstdint>
+#include <QDate>
 
 namespace platform::format {
 
@@ -21,27 +20,14 @@ struct Parts {
 Parts decode(double days)
 {
     Parts p;
-    const std::int64_t msPerDay = 86400000;
-    std::int64_t wholeDays;
-    std::int64_t ms;
-    if (days >= 0) {
-        std::int64_t total = std::llround(days * static_cast<double>(msPerDay));
-        wholeDays = total / msPerDay;
-        ms = total % msPerDay;
-    } else {
-        // Before the epoch the date counts down but the fraction is still the time of day.
-        double whole = std::trunc(days);
-        wholeDays = static_cast<std::int64_t>(whole);
-        ms = std::llround((whole - days) * static_cast<double>(msPerDay));
-        if (ms >= msPerDay)
-            ms = msPerDay - 1;
-    }
-    p.date = QDate(1899, 12, 30).addDays(wholeDays);
+    const DayParts day = partsOf(days);
+    const int ms = day.msecs;
+    p.date = day.date;
     p.hasTime = ms != 0;
-    p.hour = static_cast<int>(ms / 3600000);
-    p.minute = static_cast<int>(ms / 60000 % 60);
-    p.second = static_cast<int>(ms / 1000 % 60);
-    p.msec = static_cast<int>(ms % 1000);
+    p.hour = ms / 3600000;
+    p.minute = ms / 60000 % 60;
+    p.second = ms / 1000 % 60;
+    p.msec = ms % 1000;
     return p;
 }
 

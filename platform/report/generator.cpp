@@ -585,10 +585,8 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
         using V = SystemVariable::Variable;
         if (v.variable() == V::PrintDate || v.variable() == V::PrintTime || v.variable() == V::PrintDateTime) {
             QString text = v.effectiveTemplate();
-            const double days = toDayCount(t);
             text.replace(QStringLiteral("%3"), formatValue(QVariant(t.date().startOfDay()), {}));
             text.replace(QStringLiteral("%4"), formatValue(QVariant(t), QStringLiteral("hh:nn:ss")));
-            Q_UNUSED(days);
             addText(out, item, x, y, w, h, text);
         } else {
             const std::size_t before = out.size();

@@ -1,5 +1,6 @@
 #include "platform/report/text.h"
 
+#include "platform/format/day_count.h"
 #include "platform/format/format.h"
 #include "platform/report/units.h"
 
@@ -58,12 +59,6 @@ QString resolvedFamily(const QFont& font)
     return QFontInfo(f).family();
 }
 
-double toDayCount(const QDateTime& dt)
-{
-    static const QDate epoch(1899, 12, 30);
-    return static_cast<double>(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
-}
-
 QString formatValue(const QVariant& value, const QString& displayFormat)
 {
     if (!value.isValid() || value.isNull())
@@ -80,7 +75,7 @@ QString formatValue(const QVariant& value, const QString& displayFormat)
         return platform::format::formatFloat(displayFormat, value.toDouble());
     case QMetaType::QDateTime:
     case QMetaType::QDate: {
-        const double days = toDayCount(value.toDateTime());
+        const double days = platform::format::daysOf(value.toDateTime());
         if (displayFormat.isEmpty())
             return platform::format::dateTimeToStr(days);
         return platform::format::formatDateTime(displayFormat, days);

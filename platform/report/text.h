@@ -28,9 +28,6 @@ QString resolvedFamily(const QFont& font);
 // the time when not midnight), texts as they are; null -> "".
 QString formatValue(const QVariant& value, const QString& displayFormat);
 
-// Day count since 1899-12-30 (fraction = time of day) of a date-time.
-double toDayCount(const QDateTime& dt);
-
 // Splits text into lines that fit `width` (dots) in `metrics`: hard breaks at CR/LF, word
 // wrap at blanks, long words cut between characters only when charWrap.
 QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double width, bool wordWrap, bool charWrap);

@@ -1,6 +1,7 @@
 #include "shipping/tools/report_options.h"
 
 #include "platform/db/connection_target.h"
+#include "platform/format/day_count.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -38,7 +39,7 @@ double parseDate(const QString& option, const QString& text, bool withTime)
     if (!d.isValid() || !t.isValid() || (hasTime && !withTime))
         throw BadOption(QStringLiteral("%1: data inválida \"%2\" (use %3).")
                             .arg(option, text, withTime ? QStringLiteral("DD/MM/AAAA [hh:mm[:ss]]") : QStringLiteral("DD/MM/AAAA")));
-    return double(QDate(1899, 12, 30).daysTo(d)) + t.msecsSinceStartOfDay() / 86400000.0;
+    return platform::format::daysOf(d, t);
 }
 
 DateRange parseRange(const QString& option, const QString& text, bool withTime)

@@ -2,9 +2,9 @@
 
 #include "platform/db/error.h"
 #include "platform/db/odbc/markers.h"
-#include "platform/db/postgres/server_catalog.h"
+#include "platform/db/odbc/server_profile.h"
+#include "platform/format/day_count.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QHash>
 #include <QRegularExpression>
@@ -26,8 +26,6 @@ constexpr std::size_t kStatementCacheCapacity = 64;
 // Texts and blobs longer than this travel as long types.
 constexpr qsizetype kLongText = 4000;
 constexpr qsizetype kLongBinary = 8000;
-
-const QDate kDayZero(1899, 12, 30);
 
 bool ok(SQLRETURN rc)
 {
@@ -177,13 +175,9 @@ struct ErrorContext {
 
 SQL_TIMESTAMP_STRUCT timestampOf(double days)
 {
-    double whole = std::floor(days);
-    auto ms = static_cast<long long>(std::llround((days - whole) * 86400000.0));
-    if (ms >= 86400000LL) {
-        whole += 1;
-        ms -= 86400000LL;
-    }
-    const QDate d = kDayZero.addDays(static_cast<qint64>(whole));
+    const format::DayParts p = format::partsOf(days);
+    const QDate& d = p.date;
+    const int ms = p.msecs;
     SQL_TIMESTAMP_STRUCT ts {};
     ts.year = static_cast<SQLSMALLINT>(d.year());
     ts.month = static_cast<SQLUSMALLINT>(d.month());
@@ -197,9 +191,8 @@ SQL_TIMESTAMP_STRUCT timestampOf(double days)
 
 double daysOf(const SQL_TIMESTAMP_STRUCT& ts)
 {
-    const QDate d(ts.year, ts.month, ts.day);
     const double seconds = ts.hour * 3600.0 + ts.minute * 60.0 + ts.second + ts.fraction / 1e9;
-    return static_cast<double>(kDayZero.daysTo(d)) + seconds / 86400.0;
+    return format::daysAt(QDate(ts.year, ts.month, ts.day), seconds / 86400.0);
 }
 
 bool isIntegerType(SQLSMALLINT t)
@@ -341,11 +334,10 @@ struct Prepared {
 
 }  // namespace
 
-struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl> {
+struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection::Impl>, ProfileConnection {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
-    sql::Dialect dialect = sql::Dialect::Oracle;
     bool autoCommit = true;
     QString password;  // only to keep it out of every text
     QString user;
@@ -354,9 +346,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
     std::list<std::unique_ptr<Prepared>> idle;  // most recently used first
     QHash<QString, std::list<std::unique_ptr<Prepared>>::iterator> idleIndex;
 
-    mutable QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> columnCache;
-    mutable QHash<QString, FieldType> functionCache;
-    mutable QByteArray key;
+    std::unique_ptr<ServerProfile> profile;  // the server behind the driver (DIALECT)
 
     ErrorContext context(bool connecting = false) const { return {&password, connecting}; }
 
@@ -390,12 +380,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
         idleIndex.clear();
     }
 
-    void invalidate()
-    {
-        columnCache.clear();
-        functionCache.clear();
-        key.clear();
-    }
+    void invalidate() { profile->invalidateCatalog(); }
 
     // A prepared statement for the text and the kinds of its values: an idle one from the
     // cache, or a new one. The caller gives it back (release) or drops it (discard).
@@ -408,9 +393,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
             idleIndex.erase(it);
             return p;
         }
-        MarkedStatement marked = dialect == sql::Dialect::Oracle ? markOracle(sql) : markPostgres(sql);
-        if (dialect == sql::Dialect::PostgreSQL)
-            typeMarkers(marked, signature);
+        MarkedStatement marked = profile->mark(sql, signature);
         auto p = std::make_unique<Prepared>();
         p->key = cacheKey;
         p->valueIndex = std::move(marked.valueIndex);
@@ -425,34 +408,6 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
             }
         }
         return p;
-    }
-
-    // The PostgreSQL ODBC driver sends every text as a value of unknown type, and leaves
-    // the server to guess; the plant's functions are overloaded, so a guess may fail or
-    // pick another. Each marker states the type its value travels with instead, as the
-    // libpq driver binds them. A NULL stays untyped ('n'; the server takes it for what its
-    // place asks) unless it was sent again as text ('u').
-    static void typeMarkers(MarkedStatement& m, const QString& signature)
-    {
-        for (qsizetype k = static_cast<qsizetype>(m.position.size()) - 1; k >= 0; --k) {
-            const int index = m.valueIndex[static_cast<std::size_t>(k)];
-            const QChar kind = index >= 0 && index < signature.size() ? signature.at(index) : QLatin1Char('n');
-            const char* type = nullptr;
-            switch (kind.toLatin1()) {
-            case 'i': type = "int8"; break;
-            case 'f':
-            case 'd': type = "float8"; break;
-            case 't':
-            case 'e':
-            case 'u': type = "text"; break;
-            case 'b': type = "bytea"; break;
-            default: break;
-            }
-            if (!type)
-                continue;
-            const int at = m.position[static_cast<std::size_t>(k)];
-            m.sql.replace(at, 1, QStringLiteral("(?::%1)").arg(QLatin1String(type)));
-        }
     }
 
     void release(std::unique_ptr<Prepared> p)
@@ -482,6 +437,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
             SQLFreeHandle(SQL_HANDLE_STMT, p->handle);
     }
 
+    // The kinds of the values, one letter each (see server_profile.h).
     static QString signatureOf(const std::vector<Value>& values)
     {
         QString sig;
@@ -531,8 +487,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
                 one.indicator = 0;
                 data = &one.number;
             } else if (const auto* dt = std::get_if<Value::DateTimeDays>(&s)) {
-                if (dialect == sql::Dialect::PostgreSQL) {
-                    // The plant keeps dates as day counts.
+                if (profile->datesAsDays()) {
                     one.cType = SQL_C_DOUBLE;
                     one.sqlType = SQL_DOUBLE;
                     one.size = 15;
@@ -589,10 +544,9 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
             Binds b;
             bind(*p, values, b);
             SQLRETURN rc = SQLExecute(p->handle);
-            if (!ok(rc) && rc != SQL_NO_DATA && dialect == sql::Dialect::PostgreSQL && signature.contains(QLatin1Char('n'))) {
-                const QString state = primaryState(SQL_HANDLE_STMT, p->handle);
-                if (state == QLatin1String("42P18") || state == QLatin1String("42804")) {
-                    // A NULL whose type the server cannot tell from its place: send it as text.
+            if (!ok(rc) && rc != SQL_NO_DATA && signature.contains(QLatin1Char('n'))) {
+                if (profile->retriesNullsAsText(primaryState(SQL_HANDLE_STMT, p->handle))) {
+                    // A NULL the server could not type: sent again as text.
                     discard(std::move(p));
                     signature.replace(QLatin1Char('n'), QLatin1Char('u'));
                     p = take(sql, signature);
@@ -611,7 +565,7 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
         return p;
     }
 
-    void execDirect(const QString& sql)
+    void execDirect(const QString& sql) override
     {
         SQLHSTMT h = SQL_NULL_HSTMT;
         check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h), SQL_HANDLE_DBC, dbc);
@@ -636,8 +590,15 @@ struct OdbcConnection::Impl : std::enable_shared_from_this<OdbcConnection::Impl>
         return fromWide(buf, std::min<qsizetype>(len / 2, 255));
     }
 
-    std::vector<std::vector<Value>> rows(const QString& sql, const std::vector<Value>& values,
-                                         const std::vector<ColumnDesc>& hints);
+    std::vector<std::vector<QString>> catalogRows(const char* sql, const std::vector<QString>& values) override;
+
+    QString reportedUser() const override { return info(SQL_USER_NAME); }
+
+    void commitSetup() override
+    {
+        if (!autoCommit)
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+    }
 };
 
 namespace {
@@ -862,14 +823,22 @@ bool isDdl(const QString& sql)
 
 }  // namespace
 
-std::vector<std::vector<Value>> OdbcConnection::Impl::rows(const QString& sql, const std::vector<Value>& values,
-                                                           const std::vector<ColumnDesc>& hints)
+std::vector<std::vector<QString>> OdbcConnection::Impl::catalogRows(const char* sql, const std::vector<QString>& values)
 {
-    OdbcCursor cursor(shared_from_this(), run(sql, values), hints);
-    std::vector<std::vector<Value>> out;
+    std::vector<Value> texts;
+    for (const QString& v : values)
+        texts.push_back(Value::text(v));
+    // Every cell read as text (the catalog statements have at most four columns).
+    const std::vector<ColumnDesc> asText(4, ColumnDesc{QString(), FieldType::String});
+    OdbcCursor cursor(shared_from_this(), run(QString::fromUtf8(sql), texts), asText);
+    std::vector<std::vector<QString>> out;
     std::vector<Value> row;
-    while (cursor.fetch(row))
-        out.push_back(row);
+    while (cursor.fetch(row)) {
+        std::vector<QString> cells;
+        for (const Value& v : row)
+            cells.push_back(v.asString());
+        out.push_back(std::move(cells));
+    }
     return out;
 }
 
@@ -881,7 +850,7 @@ std::unique_ptr<DriverConnection> OdbcDriver::open(const ParamList& params)
 OdbcConnection::OdbcConnection(const ParamList& params) : impl_(std::make_shared<Impl>())
 {
     Impl& d = *impl_;
-    d.dialect = dialectOf(params.value(QStringLiteral("DIALECT")));
+    d.profile = profileOf(params.value(QStringLiteral("DIALECT")), d);
     d.password = params.value(QStringLiteral("PASSWORD"));
     const QString mode = params.value(QStringLiteral("SQLPASSTHRU MODE")).trimmed().toUpper();
     d.autoCommit = !(mode == QLatin1String("SHARED NOAUTOCOMMIT") || mode == QLatin1String("NOT SHARED"));
@@ -915,25 +884,14 @@ OdbcConnection::OdbcConnection(const ParamList& params) : impl_(std::make_shared
         0);
     d.check(ac, SQL_HANDLE_DBC, d.dbc);
     d.product = d.info(SQL_DBMS_NAME);
-    if (d.dialect == sql::Dialect::PostgreSQL) {
-        for (const char* setting : postgres::kSessionSetup)
-            d.execDirect(QString::fromUtf8(setting));
-        const auto r = d.rows(QString::fromUtf8(postgres::kSessionUserQuery), {}, {{QString(), FieldType::String}});
-        d.user = r.empty() ? QString() : r.front().front().asString();
-        if (!d.autoCommit)
-            SQLEndTran(SQL_HANDLE_DBC, d.dbc, SQL_COMMIT);
-    } else {
-        d.user = d.info(SQL_USER_NAME).toUpper();
-        if (d.user.isEmpty())
-            d.user = params.value(QStringLiteral("USER NAME")).trimmed().toUpper();
-    }
+    d.user = d.profile->startSession(d, params.value(QStringLiteral("USER NAME")));
 }
 
 OdbcConnection::~OdbcConnection() = default;
 
 sql::Dialect OdbcConnection::dialect() const
 {
-    return impl_->dialect;
+    return impl_->profile->dialect();
 }
 
 std::unique_ptr<Cursor> OdbcConnection::query(const QString& targetSql, const std::vector<Value>& values,
@@ -1003,68 +961,22 @@ void OdbcConnection::invalidateCatalog()
 
 QByteArray OdbcConnection::catalogKey() const
 {
-    if (impl_->dialect != sql::Dialect::PostgreSQL)
-        return {};
-    if (!impl_->key.isEmpty())
-        return impl_->key;
-    const std::vector<ColumnDesc> text(4, ColumnDesc{QString(), FieldType::String});
-    const auto r = impl_->rows(QString::fromUtf8(postgres::kCatalogShapeQuery), {}, text);
-    // The same digest as the libpq driver's, so both roads share translations.
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(QByteArrayView("postgres\x1f"));
-    for (const auto& row : r)
-        for (const Value& v : row) {
-            hash.addData(v.asString().toUtf8());
-            hash.addData(QByteArrayView("\x1f", 1));
-        }
-    impl_->key = hash.result();
-    return impl_->key;
+    return impl_->profile->catalogKey();
 }
 
 std::optional<std::vector<sql::CatalogColumn>> OdbcConnection::columns(const QString& schema, const QString& table) const
 {
-    if (impl_->dialect != sql::Dialect::PostgreSQL)
-        return std::nullopt;
-    const QString qualified = physicalName(schema, table);
-    if (auto it = impl_->columnCache.constFind(qualified); it != impl_->columnCache.constEnd())
-        return it.value();
-    const std::vector<ColumnDesc> hints = {{QString(), FieldType::String}, {QString(), FieldType::String},
-                                           {QString(), FieldType::String}, {QString(), FieldType::Integer}};
-    const auto r = impl_->rows(QString::fromUtf8(postgres::kColumnsQuery), {Value::text(qualified)}, hints);
-    std::optional<std::vector<sql::CatalogColumn>> result;
-    if (!r.empty() && r.front()[3].asInteger() == 1) {
-        std::vector<sql::CatalogColumn> cols;
-        for (const auto& row : r) {
-            if (row[0].isNull())
-                continue;
-            const QString typeName = row[1].asString(), baseName = row[2].asString();
-            cols.push_back({row[0].asString(), postgres::typeOfName(typeName, baseName),
-                            sql::isBlankPaddedType(baseName.isEmpty() ? typeName : baseName)});
-        }
-        result = std::move(cols);
-    }
-    impl_->columnCache.insert(qualified, result);
-    return result;
+    return impl_->profile->catalog().columns(schema, table);
 }
 
 QString OdbcConnection::physicalName(const QString& schema, const QString& table) const
 {
-    return postgres::quotedName(schema, table);
+    return impl_->profile->catalog().physicalName(schema, table);
 }
 
 FieldType OdbcConnection::functionType(const QString& dottedName) const
 {
-    if (impl_->dialect != sql::Dialect::PostgreSQL)
-        return FieldType::Unknown;
-    if (auto it = impl_->functionCache.constFind(dottedName); it != impl_->functionCache.constEnd())
-        return it.value();
-    const auto r = impl_->rows(QString::fromUtf8(postgres::kFunctionTypeQuery), {Value::text(dottedName)},
-                               {{QString(), FieldType::String}, {QString(), FieldType::String}});
-    FieldType type = FieldType::Unknown;
-    if (!r.empty())
-        type = postgres::typeOfName(r.front()[0].asString(), r.front()[1].asString());
-    impl_->functionCache.insert(dottedName, type);
-    return type;
+    return impl_->profile->catalog().functionType(dottedName);
 }
 
 }  // namespace platform::db::odbc

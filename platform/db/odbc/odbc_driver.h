@@ -15,6 +15,8 @@
 //                                              plantdb/postgres_plant.h): the statements go
 //                                              through the translator's PostgreSQL emitter,
 //                                              and the catalog is read from the server.
+//                        What differs between them is the server's profile
+//                        (server_profile.h).
 //   SQLPASSTHRU MODE     "SHARED AUTOCOMMIT" (default) commits every statement; "SHARED
 //                        NOAUTOCOMMIT" or "NOT SHARED" leaves commit() and rollback() to
 //                        the caller.

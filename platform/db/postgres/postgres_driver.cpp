@@ -4,12 +4,13 @@
 #include "platform/db/connection_target.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/server_catalog.h"
+#include "platform/format/day_count.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
+#include <QDate>
 #include <QHash>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTime>
 #include <QUrl>
 
 #include <libpq-fe.h>
@@ -192,16 +193,14 @@ bool isDdl(const QString& sql)
         || head.startsWith(QLatin1String("TRUNCATE")) || head.startsWith(QLatin1String("DO"));
 }
 
-// Days since 1899-12-30 of a server date or timestamp text ("2024-03-15 10:20:30").
+// Days since 1899-12-30 of a server date or timestamp text ("2024-03-15 10:20:30"), to the
+// second.
 double daysOfTimestamp(const char* text)
 {
     const QString s = QString::fromUtf8(text);
-    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    dt.setTimeSpec(Qt::UTC);
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-    return static_cast<double>(base.secsTo(dt)) / 86400.0;
+    const QDate date = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = s.size() >= 19 ? QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss")) : QTime();
+    return format::daysOf(date, time);
 }
 
 // One cell of a text-format result as the server sent it; `len` < 0 for a null.
@@ -342,16 +341,14 @@ class PostgresCursor;
 
 }  // namespace
 
-struct PostgresConnection::Impl {
+struct PostgresConnection::Impl final : CatalogRows {
     PGconn* conn = nullptr;
     QString user;
     // Prepared statements, most recently used first, found by text and value types.
     std::list<std::pair<QByteArray, QByteArray>> prepared;  // key, statement name
     QHash<QByteArray, std::list<std::pair<QByteArray, QByteArray>>::iterator> preparedIndex;
     quint64 nextStatement = 0;
-    mutable QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> columnCache;
-    mutable QHash<QString, FieldType> functionCache;
-    mutable QByteArray key;
+    ServerCatalog catalog{*this};
     // The cursor whose rows are still arriving on the connection, one by one.
     PostgresCursor* streaming = nullptr;
     // What a message must never repeat (passwordTexts).
@@ -540,11 +537,31 @@ struct PostgresConnection::Impl {
         preparedIndex.clear();
     }
 
-    void invalidate()
+    void invalidate() { catalog.invalidate(); }
+
+    // Catalog statements run unprepared: their plans would outlive the DDL they read.
+    std::vector<std::vector<QString>> catalogRows(const char* sql, const std::vector<QString>& values) override
     {
-        columnCache.clear();
-        functionCache.clear();
-        key.clear();
+        Result r;
+        if (values.empty()) {
+            r = exec(sql);
+        } else {
+            std::vector<QByteArray> texts;
+            std::vector<const char*> pointers;
+            for (const QString& v : values)
+                texts.push_back(v.toUtf8());
+            for (const QByteArray& t : texts)
+                pointers.push_back(t.constData());
+            r.reset(PQexecParams(ready(), sql, static_cast<int>(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+            if (failed(r.get()))
+                fail(r.get());
+        }
+        std::vector<std::vector<QString>> rows(static_cast<std::size_t>(PQntuples(r.get())));
+        const int columns = PQnfields(r.get());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (int c = 0; c < columns; ++c)
+                rows[i].push_back(QString::fromUtf8(PQgetvalue(r.get(), static_cast<int>(i), c)));
+        return rows;
     }
 };
 
@@ -968,79 +985,24 @@ QString PostgresConnection::userName() const
     return impl_->user;
 }
 
-// The shape of every user schema (tables, columns and their types) as a digest: plant
-// databases built from one schema share translations.
 QByteArray PostgresConnection::catalogKey() const
 {
-    if (!impl_->key.isEmpty())
-        return impl_->key;
-    Result r = impl_->exec(kCatalogShapeQuery);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(QByteArrayView("postgres\x1f"));
-    const int rows = PQntuples(r.get());
-    for (int i = 0; i < rows; ++i)
-        for (int c = 0; c < 4; ++c) {
-            hash.addData(QByteArrayView(PQgetvalue(r.get(), i, c), PQgetlength(r.get(), i, c)));
-            hash.addData(QByteArrayView("\x1f", 1));
-        }
-    impl_->key = hash.result();
-    return impl_->key;
+    return impl_->catalog.key();
 }
 
 std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const QString& schema, const QString& table) const
 {
-    const QString qualified = physicalName(schema, table);
-    if (auto it = impl_->columnCache.constFind(qualified); it != impl_->columnCache.constEnd())
-        return it.value();
-    const QByteArray name = qualified.toUtf8();
-    const char* values[] = {name.constData()};
-    Result r(PQexecParams(impl_->ready(), kColumnsQuery,
-                          1, nullptr, values, nullptr, nullptr, 0));
-    if (failed(r.get()))
-        impl_->fail(r.get());
-    std::optional<std::vector<sql::CatalogColumn>> result;
-    const int rows = PQntuples(r.get());
-    if (rows > 0 && PQgetvalue(r.get(), 0, 3)[0] == '1') {
-        std::vector<sql::CatalogColumn> cols;
-        for (int i = 0; i < rows; ++i) {
-            if (PQgetisnull(r.get(), i, 0))
-                continue;
-            sql::CatalogColumn c;
-            c.name = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
-            const QString typeName = QString::fromUtf8(PQgetvalue(r.get(), i, 1));
-            const QString baseName = QString::fromUtf8(PQgetvalue(r.get(), i, 2));
-            c.type = typeOfName(typeName, baseName);
-            c.blankPadded = sql::isBlankPaddedType(baseName.isEmpty() ? typeName : baseName);
-            cols.push_back(std::move(c));
-        }
-        result = std::move(cols);
-    }
-    impl_->columnCache.insert(qualified, result);
-    return result;
+    return impl_->catalog.columns(schema, table);
 }
 
 QString PostgresConnection::physicalName(const QString& schema, const QString& table) const
 {
-    return quotedName(schema, table);
+    return impl_->catalog.physicalName(schema, table);
 }
 
-// Server functions are named by their upper-case dotted Oracle name; their declared
-// result type says what the column computed by them holds.
 FieldType PostgresConnection::functionType(const QString& dottedName) const
 {
-    if (auto it = impl_->functionCache.constFind(dottedName); it != impl_->functionCache.constEnd())
-        return it.value();
-    const QByteArray name = dottedName.toUtf8();
-    const char* values[] = {name.constData()};
-    Result r(PQexecParams(impl_->ready(), kFunctionTypeQuery,
-                          1, nullptr, values, nullptr, nullptr, 0));
-    if (failed(r.get()))
-        impl_->fail(r.get());
-    FieldType type = FieldType::Unknown;
-    if (PQntuples(r.get()) > 0)
-        type = typeOfName(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)), QString::fromUtf8(PQgetvalue(r.get(), 0, 1)));
-    impl_->functionCache.insert(dottedName, type);
-    return type;
+    return impl_->catalog.functionType(dottedName);
 }
 
 pg_conn* PostgresConnection::raw() const

@@ -1,5 +1,7 @@
 #include "platform/db/postgres/server_catalog.h"
 
+#include <QCryptographicHash>
+
 namespace platform::db::postgres {
 
 const char* const kSessionSetup[5] = {
@@ -53,6 +55,67 @@ QString quotedName(const QString& schema, const QString& table)
 {
     auto quote = [](QString s) { return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
     return schema.isEmpty() ? quote(table) : quote(schema) + QLatin1Char('.') + quote(table);
+}
+
+std::optional<std::vector<sql::CatalogColumn>> ServerCatalog::columns(const QString& schema, const QString& table) const
+{
+    const QString qualified = physicalName(schema, table);
+    if (auto it = columnCache_.constFind(qualified); it != columnCache_.constEnd())
+        return it.value();
+    const auto rows = server_.catalogRows(kColumnsQuery, {qualified});
+    std::optional<std::vector<sql::CatalogColumn>> result;
+    if (!rows.empty() && rows.front()[3] == QLatin1String("1")) {
+        std::vector<sql::CatalogColumn> cols;
+        for (const auto& row : rows) {
+            if (row[0].isEmpty())  // the one row of a relation without columns
+                continue;
+            const QString& typeName = row[1];
+            const QString& baseName = row[2];
+            cols.push_back({row[0], typeOfName(typeName, baseName), sql::isBlankPaddedType(baseName.isEmpty() ? typeName : baseName)});
+        }
+        result = std::move(cols);
+    }
+    columnCache_.insert(qualified, result);
+    return result;
+}
+
+QString ServerCatalog::physicalName(const QString& schema, const QString& table) const
+{
+    return quotedName(schema, table);
+}
+
+// Server functions are named by their upper-case dotted Oracle name; their declared
+// result type says what the column computed by them holds.
+FieldType ServerCatalog::functionType(const QString& dottedName) const
+{
+    if (auto it = functionCache_.constFind(dottedName); it != functionCache_.constEnd())
+        return it.value();
+    const auto rows = server_.catalogRows(kFunctionTypeQuery, {dottedName});
+    const FieldType type = rows.empty() ? FieldType::Unknown : typeOfName(rows.front()[0], rows.front()[1]);
+    functionCache_.insert(dottedName, type);
+    return type;
+}
+
+QByteArray ServerCatalog::key() const
+{
+    if (!key_.isEmpty())
+        return key_;
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QByteArrayView("postgres\x1f"));
+    for (const auto& row : server_.catalogRows(kCatalogShapeQuery, {}))
+        for (const QString& cell : row) {
+            hash.addData(cell.toUtf8());
+            hash.addData(QByteArrayView("\x1f", 1));
+        }
+    key_ = hash.result();
+    return key_;
+}
+
+void ServerCatalog::invalidate()
+{
+    columnCache_.clear();
+    functionCache_.clear();
+    key_.clear();
 }
 
 }  // namespace platform::db::postgres

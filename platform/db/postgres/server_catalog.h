@@ -3,10 +3,18 @@
 // (libpq, or ODBC with the "postgresql" dialect): the session settings every connection
 // runs first, the catalog statements the translator's Catalog is answered from, and how a
 // server type name reads as an engine field type. Statements take $n markers.
+// ServerCatalog answers the translator from those statements for either driver, which only
+// runs them (CatalogRows).
 
+#include "platform/db/sql/translator.h"
 #include "platform/db/value.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace platform::db::postgres {
 
@@ -39,5 +47,38 @@ FieldType typeOfName(const QString& name, const QString& baseName);
 
 // "SCHEMA"."TABLE" (or "TABLE" without schema), with embedded quotes doubled.
 QString quotedName(const QString& schema, const QString& table);
+
+// What a driver does for the catalog: runs one catalog statement with text values for its
+// $n markers, on its own connection, and gives back the rows as texts (a null cell as an
+// empty one). Failures are the driver's own Error.
+class CatalogRows {
+public:
+    virtual std::vector<std::vector<QString>> catalogRows(const char* sql, const std::vector<QString>& values) = 0;
+
+protected:
+    ~CatalogRows() = default;
+};
+
+// The translator's Catalog of a PostgreSQL plant server: each table and function is asked
+// once and its answer kept until invalidate() (after DDL), as is the catalog's key.
+class ServerCatalog final : public sql::Catalog {
+public:
+    explicit ServerCatalog(CatalogRows& server) : server_(server) {}
+
+    std::optional<std::vector<sql::CatalogColumn>> columns(const QString& schema, const QString& table) const override;
+    QString physicalName(const QString& schema, const QString& table) const override;
+    FieldType functionType(const QString& dottedName) const override;
+
+    // The shape of every user schema (tables, columns and their types) as a digest: plant
+    // databases built from one schema share translations, whichever driver reached them.
+    QByteArray key() const;
+    void invalidate();
+
+private:
+    CatalogRows& server_;
+    mutable QHash<QString, std::optional<std::vector<sql::CatalogColumn>>> columnCache_;
+    mutable QHash<QString, FieldType> functionCache_;
+    mutable QByteArray key_;
+};
 
 }  // namespace platform::db::postgres

@@ -329,6 +329,35 @@ TEST_F(DateRangeTest, TypedRangesReachTheFilterAndThePrintRequest)
     EXPECT_TRUE(recorded.messages().empty());
 }
 
+// Brazil's daylight-saving springs skipped a midnight (04/11/2018 began at 01:00 in São
+// Paulo, where the suite runs these cases once more): a date typed for such a day is that
+// day, not day zero.
+TEST_F(DateRangeTest, ADayWhoseMidnightTheClockSkippedIsThatDay)
+{
+    w->cbProducao->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(focused(), Qt::Key_Space);
+    for (const char* text : {"04/11/2018", "05/11/2018"}) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClicks(focused(), q(text));
+    }
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    w->cbMovimento->setChecked(true);
+    w->cbMovimento->setFocus(Qt::OtherFocusReason);
+    for (const char* text : {"04/11/2018 00:30:00", "04/11/2018 01:30:00"}) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClicks(focused(), q(text));
+    }
+    QTest::keyClick(focused(), Qt::Key_Tab);
+
+    const shipping::ShippingFilter f = w->printInput().filter;
+    EXPECT_DOUBLE_EQ(f.producao.start, 43408.0);
+    EXPECT_DOUBLE_EQ(f.producao.end, 43409.0);
+    EXPECT_DOUBLE_EQ(f.movimento.start, 43408.0 + 0.5 / 24);
+    EXPECT_DOUBLE_EQ(f.movimento.end, 43408.0 + 1.5 / 24);
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(recorded.messages().empty());
+}
+
 // The print takes the focus away first: a date refused then is put back, and the report does
 // not run on the date put back in its place.
 TEST_F(DateRangeTest, ARefusedDateStopsThePrintThatLeftIt)

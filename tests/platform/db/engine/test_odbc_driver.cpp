@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -271,6 +272,62 @@ TEST_F(OdbcServerTest, TypedBindsRoundTripThroughQueries)
         sel.close();
         db.close();
     }
+}
+
+// Both roads to the plant answer the translator from the same catalog: the same columns,
+// types and blank padding, the same function types, and the same key, so that a
+// translation made on one is found again on the other.
+TEST_F(OdbcServerTest, BothRoadsReadOneCatalog)
+{
+    {
+        postgres::PostgresConnection admin(db_->params());
+        postgres::installOracleRuntime(admin);
+        admin.executeScript(q("CREATE SCHEMA \"KORVO\"; "
+                              "CREATE TABLE \"KORVO\".\"CAT\" (\"N\" bigint, \"C\" char(3), \"V\" varchar(9), \"D\" ora_date, "
+                              "\"F\" double precision, \"B\" bytea, \"X\" int, \"\"\"Q\" text); "
+                              "CREATE TABLE \"KORVO\".\"EMPTY\" (); "
+                              "CREATE FUNCTION \"KORVO.PKG.DIA\"() RETURNS ora_date LANGUAGE sql AS 'SELECT 1::ora_date'"));
+    }
+    OdbcConnection odbc(params());
+    postgres::PostgresConnection libpq(db_->params());
+    const sql::Catalog& a = odbc.catalog();
+    const sql::Catalog& b = libpq.catalog();
+
+    const auto columns = a.columns(q("KORVO"), q("CAT"));
+    ASSERT_TRUE(columns.has_value());
+    std::vector<std::tuple<QString, FieldType, bool>> got;
+    for (const sql::CatalogColumn& c : *columns)
+        got.emplace_back(c.name, c.type, c.blankPadded);
+    const std::vector<std::tuple<QString, FieldType, bool>> expected = {
+        {q("N"), FieldType::Integer, false}, {q("C"), FieldType::String, true},     {q("V"), FieldType::String, false},
+        {q("D"), FieldType::DateTime, false}, {q("F"), FieldType::Float, false},    {q("B"), FieldType::Blob, false},
+        {q("X"), FieldType::Integer, false}, {q("\"Q"), FieldType::String, false},
+    };
+    EXPECT_EQ(got, expected);
+    const auto other = b.columns(q("KORVO"), q("CAT"));
+    ASSERT_TRUE(other.has_value());
+    ASSERT_EQ(other->size(), columns->size());
+    for (std::size_t i = 0; i < columns->size(); ++i) {
+        EXPECT_EQ((*other)[i].name, (*columns)[i].name);
+        EXPECT_EQ((*other)[i].type, (*columns)[i].type);
+        EXPECT_EQ((*other)[i].blankPadded, (*columns)[i].blankPadded);
+    }
+    for (const sql::Catalog* c : {&a, &b}) {
+        const auto empty = c->columns(q("KORVO"), q("EMPTY"));
+        ASSERT_TRUE(empty.has_value()) << "a table without columns exists";
+        EXPECT_TRUE(empty->empty());
+        EXPECT_FALSE(c->columns(q("KORVO"), q("NAO_EXISTE")).has_value());
+        EXPECT_EQ(c->functionType(q("KORVO.PKG.DIA")), FieldType::DateTime);
+        EXPECT_EQ(c->functionType(q("KORVO.PKG.NAO_EXISTE")), FieldType::Unknown);
+        EXPECT_EQ(c->physicalName(q("KORVO"), q("A\"B")), q("\"KORVO\".\"A\"\"B\""));
+    }
+    ASSERT_FALSE(odbc.catalogKey().isEmpty());
+    EXPECT_EQ(odbc.catalogKey(), libpq.catalogKey());
+
+    // An Oracle server is not asked: its statements are not translated.
+    OdbcConnection oracle(params("oracle"));
+    EXPECT_FALSE(oracle.catalog().columns(q("KORVO"), q("CAT")).has_value());
+    EXPECT_TRUE(oracle.catalogKey().isEmpty());
 }
 
 TEST_F(OdbcServerTest, StatementsArePreparedOncePerTextAndTypes)
