@@ -11,6 +11,11 @@ namespace platform::db::sql {
 
 namespace {
 
+bool isNumber(FieldType t)
+{
+    return t == FieldType::Integer || t == FieldType::Float;
+}
+
 // The conjuncts of an AND tree.
 void conjuncts(const Expr& e, std::vector<const Expr*>& out)
 {
@@ -552,10 +557,16 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Call: {
         const QString name = e.quotedName ? quote(e.text) : runtimeFunction(e.text, e.pos);
         QStringList args;
-        for (const ExprPtr& a : e.args)
-            args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
+        const bool regroupable = !e.distinct && !e.over && !e.quotedName && isRegroupable(e.text);
+        if (regroupable) {
+            for (const Expr* a : flattenedArguments(e))
+                args << runtimeArgument(e.text, *a);
+        } else {
+            for (const ExprPtr& a : e.args)
+                args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
+        }
         QString s;
-        if (!e.distinct && !e.over && !e.quotedName && isRegroupable(e.text))
+        if (regroupable)
             s = regroupedCall(name, args);
         else
             s = name + u'(' + (e.distinct ? QStringLiteral("DISTINCT ") : QString()) + args.join(QStringLiteral(", ")) + u')';
@@ -565,23 +576,39 @@ QString Emitter::expr(const Expr& e)
     }
     case ExprKind::Case: {
         QString s = QStringLiteral("CASE");
-        size_t i = 0;
-        const size_t end = e.hasElse ? e.args.size() - 1 : e.args.size();
-        if (e.decode) {
-            const QString operand = this->operand(*e.args[0], Prec::Comparison + 1);
-            for (i = 1; i + 1 < end; i += 2)
-                s += QStringLiteral(" WHEN ") + nullSafeEquals(operand, this->operand(*e.args[i], Prec::Comparison + 1))
-                     + QStringLiteral(" THEN ") + expr(*e.args[i + 1]);
-        } else {
-            if (e.hasOperand) {
-                s += u' ' + expr(*e.args[0]);
-                i = 1;
-            }
-            for (; i + 1 < end; i += 2)
+        if (e.hasOperand && !e.decode) {
+            s += u' ' + expr(*e.args[0]);
+            for (size_t i = 1; i + 1 < e.args.size(); i += 2)
                 s += QStringLiteral(" WHEN ") + expr(*e.args[i]) + QStringLiteral(" THEN ") + expr(*e.args[i + 1]);
+            if (e.hasElse)
+                s += QStringLiteral(" ELSE ") + expr(*e.args.back());
+            return s + QStringLiteral(" END");
         }
-        if (e.hasElse)
-            s += QStringLiteral(" ELSE ") + expr(*e.args.back());
+        // CASE WHEN a THEN x ELSE CASE WHEN b THEN y ELSE z END END is CASE WHEN a THEN x
+        // WHEN b THEN y ELSE z END: the same tests in the same order. A DECODE is such a CASE
+        // too (each search value a test of its own), so a chain of them in their defaults,
+        // as reports write their tables of codes, is one CASE however long it is.
+        const Expr* c = &e;
+        while (true) {
+            const size_t end = c->hasElse ? c->args.size() - 1 : c->args.size();
+            if (c->decode) {
+                const QString operand = this->operand(*c->args[0], Prec::Comparison + 1);
+                for (size_t i = 1; i + 1 < end; i += 2)
+                    s += QStringLiteral(" WHEN ") + nullSafeEquals(operand, this->operand(*c->args[i], Prec::Comparison + 1))
+                         + QStringLiteral(" THEN ") + expr(*c->args[i + 1]);
+            } else {
+                for (size_t i = 0; i + 1 < end; i += 2)
+                    s += QStringLiteral(" WHEN ") + expr(*c->args[i]) + QStringLiteral(" THEN ") + expr(*c->args[i + 1]);
+            }
+            if (!c->hasElse)
+                break;
+            const Expr& rest = *c->args.back();
+            if (rest.kind != ExprKind::Case || (rest.hasOperand && !rest.decode)) {
+                s += QStringLiteral(" ELSE ") + expr(rest);
+                break;
+            }
+            c = &rest;
+        }
         return s + QStringLiteral(" END");
     }
     case ExprKind::Between:
@@ -696,6 +723,12 @@ QString Emitter::chain(const Expr& e)
             throwUnsupported(e.pos, QStringLiteral("operador %1 não traduzido").arg(e.text));
         return operand(*e.args[0], prec + 1) + u' ' + e.text + u' ' + operand(*e.args[1], prec + 1);
     }
+    // a + (b + c) written (b + c) + a needs no parentheses, and a nested sum or product
+    // costs the target's parser no level: the two numbers added are the same.
+    if (e.args.size() == 2 && (e.op(0) == QLatin1String("+") || e.op(0) == QLatin1String("*"))
+        && isNumber(e.args[0]->type) && isNumber(e.args[1]->type) && precedence(*e.args[1]) == prec
+        && precedence(*e.args[0]) != prec)
+        return operand(*e.args[1], prec) + u' ' + e.op(0) + u' ' + operand(*e.args[0], prec + 1);
     std::vector<std::pair<QString, QString>> terms;  // operator before the term, term
     terms.reserve(e.args.size());
     terms.emplace_back(QString(), operand(*e.args[0], prec));
@@ -734,6 +767,29 @@ bool Emitter::isRegroupable(const QString& runtimeName)
 {
     const RuntimeFunction* f = findRuntimeFunction(runtimeName);
     return f && f->nests;
+}
+
+// The arguments of a call of such a function with the calls of the same function among
+// them opened up: coalesce(a, coalesce(b, c)) is coalesce(a, b, c), as NVL(NVL(a, b), c)
+// is, and a || (b || c) one concatenation. A call the target must see nested costs its
+// parser a stack level per argument list it is in.
+std::vector<const Expr*> Emitter::flattenedArguments(const Expr& call)
+{
+    std::vector<const Expr*> out;
+    std::vector<const Expr*> pending;  // right to left, the next one at the back
+    for (auto a = call.args.rbegin(); a != call.args.rend(); ++a)
+        pending.push_back(a->get());
+    while (!pending.empty()) {
+        const Expr* a = pending.back();
+        pending.pop_back();
+        if (a->kind == ExprKind::Call && a->text == call.text && !a->quotedName && !a->distinct && !a->over) {
+            for (auto b = a->args.rbegin(); b != a->args.rend(); ++b)
+                pending.push_back(b->get());
+            continue;
+        }
+        out.push_back(a);
+    }
+    return out;
 }
 
 QString Emitter::regroupedCall(const QString& name, QStringList args) const

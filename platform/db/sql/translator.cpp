@@ -174,9 +174,18 @@ Translation translate(const QString& oracleSql, Dialect target, const Catalog& c
     if (target == Dialect::SQLite && tr.extraStatements.isEmpty())
         toAnonymousMarkers(tr.sql, tr.parameters);
     if (target == Dialect::SQLite) {
-        sqlite::checkParserLimits(tr.sql);
-        for (const QString& text : tr.extraStatements)
-            sqlite::checkParserLimits(text);
+        try {
+            sqlite::checkParserLimits(tr.sql);
+            for (const QString& text : tr.extraStatements)
+                sqlite::checkParserLimits(text);
+        } catch (const TranslationError& e) {
+            // Nesting is what fills SQLite's parser stack: the user is told how deep his
+            // statement goes, as the translator's own limit is told.
+            throw TranslationError(e.code(),
+                                   e.message() + QStringLiteral(": %1 níveis de parênteses, funções, CASE ou subconsultas aninhados")
+                                                     .arg(parsed.depth),
+                                   e.line(), e.column());
+        }
     }
     if (st.kind == Statement::Kind::Select) {
         for (const ColumnInfo& c : st.query->columns)
