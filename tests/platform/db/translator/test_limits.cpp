@@ -96,6 +96,32 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return "SELECT 1"_L1 + repeat(" / 1", 150) + " FROM DUAL"_L1; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Oracle runs every one of these; SQLite's parser keeps a stack of about a hundred
+// entries and spends up to six on one level of a call or a CASE, so what can be written
+// flat is written so, and the rest is refused naming the depth, never sent to fail there.
+class Nesting : public TranslatorFixture, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(Nesting, RunsOnSqliteAsOracleDoesOrIsRefusedNamingTheDepth)
+{
+    const NestingCase& c = GetParam();
+    if (!c.beyondSqlite) {
+        EXPECT_EQ(rows(c.oracle), c.expected) << translate(c.oracle).sql.toStdString();
+        return;
+    }
+    try {
+        const QStringList got = rows(c.oracle);
+        ADD_FAILURE() << "now runs (the case can move to those that do): " << got.join(u'\n').toStdString();
+    } catch (const TranslationError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Unsupported);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais para o banco SQLite"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral(" níveis de parênteses, funções, CASE ou subconsultas aninhados")))
+            << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::ValuesIn(nestingCases()),
+                         [](const ::testing::TestParamInfo<NestingCase>& i) { return i.param.name; });
+
 class LongChain : public TranslatorFixture {};
 
 TEST_F(LongChain, OfAnyOperatorRunsLeftToRight)

@@ -38,6 +38,19 @@ struct RunCase {
 const std::vector<RunCase>& runCases();
 void PrintTo(const RunCase& c, std::ostream* os);
 
+// An Oracle statement nesting one construct many levels deep (within the translator's
+// limit), and the rows Oracle returns for it. Flattened where the construct allows, it
+// runs on both targets; `beyondSqlite`: a nest SQLite's parser cannot take as written,
+// which the SQLite target refuses naming the depth.
+struct NestingCase {
+    std::string name;
+    QString oracle;
+    QStringList expected;
+    bool beyondSqlite = false;
+};
+const std::vector<NestingCase>& nestingCases();
+void PrintTo(const NestingCase& c, std::ostream* os);
+
 // The fixture's tables and rows, as the embedded target stores them.
 const char* fixtureSchemaSql();
 

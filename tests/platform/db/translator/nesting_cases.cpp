@@ -1,0 +1,123 @@
+#include "translator_fixture.h"
+
+#include <functional>
+
+namespace translator_test {
+
+namespace {
+
+// One construct nested `depth` times around `inner`: open(i) before, close(i) after, the
+// outermost level being i = 0.
+QString nest(int depth, const std::function<QString(int)>& open, const QString& inner, const std::function<QString(int)>& close)
+{
+    QString s;
+    for (int i = 0; i < depth; ++i)
+        s += open(i);
+    s += inner;
+    for (int i = depth - 1; i >= 0; --i)
+        s += close(i);
+    return s;
+}
+
+QString dual(const QString& expression)
+{
+    return QStringLiteral("SELECT ") + expression + QStringLiteral(" X FROM DUAL");
+}
+
+}  // namespace
+
+const std::vector<NestingCase>& nestingCases()
+{
+    static const std::vector<NestingCase> cases = [] {
+        std::vector<NestingCase> out;
+        // The deepest nest the translator takes: the statement and its select item are two
+        // of its levels.
+        for (const int depth : {10, 40, 60, 98}) {
+            const QString d = QString::number(depth);
+            const int middle = depth / 2;
+            auto add = [&](const char* name, const QString& oracle, const QString& expected, bool beyondSqlite = false) {
+                out.push_back({std::string(name) + "_" + d.toStdString(), oracle, QStringList{expected}, beyondSqlite});
+            };
+            // The first value not NULL, in the order written: the one in the middle.
+            add("NvlInTheFirstArgument",
+                dual(nest(depth, [](int) { return QStringLiteral("NVL("); }, QStringLiteral("NULL"),
+                          [middle](int i) { return i == middle ? QStringLiteral(", 'v%1')").arg(i) : QStringLiteral(", NULL)"); })),
+                QStringLiteral("v%1").arg(middle));
+            add("NvlInTheSecondArgument",
+                dual(nest(depth, [middle](int i) { return i == middle ? QStringLiteral("NVL(L.DESCRICAO, ") : QStringLiteral("NVL(NULL, "); },
+                          QStringLiteral("'fim'"), [](int) { return QStringLiteral(")"); }))
+                    .replace(QStringLiteral("FROM DUAL"), QStringLiteral("FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA = '10'")),
+                QStringLiteral("Aves"));
+            add("CoalesceOfNumbers",
+                dual(nest(depth, [](int) { return QStringLiteral("COALESCE(NULL, "); }, QStringLiteral("NULL, 7"),
+                          [](int i) { return QStringLiteral(", %1)").arg(i); })),
+                QStringLiteral("7"));
+            // The first search value that matches, each level testing its own.
+            add("DecodeInTheDefault",
+                dual(nest(depth, [middle](int i) { return QStringLiteral("DECODE(%1, %2, 'r%2', ").arg(middle).arg(i); },
+                          QStringLiteral("'nenhum'"), [](int) { return QStringLiteral(")"); })),
+                QStringLiteral("r%1").arg(middle));
+            add("DecodeOfNullInTheDefault",
+                dual(nest(depth, [depth](int i) { return i == depth - 1 ? QStringLiteral("DECODE(NULL, NULL, 'nulo', ") : QStringLiteral("DECODE(NULL, %1, 'r', ").arg(i); },
+                          QStringLiteral("'nenhum'"), [](int) { return QStringLiteral(")"); })),
+                QStringLiteral("nulo"));
+            add("CaseInTheElse",
+                dual(nest(depth, [middle](int i) { return QStringLiteral("CASE WHEN %1 >= %2 THEN 'c%1' ELSE ").arg(i).arg(middle); },
+                          QStringLiteral("'nenhum'"), [](int) { return QStringLiteral(" END"); })),
+                QStringLiteral("c%1").arg(middle));
+            // Oracle's NULL joins as an empty text.
+            QString letters;
+            for (int i = 0; i < depth; ++i)
+                letters += QChar(u'a' + i % 26);
+            add("ConcatenationInParentheses",
+                dual(nest(depth, [](int i) { return QStringLiteral("'%1' || (").arg(QChar(u'a' + i % 26)); }, QStringLiteral("NULL"),
+                          [](int) { return QStringLiteral(")"); })),
+                letters);
+            QString numbers;
+            for (int i = depth - 1; i >= 0; --i)
+                numbers += QString::number(i);
+            add("ConcatOfConcat",
+                dual(nest(depth, [](int) { return QStringLiteral("CONCAT("); }, QStringLiteral("''"),
+                          [](int i) { return QStringLiteral(", %1)").arg(i); })),
+                numbers);
+            add("SumInParentheses",
+                dual(nest(depth, [](int i) { return QStringLiteral("%1 + (").arg(i + 1); }, QStringLiteral("0"),
+                          [](int) { return QStringLiteral(")"); })),
+                QString::number(depth * (depth + 1) / 2));
+            int sign = 1;
+            for (int i = 0; i < depth; ++i)
+                sign *= i % 3 == 0 ? -1 : 1;
+            add("ProductInParentheses",
+                dual(nest(depth, [](int i) { return QStringLiteral("%1 * (").arg(i % 3 == 0 ? -1 : 1); }, QStringLiteral("1"),
+                          [](int) { return QStringLiteral(")"); })),
+                QString::number(sign));
+            // Nests SQLite's parser must take as they stand: about 30 calls deep at most.
+            const bool deep = depth > 30;
+            add("SubstrTrimUpper",
+                dual(nest(depth, [](int i) { return i % 3 == 0 ? QStringLiteral("UPPER(") : i % 3 == 1 ? QStringLiteral("TRIM(") : QStringLiteral("SUBSTR("); },
+                          QStringLiteral("'  ab  '"), [](int i) { return i % 3 == 2 ? QStringLiteral(", 1, 5)") : QStringLiteral(")"); })),
+                QStringLiteral("AB"), deep);
+            add("ToCharOfNumbers",
+                dual(nest(depth, [](int) { return QStringLiteral("TO_CHAR(1 + "); }, QStringLiteral("0"),
+                          [](int) { return QStringLiteral(")"); })),
+                QString::number(depth), deep);
+            add("CaseInTheThen",
+                dual(nest(depth, [](int i) { return QStringLiteral("CASE WHEN %1 > 0 THEN ").arg(i + 1); }, QStringLiteral("'ok'"),
+                          [](int) { return QStringLiteral(" ELSE 'no' END"); })),
+                QStringLiteral("ok"), depth > 18);
+            add("DifferenceInParentheses",
+                dual(nest(depth, [](int i) { return QStringLiteral("%1 - (").arg(i + 1); }, QStringLiteral("0"),
+                          [](int) { return QStringLiteral(")"); })),
+                QString::number(depth % 2 ? (depth + 1) / 2 : -depth / 2), deep);
+        }
+        return out;
+    }();
+    return cases;
+}
+
+void PrintTo(const NestingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+}  // namespace translator_test
