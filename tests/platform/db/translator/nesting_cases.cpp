@@ -1,6 +1,8 @@
 #include "translator_fixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <string>
 
 namespace translator_test {
 
@@ -91,16 +93,42 @@ const std::vector<NestingCase>& nestingCases()
                 dual(nest(depth, [](int i) { return QStringLiteral("%1 * (").arg(i % 3 == 0 ? -1 : 1); }, QStringLiteral("1"),
                           [](int) { return QStringLiteral(")"); })),
                 QString::number(sign));
-            // Nests SQLite's parser must take as they stand: about 30 calls deep at most.
-            const bool deep = depth > 30;
+            // Nests SQLite's parser cannot take as they stand (about 30 calls deep at most):
+            // the select list is computed in layers.
+            const auto mix = [depth](const QString& inner) {
+                return nest(depth, [](int i) { return i % 3 == 0 ? QStringLiteral("UPPER(") : i % 3 == 1 ? QStringLiteral("TRIM(") : QStringLiteral("SUBSTR("); },
+                            inner, [](int i) { return i % 3 == 2 ? QStringLiteral(", 1, 5)") : QStringLiteral(")"); });
+            };
             add("SubstrTrimUpper",
-                dual(nest(depth, [](int i) { return i % 3 == 0 ? QStringLiteral("UPPER(") : i % 3 == 1 ? QStringLiteral("TRIM(") : QStringLiteral("SUBSTR("); },
-                          QStringLiteral("'  ab  '"), [](int i) { return i % 3 == 2 ? QStringLiteral(", 1, 5)") : QStringLiteral(")"); })),
-                QStringLiteral("AB"), deep);
+                dual(mix(QStringLiteral("'  ab  '"))),
+                QStringLiteral("AB"));
             add("ToCharOfNumbers",
                 dual(nest(depth, [](int) { return QStringLiteral("TO_CHAR(1 + "); }, QStringLiteral("0"),
                           [](int) { return QStringLiteral(")"); })),
-                QString::number(depth), deep);
+                QString::number(depth));
+            // Columns, a condition, an order and DISTINCT: the rows and their order are the
+            // statement's.
+            out.push_back({"SubstrTrimUpperOfAColumn_" + d.toStdString(),
+                           QStringLiteral("SELECT DISTINCT L.CODIGO_LINHA, ") + mix(QStringLiteral("L.DESCRICAO || ' '"))
+                               + QStringLiteral(" X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA <> '2' ORDER BY L.CODIGO_LINHA DESC"),
+                           {QStringLiteral("10|AVES"), QStringLiteral("01|BOVIN")}});
+            // These add levels of their own inside the nest.
+            const int calls = std::min(depth, 94);
+            const std::string c = std::to_string(calls);
+            out.push_back({"NestedCallsOverAnAggregate_" + c,
+                nest(calls, [](int i) { return i % 2 ? QStringLiteral("ABS(") : QStringLiteral("ROUND("); },
+                     QStringLiteral("-SUM(LENGTH(L.DESCRICAO)) / 2"), [](int) { return QStringLiteral(")"); })
+                        .prepend(QStringLiteral("SELECT "))
+                    + QStringLiteral(" X FROM KORVO_VEN.LINHA L"),
+                {QStringLiteral("9")}});
+            // Oracle never computes the branch not taken (here it would fail, ORA-01722):
+            // it cannot be taken out of the CASE, and the nest is refused.
+            out.push_back({"DeepCallsInABranchNotTaken_" + c,
+                           QStringLiteral("SELECT CASE WHEN L.CODIGO_LINHA = 'x' THEN ")
+                               + nest(calls, [](int) { return QStringLiteral("ABS("); }, QStringLiteral("TO_NUMBER(L.DESCRICAO)"),
+                                      [](int) { return QStringLiteral(")"); })
+                               + QStringLiteral(" ELSE 0 END X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA = '2'"),
+                           {QStringLiteral("0")}, calls > 30});
             add("CaseInTheThen",
                 dual(nest(depth, [](int i) { return QStringLiteral("CASE WHEN %1 > 0 THEN ").arg(i + 1); }, QStringLiteral("'ok'"),
                           [](int) { return QStringLiteral(" ELSE 'no' END"); })),
@@ -108,7 +136,7 @@ const std::vector<NestingCase>& nestingCases()
             add("DifferenceInParentheses",
                 dual(nest(depth, [](int i) { return QStringLiteral("%1 - (").arg(i + 1); }, QStringLiteral("0"),
                           [](int) { return QStringLiteral(")"); })),
-                QString::number(depth % 2 ? (depth + 1) / 2 : -depth / 2), deep);
+                QString::number(depth % 2 ? (depth + 1) / 2 : -depth / 2));
         }
         return out;
     }();
