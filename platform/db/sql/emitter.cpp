@@ -617,7 +617,7 @@ QString Emitter::expr(const Expr& e)
             if (!c->hasElse)
                 break;
             const Expr& rest = *c->args.back();
-            if (rest.kind != ExprKind::Case || (rest.hasOperand && !rest.decode)) {
+            if (rest.kind != ExprKind::Case || (rest.hasOperand && !rest.decode) || hoisted_.contains(&rest)) {
                 s += QStringLiteral(" ELSE ") + expr(rest);
                 break;
             }
@@ -973,8 +973,9 @@ bool Emitter::isRegroupable(const QString& runtimeName)
 // The arguments of a call of such a function with the calls of the same function among
 // them opened up: coalesce(a, coalesce(b, c)) is coalesce(a, b, c), as NVL(NVL(a, b), c)
 // is, and a || (b || c) one concatenation. A call the target must see nested costs its
-// parser a stack level per argument list it is in.
-std::vector<const Expr*> Emitter::flattenedArguments(const Expr& call)
+// parser a stack level per argument list it is in. A call a layer below computes stays
+// that layer's column.
+std::vector<const Expr*> Emitter::flattenedArguments(const Expr& call) const
 {
     std::vector<const Expr*> out;
     std::vector<const Expr*> pending;  // right to left, the next one at the back
@@ -983,7 +984,8 @@ std::vector<const Expr*> Emitter::flattenedArguments(const Expr& call)
     while (!pending.empty()) {
         const Expr* a = pending.back();
         pending.pop_back();
-        if (a->kind == ExprKind::Call && a->text == call.text && !a->quotedName && !a->distinct && !a->over) {
+        if (a->kind == ExprKind::Call && a->text == call.text && !a->quotedName && !a->distinct && !a->over
+            && !hoisted_.contains(a)) {
             for (auto b = a->args.rbegin(); b != a->args.rend(); ++b)
                 pending.push_back(b->get());
             continue;

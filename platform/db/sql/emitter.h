@@ -81,7 +81,7 @@ protected:
     QString operand(const Expr& e, int least);
     QString chain(const Expr& e);
     static bool isRegroupable(const QString& runtimeName);
-    static std::vector<const Expr*> flattenedArguments(const Expr& call);
+    std::vector<const Expr*> flattenedArguments(const Expr& call) const;
     QString regroupedCall(const QString& name, QStringList args) const;
 
 private:

@@ -1,7 +1,10 @@
 #include "translator_fixture.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace translator_test {
@@ -24,6 +27,50 @@ QString nest(int depth, const std::function<QString(int)>& open, const QString& 
 QString dual(const QString& expression)
 {
     return QStringLiteral("SELECT ") + expression + QStringLiteral(" X FROM DUAL");
+}
+
+// Random nests of text functions over a column, with what Oracle computes for them
+// (NULL for an empty text, as Oracle has it): deep enough that SQLite computes them in
+// layers, and every function evaluating its argument.
+struct TextFunction {
+    const char* open;
+    const char* close;
+    int levels;  // of the translator's count
+    std::function<std::optional<QString>(const std::optional<QString>&)> oracle;
+};
+
+std::optional<QString> text(const QString& s)
+{
+    return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+}
+
+const std::vector<TextFunction>& textFunctions()
+{
+    using T = std::optional<QString>;
+    static const std::vector<TextFunction> functions = {
+        {"UPPER(", ")", 1, [](const T& x) { return x ? text(x->toUpper()) : x; }},
+        {"LOWER(", ")", 1, [](const T& x) { return x ? text(x->toLower()) : x; }},
+        {"TRIM(", ")", 1, [](const T& x) { return x ? text(x->trimmed()) : x; }},
+        {"SUBSTR(", ", 2)", 1, [](const T& x) { return x ? text(x->mid(1)) : x; }},
+        {"SUBSTR(", ", 1, 6)", 1, [](const T& x) { return x ? text(x->left(6)) : x; }},
+        {"CONCAT(", ", 'ab')", 1, [](const T& x) { return text(x.value_or(QString()) + QStringLiteral("ab")); }},
+        {"(", " || ' z')", 1, [](const T& x) { return text(x.value_or(QString()) + QStringLiteral(" z")); }},
+        {"REPLACE(", ", 'a', 'o')", 1, [](const T& x) { return x ? text(QString(*x).replace(u'a', u'o')) : x; }},
+        {"NVL(", ", 'n')", 1, [](const T& x) { return x ? x : T(QStringLiteral("n")); }},
+        {"LPAD(", ", 8, '*')", 1,
+         [](const T& x) { return x ? text(x->size() >= 8 ? x->left(8) : QString(8 - x->size(), u'*') + *x) : x; }},
+        {"RTRIM(", ", 'o')", 1,
+         [](const T& x) {
+             if (!x)
+                 return x;
+             QString s = *x;
+             while (s.endsWith(u'o'))
+                 s.chop(1);
+             return text(s);
+         }},
+        {"TO_CHAR(LENGTH(", "))", 2, [](const T& x) { return x ? T(QString::number(x->size())) : x; }},
+    };
+    return functions;
 }
 
 }  // namespace
@@ -137,6 +184,32 @@ const std::vector<NestingCase>& nestingCases()
                 dual(nest(depth, [](int i) { return QStringLiteral("%1 - (").arg(i + 1); }, QStringLiteral("0"),
                           [](int) { return QStringLiteral(")"); })),
                 QString::number(depth % 2 ? (depth + 1) / 2 : -depth / 2));
+        }
+        std::mt19937 random(20);
+        const std::vector<TextFunction>& functions = textFunctions();
+        std::uniform_int_distribution<size_t> pick(0, functions.size() - 1);
+        for (int k = 0; k < 16; ++k) {
+            const int levels = std::array{35, 50, 70, 95}[static_cast<size_t>(k % 4)];
+            std::vector<const TextFunction*> chain;  // innermost first
+            for (int used = 0; used < levels;) {
+                const TextFunction& f = functions[pick(random)];
+                chain.push_back(&f);
+                used += f.levels;
+            }
+            QString expression = QStringLiteral("L.DESCRICAO");
+            for (const TextFunction* f : chain)
+                expression = QString::fromUtf8(f->open) + expression + QString::fromUtf8(f->close);
+            QStringList expected;
+            for (const auto& [code, description] : {std::pair{"01", "Bovinos"}, std::pair{"10", "Aves"}}) {
+                std::optional<QString> v = QString::fromUtf8(description);
+                for (const TextFunction* f : chain)
+                    v = f->oracle(v);
+                expected << QString::fromUtf8(code) + u'|' + v.value_or(QStringLiteral("NULL"));
+            }
+            out.push_back({"RandomTextNest_" + std::to_string(k),
+                           QStringLiteral("SELECT L.CODIGO_LINHA, ") + expression
+                               + QStringLiteral(" X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA <> '2' ORDER BY 1"),
+                           expected});
         }
         return out;
     }();
