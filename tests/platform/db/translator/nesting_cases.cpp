@@ -140,6 +140,8 @@ const std::vector<NestingCase>& nestingCases()
                 dual(nest(depth, [](int i) { return QStringLiteral("%1 * (").arg(i % 3 == 0 ? -1 : 1); }, QStringLiteral("1"),
                           [](int) { return QStringLiteral(")"); })),
                 QString::number(sign));
+            // A chain of divisions is one level for Oracle, a nest of calls once translated.
+            add("DivisionChain", dual(QStringLiteral("3") + QStringLiteral(" / 1").repeated(depth)), QStringLiteral("3"));
             // Nests SQLite's parser cannot take as they stand (about 30 calls deep at most):
             // the select list is computed in layers.
             const auto mix = [depth](const QString& inner) {

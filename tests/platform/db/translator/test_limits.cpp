@@ -194,17 +194,17 @@ TEST_F(LongChain, WhatTheTranslatorAcceptsSqliteRuns)
         const char* name;
         const char* open;
         const char* close;
-        int atLeast;  // depth that must still be accepted
+        int atLeast;  // depth that must still be accepted (98: the translator's own limit)
     };
     const Shape shapes[] = {
-        {"parentheses", "1 + (", ")", 25},
-        {"calls", "ABS(", ")", 20},
-        {"calls_in_arithmetic", "1 + 2 * ABS(", ")", 12},
-        {"nvl", "NVL(NULL, ", ")", 12},
+        {"parentheses", "1 + (", ")", 98},
+        {"calls", "ABS(", ")", 98},
+        {"calls_in_arithmetic", "1 + 2 * ABS(", ")", 98},
+        {"nvl", "NVL(NULL, ", ")", 98},
         {"case", "CASE WHEN 1 = 1 THEN ", " END", 12},
         {"decode", "DECODE(1, 1, ", ", 0)", 10},
         {"subquery", "(SELECT ", " FROM DUAL)", 8},
-        {"text_to_number", "TO_NUMBER(SUBSTR('1' || ", ", 1, 5))", 5},
+        {"text_to_number", "TO_NUMBER(SUBSTR('1' || ", ", 1, 5))", 49},
         {"and_or", "(1 = 1 AND (1 = 0 OR ", "))", 15},
     };
     for (const Shape& s : shapes) {
