@@ -100,12 +100,17 @@ void columnsOf(const Expr& e, const FromItem* item, QStringList& out)
     }
 }
 
-// An aggregate or window function at the expression's own level (subqueries are their own).
-bool aggregates(const Expr& e)
+bool isAggregateCall(const Expr& e)
 {
     static const QSet<QString> names = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
                                         QStringLiteral("min"), QStringLiteral("max")};
-    if (e.kind == ExprKind::Call && (e.over || (!e.quotedName && names.contains(e.text))))
+    return e.kind == ExprKind::Call && (e.over || e.distinct || (!e.quotedName && names.contains(e.text)));
+}
+
+// An aggregate or window function at the expression's own level (subqueries are their own).
+bool aggregates(const Expr& e)
+{
+    if (isAggregateCall(e))
         return true;
     for (const ExprPtr& a : e.args)
         if (aggregates(*a))
@@ -684,13 +689,6 @@ QString Emitter::expr(const Expr& e)
 namespace {
 
 constexpr int layerBudget = 70;  // of the parser's stack, for one layer's expressions
-
-bool isAggregateCall(const Expr& e)
-{
-    static const QSet<QString> names = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
-                                        QStringLiteral("min"), QStringLiteral("max")};
-    return e.kind == ExprKind::Call && (e.over || e.distinct || (!e.quotedName && names.contains(e.text)));
-}
 
 // What a node costs the parser's stack above its operands, at most.
 int parserCost(const Expr& e)
