@@ -36,7 +36,7 @@ struct TextFunction {
     const char* open;
     const char* close;
     int levels;  // of the translator's count
-    std::function<std::optional<QString>(const std::optional<QString>&)> oracle;
+    std::function<std::optional<QString>(const std::optional<QString>&, const QString& code)> oracle;
 };
 
 std::optional<QString> text(const QString& s)
@@ -48,19 +48,19 @@ const std::vector<TextFunction>& textFunctions()
 {
     using T = std::optional<QString>;
     static const std::vector<TextFunction> functions = {
-        {"UPPER(", ")", 1, [](const T& x) { return x ? text(x->toUpper()) : x; }},
-        {"LOWER(", ")", 1, [](const T& x) { return x ? text(x->toLower()) : x; }},
-        {"TRIM(", ")", 1, [](const T& x) { return x ? text(x->trimmed()) : x; }},
-        {"SUBSTR(", ", 2)", 1, [](const T& x) { return x ? text(x->mid(1)) : x; }},
-        {"SUBSTR(", ", 1, 6)", 1, [](const T& x) { return x ? text(x->left(6)) : x; }},
-        {"CONCAT(", ", 'ab')", 1, [](const T& x) { return text(x.value_or(QString()) + QStringLiteral("ab")); }},
-        {"(", " || ' z')", 1, [](const T& x) { return text(x.value_or(QString()) + QStringLiteral(" z")); }},
-        {"REPLACE(", ", 'a', 'o')", 1, [](const T& x) { return x ? text(QString(*x).replace(u'a', u'o')) : x; }},
-        {"NVL(", ", 'n')", 1, [](const T& x) { return x ? x : T(QStringLiteral("n")); }},
+        {"UPPER(", ")", 1, [](const T& x, const QString&) { return x ? text(x->toUpper()) : x; }},
+        {"LOWER(", ")", 1, [](const T& x, const QString&) { return x ? text(x->toLower()) : x; }},
+        {"TRIM(", ")", 1, [](const T& x, const QString&) { return x ? text(x->trimmed()) : x; }},
+        {"SUBSTR(", ", 2)", 1, [](const T& x, const QString&) { return x ? text(x->mid(1)) : x; }},
+        {"SUBSTR(", ", 1, 6)", 1, [](const T& x, const QString&) { return x ? text(x->left(6)) : x; }},
+        {"CONCAT(", ", 'ab')", 1, [](const T& x, const QString&) { return text(x.value_or(QString()) + QStringLiteral("ab")); }},
+        {"(", " || ' z')", 1, [](const T& x, const QString&) { return text(x.value_or(QString()) + QStringLiteral(" z")); }},
+        {"REPLACE(", ", 'a', 'o')", 1, [](const T& x, const QString&) { return x ? text(QString(*x).replace(u'a', u'o')) : x; }},
+        {"NVL(", ", 'n')", 1, [](const T& x, const QString&) { return x ? x : T(QStringLiteral("n")); }},
         {"LPAD(", ", 8, '*')", 1,
-         [](const T& x) { return x ? text(x->size() >= 8 ? x->left(8) : QString(8 - x->size(), u'*') + *x) : x; }},
+         [](const T& x, const QString&) { return x ? text(x->size() >= 8 ? x->left(8) : QString(8 - x->size(), u'*') + *x) : x; }},
         {"RTRIM(", ", 'o')", 1,
-         [](const T& x) {
+         [](const T& x, const QString&) {
              if (!x)
                  return x;
              QString s = *x;
@@ -68,8 +68,29 @@ const std::vector<TextFunction>& textFunctions()
                  s.chop(1);
              return text(s);
          }},
-        {"TO_CHAR(LENGTH(", "))", 2, [](const T& x) { return x ? T(QString::number(x->size())) : x; }},
+        {"TO_CHAR(LENGTH(", "))", 2, [](const T& x, const QString&) { return x ? T(QString::number(x->size())) : x; }},
     };
+    return functions;
+}
+
+// With these too, a nest has parts SQLite must not compute for every row: such a nest is
+// computed in layers only as far as those parts allow, or refused.
+const std::vector<TextFunction>& guardedFunctions()
+{
+    using T = std::optional<QString>;
+    static const std::vector<TextFunction> functions = [] {
+        std::vector<TextFunction> all = textFunctions();
+        // A branch taken for one row.
+        all.push_back({"CASE WHEN L.CODIGO_LINHA = '01' THEN ", " ELSE 'k' END", 2,
+                       [](const T& x, const QString& code) { return code == QLatin1String("01") ? x : T(QStringLiteral("k")); }});
+        // A branch never taken, which would fail (ORA-01722) if it were computed.
+        all.push_back({"CASE WHEN L.CODIGO_LINHA = 'zz' THEN TO_CHAR(TO_NUMBER(", ")) ELSE 'w' END", 4,
+                       [](const T&, const QString&) { return T(QStringLiteral("w")); }});
+        // A later argument of COALESCE, read only when the first is NULL (NVL reads both).
+        all.push_back({"COALESCE(SUBSTR(L.CODIGO_LINHA, 2, 1), TO_CHAR(TO_NUMBER(", ")))", 4,
+                       [](const T&, const QString& code) { return text(code.mid(1, 1)); }});
+        return all;
+    }();
     return functions;
 }
 
@@ -84,8 +105,8 @@ const std::vector<NestingCase>& nestingCases()
         for (const int depth : {10, 40, 60, 98}) {
             const QString d = QString::number(depth);
             const int middle = depth / 2;
-            auto add = [&](const char* name, const QString& oracle, const QString& expected, bool beyondSqlite = false) {
-                out.push_back({std::string(name) + "_" + d.toStdString(), oracle, QStringList{expected}, beyondSqlite});
+            auto add = [&](const char* name, const QString& oracle, const QString& expected, NestingCase::OnSqlite onSqlite = NestingCase::Runs) {
+                out.push_back({std::string(name) + "_" + d.toStdString(), oracle, QStringList{expected}, onSqlite});
             };
             // The first value not NULL, in the order written: the one in the middle.
             add("NvlInTheFirstArgument",
@@ -177,42 +198,49 @@ const std::vector<NestingCase>& nestingCases()
                                + nest(calls, [](int) { return QStringLiteral("ABS("); }, QStringLiteral("TO_NUMBER(L.DESCRICAO)"),
                                       [](int) { return QStringLiteral(")"); })
                                + QStringLiteral(" ELSE 0 END X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA = '2'"),
-                           {QStringLiteral("0")}, calls > 30});
+                           {QStringLiteral("0")}, calls > 30 ? NestingCase::IsRefused : NestingCase::Runs});
             add("CaseInTheThen",
                 dual(nest(depth, [](int i) { return QStringLiteral("CASE WHEN %1 > 0 THEN ").arg(i + 1); }, QStringLiteral("'ok'"),
                           [](int) { return QStringLiteral(" ELSE 'no' END"); })),
-                QStringLiteral("ok"), depth > 18);
+                QStringLiteral("ok"), depth > 18 ? NestingCase::IsRefused : NestingCase::Runs);
             add("DifferenceInParentheses",
                 dual(nest(depth, [](int i) { return QStringLiteral("%1 - (").arg(i + 1); }, QStringLiteral("0"),
                           [](int) { return QStringLiteral(")"); })),
                 QString::number(depth % 2 ? (depth + 1) / 2 : -depth / 2));
         }
         std::mt19937 random(20);
-        const std::vector<TextFunction>& functions = textFunctions();
-        std::uniform_int_distribution<size_t> pick(0, functions.size() - 1);
-        for (int k = 0; k < 16; ++k) {
-            const int levels = std::array{35, 50, 70, 95}[static_cast<size_t>(k % 4)];
-            std::vector<const TextFunction*> chain;  // innermost first
-            for (int used = 0; used < levels;) {
-                const TextFunction& f = functions[pick(random)];
-                chain.push_back(&f);
-                used += f.levels;
-            }
-            QString expression = QStringLiteral("L.DESCRICAO");
-            for (const TextFunction* f : chain)
-                expression = QString::fromUtf8(f->open) + expression + QString::fromUtf8(f->close);
-            QStringList expected;
-            for (const auto& [code, description] : {std::pair{"01", "Bovinos"}, std::pair{"10", "Aves"}}) {
-                std::optional<QString> v = QString::fromUtf8(description);
+        // Guarded functions among the `guarded` innermost levels.
+        auto randomNests = [&](const char* name, int guarded, NestingCase::OnSqlite onSqlite) {
+            const std::vector<TextFunction>& plain = textFunctions();
+            const std::vector<TextFunction>& all = guardedFunctions();
+            for (int k = 0; k < 16; ++k) {
+                const int levels = std::array{35, 50, 70, 95}[static_cast<size_t>(k % 4)];
+                std::vector<const TextFunction*> chain;  // innermost first
+                for (int used = 0; used < levels;) {
+                    const std::vector<TextFunction>& functions = used < guarded ? all : plain;
+                    const TextFunction& f = functions[std::uniform_int_distribution<size_t>(0, functions.size() - 1)(random)];
+                    chain.push_back(&f);
+                    used += f.levels;
+                }
+                QString expression = QStringLiteral("L.DESCRICAO");
                 for (const TextFunction* f : chain)
-                    v = f->oracle(v);
-                expected << QString::fromUtf8(code) + u'|' + v.value_or(QStringLiteral("NULL"));
+                    expression = QString::fromUtf8(f->open) + expression + QString::fromUtf8(f->close);
+                QStringList expected;
+                for (const auto& [code, description] : {std::pair{"01", "Bovinos"}, std::pair{"10", "Aves"}}) {
+                    std::optional<QString> v = QString::fromUtf8(description);
+                    for (const TextFunction* f : chain)
+                        v = f->oracle(v, QString::fromUtf8(code));
+                    expected << QString::fromUtf8(code) + u'|' + v.value_or(QStringLiteral("NULL"));
+                }
+                out.push_back({name + std::to_string(k),
+                               QStringLiteral("SELECT L.CODIGO_LINHA, ") + expression
+                                   + QStringLiteral(" X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA <> '2' ORDER BY 1"),
+                               expected, onSqlite});
             }
-            out.push_back({"RandomTextNest_" + std::to_string(k),
-                           QStringLiteral("SELECT L.CODIGO_LINHA, ") + expression
-                               + QStringLiteral(" X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA <> '2' ORDER BY 1"),
-                           expected});
-        }
+        };
+        randomNests("RandomTextNest_", 0, NestingCase::Runs);
+        randomNests("RandomGuardedInside_", 12, NestingCase::RunsOrIsRefused);
+        randomNests("RandomGuardedAnywhere_", 100, NestingCase::RunsOrIsRefused);
         return out;
     }();
     return cases;

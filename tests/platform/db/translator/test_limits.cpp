@@ -104,19 +104,19 @@ class Nesting : public TranslatorFixture, public ::testing::WithParamInterface<N
 TEST_P(Nesting, RunsOnSqliteAsOracleDoesOrIsRefusedNamingTheDepth)
 {
     const NestingCase& c = GetParam();
-    if (!c.beyondSqlite) {
-        EXPECT_EQ(rows(c.oracle), c.expected) << translate(c.oracle).sql.toStdString();
-        return;
-    }
+    QStringList got;
     try {
-        const QStringList got = rows(c.oracle);
-        ADD_FAILURE() << "now runs (the case can move to those that do): " << got.join(u'\n').toStdString();
+        got = rows(c.oracle);
     } catch (const TranslationError& e) {
+        EXPECT_NE(c.onSqlite, NestingCase::Runs) << e.message().toStdString();
         EXPECT_EQ(e.code(), ErrorCode::Unsupported);
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais para o banco SQLite"))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral(" níveis de parênteses, funções, CASE ou subconsultas aninhados")))
             << e.message().toStdString();
+        return;
     }
+    EXPECT_NE(c.onSqlite, NestingCase::IsRefused) << "now runs (the case can move to those that do)";
+    EXPECT_EQ(got, c.expected) << translate(c.oracle).sql.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::ValuesIn(nestingCases()),

@@ -38,15 +38,15 @@ struct RunCase {
 const std::vector<RunCase>& runCases();
 void PrintTo(const RunCase& c, std::ostream* os);
 
-// An Oracle statement nesting one construct many levels deep (within the translator's
-// limit), and the rows Oracle returns for it. Flattened where the construct allows, it
-// runs on both targets; `beyondSqlite`: a nest SQLite's parser cannot take as written,
-// which the SQLite target refuses naming the depth.
+// An Oracle statement nesting many levels deep (within the translator's limit), and the
+// rows Oracle returns for it. The server runs every one; on SQLite a nest its parser
+// cannot take even flattened or in layers is refused naming the depth.
 struct NestingCase {
+    enum OnSqlite { Runs, IsRefused, RunsOrIsRefused };
     std::string name;
     QString oracle;
     QStringList expected;
-    bool beyondSqlite = false;
+    OnSqlite onSqlite = Runs;
 };
 const std::vector<NestingCase>& nestingCases();
 void PrintTo(const NestingCase& c, std::ostream* os);
