@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Oracle runs every one of these; SQLite's parser keeps a stack of about a hundred
 // entries and spends up to six on one level of a call or a CASE, so what can be written
-// flat is written so, and the rest is refused naming the depth, never sent to fail there.
+// flat is written so, a select list still too deep is computed in layers, and the rest is
+// refused naming the depth, never sent to fail there, never computed where Oracle does not.
 class Nesting : public TranslatorFixture, public ::testing::WithParamInterface<NestingCase> {};
 
 TEST_P(Nesting, RunsOnSqliteAsOracleDoesOrIsRefusedNamingTheDepth)
