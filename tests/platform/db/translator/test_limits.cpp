@@ -123,6 +123,20 @@ TEST_P(Nesting, RunsOnSqliteAsOracleDoesOrIsRefusedNamingTheDepth)
 INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::ValuesIn(nestingCases()),
                          [](const ::testing::TestParamInfo<NestingCase>& i) { return i.param.name; });
 
+class NestingInLayers : public TranslatorFixture {};
+
+// Parameters in the bottom layer (the condition, the nest's core) and the top one: each
+// marker keeps the value of its name wherever the layers put it in the text.
+TEST_F(NestingInLayers, ParametersKeepTheirValues)
+{
+    QString nest = QStringLiteral("L.DESCRICAO || :B");
+    for (int i = 39; i >= 0; --i)
+        nest = (i % 3 == 0 ? "UPPER("_L1 : i % 3 == 1 ? "TRIM("_L1 : "SUBSTR("_L1) + nest + (i % 3 == 2 ? ", 1, 5)"_L1 : ")"_L1);
+    const QString sql = "SELECT :A || "_L1 + nest + " || :C X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA = :D"_L1;
+    ASSERT_TRUE(translate(sql).sql.startsWith("WITH "_L1)) << "not computed in layers";
+    EXPECT_EQ(rows(sql, {{"A"_L1, "<"_L1}, {"B"_L1, "  x"_L1}, {"C"_L1, ">"_L1}, {"D"_L1, "10"_L1}}), QStringList{"<AVES>"_L1});
+}
+
 class LongChain : public TranslatorFixture {};
 
 TEST_F(LongChain, OfAnyOperatorRunsLeftToRight)
