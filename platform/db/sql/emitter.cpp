@@ -11,6 +11,11 @@ namespace platform::db::sql {
 
 namespace {
 
+bool isNumber(FieldType t)
+{
+    return t == FieldType::Integer || t == FieldType::Float;
+}
+
 // The conjuncts of an AND tree.
 void conjuncts(const Expr& e, std::vector<const Expr*>& out)
 {
@@ -95,12 +100,17 @@ void columnsOf(const Expr& e, const FromItem* item, QStringList& out)
     }
 }
 
-// An aggregate or window function at the expression's own level (subqueries are their own).
-bool aggregates(const Expr& e)
+bool isAggregateCall(const Expr& e)
 {
     static const QSet<QString> names = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
                                         QStringLiteral("min"), QStringLiteral("max")};
-    if (e.kind == ExprKind::Call && (e.over || (!e.quotedName && names.contains(e.text))))
+    return e.kind == ExprKind::Call && (e.over || e.distinct || (!e.quotedName && names.contains(e.text)));
+}
+
+// An aggregate or window function at the expression's own level (subqueries are their own).
+bool aggregates(const Expr& e)
+{
+    if (isAggregateCall(e))
         return true;
     for (const ExprPtr& a : e.args)
         if (aggregates(*a))
@@ -173,6 +183,9 @@ QString Emitter::statement(const Statement& st)
 {
     switch (st.kind) {
     case Statement::Kind::Select:
+        if (layered_)
+            if (QString s = layeredQuery(*st.query); !s.isEmpty())
+                return s;
         return query(*st.query);
     case Statement::Kind::Delete: {
         QString s = QStringLiteral("DELETE FROM ") + st.table->physical + QStringLiteral(" AS ") + quote(st.table->alias);
@@ -252,7 +265,7 @@ QString Emitter::orderTerm(const QString& term, bool desc, int nulls) const
     return s;
 }
 
-QString Emitter::core(const SelectCore& c)
+QString Emitter::core(const SelectCore& c, const std::vector<const Expr*>* values)
 {
     // Inlined derived tables first: the select list may name their columns.
     QHash<const FromItem*, InlinedDerived> inlined;
@@ -263,12 +276,20 @@ QString Emitter::core(const SelectCore& c)
                 inlined.insert(lj.item, std::move(d));
         }
     QString s = QStringLiteral("SELECT ");
-    if (c.distinct)
-        s += QStringLiteral("DISTINCT ");
-    for (size_t i = 0; i < c.outputs.size(); ++i) {
-        if (i)
-            s += QStringLiteral(", ");
-        s += expr(*c.outputs[i].expr) + QStringLiteral(" AS ") + quote(c.outputs[i].name);
+    if (values) {
+        for (size_t i = 0; i < values->size(); ++i) {
+            if (i)
+                s += QStringLiteral(", ");
+            s += expr(*(*values)[i]) + QStringLiteral(" AS ") + layerColumn(i);
+        }
+    } else {
+        if (c.distinct)
+            s += QStringLiteral("DISTINCT ");
+        for (size_t i = 0; i < c.outputs.size(); ++i) {
+            if (i)
+                s += QStringLiteral(", ");
+            s += expr(*c.outputs[i].expr) + QStringLiteral(" AS ") + quote(c.outputs[i].name);
+        }
     }
     s += QStringLiteral(" FROM ");
     if (c.planned) {
@@ -512,6 +533,9 @@ QString Emitter::window(const WindowSpec& w)
 
 QString Emitter::expr(const Expr& e)
 {
+    if (!hoisted_.isEmpty())
+        if (const auto h = hoisted_.constFind(&e); h != hoisted_.cend())
+            return *h;
     switch (e.kind) {
     case ExprKind::Number: {
         QString t = e.text;
@@ -552,10 +576,16 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Call: {
         const QString name = e.quotedName ? quote(e.text) : runtimeFunction(e.text, e.pos);
         QStringList args;
-        for (const ExprPtr& a : e.args)
-            args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
+        const bool regroupable = !e.distinct && !e.over && !e.quotedName && isRegroupable(e.text);
+        if (regroupable) {
+            for (const Expr* a : flattenedArguments(e))
+                args << runtimeArgument(e.text, *a);
+        } else {
+            for (const ExprPtr& a : e.args)
+                args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
+        }
         QString s;
-        if (!e.distinct && !e.over && !e.quotedName && isRegroupable(e.text))
+        if (regroupable)
             s = regroupedCall(name, args);
         else
             s = name + u'(' + (e.distinct ? QStringLiteral("DISTINCT ") : QString()) + args.join(QStringLiteral(", ")) + u')';
@@ -565,23 +595,39 @@ QString Emitter::expr(const Expr& e)
     }
     case ExprKind::Case: {
         QString s = QStringLiteral("CASE");
-        size_t i = 0;
-        const size_t end = e.hasElse ? e.args.size() - 1 : e.args.size();
-        if (e.decode) {
-            const QString operand = this->operand(*e.args[0], Prec::Comparison + 1);
-            for (i = 1; i + 1 < end; i += 2)
-                s += QStringLiteral(" WHEN ") + nullSafeEquals(operand, this->operand(*e.args[i], Prec::Comparison + 1))
-                     + QStringLiteral(" THEN ") + expr(*e.args[i + 1]);
-        } else {
-            if (e.hasOperand) {
-                s += u' ' + expr(*e.args[0]);
-                i = 1;
-            }
-            for (; i + 1 < end; i += 2)
+        if (e.hasOperand && !e.decode) {
+            s += u' ' + expr(*e.args[0]);
+            for (size_t i = 1; i + 1 < e.args.size(); i += 2)
                 s += QStringLiteral(" WHEN ") + expr(*e.args[i]) + QStringLiteral(" THEN ") + expr(*e.args[i + 1]);
+            if (e.hasElse)
+                s += QStringLiteral(" ELSE ") + expr(*e.args.back());
+            return s + QStringLiteral(" END");
         }
-        if (e.hasElse)
-            s += QStringLiteral(" ELSE ") + expr(*e.args.back());
+        // CASE WHEN a THEN x ELSE CASE WHEN b THEN y ELSE z END END is CASE WHEN a THEN x
+        // WHEN b THEN y ELSE z END: the same tests in the same order. A DECODE is such a CASE
+        // too (each search value a test of its own), so a chain of them in their defaults,
+        // as reports write their tables of codes, is one CASE however long it is.
+        const Expr* c = &e;
+        while (true) {
+            const size_t end = c->hasElse ? c->args.size() - 1 : c->args.size();
+            if (c->decode) {
+                const QString operand = this->operand(*c->args[0], Prec::Comparison + 1);
+                for (size_t i = 1; i + 1 < end; i += 2)
+                    s += QStringLiteral(" WHEN ") + nullSafeEquals(operand, this->operand(*c->args[i], Prec::Comparison + 1))
+                         + QStringLiteral(" THEN ") + expr(*c->args[i + 1]);
+            } else {
+                for (size_t i = 0; i + 1 < end; i += 2)
+                    s += QStringLiteral(" WHEN ") + expr(*c->args[i]) + QStringLiteral(" THEN ") + expr(*c->args[i + 1]);
+            }
+            if (!c->hasElse)
+                break;
+            const Expr& rest = *c->args.back();
+            if (rest.kind != ExprKind::Case || (rest.hasOperand && !rest.decode) || hoisted_.contains(&rest)) {
+                s += QStringLiteral(" ELSE ") + expr(rest);
+                break;
+            }
+            c = &rest;
+        }
         return s + QStringLiteral(" END");
     }
     case ExprKind::Between:
@@ -618,6 +664,186 @@ QString Emitter::expr(const Expr& e)
         throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(e.text));
     }
     throwUnsupported(e.pos, QStringLiteral("expressão de tipo desconhecido"));
+}
+
+// ---- layers ----------------------------------------------------------------------------
+// A select list nesting deeper than the target's parser takes (SQLite's stack holds about
+// a hundred entries; a call costs it up to five) is written in layers, each a common table
+// expression over the one below:
+//
+//   WITH "_camada_2" AS (SELECT <the deepest parts> AS "_v1", ... FROM <the FROM, WHERE,
+//                        GROUP BY and HAVING as they are>),
+//        "_camada_1" AS (SELECT <the middle parts, on "_camada_2"'s columns> FROM "_camada_2")
+//   SELECT [DISTINCT] <the outer parts, on "_camada_1"'s columns> AS <the names> FROM "_camada_1"
+//   ORDER BY ...
+//
+// Each row of a layer is a row of the select list, so every part is computed for the
+// same rows, as often, as in the nest. A part is taken down only from where the nest
+// evaluates it for every row: through the arguments of a function (all evaluated before
+// the call), of an operator and a sign, never from a branch of a CASE or a later argument
+// of coalesce, which the nest may never evaluate (and which could raise an error there).
+// A column is taken down from anywhere (reading it raises nothing). Aggregates, window
+// functions, subqueries and anything else stay whole in the layer below, where the
+// statement's own FROM is. What cannot be split so is written as it is, and refused.
+
+namespace {
+
+constexpr int layerBudget = 70;  // of the parser's stack, for one layer's expressions
+
+// What a node costs the parser's stack above its operands, at most.
+int parserCost(const Expr& e)
+{
+    switch (e.kind) {
+    case ExprKind::Call: return 5;
+    case ExprKind::Case: return 6;
+    case ExprKind::Unary: return 2;
+    case ExprKind::Subquery:
+    case ExprKind::Exists: return 10;
+    default: return 3;
+    }
+}
+
+int nestCost(const Expr& e)
+{
+    int deepest = 0;
+    for (const ExprPtr& a : e.args)
+        deepest = std::max(deepest, nestCost(*a));
+    return e.args.empty() && !e.sub ? 0 : deepest + parserCost(e);
+}
+
+// Nothing of a row in it: it may stay in any layer.
+bool readsNoRow(const Expr& e)
+{
+    if (e.kind == ExprKind::Column || e.sub || isAggregateCall(e) || e.kind == ExprKind::Star)
+        return false;
+    return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return readsNoRow(*a); });
+}
+
+// A node whose operands are all evaluated whenever it is.
+bool evaluatesEveryOperand(const Expr& e)
+{
+    if (e.kind == ExprKind::Call)
+        return !isAggregateCall(e);
+    if (e.kind == ExprKind::Unary)
+        return e.text != QLatin1String("NOT");
+    if (e.kind == ExprKind::Binary)
+        return e.text == QLatin1String("+") || e.text == QLatin1String("-") || e.text == QLatin1String("*");
+    return false;
+}
+
+}  // namespace
+
+QString Emitter::layerColumn(size_t index) const
+{
+    return quote(QStringLiteral("_v%1").arg(index + 1));
+}
+
+// Splits `e` at `cost` of the layer's budget: what goes down becomes a value of the layer
+// below (`down`), named in `refs`. False when a part would have to go down from where the
+// nest may not evaluate it.
+bool Emitter::splitLayer(const Expr& e, int cost, bool conditional, const QString& below, std::vector<const Expr*>& down,
+                         QHash<const Expr*, QString>& refs) const
+{
+    if (readsNoRow(e) && cost + nestCost(e) <= layerBudget)
+        return true;
+    if (cost + parserCost(e) <= layerBudget && evaluatesEveryOperand(e)) {
+        const bool onlyFirst = e.kind == ExprKind::Call && e.text == QLatin1String("coalesce");
+        for (size_t i = 0; i < e.args.size(); ++i)
+            if (!splitLayer(*e.args[i], cost + parserCost(e), conditional || (onlyFirst && i > 0), below, down, refs))
+                return false;
+        return true;
+    }
+    if (conditional && e.kind != ExprKind::Column)
+        return false;
+    refs.insert(&e, below + u'.' + layerColumn(down.size()));
+    down.push_back(&e);
+    return true;
+}
+
+QString Emitter::layeredQuery(const Query& q)
+{
+    std::vector<const Expr*> orderValues;
+    for (const OrderItem& oi : q.orderBy)
+        if (oi.aliasOf < 0 && oi.expr->kind != ExprKind::Number)
+            orderValues.push_back(oi.expr.get());
+    if (!orderValues.empty() && q.cores.size() != 1)
+        return {};  // a compound's order names its columns
+
+    struct Layer {
+        QString name;
+        std::vector<const Expr*> values;
+        QHash<const Expr*, QString> refs;  // its parts computed by the layer below
+    };
+    QStringList tables;
+    QString body;
+    QHash<const Expr*, QString> orderRefs;
+    bool anyLayered = false;
+    for (size_t ci = 0; ci < q.cores.size(); ++ci) {
+        const SelectCore& c = *q.cores[ci];
+        std::vector<Layer> layers(1);
+        for (const auto& o : c.outputs)
+            layers[0].values.push_back(o.expr);
+        if (ci == 0)
+            layers[0].values.insert(layers[0].values.end(), orderValues.begin(), orderValues.end());
+        while (true) {
+            Layer& top = layers.back();
+            const bool fits = std::all_of(top.values.begin(), top.values.end(),
+                                          [](const Expr* v) { return nestCost(*v) <= layerBudget; });
+            if (fits)
+                break;
+            Layer next;
+            next.name = quote(QStringLiteral("_camada_%1").arg(++layerTables_));
+            for (const Expr* v : top.values)
+                if (!splitLayer(*v, 0, false, next.name, next.values, top.refs))
+                    return {};
+            const bool allDown = next.values.size() == top.values.size()
+                                 && std::all_of(top.values.begin(), top.values.end(), [&](const Expr* v) { return top.refs.contains(v); });
+            if (next.values.empty() || allDown)
+                return {};  // nothing could be kept above: no layer makes it shallower
+            layers.push_back(std::move(next));
+        }
+        if (ci)
+            body += u' ' + setOperator(q.setOps[ci - 1]) + u' ';
+        if (layers.size() == 1) {
+            body += core(c);
+            continue;
+        }
+        anyLayered = true;
+        // The bottom layer reads the statement's FROM; each above reads the one below.
+        const size_t n = layers.size();
+        tables << layers[n - 1].name + QStringLiteral(" AS (") + core(c, &layers[n - 1].values) + u')';
+        for (size_t k = n - 2; k >= 1; --k) {
+            hoisted_ = layers[k].refs;
+            QString s = QStringLiteral("SELECT ");
+            for (size_t i = 0; i < layers[k].values.size(); ++i)
+                s += (i ? QStringLiteral(", ") : QString()) + expr(*layers[k].values[i]) + QStringLiteral(" AS ") + layerColumn(i);
+            tables << layers[k].name + QStringLiteral(" AS (") + s + QStringLiteral(" FROM ") + layers[k + 1].name + u')';
+        }
+        hoisted_ = layers[0].refs;
+        QString s = QStringLiteral("SELECT ");
+        if (c.distinct)
+            s += QStringLiteral("DISTINCT ");
+        for (size_t i = 0; i < c.outputs.size(); ++i)
+            s += (i ? QStringLiteral(", ") : QString()) + expr(*c.outputs[i].expr) + QStringLiteral(" AS ") + quote(c.outputs[i].name);
+        body += s + QStringLiteral(" FROM ") + layers[1].name;
+        if (ci == 0)
+            orderRefs = layers[0].refs;
+        hoisted_.clear();
+    }
+    if (!anyLayered)
+        return {};
+    QString s = QStringLiteral("WITH ") + tables.join(QStringLiteral(", ")) + u' ' + body;
+    if (!q.orderBy.empty()) {
+        hoisted_ = orderRefs;
+        s += QStringLiteral(" ORDER BY ");
+        for (size_t i = 0; i < q.orderBy.size(); ++i) {
+            const OrderItem& oi = q.orderBy[i];
+            s += (i ? QStringLiteral(", ") : QString())
+                 + orderTerm(oi.aliasOf >= 0 ? quote(q.columns[static_cast<size_t>(oi.aliasOf)].name) : expr(*oi.expr), oi.desc, oi.nulls);
+        }
+        hoisted_.clear();
+    }
+    return s;
 }
 
 QString Emitter::nullSafeEquals(const QString& a, const QString& b) const
@@ -696,6 +922,12 @@ QString Emitter::chain(const Expr& e)
             throwUnsupported(e.pos, QStringLiteral("operador %1 não traduzido").arg(e.text));
         return operand(*e.args[0], prec + 1) + u' ' + e.text + u' ' + operand(*e.args[1], prec + 1);
     }
+    // a + (b + c) written (b + c) + a needs no parentheses, and a nested sum or product
+    // costs the target's parser no level: the two numbers added are the same.
+    if (e.args.size() == 2 && (e.op(0) == QLatin1String("+") || e.op(0) == QLatin1String("*"))
+        && isNumber(e.args[0]->type) && isNumber(e.args[1]->type) && precedence(*e.args[1]) == prec
+        && precedence(*e.args[0]) != prec)
+        return operand(*e.args[1], prec) + u' ' + e.op(0) + u' ' + operand(*e.args[0], prec + 1);
     std::vector<std::pair<QString, QString>> terms;  // operator before the term, term
     terms.reserve(e.args.size());
     terms.emplace_back(QString(), operand(*e.args[0], prec));
@@ -734,6 +966,31 @@ bool Emitter::isRegroupable(const QString& runtimeName)
 {
     const RuntimeFunction* f = findRuntimeFunction(runtimeName);
     return f && f->nests;
+}
+
+// The arguments of a call of such a function with the calls of the same function among
+// them opened up: coalesce(a, coalesce(b, c)) is coalesce(a, b, c), as NVL(NVL(a, b), c)
+// is, and a || (b || c) one concatenation. A call the target must see nested costs its
+// parser a stack level per argument list it is in. A call a layer below computes stays
+// that layer's column.
+std::vector<const Expr*> Emitter::flattenedArguments(const Expr& call) const
+{
+    std::vector<const Expr*> out;
+    std::vector<const Expr*> pending;  // right to left, the next one at the back
+    for (auto a = call.args.rbegin(); a != call.args.rend(); ++a)
+        pending.push_back(a->get());
+    while (!pending.empty()) {
+        const Expr* a = pending.back();
+        pending.pop_back();
+        if (a->kind == ExprKind::Call && a->text == call.text && !a->quotedName && !a->distinct && !a->over
+            && !hoisted_.contains(a)) {
+            for (auto b = a->args.rbegin(); b != a->args.rend(); ++b)
+                pending.push_back(b->get());
+            continue;
+        }
+        out.push_back(a);
+    }
+    return out;
 }
 
 QString Emitter::regroupedCall(const QString& name, QStringList args) const

@@ -23,6 +23,9 @@ public:
     // The tree must be analysed: a function the analyzer did not lower is refused with
     // TranslationError (Unsupported) naming it and its position, never printed otherwise.
     QStringList statements(const Statement& st);
+    // A select list too deep for the target's parser written in layers (see emitter.cpp),
+    // where that keeps what is computed for which rows.
+    void setLayered(bool on) { layered_ = on; }
 
 protected:
     // $1 / ?1 ...
@@ -59,7 +62,8 @@ protected:
 
     QString statement(const Statement& st);
     QString query(const Query& q);
-    QString core(const SelectCore& c);
+    // `values`: the select list of a layer (see layeredQuery()), in place of the core's.
+    QString core(const SelectCore& c, const std::vector<const Expr*>* values = nullptr);
     QString fromItem(const FromItem& f);
     QString expr(const Expr& e);
     QString orderTerm(const QString& term, bool desc, int nulls) const;
@@ -77,6 +81,7 @@ protected:
     QString operand(const Expr& e, int least);
     QString chain(const Expr& e);
     static bool isRegroupable(const QString& runtimeName);
+    std::vector<const Expr*> flattenedArguments(const Expr& call) const;
     QString regroupedCall(const QString& name, QStringList args) const;
 
 private:
@@ -88,6 +93,15 @@ private:
     };
     bool prepareInline(const SelectCore::LeftJoin& lj, InlinedDerived& out);
     QString inlinedJoins(const SelectCore::LeftJoin& lj, const InlinedDerived& d);
+
+    QString layeredQuery(const Query& q);
+    bool splitLayer(const Expr& e, int cost, bool conditional, const QString& below, std::vector<const Expr*>& down,
+                    QHash<const Expr*, QString>& refs) const;
+    QString layerColumn(size_t index) const;
+
+    bool layered_ = false;
+    int layerTables_ = 0;
+    QHash<const Expr*, QString> hoisted_;  // a part of a layer -> its column in the layer below
 
     int unnamedDerived_ = 0;
     QHash<const FromItem*, QString> renamed_;                   // table of an inlined derived table -> its alias

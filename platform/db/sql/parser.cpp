@@ -44,6 +44,7 @@ public:
         if (peek().kind != TokenKind::End)
             throwSyntax(peek().pos, QStringLiteral("texto inesperado após o fim da instrução: '%1'").arg(peek().text));
         out.parameters = std::move(params_);
+        out.depth = deepest_;
         return out;
     }
 
@@ -65,6 +66,7 @@ private:
                 throwTooComplex(p_.peek().pos,
                                 QStringLiteral("mais de %1 níveis de parênteses, funções, CASE ou subconsultas aninhados")
                                     .arg(maxNestingDepth));
+            p_.deepest_ = std::max(p_.deepest_, p_.depth_);
         }
         ~Level() { --p_.depth_; }
         Level(const Level&) = delete;
@@ -905,6 +907,7 @@ private:
     std::vector<QString> params_;
     QHash<QString, int> paramIndex_;  // name -> its position in params_, 1-based
     int depth_ = 0;
+    int deepest_ = 0;
 };
 
 }  // namespace

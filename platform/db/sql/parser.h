@@ -12,6 +12,7 @@ namespace platform::db::sql {
 struct ParsedStatement {
     StatementPtr statement;
     std::vector<QString> parameters;  // names in order of first appearance
+    int depth = 0;                     // the deepest nesting, counted as maxNestingDepth counts it
 };
 
 // What a statement may hold. Every pass walks the tree recursively, so nesting is
@@ -20,8 +21,9 @@ struct ParsedStatement {
 // maxStatementLength characters, is refused with TranslationError (Unsupported) naming
 // where. Chains of one precedence (a AND b AND ..., a + b - ..., a || b || ...) do not
 // nest: any number of terms within the length works. The SQLite target is narrower
-// still (its parser keeps a fixed stack): a text it would not take is refused the same
-// way, never handed over to fail there.
+// still (its parser keeps a fixed stack): nested calls that can be one are written as one,
+// a select list too deep for it is written in layers (emitter.cpp), and a text it would
+// still not take is refused the same way, naming the depth, never handed over to fail there.
 inline constexpr int maxNestingDepth = 100;
 inline constexpr int maxStatementLength = 1 << 20;
 

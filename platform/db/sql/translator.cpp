@@ -158,25 +158,47 @@ Translation translate(const QString& oracleSql, Dialect target, const Catalog& c
     ParsedStatement parsed = parseStatement(oracleSql);
     Statement& st = *parsed.statement;
     analyzeStatement(st, catalog, bindTypes);
-    QStringList out;
-    if (target == Dialect::PostgreSQL) {
-        PostgresEmitter emitter;
-        out = emitter.statements(st);
-    } else {
-        SqliteEmitter emitter;
-        out = emitter.statements(st);
-    }
+    auto write = [&](bool layered) {
+        QStringList out;
+        if (target == Dialect::PostgreSQL) {
+            PostgresEmitter emitter;
+            out = emitter.statements(st);
+        } else {
+            SqliteEmitter emitter;
+            emitter.setLayered(layered);
+            out = emitter.statements(st);
+        }
+        tr.sql = out.takeFirst();
+        tr.extraStatements = out;
+        tr.parameters = parsed.parameters;
+        // A block's statements share one numbering of their markers: they keep it.
+        if (target == Dialect::SQLite && tr.extraStatements.isEmpty())
+            toAnonymousMarkers(tr.sql, tr.parameters);
+    };
+    write(false);
     tr.kind = kindOf(st.kind);
-    tr.sql = out.takeFirst();
-    tr.extraStatements = out;
-    tr.parameters = std::move(parsed.parameters);
-    // A block's statements share one numbering of their markers: they keep it.
-    if (target == Dialect::SQLite && tr.extraStatements.isEmpty())
-        toAnonymousMarkers(tr.sql, tr.parameters);
     if (target == Dialect::SQLite) {
-        sqlite::checkParserLimits(tr.sql);
-        for (const QString& text : tr.extraStatements)
-            sqlite::checkParserLimits(text);
+        auto check = [&] {
+            sqlite::checkParserLimits(tr.sql);
+            for (const QString& text : tr.extraStatements)
+                sqlite::checkParserLimits(text);
+        };
+        try {
+            try {
+                check();
+            } catch (const TranslationError&) {
+                // Too deep as written: the select list in layers, where that can be done.
+                write(true);
+                check();
+            }
+        } catch (const TranslationError& e) {
+            // Nesting is what fills SQLite's parser stack: the user is told how deep his
+            // statement goes, as the translator's own limit is told.
+            throw TranslationError(e.code(),
+                                   e.message() + QStringLiteral(": %1 níveis de parênteses, funções, CASE ou subconsultas aninhados")
+                                                     .arg(parsed.depth),
+                                   e.line(), e.column());
+        }
     }
     if (st.kind == Statement::Kind::Select) {
         for (const ColumnInfo& c : st.query->columns)

@@ -159,6 +159,22 @@ TEST_P(PostgresExecution, ReturnsOracleRows)
 INSTANTIATE_TEST_SUITE_P(Translator, PostgresExecution, ::testing::ValuesIn(runCases()),
                          [](const ::testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
+// The server's own limits (its stack depth) are far from the translator's: every nest
+// runs there, flattened or not.
+class PostgresNesting : public PostgresExecution {};
+
+TEST_F(PostgresNesting, RunsAsOracleDoes)
+{
+    for (const NestingCase& c : nestingCases()) {
+        SCOPED_TRACE(c.name);
+        try {
+            EXPECT_EQ(rows(c.oracle), c.expected) << translate(c.oracle).sql.toStdString();
+        } catch (const platform::db::Error& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+}
+
 class PostgresStatements : public PostgresExecution {};
 
 TEST_F(PostgresStatements, DateRangeBlocksDeletesAndOracleErrors)

@@ -96,6 +96,47 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return "SELECT 1"_L1 + repeat(" / 1", 150) + " FROM DUAL"_L1; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Oracle runs every one of these; SQLite's parser keeps a stack of about a hundred
+// entries and spends up to six on one level of a call or a CASE, so what can be written
+// flat is written so, a select list still too deep is computed in layers, and the rest is
+// refused naming the depth, never sent to fail there, never computed where Oracle does not.
+class Nesting : public TranslatorFixture, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(Nesting, RunsOnSqliteAsOracleDoesOrIsRefusedNamingTheDepth)
+{
+    const NestingCase& c = GetParam();
+    QStringList got;
+    try {
+        got = rows(c.oracle);
+    } catch (const TranslationError& e) {
+        EXPECT_NE(c.onSqlite, NestingCase::Runs) << e.message().toStdString();
+        EXPECT_EQ(e.code(), ErrorCode::Unsupported);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais para o banco SQLite"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral(" níveis de parênteses, funções, CASE ou subconsultas aninhados")))
+            << e.message().toStdString();
+        return;
+    }
+    EXPECT_NE(c.onSqlite, NestingCase::IsRefused) << "now runs (the case can move to those that do)";
+    EXPECT_EQ(got, c.expected) << translate(c.oracle).sql.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Nesting, ::testing::ValuesIn(nestingCases()),
+                         [](const ::testing::TestParamInfo<NestingCase>& i) { return i.param.name; });
+
+class NestingInLayers : public TranslatorFixture {};
+
+// Parameters in the bottom layer (the condition, the nest's core) and the top one: each
+// marker keeps the value of its name wherever the layers put it in the text.
+TEST_F(NestingInLayers, ParametersKeepTheirValues)
+{
+    QString nest = QStringLiteral("L.DESCRICAO || :B");
+    for (int i = 39; i >= 0; --i)
+        nest = (i % 3 == 0 ? "UPPER("_L1 : i % 3 == 1 ? "TRIM("_L1 : "SUBSTR("_L1) + nest + (i % 3 == 2 ? ", 1, 5)"_L1 : ")"_L1);
+    const QString sql = "SELECT :A || "_L1 + nest + " || :C X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA = :D"_L1;
+    ASSERT_TRUE(translate(sql).sql.startsWith("WITH "_L1)) << "not computed in layers";
+    EXPECT_EQ(rows(sql, {{"A"_L1, "<"_L1}, {"B"_L1, "  x"_L1}, {"C"_L1, ">"_L1}, {"D"_L1, "10"_L1}}), QStringList{"<AVES>"_L1});
+}
+
 class LongChain : public TranslatorFixture {};
 
 TEST_F(LongChain, OfAnyOperatorRunsLeftToRight)
@@ -168,17 +209,17 @@ TEST_F(LongChain, WhatTheTranslatorAcceptsSqliteRuns)
         const char* name;
         const char* open;
         const char* close;
-        int atLeast;  // depth that must still be accepted
+        int atLeast;  // depth that must still be accepted (98: the translator's own limit)
     };
     const Shape shapes[] = {
-        {"parentheses", "1 + (", ")", 25},
-        {"calls", "ABS(", ")", 20},
-        {"calls_in_arithmetic", "1 + 2 * ABS(", ")", 12},
-        {"nvl", "NVL(NULL, ", ")", 12},
+        {"parentheses", "1 + (", ")", 98},
+        {"calls", "ABS(", ")", 98},
+        {"calls_in_arithmetic", "1 + 2 * ABS(", ")", 98},
+        {"nvl", "NVL(NULL, ", ")", 98},
         {"case", "CASE WHEN 1 = 1 THEN ", " END", 12},
         {"decode", "DECODE(1, 1, ", ", 0)", 10},
         {"subquery", "(SELECT ", " FROM DUAL)", 8},
-        {"text_to_number", "TO_NUMBER(SUBSTR('1' || ", ", 1, 5))", 5},
+        {"text_to_number", "TO_NUMBER(SUBSTR('1' || ", ", 1, 5))", 49},
         {"and_or", "(1 = 1 AND (1 = 0 OR ", "))", 15},
     };
     for (const Shape& s : shapes) {

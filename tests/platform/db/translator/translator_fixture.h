@@ -38,6 +38,19 @@ struct RunCase {
 const std::vector<RunCase>& runCases();
 void PrintTo(const RunCase& c, std::ostream* os);
 
+// An Oracle statement nesting many levels deep (within the translator's limit), and the
+// rows Oracle returns for it. The server runs every one; on SQLite a nest its parser
+// cannot take even flattened or in layers is refused naming the depth.
+struct NestingCase {
+    enum OnSqlite { Runs, IsRefused, RunsOrIsRefused };
+    std::string name;
+    QString oracle;
+    QStringList expected;
+    OnSqlite onSqlite = Runs;
+};
+const std::vector<NestingCase>& nestingCases();
+void PrintTo(const NestingCase& c, std::ostream* os);
+
 // The fixture's tables and rows, as the embedded target stores them.
 const char* fixtureSchemaSql();
 
