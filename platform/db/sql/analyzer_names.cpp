@@ -373,6 +373,10 @@ private:
     {
         switch (e->kind) {
         case ExprKind::Number: {
+            if (e->dateLiteral) {
+                e->type = FieldType::DateTime;
+                return;
+            }
             // Oracle's numbers stay below 1e126; a literal beyond is its overflow error,
             // never an infinity.
             bool ok = false;

@@ -99,7 +99,8 @@ void columnsOf(const Expr& e, const FromItem* item, QStringList& out)
 bool aggregates(const Expr& e)
 {
     static const QSet<QString> names = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
-                                        QStringLiteral("min"), QStringLiteral("max")};
+                                        QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("ora_median"),
+                                        QStringLiteral("ora_listagg")};
     if (e.kind == ExprKind::Call && (e.over || (!e.quotedName && names.contains(e.text))))
         return true;
     for (const ExprPtr& a : e.args)
@@ -519,7 +520,8 @@ QString Emitter::expr(const Expr& e)
             t.prepend(u'0');
         if (t.endsWith(u'.'))
             t.chop(1);
-        return t;
+        // A date literal before 1899 is a negative day count: "- -1", never "--1".
+        return t.startsWith(u'-') ? u'(' + t + u')' : t;
     }
     case ExprKind::String:
         return literal(e.text);
@@ -555,7 +557,9 @@ QString Emitter::expr(const Expr& e)
         for (const ExprPtr& a : e.args)
             args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
         QString s;
-        if (!e.distinct && !e.over && !e.quotedName && isRegroupable(e.text))
+        if (e.text == QLatin1String("ora_listagg"))
+            s = orderedAggregate(name, args);
+        else if (!e.distinct && !e.over && !e.quotedName && isRegroupable(e.text))
             s = regroupedCall(name, args);
         else
             s = name + u'(' + (e.distinct ? QStringLiteral("DISTINCT ") : QString()) + args.join(QStringLiteral(", ")) + u')';
@@ -618,6 +622,11 @@ QString Emitter::expr(const Expr& e)
         throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(e.text));
     }
     throwUnsupported(e.pos, QStringLiteral("expressão de tipo desconhecido"));
+}
+
+QString Emitter::orderedAggregate(const QString& name, const QStringList& args) const
+{
+    return name + u'(' + args.join(QStringLiteral(", ")) + u')';
 }
 
 QString Emitter::nullSafeEquals(const QString& a, const QString& b) const
@@ -801,6 +810,17 @@ QString PostgresEmitter::runtimeArgument(const QString& function, const Expr& ar
 QString PostgresEmitter::procedureCall(const QString& quotedName, const QString& args) const
 {
     return QStringLiteral("SELECT ") + quotedName + u'(' + args + u')';
+}
+
+// The server orders inside the aggregate: string_agg(x, separator ORDER BY keys).
+QString PostgresEmitter::orderedAggregate(const QString& name, const QStringList& args) const
+{
+    QStringList keys;
+    for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
+        const int direction = args[i + 1].toInt();
+        keys << orderTerm(args[i], (direction & 1) != 0, direction >> 1);
+    }
+    return name + u'(' + args[0] + QStringLiteral(", ") + args[1] + QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", ")) + u')';
 }
 
 QString PostgresEmitter::nullSafeEquals(const QString& a, const QString& b) const
