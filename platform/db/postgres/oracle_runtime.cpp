@@ -226,12 +226,16 @@ CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_lpad(s, n, ' ') $$;
 CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision, pad text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN n < 1 THEN NULL ELSE nullif(lpad(s, trunc(n)::int, pad), '') END $$;
+$$ SELECT CASE WHEN n < 1 THEN NULL
+               WHEN octet_length(s || pad) <> length(s || pad) AND (s || pad) ~ ora_wide_characters() THEN ora_pad_wide(s, n, pad, true)
+               ELSE nullif(lpad(s, trunc(n)::int, pad), '') END $$;
 CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_rpad(s, n, ' ') $$;
 CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision, pad text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN n < 1 THEN NULL ELSE nullif(rpad(s, trunc(n)::int, pad), '') END $$;
+$$ SELECT CASE WHEN n < 1 THEN NULL
+               WHEN octet_length(s || pad) <> length(s || pad) AND (s || pad) ~ ora_wide_characters() THEN ora_pad_wide(s, n, pad, false)
+               ELSE nullif(rpad(s, trunc(n)::int, pad), '') END $$;
 CREATE OR REPLACE FUNCTION ora_replace(s text, f text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_replace(s, f, NULL) $$;
 CREATE OR REPLACE FUNCTION ora_replace(s text, f text, t text) RETURNS text
@@ -280,6 +284,41 @@ $$ BEGIN
 END $$;
 
 -- Built-ins of report statements beyond the first set.
+-- LPAD and RPAD count the columns a terminal shows: East Asian wide and full-width
+-- characters take two. Only whole characters are taken, so a wide one that would cross the
+-- width is left out.
+CREATE OR REPLACE FUNCTION ora_wide_characters() RETURNS text
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT '[\u1100-\u115F\u2E80-\u303E\u3041-\u33FF\u3400-\u4DBF\u4E00-\u9FFF\uA000-\uA4CF\uAC00-\uD7A3\uF900-\uFAFF\uFE30-\uFE4F\uFF00-\uFF60\uFFE0-\uFFE6\U0001F300-\U0001F64F\U0001F900-\U0001F9FF\U00020000-\U0002FFFD\U00030000-\U0003FFFD]'::text $$;
+CREATE OR REPLACE FUNCTION ora_pad_wide(s text, n double precision, pad text, to_left boolean) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  width int := least(trunc(n), 4000)::int;
+  used int := 0;
+  kept text := '';
+  fill text := '';
+  c text;
+  w int;
+  k int := 0;
+BEGIN
+  IF s IS NULL OR n IS NULL OR pad IS NULL THEN RETURN NULL; END IF;
+  FOR i IN 1..length(s) LOOP
+    c := substr(s, i, 1);
+    w := CASE WHEN c ~ ora_wide_characters() THEN 2 ELSE 1 END;
+    IF used + w > width THEN RETURN nullif(kept, ''); END IF;
+    used := used + w;
+    kept := kept || c;
+  END LOOP;
+  LOOP
+    c := substr(pad, k % length(pad) + 1, 1);
+    w := CASE WHEN c ~ ora_wide_characters() THEN 2 ELSE 1 END;
+    EXIT WHEN used + w > width;
+    used := used + w;
+    fill := fill || c;
+    k := k + 1;
+  END LOOP;
+  RETURN nullif(CASE WHEN to_left THEN fill || s ELSE s || fill END, '');
+END $$;
 CREATE OR REPLACE FUNCTION ora_cast_number(x double precision, p double precision, s double precision) RETURNS double precision
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ DECLARE r double precision;
@@ -417,7 +456,7 @@ END $$;
 CREATE OR REPLACE FUNCTION ora_regexp_position(v double precision, least_value int) RETURNS int
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN
-  IF v < least_value THEN RAISE EXCEPTION 'ORA-01428: argumento ''%'' está fora do intervalo', ora_num_text(v); END IF;
+  IF v < least_value THEN RAISE EXCEPTION 'ORA-01428: o argumento ''%'' está fora da faixa', ora_num_text(v); END IF;
   RETURN trunc(v)::int;
 END $$;
 

@@ -110,6 +110,8 @@ const RuntimeFunction kRuntime[] = {
     {"ora_regexp_fail", 1, 1, R::Any, kNone, kHelper},
     {"ora_regexp_position", 2, 2, R::Any, kNone, kHelper},
     {"ora_median_final", 1, 1, R::Number, kNone, kHelper},
+    {"ora_wide_characters", 0, 0, R::Text, kNone, kHelper},
+    {"ora_pad_wide", 4, 4, R::Text, kNone, kHelper},
 };
 
 using L = LoweringRule;

@@ -902,15 +902,15 @@ private:
             "^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.\\d{0,9})?)?\\s*$"));
         const QRegularExpressionMatch m = (timestamp ? stampShape : dateShape).match(t.text);
         if (!m.hasMatch())
-            throwOracle(t.pos, QStringLiteral("ORA-01861: o literal não corresponde à string de formato"));
+            throwOracle(t.pos, QStringLiteral("ORA-01861: literal não corresponde à string de formato"));
         const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
         if (year == 0)
-            throwOracle(t.pos, QStringLiteral("ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"));
+            throwOracle(t.pos, QStringLiteral("ORA-01841: o ano (completo) deve estar entre -4713 e +9999 e diferente de 0"));
         if (month < 1 || month > 12)
             throwOracle(t.pos, QStringLiteral("ORA-01843: mês inválido"));
         const QDate date(year, month, day);
         if (!date.isValid())
-            throwOracle(t.pos, QStringLiteral("ORA-01847: o dia do mês deve estar entre 1 e o último dia do mês"));
+            throwOracle(t.pos, QStringLiteral("ORA-01847: dia do mês deve estar entre 1 e o último dia do mês"));
         int hour = 0, minute = 0, second = 0;
         if (timestamp) {
             hour = m.captured(4).toInt();

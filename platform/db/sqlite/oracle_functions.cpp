@@ -937,6 +937,21 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 constexpr long long kMaxTextBytes = 4000;
 
+// Columns a character takes on a terminal: two for the East Asian wide and full-width ones
+// (CJK ideographs, kana, hangul, full-width forms, pictographs), one for the others.
+std::size_t displayWidth(char32_t c)
+{
+    static constexpr std::pair<char32_t, char32_t> wide[] = {
+        {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+        {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
+        {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+    };
+    for (const auto& [from, to] : wide)
+        if (c >= from && c <= to)
+            return 2;
+    return 1;
+}
+
 template <bool Left>
 void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -956,14 +971,22 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         // A text in a statement holds at most 4000 bytes: a wider pad is cut there, as the
         // server does, instead of building megabytes per row.
         const std::size_t n = static_cast<std::size_t>(std::min(*width, kMaxTextBytes));
+        // The width is the text's as a terminal shows it: East Asian wide characters take two
+        // columns. Only whole characters are taken, so a wide one that would cross the width
+        // is left out.
         std::u32string out;
-        if (s.size() >= n) {
-            out = s.substr(0, n);
+        std::size_t used = 0;
+        std::size_t keep = 0;
+        for (; keep < s.size() && used + displayWidth(s[keep]) <= n; ++keep)
+            used += displayWidth(s[keep]);
+        if (keep < s.size()) {
+            out = s.substr(0, keep);
         } else {
             std::u32string fill;
-            while (fill.size() < n - s.size())
-                fill += pad;
-            fill.resize(n - s.size());
+            for (std::size_t k = 0; used + displayWidth(pad[k % pad.size()]) <= n; ++k) {
+                fill += pad[k % pad.size()];
+                used += displayWidth(pad[k % pad.size()]);
+            }
             out = Left ? fill + s : s + fill;
         }
         QString text = fromChars(out);
@@ -1444,7 +1467,7 @@ long long positiveArg(sqlite3_value** argv, int argc, int arg, long long fallbac
     if (!v)
         return fallback;
     if (*v < least)
-        raise(1428, QStringLiteral("argumento '%1' está fora do intervalo").arg(*v));
+        raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(*v));
     return *v;
 }
 
@@ -1491,7 +1514,7 @@ void fnRegexpSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         const long long occurrence = positiveArg(argv, argc, 3, 1, 1, state);
         const long long group = positiveArg(argv, argc, 5, 0, 0, state);
         if (group > 9)
-            raise(1428, QStringLiteral("argumento '%1' está fora do intervalo").arg(group));
+            raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(group));
         const QRegularExpression re = regexArg(ctx, argv, 1, flagsArg(ctx, argv, argc, 4));
         const QString s = textArg(ctx, argv[0]);
         const QRegularExpressionMatch m = nthMatch(re, s, from, occurrence);
@@ -1515,7 +1538,7 @@ void fnRegexpInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         const long long option = positiveArg(argv, argc, 4, 0, 0, state);
         const long long group = positiveArg(argv, argc, 6, 0, 0, state);
         if (option > 1 || group > 9)
-            raise(1428, QStringLiteral("argumento '%1' está fora do intervalo").arg(option > 1 ? option : group));
+            raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(option > 1 ? option : group));
         const QRegularExpression re = regexArg(ctx, argv, 1, flagsArg(ctx, argv, argc, 5));
         const QString s = textArg(ctx, argv[0]);
         const QRegularExpressionMatch m = nthMatch(re, s, from, occurrence);

@@ -294,6 +294,11 @@ const std::vector<RunCase>& runCases()
         {"RegexpLikeFiltersRows",
          "SELECT RAZAO_SOCIAL FROM KORVO_FIS.EMPRESA WHERE REGEXP_LIKE(RAZAO_SOCIAL, '^(alfa|beta) ', 'i') AND NOT REGEXP_LIKE(RAZAO_SOCIAL, 'í')",
          {}, {"Alfa Carnes"}},
+        // LPAD and RPAD count the columns a terminal shows: East Asian wide characters take two.
+        {"PadsCountDisplayColumns",
+         "SELECT LPAD('中文', 6, '*'), RPAD('日本', 5) || ']', LPAD('中文', 3), LPAD('7', 5, TO_MULTI_BYTE('0')), LPAD('ação', 6, '*'),\n"
+         "       RPAD(TO_MULTI_BYTE('A'), 4, '-') FROM DUAL",
+         {}, {"**中文|日本 ]|中|００7|**ação|Ａ--"}},
         // LNNVL is true where its condition is false or unknown.
         {"LnnvlKeepsFalseAndUnknown",
          "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE LNNVL(SEQUENCIAL_ROMANEIO = 1) ORDER BY 1", {}, {"100", "101"}},
