@@ -366,7 +366,7 @@ BEGIN
   FOR i IN 1..7 LOOP
     IF starts_with(n, shorts[i]) OR n = names[i] THEN wanted := i - 1; EXIT; END IF;
   END LOOP;
-  IF wanted IS NULL THEN RAISE EXCEPTION 'ORA-01846: não é um dia da semana válido'; END IF;
+  IF wanted IS NULL THEN RAISE EXCEPTION 'ORA-01846: dia da semana inválido'; END IF;
   RETURN d + ((wanted - extract(dow FROM ora_ts(d))::int + 6) % 7 + 1);
 END $$;
 CREATE OR REPLACE FUNCTION ora_bitand(a double precision, b double precision) RETURNS double precision
@@ -415,6 +415,19 @@ BEGIN
     END IF;
   END IF;
   RETURN nullif(convert_from(b, 'UTF8'), '');
+END $$;
+
+-- TO_TIMESTAMP(text, fmt): the server reads FF1 to FF6 (Oracle's FF, FF7 to FF9 read as
+-- FF6) and the radix character X as a point; the fraction is dropped, as a DATE keeps
+-- whole seconds.
+CREATE OR REPLACE FUNCTION ora_to_timestamp(s text, fmt text) RETURNS double precision
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ BEGIN
+  IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  RETURN ora_days(date_trunc('second', to_timestamp(s, regexp_replace(regexp_replace(ora_format_model(fmt),
+           'FF[7-9]?(?![1-6])', 'FF6', 'gi'), 'X', '.', 'gi'))::timestamp));
+EXCEPTION WHEN invalid_datetime_format OR datetime_field_overflow THEN
+  RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato';
 END $$;
 
 -- Oracle's match parameter as the server's regular expression flags: 'i' and 'c' alike; '.'

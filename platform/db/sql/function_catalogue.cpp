@@ -100,6 +100,7 @@ const RuntimeFunction kRuntime[] = {
     {"ora_regexp_instr", 2, 7, R::Number, kOurs, kOurs},
     {"ora_regexp_replace", 2, 6, R::Text, kOurs, kOurs},
     {"ora_regexp_count", 2, 4, R::Number, kOurs, kOurs},
+    {"ora_to_timestamp", 2, 2, R::Date, kOurs, kOurs},
     {"ora_unistr", 1, 1, R::Text, kOurs, kOurs},
     {"ora_to_multi_byte", 1, 1, R::Text, kOurs, kOurs},
     {"ora_median", 1, 1, R::Number, kOurs, kOurs},
@@ -194,6 +195,8 @@ const OracleFunction kOracle[] = {
     // separator (NULL when none), then each key and its direction (see ora_listagg).
     {"LISTAGG", 2, V, L::OrderedAggregate, "ora_listagg", R::Text, {A::Text, A::Text, A::Any}, 3},
     {"LNNVL", 1, 1, L::Lnnvl, nullptr, R::Number},
+    // The one-argument form reads NLS_TIMESTAMP_FORMAT, which the session does not carry.
+    {"TO_TIMESTAMP", 2, 2, L::Call, "ora_to_timestamp", R::Date, {A::Text, A::Format}, 2},
     {"UNISTR", 1, 1, L::Call, "ora_unistr", R::Text, {A::Text}, 1},
     {"TO_MULTI_BYTE", 1, 1, L::Call, "ora_to_multi_byte", R::Text, {A::Text}, 1},
 };

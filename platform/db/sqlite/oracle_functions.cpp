@@ -1126,6 +1126,25 @@ void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // --- built-ins of report statements beyond the first set ------------------------------------
 
+// TO_TIMESTAMP(text, fmt): TO_DATE whose model may read a fraction of a second (dropped).
+void fnToTimestamp(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QString text = textArg(ctx, argv[0]);
+        const QString format = rawText(argv[1]);
+        if (text.isEmpty() || format.isEmpty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultNumber(ctx, toDate(text, format, state, true));
+    });
+}
+
 // CAST(x AS NUMBER(p, s)): rounded to the scale; a value with more digits left of the point
 // than the precision leaves is ORA-01438.
 void fnCastNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -1222,7 +1241,7 @@ void fnNextDay(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             if (name.startsWith(lang.daysShort[i]) || name == lang.days[i])
                 wanted = i;
         if (wanted < 0)
-            raise(1846, QStringLiteral("não é um dia da semana válido"));
+            raise(1846, QStringLiteral("dia da semana inválido"));
         if (!d) {
             sqlite3_result_null(ctx);
             return;
@@ -1915,6 +1934,7 @@ const Implementation kImplementations[] = {
     {"ora_sysdate", fnSysdate, Purity::Volatile},
     {"ora_raise", fnRaise, Purity::Volatile},
     {"ora_user", fnUser, Purity::Volatile},  // its user data is the connection's anchor
+    {"ora_to_timestamp", fnToTimestamp, Purity::Session},
     {"ora_cast_number", fnCastNumber, Purity::Session},
     {"ora_cast_char", fnCastChar, Purity::Session},
     {"ora_trim_char", fnTrimChar, Purity::Session},

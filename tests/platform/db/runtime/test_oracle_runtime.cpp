@@ -890,6 +890,27 @@ TEST_F(Runtime, ByteAndWidthBuiltins)
     });
 }
 
+// A timestamp's model may read a fraction of a second, a date's may not (nor write one).
+TEST_F(Runtime, ToTimestampReadsAFractionADateDoesNot)
+{
+    check({
+        {"ora_to_char_date(ora_to_timestamp('2026-03-05 14:07:09.987654321','YYYY-MM-DD HH24:MI:SS.FF')," FULL ")",
+         "[2026-03-05 14:07:09]"},
+        {"ora_to_char_date(ora_to_timestamp('05/03/2026 14:07:09.98','DD/MM/YYYY HH24:MI:SSXFF2')," FULL ")",
+         "[2026-03-05 14:07:09]"},
+        {"ora_to_timestamp('05/03/2026 14:07:09,98','DD/MM/YYYY HH24:MI:SSXFF')",
+         "E:ORA-01861: literal não corresponde à string de formato"},
+        {"ora_to_timestamp('','DD/MM/YYYY')", "NULL"},
+        {"ora_to_date('05/03/2026 14:07:09.5','DD/MM/YYYY HH24:MI:SS.FF')", "E:ORA-01821: formato de data não reconhecido"},
+        {"ora_to_char_date(" D ",'HH24:MI:SSXFF')", "E:ORA-01821: formato de data não reconhecido"},
+    });
+    useBrazilianSettings();
+    check({
+        {"ora_to_char_date(ora_to_timestamp('05/03/2026 14:07:09,98','DD/MM/YYYY HH24:MI:SSXFF')," FULL ")",
+         "[2026-03-05 14:07:09]"},
+    });
+}
+
 TEST_F(Runtime, NextDayReadsTheSessionsDayNames)
 {
     // 2026-03-05 is a Thursday
@@ -897,15 +918,15 @@ TEST_F(Runtime, NextDayReadsTheSessionsDayNames)
         {"ora_to_char_date(ora_next_day(" D ",'THURSDAY')," FULL ")", "[2026-03-12 14:07:09]"},
         {"ora_to_char_date(ora_next_day(" D ",'fri')," FULL ")", "[2026-03-06 14:07:09]"},
         {"ora_to_char_date(ora_next_day(" D ",'WEDNESDAYS')," FULL ")", "[2026-03-11 14:07:09]"},
-        {"ora_next_day(" D ",'XYZ')", "E:ORA-01846: não é um dia da semana válido"},
-        {"ora_next_day(" D ",'SEXTA')", "E:ORA-01846: não é um dia da semana válido"},
+        {"ora_next_day(" D ",'XYZ')", "E:ORA-01846: dia da semana inválido"},
+        {"ora_next_day(" D ",'SEXTA')", "E:ORA-01846: dia da semana inválido"},
         {"ora_next_day(NULL,'MON')", "NULL"},
     });
     useBrazilianSettings();
     check({
         {"ora_to_char_date(ora_next_day(" D ",'SEXTA-FEIRA')," FULL ")", "[2026-03-06 14:07:09]"},
         {"ora_to_char_date(ora_next_day(" D ",'dom')," FULL ")", "[2026-03-08 14:07:09]"},
-        {"ora_next_day(" D ",'FRIDAY')", "E:ORA-01846: não é um dia da semana válido"},
+        {"ora_next_day(" D ",'FRIDAY')", "E:ORA-01846: dia da semana inválido"},
     });
 }
 

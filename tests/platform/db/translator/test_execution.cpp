@@ -246,6 +246,13 @@ const std::vector<RunCase>& runCases()
         {"DateLiteralComparedWithADateColumn",
          "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE DATA_EMISSAO = DATE '2024-03-01' AND DATA_EMISSAO < TIMESTAMP '2024-03-01 00:00:01'",
          {}, {"99"}},
+        // TO_TIMESTAMP reads a fraction of a second (FF, FF1 to FF9, X the radix character),
+        // which a DATE does not keep.
+        {"ToTimestampReadsAFractionOfASecond",
+         "SELECT TO_CHAR(TO_TIMESTAMP('2024-02-23 14:05:09.123456', 'YYYY-MM-DD HH24:MI:SS.FF'), 'DD/MM/YYYY HH24:MI:SS'),\n"
+         "       TO_CHAR(TO_TIMESTAMP('23/02/2024 14:05:09.5', 'DD/MM/YYYY HH24:MI:SSXFF3'), 'HH24:MI:SS'),\n"
+         "       TO_CHAR(TO_TIMESTAMP('23/02/2024', 'DD/MM/YYYY'), 'HH24:MI'), TO_TIMESTAMP(NULL, 'DD/MM/YYYY') FROM DUAL",
+         {}, {"23/02/2024 14:05:09|14:05:09|00:00|NULL"}},
         // CAST reads a text as a number or a date as implicit conversion does; NUMBER(p, s)
         // rounds to its scale; CHAR(n) pads with blanks.
         {"CastToNumberTextAndDate",
