@@ -417,6 +417,14 @@ BEGIN
   RETURN nullif(convert_from(b, 'UTF8'), '');
 END $$;
 
+-- A LISTAGG result holds at most a VARCHAR2's 4000 bytes.
+CREATE OR REPLACE FUNCTION ora_listagg_limit(s text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ BEGIN
+  IF octet_length(s) > 4000 THEN RAISE EXCEPTION 'ORA-01489: o resultado da concatenação de string é muito longo'; END IF;
+  RETURN s;
+END $$;
+
 -- TO_TIMESTAMP(text, fmt): the server reads FF1 to FF6 (Oracle's FF, FF7 to FF9 read as
 -- FF6) and the radix character X as a point; the fraction is dropped, as a DATE keeps
 -- whole seconds.

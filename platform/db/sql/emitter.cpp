@@ -812,7 +812,8 @@ QString PostgresEmitter::procedureCall(const QString& quotedName, const QString&
     return QStringLiteral("SELECT ") + quotedName + u'(' + args + u')';
 }
 
-// The server orders inside the aggregate: string_agg(x, separator ORDER BY keys).
+// The server orders inside the aggregate: string_agg(x, separator ORDER BY keys), its
+// result held to a VARCHAR2's 4000 bytes as the embedded runtime holds it.
 QString PostgresEmitter::orderedAggregate(const QString& name, const QStringList& args) const
 {
     QStringList keys;
@@ -820,7 +821,8 @@ QString PostgresEmitter::orderedAggregate(const QString& name, const QStringList
         const int direction = args[i + 1].toInt();
         keys << orderTerm(args[i], (direction & 1) != 0, direction >> 1);
     }
-    return name + u'(' + args[0] + QStringLiteral(", ") + args[1] + QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", ")) + u')';
+    return runtimeFunction(QStringLiteral("ora_listagg_limit")) + u'(' + name + u'(' + args[0] + QStringLiteral(", ") + args[1]
+           + QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", ")) + QStringLiteral("))");
 }
 
 QString PostgresEmitter::nullSafeEquals(const QString& a, const QString& b) const

@@ -60,6 +60,8 @@ const RuntimeFunction kRuntime[] = {
     {"ora_raise", 2, 2, R::Any, kOurs, kOurs},
     // The PostgreSQL emitter's text of a parameter of any type joined into a text.
     {"ora_any_text", 1, 1, R::Text, kNone, kOurs},
+    // The PostgreSQL emitter's check of a LISTAGG result against a VARCHAR2's 4000 bytes.
+    {"ora_listagg_limit", 1, 1, R::Text, kNone, kOurs},
     // Helpers of the PostgreSQL runtime's own bodies and of the plant's server objects.
     {"ora_ts", 1, 1, R::Any, kNone, kHelper},
     {"ora_days", 1, 1, R::Number, kNone, kHelper},

@@ -355,6 +355,11 @@ const std::vector<ErrorCase>& builtinErrorCases()
         {"RegexpOccurrenceBelowOne", "SELECT REGEXP_SUBSTR('a', 'a', 1, 0) FROM DUAL", "ORA-01428"},
         {"UnistrWithoutFourHexDigits", "SELECT UNISTR('a\\12') FROM DUAL", "ORA-30186"},
         {"ListaggWithoutWithinGroup", "SELECT LISTAGG(DUMMY, ',') FROM DUAL", "ORA-02000"},
+        {"CastToVarchar2WithoutLength", "SELECT CAST(1 AS VARCHAR2) FROM DUAL", "ORA-00906"},
+        // A LISTAGG result holds at most 4000 bytes, as a VARCHAR2 does.
+        {"ListaggPastAVarchar2",
+         "SELECT LISTAGG(RPAD('x', 3000, 'x'), ',') WITHIN GROUP (ORDER BY 1) FROM (SELECT 1 N FROM DUAL UNION ALL SELECT 2 FROM DUAL)",
+         "ORA-01489"},
     };
     return cases;
 }
@@ -541,18 +546,6 @@ TEST_P(BuiltinErrors, AreRaisedWithOraclesCode)
 
 INSTANTIATE_TEST_SUITE_P(Translator, BuiltinErrors, ::testing::ValuesIn(builtinErrorCases()),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A LISTAGG result holds at most 4000 bytes, as a VARCHAR2 does.
-TEST_F(Statements, ListaggPastAVarchar2RaisesOraclesError)
-{
-    try {
-        rows(QStringLiteral("SELECT LISTAGG(RPAD('x', 3000, 'x'), ',') WITHIN GROUP (ORDER BY 1) FROM\n"
-                            "(SELECT 1 N FROM DUAL UNION ALL SELECT 2 FROM DUAL)"));
-        ADD_FAILURE() << "no error";
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("ORA-01489", 0), 0u) << e.what();
-    }
-}
 
 // Whole numbers the embedded target stores as 64-bit integers keep every digit in their
 // text; past 2^53 a double would already have lost the last ones.
