@@ -486,6 +486,11 @@ private:
         };
         auto typed = [&](ResultRule r) { return r == ResultRule::LikeArguments ? a[0]->type : resultType(r); };
 
+        // MEDIAN takes neither DISTINCT nor an ordered window.
+        if (fn == QLatin1String("MEDIAN") && e->distinct)
+            throwOracle(pos, QStringLiteral("ORA-30482: opção DISTINCT não permitida para esta função"));
+        if (fn == QLatin1String("MEDIAN") && e->over && !e->over->orderBy.empty())
+            throwOracle(pos, QStringLiteral("ORA-30487: ORDER BY não permitido aqui"));
         switch (f.rule) {
         case LoweringRule::Call:
         case LoweringRule::Aggregate:

@@ -201,7 +201,7 @@ private:
                 if (oi.aliasOf >= 0)
                     continue;
             }
-            if (oi.expr->kind == ExprKind::Number)
+            if (oi.expr->kind == ExprKind::Number && !oi.expr->dateLiteral)
                 continue;  // position
             Ctx ctx;
             expr(oi.expr, scopes.front(), ctx);

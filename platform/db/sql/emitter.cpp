@@ -234,6 +234,8 @@ QString Emitter::query(const Query& q)
             QString term;
             if (oi.aliasOf >= 0)
                 term = quote(q.columns[static_cast<size_t>(oi.aliasOf)].name);
+            else if (oi.expr->dateLiteral)
+                term = u'(' + expr(*oi.expr) + QStringLiteral(" + 0)");  // a constant, not a position
             else
                 term = expr(*oi.expr);
             s += orderTerm(term, oi.desc, oi.nulls);

@@ -244,7 +244,8 @@ const std::vector<RunCase>& runCases()
          "  FROM DUAL",
          {}, {"23/02/2024 00:00|23/02/2024 14:05:09|29|01/07/1850|2"}},
         {"DateLiteralComparedWithADateColumn",
-         "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE DATA_EMISSAO = DATE '2024-03-01' AND DATA_EMISSAO < TIMESTAMP '2024-03-01 00:00:01'",
+         "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE DATA_EMISSAO = DATE '2024-03-01' AND DATA_EMISSAO < TIMESTAMP '2024-03-01 00:00:01'\n"
+         " ORDER BY DATE '2024-01-01', 1",
          {}, {"99"}},
         // TO_TIMESTAMP reads a fraction of a second (FF, FF1 to FF9, X the radix character),
         // which a DATE does not keep.
@@ -355,6 +356,8 @@ const std::vector<ErrorCase>& builtinErrorCases()
         {"RegexpOccurrenceBelowOne", "SELECT REGEXP_SUBSTR('a', 'a', 1, 0) FROM DUAL", "ORA-01428"},
         {"UnistrWithoutFourHexDigits", "SELECT UNISTR('a\\12') FROM DUAL", "ORA-30186"},
         {"ListaggWithoutWithinGroup", "SELECT LISTAGG(DUMMY, ',') FROM DUAL", "ORA-02000"},
+        {"MedianOfDistinctValues", "SELECT MEDIAN(DISTINCT 1) FROM DUAL", "ORA-30482"},
+        {"MedianOverAnOrderedWindow", "SELECT MEDIAN(1) OVER (ORDER BY DUMMY) FROM DUAL", "ORA-30487"},
         {"CastToVarchar2WithoutLength", "SELECT CAST(1 AS VARCHAR2) FROM DUAL", "ORA-00906"},
         // A LISTAGG result holds at most 4000 bytes, as a VARCHAR2 does.
         {"ListaggPastAVarchar2",
