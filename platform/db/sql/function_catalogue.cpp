@@ -174,8 +174,7 @@ const OracleFunction kOracle[] = {
     {"MONTHS_BETWEEN", 2, 2, L::Call, "ora_months_between", R::Number, {A::Date}, 1},
     // Built-ins and constructs of report statements beyond the first set.
     // CAST(x AS type): the parser hands the type's name in the call's text and its
-    // precision and scale (or length) as arguments.
-    // The lowering calls ora_cast_number or ora_cast_char by the type.
+    // precision and scale (or length) as arguments; the lowering picks the runtime function.
     {"CAST", 1, 3, L::Cast, nullptr, R::Any, {A::Any, A::Number}, 2},
     // TRIM(LEADING|TRAILING|BOTH c FROM s) as the parser writes it: s, c, the side (1, 2, 3).
     {"TRIM FROM", 3, 3, L::Call, "ora_trim_char", R::Text, {A::Text, A::Text, A::Number}, 3},

@@ -850,6 +850,8 @@ private:
             }
             if (simple && fn == QLatin1String("TRIM") && peek().isKeyword("FROM")) {
                 // TRIM(c FROM s): c was read as the first argument.
+                if (e->args.size() != 1)
+                    throwSyntax(peek().pos, QStringLiteral("TRIM(c FROM s) leva um só caractere de corte"));
                 next();
                 ExprPtr character = std::move(e->args.front());
                 ExprPtr source = expr();
@@ -924,14 +926,15 @@ private:
                 throwOracle(t.pos, QStringLiteral("ORA-01852: os segundos devem estar entre 0 e 59"));
         }
         auto e = make(ExprKind::Number, t.pos);
-        e->text = QString::number(toDays(QDateTime(date, QTime(hour, minute, second))), 'g', 17);
+        // A calendar reading, never moved by the local zone's daylight saving.
+        e->text = QString::number(toDays(QDateTime(date, QTime(hour, minute, second), Qt::UTC)), 'g', 17);
         e->dateLiteral = true;
         return e;
     }
 
-    // CAST(x AS type): the call's text is the type (NUMBER, CHAR, VARCHAR2, DATE; a text's
-    // followed by " CHAR" when its length counts characters), its
-    // arguments x, then the precision and scale of a NUMBER or the length of a text.
+    // CAST(x AS type): the call's text is the type (NUMBER, CHAR, VARCHAR2 or DATE, a text
+    // type followed by " CHAR" when its length counts characters), its arguments x, then the
+    // precision and scale of a NUMBER or the length of a text.
     ExprPtr cast(ExprPtr e)
     {
         expectSymbol("(");
