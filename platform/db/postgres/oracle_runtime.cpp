@@ -375,13 +375,16 @@ $$ SELECT (trunc(a)::bigint & trunc(b)::bigint)::double precision $$;
 CREATE OR REPLACE FUNCTION ora_nanvl(n double precision, m double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN n = 'NaN'::double precision THEN m ELSE n END $$;
--- round() of a double breaks ties to the even integer, as REMAINDER does.
+-- round() of a double breaks ties to the even integer, as REMAINDER does. Of two decimals
+-- that a double only comes near, what lies below the operands' 15 digits is no part of the
+-- result, as NUMBER is decimal.
 CREATE OR REPLACE FUNCTION ora_remainder(a double precision, b double precision) RETURNS double precision
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN
   IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
   IF b = 0 THEN RAISE EXCEPTION 'ORA-01476: o divisor é igual a zero'; END IF;
-  RETURN a - b * round(a / b);
+  IF a = trunc(a) AND b = trunc(b) THEN RETURN a - b * round(a / b); END IF;
+  RETURN ora_round_num(a - b * round(a / b), 14 - floor(log(greatest(abs(a), abs(b)))));
 END $$;
 CREATE OR REPLACE FUNCTION ora_lengthb(s text) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT nullif(octet_length(s), 0)::double precision $$;

@@ -955,6 +955,9 @@ private:
                 number(QStringLiteral("38"));
             } else if (peek().kind == TokenKind::Number) {
                 number(next().text);
+            } else if (peek().isSymbol("-") && peek(1).kind == TokenKind::Number) {
+                next();
+                number(u'-' + next().text);  // a negative scale rounds left of the point
             } else {
                 throwSyntax(peek().pos, QStringLiteral("tamanho do tipo esperado"));
             }

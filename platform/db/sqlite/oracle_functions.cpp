@@ -1304,7 +1304,16 @@ void fnRemainder(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         if (*b == 0)
             raise(1476, QStringLiteral("o divisor é igual a zero"));
-        resultNumber(ctx, std::remainder(*a, *b));
+        // The remainder of two doubles is exact; of two decimals that a double only comes near
+        // (REMAINDER(0.3, 0.1)), what lies below the operands' 15 digits is no part of it, as
+        // NUMBER is decimal.
+        const double r = std::remainder(*a, *b);
+        if (*a == std::trunc(*a) && *b == std::trunc(*b)) {
+            resultNumber(ctx, r);
+            return;
+        }
+        const double larger = std::max(std::fabs(*a), std::fabs(*b));
+        resultNumber(ctx, roundNumber(r, 14 - static_cast<int>(std::floor(std::log10(larger)))));
     });
 }
 
@@ -1425,7 +1434,8 @@ QRegularExpression regexArg(sqlite3_context* ctx, sqlite3_value** argv, int arg,
     const QString pattern = textArg(ctx, argv[arg]);
     if (auto* kept = static_cast<KeptRegex*>(sqlite3_get_auxdata(ctx, arg)); kept && kept->pattern == pattern && kept->flags == flags)
         return kept->re;
-    QRegularExpression::PatternOptions options;
+    // Classes (\w, [[:alpha:]]...) take every letter, accented ones too, as Oracle's do.
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     bool multiline = false;
     for (const QChar f : flags) {
         switch (f.unicode()) {
@@ -1671,6 +1681,13 @@ void fnUnistr(sqlite3_context* ctx, int, sqlite3_value** argv)
                 raise(30186, QStringLiteral("'\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"));
             out += QChar(static_cast<char16_t>(digits.toUInt(nullptr, 16)));
             i += 4;
+        }
+        // A surrogate without its pair is no character: the replacement character stands for it.
+        for (qsizetype k = 0; k < out.size(); ++k) {
+            if (out[k].isHighSurrogate() && k + 1 < out.size() && out[k + 1].isLowSurrogate())
+                ++k;
+            else if (out[k].isSurrogate())
+                out[k] = QChar::ReplacementCharacter;
         }
         resultText(ctx, out);
     });

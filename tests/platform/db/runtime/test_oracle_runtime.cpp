@@ -846,6 +846,8 @@ TEST_F(Runtime, CastsTrimFromAndNumberBuiltins)
         {"ora_remainder(14,4)", "r:-2"},
         {"ora_remainder(-11,4)", "r:1"},
         {"ora_remainder(5.5,2)", "r:-0.5"},
+        {"ora_remainder(0.3,0.1)", "r:0"},
+        {"ora_remainder(1e15+1,2)", "r:1"},
         {"ora_remainder(1,0)", "E:ORA-01476: o divisor é igual a zero"},
         {"ora_remainder(NULL,2)", "NULL"},
     });
@@ -872,6 +874,7 @@ TEST_F(Runtime, ByteAndWidthBuiltins)
         {"ora_unistr('a\\00E7\\00e3o')", "[ação]"},
         {"ora_unistr('\\D83D\\DE00')", "[😀]"},
         {"ora_unistr('\\\\x')", "[\\x]"},
+        {"ora_unistr('a\\D83Db')", "[a\uFFFDb]"},
         {"ora_unistr('\\00g1')", "E:ORA-30186: '\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"},
         {"ora_unistr('a\\')", "E:ORA-30186: '\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"},
         {"ora_unistr(NULL)", "NULL"},

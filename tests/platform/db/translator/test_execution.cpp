@@ -274,8 +274,8 @@ const std::vector<RunCase>& runCases()
         // the even one at .5 (MOD truncates it).
         {"BitandNanvlRemainder",
          "SELECT BITAND(12, 10), BITAND(-1, 255), BITAND(7.9, 3), NANVL(5, 0), NANVL(NULL, 0), REMAINDER(11, 4), REMAINDER(10, 4),\n"
-         "       REMAINDER(-11, 4), REMAINDER(5.5, 2), MOD(11, 4) FROM DUAL",
-         {}, {"8|255|3|5|NULL|-1|2|1|-0.5|3"}},
+         "       REMAINDER(-11, 4), REMAINDER(5.5, 2), MOD(11, 4), REMAINDER(0.3, 0.1), CAST(12345.678 AS NUMBER(7,-2)) FROM DUAL",
+         {}, {"8|255|3|5|NULL|-1|2|1|-0.5|3|0|12300"}},
         // Bytes of the database character set (UTF-8); a character cut by SUBSTRB becomes a blank.
         {"LengthbAndSubstrb",
          "SELECT LENGTHB('ação'), LENGTH('ação'), SUBSTRB('ação', 1, 3), '[' || SUBSTRB('ação', 2, 3) || ']', SUBSTRB('abc', -2),\n"
@@ -289,6 +289,11 @@ const std::vector<RunCase>& runCases()
          "       REGEXP_COUNT('banana', 'an'), REGEXP_COUNT('Banana', 'A', 1, 'i'), REGEXP_SUBSTR('ab12cd', '([a-z]+)([0-9]+)', 1, 1, 'i', 2),\n"
          "       REGEXP_REPLACE('abc', NULL), REGEXP_SUBSTR('abc', 'x'), REGEXP_SUBSTR('ação', 'ç.') FROM DUAL",
          {}, {"123|45|18|3|0|a#b#c#|a1b#c333|Silva, Maria|ab|2|3|12|abc|NULL|çã"}},
+        // Character classes take accented letters as letters.
+        {"RegexpClassesTakeAccentedLetters",
+         "SELECT REGEXP_SUBSTR('FRIGORÍFICO BOI', '[[:alpha:]]+', 1, 2), REGEXP_SUBSTR('São João', '\\w+$'),\n"
+         "       REGEXP_COUNT('Ação e reação', '[[:alpha:]]+'), REGEXP_REPLACE('Ágil', '[[:upper:]]', '_') FROM DUAL",
+         {}, {"BOI|João|3|_gil"}},
         // Match parameters: 'i' and 'c' (the last wins), 'n' lets '.' match a newline, 'm'
         // makes ^ and $ match at each line.
         {"RegexpLikeWithMatchParameters",
@@ -305,8 +310,8 @@ const std::vector<RunCase>& runCases()
         // LPAD and RPAD count the columns a terminal shows: East Asian wide characters take two.
         {"PadsCountDisplayColumns",
          "SELECT LPAD('中文', 6, '*'), RPAD('日本', 5) || ']', LPAD('中文', 3), LPAD('7', 5, TO_MULTI_BYTE('0')), LPAD('ação', 6, '*'),\n"
-         "       RPAD(TO_MULTI_BYTE('A'), 4, '-') FROM DUAL",
-         {}, {"**中文|日本 ]|中|００7|**ação|Ａ--"}},
+         "       RPAD(TO_MULTI_BYTE('A'), 4, '-'), UNISTR('a\\D83Db') FROM DUAL",
+         {}, {"**中文|日本 ]|中|００7|**ação|Ａ--|a\uFFFDb"}},
         // LNNVL is true where its condition is false or unknown.
         {"LnnvlKeepsFalseAndUnknown",
          "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE LNNVL(SEQUENCIAL_ROMANEIO = 1) ORDER BY 1", {}, {"100", "101"}},
