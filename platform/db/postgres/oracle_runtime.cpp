@@ -227,14 +227,16 @@ CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision) RETURNS text
 CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision, pad text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN n < 1 THEN NULL
-               WHEN octet_length(s || pad) <> length(s || pad) AND (s || pad) ~ ora_wide_characters() THEN ora_pad_wide(s, n, pad, true)
+               WHEN (octet_length(s) <> length(s) AND s ~ ora_wide_characters())
+                 OR (octet_length(pad) <> length(pad) AND pad ~ ora_wide_characters()) THEN ora_pad_wide(s, n, pad, true)
                ELSE nullif(lpad(s, trunc(n)::int, pad), '') END $$;
 CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_rpad(s, n, ' ') $$;
 CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision, pad text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN n < 1 THEN NULL
-               WHEN octet_length(s || pad) <> length(s || pad) AND (s || pad) ~ ora_wide_characters() THEN ora_pad_wide(s, n, pad, false)
+               WHEN (octet_length(s) <> length(s) AND s ~ ora_wide_characters())
+                 OR (octet_length(pad) <> length(pad) AND pad ~ ora_wide_characters()) THEN ora_pad_wide(s, n, pad, false)
                ELSE nullif(rpad(s, trunc(n)::int, pad), '') END $$;
 CREATE OR REPLACE FUNCTION ora_replace(s text, f text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_replace(s, f, NULL) $$;
