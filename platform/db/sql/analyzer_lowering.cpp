@@ -495,6 +495,9 @@ private:
         case LoweringRule::Call:
         case LoweringRule::Aggregate:
             convertArgs(a, f);
+            // The median of dates is a date (between the two middle ones for an even count).
+            if (fn == QLatin1String("MEDIAN") && isDate(a[0]->type))
+                return finish(f.target, FieldType::DateTime);
             return finish(f.target, typed(f.result));
         case LoweringRule::Ranking:
             return finish(f.target, resultType(f.result));

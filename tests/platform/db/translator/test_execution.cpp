@@ -329,6 +329,10 @@ const std::vector<RunCase>& runCases()
          "       LISTAGG(NVL(TO_CHAR(SEQUENCIAL_ROMANEIO), 'n'), ',') WITHIN GROUP (ORDER BY SEQUENCIAL_ROMANEIO DESC NULLS LAST, 1)\n"
          "  FROM KORVO_VEN.PEDIDO",
          {}, {"100|1.5|101, 100, 99|urgente|1,2,n|n,2,1|2,1,n"}},
+        // The median of dates is a date, between the two middle ones for an even count.
+        {"MedianOfDates",
+         "SELECT TO_CHAR(MEDIAN(DATA_EMISSAO), 'DD/MM/YYYY HH24:MI') FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO < 101", {},
+         {"01/03/2024 12:00"}},
         {"MedianAndListaggByGroupAndOver",
          "SELECT NVL(SEQUENCIAL_ROMANEIO, 0), LISTAGG(SEQUENCIAL_PEDIDO, '/') WITHIN GROUP (ORDER BY SEQUENCIAL_PEDIDO), MEDIAN(SEQUENCIAL_PEDIDO),\n"
          "       MEDIAN(MIN(SEQUENCIAL_ROMANEIO)) OVER ()\n"
