@@ -1717,32 +1717,33 @@ void fnToMultiByte(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // MEDIAN: the middle value of the numbers of the group (NULLs left out), the mean of the two
 // middle ones for an even count; NULL for none. A window function as well: the frame's
-// values are kept, one removed as the frame leaves it.
+// values are kept, one removed as the frame leaves it, and the median is found again only
+// when they changed (a frame of the whole partition asks for it on every row).
 struct MedianState {
     std::vector<double>* values;
+    bool known;  // `median` is that of `values`
+    double median;
 };
 
-std::vector<double>& medianValues(sqlite3_context* ctx, bool create)
+MedianState& medianState(sqlite3_context* ctx)
 {
-    static std::vector<double> none;
-    auto* st = static_cast<MedianState*>(sqlite3_aggregate_context(ctx, create ? sizeof(MedianState) : 0));
+    auto* st = static_cast<MedianState*>(sqlite3_aggregate_context(ctx, sizeof(MedianState)));
     if (!st)
-        return none;
-    if (!st->values) {
-        if (!create)
-            return none;
+        throw std::bad_alloc();
+    if (!st->values)
         st->values = new std::vector<double>();
-    }
-    return *st->values;
+    return *st;
 }
 
 void medianStep(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         const std::optional<double> v = numberArg(argv[0], stateOf(ctx));
-        std::vector<double>& values = medianValues(ctx, true);
-        if (v)
-            values.push_back(*v);
+        MedianState& st = medianState(ctx);
+        if (v) {
+            st.values->push_back(*v);
+            st.known = false;
+        }
     });
 }
 
@@ -1750,33 +1751,36 @@ void medianInverse(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         const std::optional<double> v = numberArg(argv[0], stateOf(ctx));
-        std::vector<double>& values = medianValues(ctx, true);
+        MedianState& st = medianState(ctx);
         if (v)
-            if (const auto it = std::find(values.begin(), values.end(), *v); it != values.end())
-                values.erase(it);
+            if (const auto it = std::find(st.values->begin(), st.values->end(), *v); it != st.values->end()) {
+                st.values->erase(it);
+                st.known = false;
+            }
     });
 }
 
 void medianResult(sqlite3_context* ctx, bool final)
 {
-    std::vector<double>& kept = medianValues(ctx, false);
-    std::vector<double> values = kept;
-    if (final) {
-        if (auto* st = static_cast<MedianState*>(sqlite3_aggregate_context(ctx, 0))) {
-            delete st->values;
-            st->values = nullptr;
+    auto* st = static_cast<MedianState*>(sqlite3_aggregate_context(ctx, 0));
+    guarded(ctx, [&] {
+        if (!st || !st->values || st->values->empty()) {
+            sqlite3_result_null(ctx);
+            return;
         }
+        if (!st->known) {
+            std::vector<double> values = *st->values;
+            const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+            std::nth_element(values.begin(), mid, values.end());
+            st->median = values.size() % 2 == 0 ? (*mid + *std::max_element(values.begin(), mid)) / 2 : *mid;
+            st->known = true;
+        }
+        sqlite3_result_double(ctx, st->median);
+    });
+    if (final && st) {
+        delete st->values;
+        st->values = nullptr;
     }
-    if (values.empty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const std::size_t mid = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid), values.end());
-    double m = values[mid];
-    if (values.size() % 2 == 0)
-        m = (m + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid))) / 2;
-    sqlite3_result_double(ctx, m);
 }
 
 void medianValue(sqlite3_context* ctx)

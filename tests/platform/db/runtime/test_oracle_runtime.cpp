@@ -1008,6 +1008,8 @@ TEST_F(Runtime, MedianAndListagg)
         {"(SELECT ora_listagg(v, '-', k, 0) FROM t WHERE v IS NULL)", "NULL"},
         {"(SELECT group_concat(m) FROM (SELECT ora_median(k) OVER (ORDER BY k ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) m FROM t WHERE k IS NOT NULL))",
          "[1.0,1.5,2.5,3.5]"},
+        {"(SELECT group_concat(m) FROM (SELECT ora_median(k) OVER (PARTITION BY k > 2) m FROM t WHERE k IS NOT NULL ORDER BY k))",
+         "[1.5,1.5,3.5,3.5]"},
     });
 }
 
