@@ -45,6 +45,14 @@ const std::vector<std::string>& wrappers()
         "LEAST(X, 1)", "SUM(X)", "MAX(X)", "MIN(X)", "AVG(X)", "COUNT(X)", "COUNT(DISTINCT X)",
         "ROW_NUMBER() OVER (ORDER BY X)", "RANK() OVER (PARTITION BY X ORDER BY X DESC)",
         "KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE(1, X)", "KORVO.PERMISSAO_EMPRESA(X)",
+        "CAST(X AS NUMBER(5,2))", "CAST(X AS VARCHAR2(3))", "CAST(X AS CHAR(4 CHAR))", "CAST(X AS DATE)",
+        "TRIM(LEADING '0' FROM X)", "TRIM(X FROM X)", "NEXT_DAY(X, 'MON')", "BITAND(X, 3)", "NANVL(X, 0)",
+        "REMAINDER(X, 4)", "LENGTHB(X)", "SUBSTRB(X, 2, 3)", "REGEXP_SUBSTR(X, '[0-9]+', 1, 2, 'i', 0)",
+        "REGEXP_INSTR(X, '(a|b)$', 1, 1, 1, 'mn', 1)", "REGEXP_REPLACE(X, '(.)', '\\1\\1', 1, 0, 'x')",
+        "REGEXP_COUNT(X, '^', 1, 'm')", "CASE WHEN REGEXP_LIKE(X, '[[:alpha:]]', 'c') THEN X END",
+        "CASE WHEN LNNVL(X = 1) THEN X END", "UNISTR(X)", "TO_MULTI_BYTE(X)", "MEDIAN(X)",
+        "LISTAGG(X, ',') WITHIN GROUP (ORDER BY X DESC NULLS LAST)", "TO_TIMESTAMP(X, 'DD/MM/YYYY HH24:MI:SS.FF3')",
+        "X - DATE '1800-01-01'", "TIMESTAMP '2024-02-29 23:59:59.5'",
     };
     return w;
 }
@@ -279,6 +287,10 @@ const std::vector<std::string>& sqlDictionary()
         "LPAD(", "RPAD(", "REPLACE(", "CONCAT(", "MOD(", "ABS(", "SIGN(", "CEIL(", "FLOOR(", "SQRT(", "POWER(",
         "CHR(", "ADD_MONTHS(", "LAST_DAY(", "MONTHS_BETWEEN(", "GREATEST(", "LEAST(", "SUM(", "COUNT(", "COUNT(*)",
         "MAX(", "MIN(", "AVG(", "ROW_NUMBER()", "RANK()", "DENSE_RANK()",
+        "CAST(", " AS ", "LEADING", "TRAILING", "BOTH", "NEXT_DAY(", "BITAND(", "NANVL(", "REMAINDER(", "LENGTHB(",
+        "SUBSTRB(", "REGEXP_LIKE(", "REGEXP_SUBSTR(", "REGEXP_INSTR(", "REGEXP_REPLACE(", "REGEXP_COUNT(", "LNNVL(",
+        "UNISTR(", "TO_MULTI_BYTE(", "MEDIAN(", "LISTAGG(", "WITHIN GROUP (ORDER BY", "TO_TIMESTAMP(", "DATE '",
+        "TIMESTAMP '",
         "KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE(", "KORVO.PERMISSAO_EMPRESA(",
         "KORVO.PKG_KORVO.SET_EMPRESA(", "KORVO.PKG_KORVO.GET_EMPRESA", "KORVO.SET_NLS_PARAMETERS",
         "KORVO.PKG_ERRO.MENSAGEM_ERRO(",

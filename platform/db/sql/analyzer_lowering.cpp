@@ -486,10 +486,18 @@ private:
         };
         auto typed = [&](ResultRule r) { return r == ResultRule::LikeArguments ? a[0]->type : resultType(r); };
 
+        // MEDIAN takes neither DISTINCT nor an ordered window.
+        if (fn == QLatin1String("MEDIAN") && e->distinct)
+            throwOracle(pos, QStringLiteral("ORA-30482: opção DISTINCT não permitida para esta função"));
+        if (fn == QLatin1String("MEDIAN") && e->over && !e->over->orderBy.empty())
+            throwOracle(pos, QStringLiteral("ORA-30487: ORDER BY não permitido aqui"));
         switch (f.rule) {
         case LoweringRule::Call:
         case LoweringRule::Aggregate:
             convertArgs(a, f);
+            // The median of dates is a date (between the two middle ones for an even count).
+            if (fn == QLatin1String("MEDIAN") && isDate(a[0]->type))
+                return finish(f.target, FieldType::DateTime);
             return finish(f.target, typed(f.result));
         case LoweringRule::Ranking:
             return finish(f.target, resultType(f.result));
@@ -572,7 +580,88 @@ private:
                 a[i] = toType(std::move(a[i]), t);
             return finish(f.target, t);
         }
+        case LoweringRule::Cast: return cast(e);
+        case LoweringRule::Predicate:
+            convertArgs(a, f);
+            finish(f.target, FieldType::Float);
+            e = isTrue(std::move(e));
+            return;
+        case LoweringRule::OrderedAggregate:
+            convertArgs(a, f);
+            return finish(f.target, FieldType::String);
+        case LoweringRule::Lnnvl: {
+            // CASE WHEN c THEN 0 ELSE 1 END = 1: neither true when c is unknown.
+            auto c = newExpr(ExprKind::Case, pos);
+            c->args.push_back(std::move(a[0]));
+            c->args.push_back(number(QStringLiteral("0"), pos));
+            c->args.push_back(number(QStringLiteral("1"), pos));
+            c->hasElse = true;
+            c->type = FieldType::Float;
+            e = isTrue(std::move(c));
+            return;
         }
+        }
+    }
+
+    static ExprPtr number(const QString& text, const SourcePos& pos)
+    {
+        auto n = newExpr(ExprKind::Number, pos);
+        n->text = text;
+        n->type = FieldType::Float;
+        return n;
+    }
+
+    // A condition made of a number that is 1 where it holds (0 or NULL where not).
+    static ExprPtr isTrue(ExprPtr value)
+    {
+        const SourcePos pos = value->pos;
+        auto test = newExpr(ExprKind::Binary, pos);
+        test->text = QStringLiteral("=");
+        test->args.push_back(std::move(value));
+        test->args.push_back(number(QStringLiteral("1"), pos));
+        return test;
+    }
+
+    // CAST(x AS type), the type in the call's text (see the parser): a NUMBER reads x as
+    // TO_NUMBER does and, with a precision, rounds to its scale (ORA-01438 past the
+    // precision); a CHAR or VARCHAR2 takes x's implicit text (ORA-25137 when it is longer,
+    // a CHAR padded with blanks); a DATE reads a text with the session's date format. A
+    // date is no number for CAST, nor a number a date (ORA-00932).
+    static void cast(ExprPtr& e)
+    {
+        const SourcePos pos = e->pos;
+        std::vector<ExprPtr>& a = e->args;
+        const QString type = e->text;
+        auto call = [&](const char* target, FieldType t) {
+            e = runtimeCall(QString::fromLatin1(target), std::move(a), t, pos);
+        };
+        if (type == QLatin1String("NUMBER")) {
+            if (isDate(a[0]->type))
+                throwOracle(a[0]->pos, QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava NUMBER obteve DATE"));
+            a[0] = toNumber(std::move(a[0]));
+            if (a.size() == 1) {
+                ExprPtr x = std::move(a[0]);
+                x->type = FieldType::Float;
+                e = std::move(x);
+                return;
+            }
+            return call("ora_cast_number", FieldType::Float);
+        }
+        if (type == QLatin1String("DATE")) {
+            if (isNum(a[0]->type))
+                throwOracle(a[0]->pos, QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava DATE obteve NUMBER"));
+            ExprPtr x = std::move(a[0]);
+            if (!isDate(x->type) && !isNullLiteral(*x))
+                x = wrap("ora_to_date", std::move(x), FieldType::DateTime);
+            x->type = FieldType::DateTime;
+            e = std::move(x);
+            return;
+        }
+        a[0] = toText(std::move(a[0]));
+        // 1: a CHAR, padded with blanks; 2: the length counts characters, not bytes.
+        const int flags = (type.startsWith(QLatin1String("CHAR")) ? 1 : 0) + (type.endsWith(QLatin1String(" CHAR")) ? 2 : 0);
+        a.push_back(number(QString::number(flags), pos));
+        call("ora_cast_char", FieldType::String);
     }
 
     // DECODE(x, s1, r1, s2, r2, ..., d): x and every search value take the type of s1;

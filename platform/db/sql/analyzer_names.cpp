@@ -201,7 +201,7 @@ private:
                 if (oi.aliasOf >= 0)
                     continue;
             }
-            if (oi.expr->kind == ExprKind::Number)
+            if (oi.expr->kind == ExprKind::Number && !oi.expr->dateLiteral)
                 continue;  // position
             Ctx ctx;
             expr(oi.expr, scopes.front(), ctx);
@@ -373,6 +373,10 @@ private:
     {
         switch (e->kind) {
         case ExprKind::Number: {
+            if (e->dateLiteral) {
+                e->type = FieldType::DateTime;
+                return;
+            }
             // Oracle's numbers stay below 1e126; a literal beyond is its overflow error,
             // never an infinity.
             bool ok = false;

@@ -72,6 +72,7 @@ struct Expr {
     bool quotedName = false;  // Call: text is a server object name, printed quoted
     bool decode = false;      // Case built from DECODE: args = operand, search/result pairs [, default]
     bool textNull = false;    // Null written as '' (a text NULL)
+    bool dateLiteral = false; // Number written as DATE '...' or TIMESTAMP '...': text is its day count
     int index = 0;
 
     // Filled by the analyzer.

@@ -103,7 +103,8 @@ void columnsOf(const Expr& e, const FromItem* item, QStringList& out)
 bool isAggregateCall(const Expr& e)
 {
     static const QSet<QString> names = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
-                                        QStringLiteral("min"), QStringLiteral("max")};
+                                        QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("ora_median"),
+                                        QStringLiteral("ora_listagg")};
     return e.kind == ExprKind::Call && (e.over || e.distinct || (!e.quotedName && names.contains(e.text)));
 }
 
@@ -246,6 +247,8 @@ QString Emitter::query(const Query& q)
             QString term;
             if (oi.aliasOf >= 0)
                 term = quote(q.columns[static_cast<size_t>(oi.aliasOf)].name);
+            else if (oi.expr->dateLiteral)
+                term = u'(' + expr(*oi.expr) + QStringLiteral(" + 0)");  // a constant, not a position
             else
                 term = expr(*oi.expr);
             s += orderTerm(term, oi.desc, oi.nulls);
@@ -543,7 +546,8 @@ QString Emitter::expr(const Expr& e)
             t.prepend(u'0');
         if (t.endsWith(u'.'))
             t.chop(1);
-        return t;
+        // A date literal before 1899 is a negative day count: "- -1", never "--1".
+        return t.startsWith(u'-') ? u'(' + t + u')' : t;
     }
     case ExprKind::String:
         return literal(e.text);
@@ -585,7 +589,9 @@ QString Emitter::expr(const Expr& e)
                 args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
         }
         QString s;
-        if (regroupable)
+        if (e.text == QLatin1String("ora_listagg"))
+            s = orderedAggregate(name, args);
+        else if (regroupable)
             s = regroupedCall(name, args);
         else
             s = name + u'(' + (e.distinct ? QStringLiteral("DISTINCT ") : QString()) + args.join(QStringLiteral(", ")) + u')';
@@ -846,6 +852,11 @@ QString Emitter::layeredQuery(const Query& q)
     return s;
 }
 
+QString Emitter::orderedAggregate(const QString& name, const QStringList& args) const
+{
+    return name + u'(' + args.join(QStringLiteral(", ")) + u')';
+}
+
 QString Emitter::nullSafeEquals(const QString& a, const QString& b) const
 {
     return a + QStringLiteral(" IS ") + b;
@@ -1058,6 +1069,19 @@ QString PostgresEmitter::runtimeArgument(const QString& function, const Expr& ar
 QString PostgresEmitter::procedureCall(const QString& quotedName, const QString& args) const
 {
     return QStringLiteral("SELECT ") + quotedName + u'(' + args + u')';
+}
+
+// The server orders inside the aggregate: string_agg(x, separator ORDER BY keys), its
+// result held to a VARCHAR2's 4000 bytes as the embedded runtime holds it.
+QString PostgresEmitter::orderedAggregate(const QString& name, const QStringList& args) const
+{
+    QStringList keys;
+    for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
+        const int direction = args[i + 1].toInt();
+        keys << orderTerm(args[i], (direction & 1) != 0, direction >> 1);
+    }
+    return runtimeFunction(QStringLiteral("ora_listagg_limit")) + u'(' + name + u'(' + args[0] + QStringLiteral(", ") + args[1]
+           + QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", ")) + QStringLiteral("))");
 }
 
 QString PostgresEmitter::nullSafeEquals(const QString& a, const QString& b) const

@@ -40,6 +40,9 @@ protected:
     // A statement that does nothing (SET ROLE on a target without Oracle roles).
     virtual QString noOp() const { return QStringLiteral("SELECT 1"); }
     virtual QString setOperator(const QString& oracleOp) const;
+    // LISTAGG's aggregate: args are the value, the separator, then each ORDER BY key and
+    // its direction (see ora_listagg in the function catalogue).
+    virtual QString orderedAggregate(const QString& name, const QStringList& args) const;
     // DECODE's match: equal, or both NULL.
     virtual QString nullSafeEquals(const QString& a, const QString& b) const;
     // A text compared with a parameter whose kind was unknown when translating.
@@ -127,6 +130,7 @@ protected:
     QString procedureCall(const QString& quotedName, const QString& args) const override;
     QString runtimeArgument(const QString& function, const Expr& arg) override;
     QString nullSafeEquals(const QString& a, const QString& b) const override;
+    QString orderedAggregate(const QString& name, const QStringList& args) const override;
     QString textAsPeer(const QString& text, const QString& peer) const override;
     bool derivedTablesNeedAlias() const override { return true; }
 };

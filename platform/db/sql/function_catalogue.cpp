@@ -60,6 +60,8 @@ const RuntimeFunction kRuntime[] = {
     {"ora_raise", 2, 2, R::Any, kOurs, kOurs},
     // The PostgreSQL emitter's text of a parameter of any type joined into a text.
     {"ora_any_text", 1, 1, R::Text, kNone, kOurs},
+    // The PostgreSQL emitter's check of a LISTAGG result against a VARCHAR2's 4000 bytes.
+    {"ora_listagg_limit", 1, 1, R::Text, kNone, kOurs},
     // Helpers of the PostgreSQL runtime's own bodies and of the plant's server objects.
     {"ora_ts", 1, 1, R::Any, kNone, kHelper},
     {"ora_days", 1, 1, R::Number, kNone, kHelper},
@@ -85,6 +87,34 @@ const RuntimeFunction kRuntime[] = {
     {"row_number", 0, 0, R::Number, kTargets, kTargets},
     {"rank", 0, 0, R::Number, kTargets, kTargets},
     {"dense_rank", 0, 0, R::Number, kTargets, kTargets},
+    // Built-ins and constructs of report statements beyond the first set.
+    {"ora_cast_number", 3, 3, R::Number, kOurs, kOurs},
+    {"ora_cast_char", 3, 3, R::Text, kOurs, kOurs},
+    {"ora_trim_char", 3, 3, R::Text, kOurs, kOurs},
+    {"ora_next_day", 2, 2, R::Date, kOurs, kOurs},
+    {"ora_bitand", 2, 2, R::Number, kOurs, kOurs},
+    {"ora_nanvl", 2, 2, R::Number, kOurs, kOurs},
+    {"ora_remainder", 2, 2, R::Number, kOurs, kOurs},
+    {"ora_lengthb", 1, 1, R::Number, kOurs, kOurs},
+    {"ora_substrb", 2, 3, R::Text, kOurs, kOurs},
+    {"ora_regexp_like", 2, 3, R::Number, kOurs, kOurs},
+    {"ora_regexp_substr", 2, 6, R::Text, kOurs, kOurs},
+    {"ora_regexp_instr", 2, 7, R::Number, kOurs, kOurs},
+    {"ora_regexp_replace", 2, 6, R::Text, kOurs, kOurs},
+    {"ora_regexp_count", 2, 4, R::Number, kOurs, kOurs},
+    {"ora_to_timestamp", 2, 2, R::Date, kOurs, kOurs},
+    {"ora_unistr", 1, 1, R::Text, kOurs, kOurs},
+    {"ora_to_multi_byte", 1, 1, R::Text, kOurs, kOurs},
+    {"ora_median", 1, 1, R::Number, kOurs, kOurs},
+    // Its arguments after the separator: each ORDER BY key and its direction (see the
+    // SQLite runtime); the server orders inside its own aggregate.
+    {"ora_listagg", 2, V, R::Text, kOurs, {Provision::Builtin, "string_agg"}},
+    {"ora_regexp_flags", 1, 1, R::Text, kNone, kHelper},
+    {"ora_regexp_fail", 1, 1, R::Any, kNone, kHelper},
+    {"ora_regexp_position", 2, 2, R::Any, kNone, kHelper},
+    {"ora_median_final", 1, 1, R::Number, kNone, kHelper},
+    {"ora_wide_characters", 0, 0, R::Text, kNone, kHelper},
+    {"ora_pad_wide", 4, 4, R::Text, kNone, kHelper},
 };
 
 using L = LoweringRule;
@@ -142,6 +172,34 @@ const OracleFunction kOracle[] = {
     {"ADD_MONTHS", 2, 2, L::Call, "ora_add_months", R::Date, {A::Date, A::Number}, 2},
     {"LAST_DAY", 1, 1, L::Call, "ora_last_day", R::Date, {A::Date}, 1},
     {"MONTHS_BETWEEN", 2, 2, L::Call, "ora_months_between", R::Number, {A::Date}, 1},
+    // Built-ins and constructs of report statements beyond the first set.
+    // CAST(x AS type): the parser hands the type's name in the call's text and its
+    // precision and scale (or length) as arguments; the lowering picks the runtime function.
+    {"CAST", 1, 3, L::Cast, nullptr, R::Any, {A::Any, A::Number}, 2},
+    // TRIM(LEADING|TRAILING|BOTH c FROM s) as the parser writes it: s, c, the side (1, 2, 3).
+    {"TRIM FROM", 3, 3, L::Call, "ora_trim_char", R::Text, {A::Text, A::Text, A::Number}, 3},
+    {"NEXT_DAY", 2, 2, L::Call, "ora_next_day", R::Date, {A::Date, A::Text}, 2},
+    {"BITAND", 2, 2, L::Call, "ora_bitand", R::Number, {A::Number}, 1},
+    {"NANVL", 2, 2, L::Call, "ora_nanvl", R::Number, {A::Number}, 1},
+    {"REMAINDER", 2, 2, L::Call, "ora_remainder", R::Number, {A::Number}, 1},
+    {"LENGTHB", 1, 1, L::Call, "ora_lengthb", R::Number, {A::Text}, 1},
+    {"SUBSTRB", 2, 3, L::Call, "ora_substrb", R::Text, {A::Text, A::Number}, 2},
+    {"REGEXP_LIKE", 2, 3, L::Predicate, "ora_regexp_like", R::Number, {A::Text}, 1},
+    // The arguments after those listed (numbers and the match parameter) are read by the
+    // runtime function itself.
+    {"REGEXP_SUBSTR", 2, 6, L::Call, "ora_regexp_substr", R::Text, {A::Text, A::Text, A::Number, A::Any}, 4},
+    {"REGEXP_INSTR", 2, 7, L::Call, "ora_regexp_instr", R::Number, {A::Text, A::Text, A::Number, A::Any}, 4},
+    {"REGEXP_REPLACE", 2, 6, L::Call, "ora_regexp_replace", R::Text, {A::Text, A::Text, A::Text, A::Any}, 4},
+    {"REGEXP_COUNT", 2, 4, L::Call, "ora_regexp_count", R::Number, {A::Text, A::Text, A::Number, A::Text}, 4},
+    {"MEDIAN", 1, 1, L::Aggregate, "ora_median", R::Number, {A::Number}, 1},
+    // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY ...) as the parser writes it: x, the
+    // separator (NULL when none), then each key and its direction (see ora_listagg).
+    {"LISTAGG", 2, V, L::OrderedAggregate, "ora_listagg", R::Text, {A::Text, A::Text, A::Any}, 3},
+    {"LNNVL", 1, 1, L::Lnnvl, nullptr, R::Number},
+    // The one-argument form reads NLS_TIMESTAMP_FORMAT, which the session does not carry.
+    {"TO_TIMESTAMP", 2, 2, L::Call, "ora_to_timestamp", R::Date, {A::Text, A::Format}, 2},
+    {"UNISTR", 1, 1, L::Call, "ora_unistr", R::Text, {A::Text}, 1},
+    {"TO_MULTI_BYTE", 1, 1, L::Call, "ora_to_multi_byte", R::Text, {A::Text}, 1},
 };
 
 template <typename T, size_t N>

@@ -94,6 +94,10 @@ enum class LoweringRule : unsigned char {
     ToNumber,      // a date goes through its text first
     DateOrNumber,  // TRUNC/ROUND: `onDate` for a date, `target` for a number
     Extreme,       // GREATEST/LEAST: every argument takes the first's type
+    Cast,          // CAST(x AS type), the type in the call's text: a conversion, ora_cast_number or ora_cast_char
+    Predicate,     // a condition (REGEXP_LIKE): `target` gives 1, 0 or NULL
+    OrderedAggregate,  // LISTAGG ... WITHIN GROUP (ORDER BY ...): `target` with its keys
+    Lnnvl,         // LNNVL(condition): true where the condition is false or unknown
 };
 
 struct OracleFunction {

@@ -2,7 +2,9 @@
 
 #include "platform/db/sql/diagnostics.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace platform::db::sql {
@@ -788,7 +790,7 @@ private:
             if (refused.contains(t.text))
                 unsupported(t, t.text);
             if ((t.text == QLatin1String("DATE") || t.text == QLatin1String("TIMESTAMP")) && peek(1).kind == TokenKind::String)
-                unsupported(t, QStringLiteral("literal %1 '...'").arg(t.text));
+                return dateLiteral();
             if ((t.text == QLatin1String("Q") || t.text == QLatin1String("N") || t.text == QLatin1String("NQ"))
                 && peek(1).kind == TokenKind::String && peek(1).offset == t.offset + t.length)
                 unsupported(t, QStringLiteral("literal %1'...'").arg(t.text));
@@ -825,18 +827,20 @@ private:
         e->parts = std::move(parts);
         const QString& fn = e->parts.back();
         const bool simple = e->parts.size() == 1;
-        if (simple && (fn == QLatin1String("CAST") || fn == QLatin1String("EXTRACT") || fn == QLatin1String("XMLAGG")
-                       || fn == QLatin1String("LISTAGG") || fn == QLatin1String("TREAT")))
+        if (simple && (fn == QLatin1String("EXTRACT") || fn == QLatin1String("XMLAGG") || fn == QLatin1String("TREAT")))
             unsupported(peek(-1), QStringLiteral("função %1").arg(fn));
+        if (simple && fn == QLatin1String("CAST"))
+            return cast(std::move(e));
+        if (simple && fn == QLatin1String("TRIM") && peek(1).kind == TokenKind::Identifier && !peek(1).quoted
+            && (peek(1).isKeyword("LEADING") || peek(1).isKeyword("TRAILING") || peek(1).isKeyword("BOTH")
+                || peek(1).isKeyword("FROM")))
+            return trimFrom(std::move(e));
         expectSymbol("(");
         if (!peek().isSymbol(")")) {
             if (acceptKeyword("DISTINCT") || acceptKeyword("UNIQUE"))
                 e->distinct = true;
             else
                 acceptKeyword("ALL");
-            if (simple && fn == QLatin1String("TRIM")
-                && (peek().isKeyword("LEADING") || peek().isKeyword("TRAILING") || peek().isKeyword("BOTH")))
-                unsupported(peek(), QStringLiteral("TRIM(%1 ...)").arg(peek().text));
             if (peek().isSymbol("*") && peek(1).isSymbol(")")) {
                 e->args.push_back(make(ExprKind::Star, next().pos));
             } else {
@@ -846,10 +850,22 @@ private:
                     e->args.push_back(expr());
                 } while (acceptSymbol(","));
             }
-            if (simple && fn == QLatin1String("TRIM") && peek().isKeyword("FROM"))
-                unsupported(peek(), QStringLiteral("TRIM(... FROM ...)"));
+            if (simple && fn == QLatin1String("TRIM") && peek().isKeyword("FROM")) {
+                // TRIM(c FROM s): c was read as the first argument.
+                if (e->args.size() != 1)
+                    throwSyntax(peek().pos, QStringLiteral("TRIM(c FROM s) leva um só caractere de corte"));
+                next();
+                ExprPtr character = std::move(e->args.front());
+                ExprPtr source = expr();
+                expectSymbol(")");
+                return trimCall(e->pos, std::move(character), std::move(source), 3);
+            }
+            if (simple && fn == QLatin1String("LISTAGG") && peek().isKeyword("ON"))
+                unsupported(peek(), QStringLiteral("LISTAGG ... ON OVERFLOW"));
         }
         expectSymbol(")");
+        if (simple && fn == QLatin1String("LISTAGG"))
+            return withinGroup(std::move(e));
         if (peek().isKeyword("KEEP") || peek().isKeyword("WITHIN"))
             unsupported(peek(), peek().text);
         if (acceptKeyword("OVER")) {
@@ -875,6 +891,194 @@ private:
             expectSymbol(")");
             e->over = std::move(w);
         }
+        return e;
+    }
+
+    // DATE 'YYYY-MM-DD' and TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.FF]': the day count, checked
+    // as Oracle checks the literal when it parses the statement. Dates here are whole
+    // seconds: a timestamp's fraction of a second is dropped.
+    ExprPtr dateLiteral()
+    {
+        const bool timestamp = next().text == QLatin1String("TIMESTAMP");
+        const Token& t = next();
+        static const QRegularExpression dateShape(QStringLiteral("^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+        static const QRegularExpression stampShape(QStringLiteral(
+            "^\\s*(\\d{1,4})-(\\d{1,2})-(\\d{1,2})\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.\\d{0,9})?)?\\s*$"));
+        const QRegularExpressionMatch m = (timestamp ? stampShape : dateShape).match(t.text);
+        if (!m.hasMatch())
+            throwOracle(t.pos, QStringLiteral("ORA-01861: literal não corresponde à string de formato"));
+        const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
+        if (year == 0)
+            throwOracle(t.pos, QStringLiteral("ORA-01841: o ano (completo) deve estar entre -4713 e +9999 e diferente de 0"));
+        if (month < 1 || month > 12)
+            throwOracle(t.pos, QStringLiteral("ORA-01843: mês inválido"));
+        const QDate date(year, month, day);
+        if (!date.isValid())
+            throwOracle(t.pos, QStringLiteral("ORA-01847: dia do mês deve estar entre 1 e o último dia do mês"));
+        int hour = 0, minute = 0, second = 0;
+        if (timestamp) {
+            hour = m.captured(4).toInt();
+            minute = m.captured(5).toInt();
+            second = m.captured(6).toInt();
+            if (hour > 23)
+                throwOracle(t.pos, QStringLiteral("ORA-01850: a hora deve estar entre 0 e 23"));
+            if (minute > 59)
+                throwOracle(t.pos, QStringLiteral("ORA-01851: os minutos devem estar entre 0 e 59"));
+            if (second > 59)
+                throwOracle(t.pos, QStringLiteral("ORA-01852: os segundos devem estar entre 0 e 59"));
+        }
+        auto e = make(ExprKind::Number, t.pos);
+        // A calendar reading, never moved by the local zone's daylight saving.
+        e->text = QString::number(toDays(QDateTime(date, QTime(hour, minute, second), Qt::UTC)), 'g', 17);
+        e->dateLiteral = true;
+        return e;
+    }
+
+    // CAST(x AS type): the call's text is the type (NUMBER, CHAR, VARCHAR2 or DATE, a text
+    // type followed by " CHAR" when its length counts characters), its arguments x, then the
+    // precision and scale of a NUMBER or the length of a text.
+    ExprPtr cast(ExprPtr e)
+    {
+        expectSymbol("(");
+        e->args.push_back(expr());
+        expectKeyword("AS");
+        const Token& type = peek();
+        if (type.kind != TokenKind::Identifier || type.quoted)
+            throwSyntax(type.pos, QStringLiteral("tipo de dados esperado após AS"));
+        QString name = next().text;
+        auto number = [&](const QString& text) {
+            auto n = make(ExprKind::Number, type.pos);
+            n->text = text;
+            e->args.push_back(std::move(n));
+        };
+        auto sizeArgument = [&]() {
+            if (peek().isSymbol("*") && name == QLatin1String("NUMBER")) {
+                next();
+                number(QStringLiteral("38"));
+            } else if (peek().kind == TokenKind::Number) {
+                number(next().text);
+            } else if (peek().isSymbol("-") && peek(1).kind == TokenKind::Number) {
+                next();
+                number(u'-' + next().text);  // a negative scale rounds left of the point
+            } else {
+                throwSyntax(peek().pos, QStringLiteral("tamanho do tipo esperado"));
+            }
+        };
+        static const QSet<QString> numbers = {QStringLiteral("NUMBER"), QStringLiteral("NUMERIC"), QStringLiteral("DECIMAL"),
+                                              QStringLiteral("DEC")};
+        static const QSet<QString> wholeNumbers = {QStringLiteral("INTEGER"), QStringLiteral("INT"), QStringLiteral("SMALLINT")};
+        static const QSet<QString> floats = {QStringLiteral("FLOAT"), QStringLiteral("BINARY_DOUBLE"), QStringLiteral("REAL")};
+        static const QSet<QString> texts = {QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"), QStringLiteral("NVARCHAR2"),
+                                            QStringLiteral("CHAR"), QStringLiteral("NCHAR"), QStringLiteral("CHARACTER")};
+        if (numbers.contains(name)) {
+            if (acceptSymbol("(")) {
+                sizeArgument();
+                if (acceptSymbol(","))
+                    sizeArgument();
+                else
+                    number(QStringLiteral("0"));
+                expectSymbol(")");
+            }
+            name = QStringLiteral("NUMBER");
+        } else if (wholeNumbers.contains(name)) {
+            number(QStringLiteral("38"));
+            number(QStringLiteral("0"));
+            name = QStringLiteral("NUMBER");
+        } else if (floats.contains(name)) {
+            if (acceptSymbol("(")) {
+                sizeArgument();
+                e->args.pop_back();
+                expectSymbol(")");
+            }
+            name = QStringLiteral("NUMBER");
+        } else if (texts.contains(name)) {
+            const bool padded = name == QLatin1String("CHAR") || name == QLatin1String("NCHAR") || name == QLatin1String("CHARACTER");
+            // Lengths count bytes unless CHAR is written (NLS_LENGTH_SEMANTICS is BYTE).
+            QString semantics;
+            if (acceptSymbol("(")) {
+                sizeArgument();
+                if (acceptKeyword("CHAR"))
+                    semantics = QStringLiteral(" CHAR");
+                else
+                    acceptKeyword("BYTE");
+                expectSymbol(")");
+            } else if (padded) {
+                number(QStringLiteral("1"));
+            } else {
+                throwOracle(peek().pos, QStringLiteral("ORA-00906: parêntese esquerdo não encontrado"));
+            }
+            name = (padded ? QStringLiteral("CHAR") : QStringLiteral("VARCHAR2")) + semantics;
+        } else if (name != QLatin1String("DATE")) {
+            unsupported(type, QStringLiteral("CAST para %1").arg(name));
+        }
+        expectSymbol(")");
+        e->text = name;
+        return e;
+    }
+
+    // TRIM(LEADING|TRAILING|BOTH [c] FROM s), TRIM(FROM s); TRIM(c FROM s) is found after
+    // its first argument.
+    ExprPtr trimFrom(ExprPtr e)
+    {
+        expectSymbol("(");
+        int side = 3;
+        if (acceptKeyword("LEADING"))
+            side = 1;
+        else if (acceptKeyword("TRAILING"))
+            side = 2;
+        else
+            acceptKeyword("BOTH");
+        ExprPtr character;
+        if (peek().isKeyword("FROM")) {
+            character = make(ExprKind::String, peek().pos);
+            character->text = QStringLiteral(" ");
+        } else {
+            character = expr();
+        }
+        expectKeyword("FROM");
+        ExprPtr source = expr();
+        expectSymbol(")");
+        return trimCall(e->pos, std::move(character), std::move(source), side);
+    }
+
+    ExprPtr trimCall(const SourcePos& pos, ExprPtr character, ExprPtr source, int side)
+    {
+        auto call = make(ExprKind::Function, pos);
+        call->parts = {QStringLiteral("TRIM FROM")};
+        call->args.push_back(std::move(source));
+        call->args.push_back(std::move(character));
+        call->args.push_back(make(ExprKind::Number, pos));
+        call->args.back()->text = QString::number(side);
+        return call;
+    }
+
+    // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY k [ASC|DESC] [NULLS FIRST|LAST], ...):
+    // the arguments become x, the separator (NULL when none), then per key the key and
+    // its direction: 1 for DESC, plus 2 for NULLS FIRST or 4 for NULLS LAST written out.
+    ExprPtr withinGroup(ExprPtr e)
+    {
+        if (e->args.empty() || e->args.size() > 2)
+            throwOracle(e->pos, QStringLiteral("ORA-00909: número inválido de argumentos: LISTAGG"));
+        if (e->args.size() == 1)
+            e->args.push_back(make(ExprKind::Null, e->pos));
+        if (!acceptKeyword("WITHIN"))
+            throwOracle(peek().pos, QStringLiteral("ORA-02000: palavra-chave WITHIN não encontrada"));
+        expectKeyword("GROUP");
+        expectSymbol("(");
+        expectKeyword("ORDER");
+        expectKeyword("BY");
+        do {
+            e->args.push_back(expr());
+            bool desc = false;
+            int nulls = 0;
+            const SourcePos p = peek().pos;
+            orderSuffix(desc, nulls);
+            e->args.push_back(make(ExprKind::Number, p));
+            e->args.back()->text = QString::number((desc ? 1 : 0) + nulls * 2);
+        } while (acceptSymbol(","));
+        expectSymbol(")");
+        if (peek().isKeyword("OVER"))
+            unsupported(peek(), QStringLiteral("LISTAGG ... OVER"));
         return e;
     }
 

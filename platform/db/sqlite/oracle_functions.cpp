@@ -7,9 +7,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <climits>
@@ -545,7 +547,11 @@ void fnToCharNum(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
         if (argc == 1) {
-            resultText(ctx, numberText(*n, decimalChar(state)));
+            // A whole number stored as one keeps every digit (a double keeps about 15).
+            if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER)
+                resultText(ctx, QString::number(sqlite3_value_int64(argv[0])));
+            else
+                resultText(ctx, numberText(*n, decimalChar(state)));
             return;
         }
         if (!std::isfinite(*n)) {
@@ -931,6 +937,21 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 constexpr long long kMaxTextBytes = 4000;
 
+// Columns a character takes on a terminal: two for the East Asian wide and full-width ones
+// (CJK ideographs, kana, hangul, full-width forms, pictographs), one for the others.
+std::size_t displayWidth(char32_t c)
+{
+    static constexpr std::pair<char32_t, char32_t> wide[] = {
+        {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
+        {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
+        {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+    };
+    for (const auto& [from, to] : wide)
+        if (c >= from && c <= to)
+            return 2;
+    return 1;
+}
+
 template <bool Left>
 void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -950,14 +971,22 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         // A text in a statement holds at most 4000 bytes: a wider pad is cut there, as the
         // server does, instead of building megabytes per row.
         const std::size_t n = static_cast<std::size_t>(std::min(*width, kMaxTextBytes));
+        // The width is the text's as a terminal shows it: East Asian wide characters take two
+        // columns. Only whole characters are taken, so a wide one that would cross the width
+        // is left out.
         std::u32string out;
-        if (s.size() >= n) {
-            out = s.substr(0, n);
+        std::size_t used = 0;
+        std::size_t keep = 0;
+        for (; keep < s.size() && used + displayWidth(s[keep]) <= n; ++keep)
+            used += displayWidth(s[keep]);
+        if (keep < s.size()) {
+            out = s.substr(0, keep);
         } else {
             std::u32string fill;
-            while (fill.size() < n - s.size())
-                fill += pad;
-            fill.resize(n - s.size());
+            for (std::size_t k = 0; used + displayWidth(pad[k % pad.size()]) <= n; ++k) {
+                fill += pad[k % pad.size()];
+                used += displayWidth(pad[k % pad.size()]);
+            }
             out = Left ? fill + s : s + fill;
         }
         QString text = fromChars(out);
@@ -1095,6 +1124,780 @@ void fnRaise(sqlite3_context* ctx, int, sqlite3_value** argv)
     });
 }
 
+// --- built-ins of report statements beyond the first set ------------------------------------
+
+// TO_TIMESTAMP(text, fmt): TO_DATE whose model may read a fraction of a second (dropped).
+void fnToTimestamp(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QString text = textArg(ctx, argv[0]);
+        const QString format = rawText(argv[1]);
+        if (text.isEmpty() || format.isEmpty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultNumber(ctx, toDate(text, format, state, true));
+    });
+}
+
+// CAST(x AS NUMBER(p, s)): rounded to the scale; a value with more digits left of the point
+// than the precision leaves is ORA-01438.
+void fnCastNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const std::optional<double> v = numberArg(argv[0], state);
+        const std::optional<long long> precision = integerArg(argv[1], state);
+        const std::optional<long long> scale = integerArg(argv[2], state);
+        if (!v || !precision || !scale) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const double r = roundNumber(*v, static_cast<int>(*scale));
+        if (std::fabs(r) >= std::pow(10.0, static_cast<double>(*precision - *scale)))
+            raise(1438, QStringLiteral("valor maior que a precisão especificada permitida para esta coluna"));
+        if (*scale <= 0 && std::fabs(r) < 9.0e15)
+            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+        else
+            resultNumber(ctx, r);
+    });
+}
+
+// CAST(x AS VARCHAR2(n) / CHAR(n)): flags 1 for a CHAR (padded with blanks to n), 2 when n
+// counts characters rather than bytes. A longer text is ORA-25137, never cut.
+void fnCastChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        QString s = textArg(ctx, argv[0]);
+        const long long n = integerArg(argv[1], state).value_or(0);
+        const long long flags = integerArg(argv[2], state).value_or(0);
+        const bool inChars = (flags & 2) != 0;
+        auto size = [&](const QString& t) {
+            return inChars ? static_cast<long long>(chars(t).size()) : static_cast<long long>(t.toUtf8().size());
+        };
+        const long long have = size(s);
+        if (have > n)
+            raise(25137, QStringLiteral("valor de dados fora do intervalo"));
+        if (flags & 1)
+            s += QString(static_cast<qsizetype>(n - have), u' ');
+        resultText(ctx, s);
+    });
+}
+
+// TRIM(LEADING|TRAILING|BOTH c FROM s): side 1, 2 or 3; c must be one character (ORA-30001).
+void fnTrimChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const std::u32string s = chars(textArg(ctx, argv[0]));
+        const std::u32string c = chars(textArg(ctx, argv[1]));
+        const long long side = integerArg(argv[2], state).value_or(3);
+        if (c.size() != 1)
+            raise(30001, QStringLiteral("o conjunto de corte deve ter apenas um caractere"));
+        std::size_t b = 0, e = s.size();
+        if (side & 1)
+            while (b < e && s[b] == c[0])
+                ++b;
+        if (side & 2)
+            while (e > b && s[e - 1] == c[0])
+                --e;
+        resultText(ctx, fromChars(s.substr(b, e - b)));
+    });
+}
+
+// NEXT_DAY(d, day): the first later day of that name in the session's date language (its
+// full name or its abbreviation, anything after the abbreviation ignored), at d's time.
+void fnNextDay(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const std::optional<double> d = dateArg(argv[0], state);
+        const QString name = textArg(ctx, argv[1]).trimmed().toUpper();
+        const DateLanguage& lang = dateLanguage(state);
+        int wanted = -1;
+        for (int i = 0; i < 7 && wanted < 0; ++i)
+            if (name.startsWith(lang.daysShort[i]) || name == lang.days[i])
+                wanted = i;
+        if (wanted < 0)
+            raise(1846, QStringLiteral("dia da semana inválido"));
+        if (!d) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const int today = splitDays(*d).date.dayOfWeek() % 7;  // Sunday first
+        const int ahead = (wanted - today + 6) % 7 + 1;
+        resultNumber(ctx, *d + ahead);
+    });
+}
+
+// BITAND(a, b): each argument truncated toward zero, the AND of their bits (two's complement).
+void fnBitand(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const std::optional<long long> a = integerArg(argv[0], state), b = integerArg(argv[1], state);
+        if (!a || !b) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(*a & *b));
+    });
+}
+
+// NANVL(n, m): m where n is not a number. Values here are Oracle NUMBERs, which have no NaN
+// (SQLite makes one NULL): n itself, read as a number.
+void fnNanvl(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        const std::optional<double> n = numberArg(argv[0], state);
+        numberArg(argv[1], state);  // a text that is no number is ORA-01722 all the same
+        if (!n)
+            sqlite3_result_null(ctx);
+        else if (std::isnan(*n))
+            sqlite3_result_value(ctx, argv[1]);
+        else
+            resultNumber(ctx, *n);
+    });
+}
+
+// REMAINDER(n2, n1): n2 - n1 * N, N the integer nearest n2 / n1 (the even one at .5);
+// ORA-01476 for n1 = 0.
+void fnRemainder(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const std::optional<double> a = numberArg(argv[0], state), b = numberArg(argv[1], state);
+        if (!a || !b) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (*b == 0)
+            raise(1476, QStringLiteral("o divisor é igual a zero"));
+        // The remainder of two doubles is exact; of two decimals that a double only comes near
+        // (REMAINDER(0.3, 0.1)), what lies below the operands' 15 digits is no part of it, as
+        // NUMBER is decimal.
+        const double r = std::remainder(*a, *b);
+        if (*a == std::trunc(*a) && *b == std::trunc(*b)) {
+            resultNumber(ctx, r);
+            return;
+        }
+        const double larger = std::max(std::fabs(*a), std::fabs(*b));
+        resultNumber(ctx, roundNumber(r, 14 - static_cast<int>(std::floor(std::log10(larger)))));
+    });
+}
+
+// LENGTHB: the bytes of the text in the database character set (UTF-8).
+void fnLengthb(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const qsizetype n = textArg(ctx, argv[0]).toUtf8().size();
+        if (n == 0)
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_int64(ctx, n);
+    });
+}
+
+// SUBSTRB: SUBSTR counting bytes; the bytes of a character cut at either end become blanks.
+void fnSubstrb(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (anyNull(argc, argv)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QByteArray s = textArg(ctx, argv[0]).toUtf8();
+        const std::optional<long long> pos = integerArg(argv[1], state);
+        const std::optional<long long> len = argc > 2 ? integerArg(argv[2], state) : std::optional<long long>(LLONG_MAX);
+        if (!pos || !len || *len < 1) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const long long n = s.size();
+        long long start = *pos == 0 ? 1 : *pos;
+        if (start < 0)
+            start = n + start + 1;
+        if (start < 1 || start > n) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const long long count = std::min(*len, n - start + 1);
+        std::string piece(s.constData() + start - 1, static_cast<std::size_t>(count));
+        std::size_t i = 0;
+        while (i < piece.size() && continuationByte(static_cast<unsigned char>(piece[i])))
+            piece[i++] = ' ';
+        // The last character: complete when its lead byte announces no more bytes than follow.
+        std::size_t lead = piece.size();
+        while (lead > i && continuationByte(static_cast<unsigned char>(piece[lead - 1])))
+            --lead;
+        if (lead > i) {
+            const auto c = static_cast<unsigned char>(piece[lead - 1]);
+            const std::size_t need = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            if (piece.size() - (lead - 1) < need)
+                for (std::size_t k = lead - 1; k < piece.size(); ++k)
+                    piece[k] = ' ';
+        }
+        resultUtf8(ctx, piece);
+    });
+}
+
+// --- regular expressions: Oracle's REGEXP_* over PCRE2 (QRegularExpression) --------------------
+//
+// Oracle's match parameter: 'i' ignores case, 'c' keeps it (the last of the two wins), 'n'
+// lets '.' match a newline, 'm' makes ^ and $ match at every line, 'x' ignores blanks in the
+// pattern; any other letter is ORA-01760. Without 'm', '$' matches only at the very end
+// (PCRE2 would also match before a final newline): it is written as \z.
+
+QString endAnchored(const QString& pattern)
+{
+    QString out;
+    bool inClass = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && i + 1 < pattern.size()) {
+            out += c;
+            out += pattern[++i];
+            continue;
+        }
+        if (inClass) {
+            if (c == u']')
+                inClass = false;
+        } else if (c == u'[') {
+            inClass = true;
+            // A ']' right after '[' or '[^' belongs to the class.
+            out += c;
+            if (i + 1 < pattern.size() && pattern[i + 1] == u'^')
+                out += pattern[++i];
+            if (i + 1 < pattern.size() && pattern[i + 1] == u']')
+                out += pattern[++i];
+            continue;
+        } else if (c == u'$') {
+            out += QStringLiteral("\\z");
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+struct KeptRegex {
+    QString pattern;
+    QString flags;
+    QRegularExpression re;
+};
+
+void dropKeptRegex(void* p)
+{
+    delete static_cast<KeptRegex*>(p);
+}
+
+// The compiled pattern of argument `arg` under the match parameter `flags`, kept beside the
+// argument for the statement's run; Oracle's error for a pattern that does not compile.
+QRegularExpression regexArg(sqlite3_context* ctx, sqlite3_value** argv, int arg, const QString& flags)
+{
+    const QString pattern = textArg(ctx, argv[arg]);
+    if (auto* kept = static_cast<KeptRegex*>(sqlite3_get_auxdata(ctx, arg)); kept && kept->pattern == pattern && kept->flags == flags)
+        return kept->re;
+    // Classes (\w, [[:alpha:]]...) take every letter, accented ones too, as Oracle's do.
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    bool multiline = false;
+    for (const QChar f : flags) {
+        switch (f.unicode()) {
+        case u'i': options |= QRegularExpression::CaseInsensitiveOption; break;
+        case u'c': options &= ~QRegularExpression::PatternOptions(QRegularExpression::CaseInsensitiveOption); break;
+        case u'n': options |= QRegularExpression::DotMatchesEverythingOption; break;
+        case u'm': multiline = true; options |= QRegularExpression::MultilineOption; break;
+        case u'x': options |= QRegularExpression::ExtendedPatternSyntaxOption; break;
+        default: raise(1760, QStringLiteral("argumento inválido para a função"));
+        }
+    }
+    auto* kept = new KeptRegex{pattern, flags, QRegularExpression(multiline ? pattern : endAnchored(pattern), options)};
+    if (!kept->re.isValid()) {
+        const QString why = kept->re.errorString();
+        delete kept;
+        if (why.contains(QLatin1String("parenthes")))
+            raise(12725, QStringLiteral("parênteses não correspondentes na expressão regular"));
+        if (why.contains(QLatin1String("terminating ]")))
+            raise(12726, QStringLiteral("colchete não correspondente na expressão regular"));
+        if (why.contains(QLatin1String("non-existent subpattern")))
+            raise(12727, QStringLiteral("referência retroativa inválida na expressão regular"));
+        if (why.contains(QLatin1String("range out of order")))
+            raise(12728, QStringLiteral("intervalo inválido na expressão regular"));
+        if (why.contains(QLatin1String("POSIX class")))
+            raise(12729, QStringLiteral("classe de caracteres inválida na expressão regular"));
+        raise(12733, QStringLiteral("expressão regular inválida: %1").arg(why));
+    }
+    // SQLite may drop the kept one at once: the copy (shared, not compiled again) is returned.
+    QRegularExpression re = kept->re;
+    sqlite3_set_auxdata(ctx, arg, kept, dropKeptRegex);
+    return re;
+}
+
+// Positions in Oracle count characters; a QString counts UTF-16 units.
+qsizetype unitOffset(const QString& s, long long charPos)
+{
+    qsizetype i = 0;
+    for (long long c = 0; c < charPos && i < s.size(); ++c)
+        i += s[i].isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+    return i;
+}
+
+long long charOffset(const QString& s, qsizetype unit)
+{
+    long long c = 0;
+    for (qsizetype i = 0; i < unit; ++i)
+        if (!s[i].isLowSurrogate())
+            ++c;
+    return c;
+}
+
+// A whole-number argument at least `least` (ORA-01428 below); `fallback` when not given.
+long long positiveArg(sqlite3_value** argv, int argc, int arg, long long fallback, long long least, const SessionState& state)
+{
+    if (arg >= argc)
+        return fallback;
+    const std::optional<long long> v = integerArg(argv[arg], state);
+    if (!v)
+        return fallback;
+    if (*v < least)
+        raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(*v));
+    return *v;
+}
+
+QString flagsArg(sqlite3_context* ctx, sqlite3_value** argv, int argc, int arg)
+{
+    return arg < argc ? textArg(ctx, argv[arg]) : QString();
+}
+
+// The occurrence-th match from character position `from` (1-based), or none.
+QRegularExpressionMatch nthMatch(const QRegularExpression& re, const QString& s, long long from, long long occurrence)
+{
+    QRegularExpressionMatchIterator it = re.globalMatch(s, unitOffset(s, from - 1));
+    QRegularExpressionMatch m;
+    for (long long k = 0; k < occurrence; ++k) {
+        if (!it.hasNext())
+            return {};
+        m = it.next();
+    }
+    return m;
+}
+
+void fnRegexpLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QRegularExpression re = regexArg(ctx, argv, 1, flagsArg(ctx, argv, argc, 2));
+        sqlite3_result_int(ctx, re.match(textArg(ctx, argv[0])).hasMatch() ? 1 : 0);
+    });
+}
+
+// REGEXP_SUBSTR(s, pattern, position, occurrence, match, subexpression)
+void fnRegexpSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const long long from = positiveArg(argv, argc, 2, 1, 1, state);
+        const long long occurrence = positiveArg(argv, argc, 3, 1, 1, state);
+        const long long group = positiveArg(argv, argc, 5, 0, 0, state);
+        if (group > 9)
+            raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(group));
+        const QRegularExpression re = regexArg(ctx, argv, 1, flagsArg(ctx, argv, argc, 4));
+        const QString s = textArg(ctx, argv[0]);
+        const QRegularExpressionMatch m = nthMatch(re, s, from, occurrence);
+        resultText(ctx, m.hasMatch() ? m.captured(static_cast<int>(group)) : QString());
+    });
+}
+
+// REGEXP_INSTR(s, pattern, position, occurrence, return option, match, subexpression): the
+// character position of the match (return option 0) or of the character after it (1); 0
+// when there is none.
+void fnRegexpInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const long long from = positiveArg(argv, argc, 2, 1, 1, state);
+        const long long occurrence = positiveArg(argv, argc, 3, 1, 1, state);
+        const long long option = positiveArg(argv, argc, 4, 0, 0, state);
+        const long long group = positiveArg(argv, argc, 6, 0, 0, state);
+        if (option > 1 || group > 9)
+            raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(option > 1 ? option : group));
+        const QRegularExpression re = regexArg(ctx, argv, 1, flagsArg(ctx, argv, argc, 5));
+        const QString s = textArg(ctx, argv[0]);
+        const QRegularExpressionMatch m = nthMatch(re, s, from, occurrence);
+        const int g = static_cast<int>(group);
+        if (!m.hasMatch() || m.capturedStart(g) < 0) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        sqlite3_result_int64(ctx, charOffset(s, option ? m.capturedEnd(g) : m.capturedStart(g)) + 1);
+    });
+}
+
+// REGEXP_REPLACE(s, pattern, replacement, position, occurrence, match): occurrence 0
+// replaces every match; \1 to \9 in the replacement name subexpressions, \\ is a backslash.
+void fnRegexpReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (isNull(argv[0])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QString s = textArg(ctx, argv[0]);
+        if (isNull(argv[1])) {
+            resultText(ctx, s);
+            return;
+        }
+        const QString replacement = argc > 2 ? textArg(ctx, argv[2]) : QString();
+        const long long from = positiveArg(argv, argc, 3, 1, 1, state);
+        const long long occurrence = positiveArg(argv, argc, 4, 0, 0, state);
+        const QRegularExpression re = regexArg(ctx, argv, 1, flagsArg(ctx, argv, argc, 5));
+        QString out;
+        qsizetype done = 0;
+        long long k = 0;
+        for (QRegularExpressionMatchIterator it = re.globalMatch(s, unitOffset(s, from - 1)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (occurrence != 0 && ++k != occurrence)
+                continue;
+            out += QStringView(s).mid(done, m.capturedStart() - done);
+            for (qsizetype i = 0; i < replacement.size(); ++i) {
+                const QChar c = replacement[i];
+                if (c == u'\\' && i + 1 < replacement.size()) {
+                    const QChar d = replacement[i + 1];
+                    if (d >= u'1' && d <= u'9') {
+                        out += m.captured(d.unicode() - u'0');
+                        ++i;
+                        continue;
+                    }
+                    if (d == u'\\') {
+                        out += d;
+                        ++i;
+                        continue;
+                    }
+                }
+                out += c;
+            }
+            done = m.capturedEnd();
+            if (occurrence != 0)
+                break;
+        }
+        out += QStringView(s).mid(done);
+        resultText(ctx, out);
+    });
+}
+
+// REGEXP_COUNT(s, pattern, position, match)
+void fnRegexpCount(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const long long from = positiveArg(argv, argc, 2, 1, 1, state);
+        const QRegularExpression re = regexArg(ctx, argv, 1, flagsArg(ctx, argv, argc, 3));
+        const QString s = textArg(ctx, argv[0]);
+        long long n = 0;
+        for (QRegularExpressionMatchIterator it = re.globalMatch(s, unitOffset(s, from - 1)); it.hasNext(); it.next())
+            ++n;
+        sqlite3_result_int64(ctx, n);
+    });
+}
+
+// UNISTR: \XXXX (a UTF-16 code unit in hexadecimal) and \\; anything else after a
+// backslash is ORA-30186.
+void fnUnistr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const QString s = textArg(ctx, argv[0]);
+        QString out;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            if (s[i] != u'\\') {
+                out += s[i];
+                continue;
+            }
+            if (i + 1 < s.size() && s[i + 1] == u'\\') {
+                out += u'\\';
+                ++i;
+                continue;
+            }
+            const QStringView digits = QStringView(s).mid(i + 1, 4);
+            const bool hex = digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+            });
+            if (!hex)
+                raise(30186, QStringLiteral("'\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"));
+            out += QChar(static_cast<char16_t>(digits.toUInt(nullptr, 16)));
+            i += 4;
+        }
+        // A surrogate without its pair is no character: the replacement character stands for it.
+        for (qsizetype k = 0; k < out.size(); ++k) {
+            if (out[k].isHighSurrogate() && k + 1 < out.size() && out[k + 1].isLowSurrogate())
+                ++k;
+            else if (out[k].isSurrogate())
+                out[k] = QChar::ReplacementCharacter;
+        }
+        resultText(ctx, out);
+    });
+}
+
+// TO_MULTI_BYTE: each single-byte character that has a full-width form takes it (ASCII
+// '!' to '~' to U+FF01..U+FF5E, the blank to the ideographic space).
+void fnToMultiByte(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        if (isNull(argv[0])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        QString s = textArg(ctx, argv[0]);
+        for (QChar& c : s) {
+            if (c >= u'!' && c <= u'~')
+                c = QChar(static_cast<char16_t>(c.unicode() - u'!' + 0xFF01));
+            else if (c == u' ')
+                c = QChar(static_cast<char16_t>(0x3000));
+        }
+        resultText(ctx, s);
+    });
+}
+
+// --- aggregates ------------------------------------------------------------------------------
+
+// MEDIAN: the middle value of the numbers of the group (NULLs left out), the mean of the two
+// middle ones for an even count; NULL for none. A window function as well: the frame's
+// values are kept, one removed as the frame leaves it, and the median is found again only
+// when they changed (a frame of the whole partition asks for it on every row).
+struct MedianState {
+    std::vector<double>* values;
+    bool known;  // `median` is that of `values`
+    double median;
+};
+
+MedianState& medianState(sqlite3_context* ctx)
+{
+    auto* st = static_cast<MedianState*>(sqlite3_aggregate_context(ctx, sizeof(MedianState)));
+    if (!st)
+        throw std::bad_alloc();
+    if (!st->values)
+        st->values = new std::vector<double>();
+    return *st;
+}
+
+void medianStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const std::optional<double> v = numberArg(argv[0], stateOf(ctx));
+        MedianState& st = medianState(ctx);
+        if (v) {
+            st.values->push_back(*v);
+            st.known = false;
+        }
+    });
+}
+
+void medianInverse(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const std::optional<double> v = numberArg(argv[0], stateOf(ctx));
+        MedianState& st = medianState(ctx);
+        if (v)
+            if (const auto it = std::find(st.values->begin(), st.values->end(), *v); it != st.values->end()) {
+                st.values->erase(it);
+                st.known = false;
+            }
+    });
+}
+
+void medianResult(sqlite3_context* ctx, bool final)
+{
+    auto* st = static_cast<MedianState*>(sqlite3_aggregate_context(ctx, 0));
+    guarded(ctx, [&] {
+        if (!st || !st->values || st->values->empty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (!st->known) {
+            std::vector<double> values = *st->values;
+            const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+            std::nth_element(values.begin(), mid, values.end());
+            st->median = values.size() % 2 == 0 ? (*mid + *std::max_element(values.begin(), mid)) / 2 : *mid;
+            st->known = true;
+        }
+        sqlite3_result_double(ctx, st->median);
+    });
+    if (final && st) {
+        delete st->values;
+        st->values = nullptr;
+    }
+}
+
+void medianValue(sqlite3_context* ctx)
+{
+    medianResult(ctx, false);
+}
+
+void medianFinal(sqlite3_context* ctx)
+{
+    medianResult(ctx, true);
+}
+
+// LISTAGG(x, separator) WITHIN GROUP (ORDER BY ...): arguments x, the separator, then per
+// key the key and its direction (1 DESC, 2 NULLS FIRST, 4 NULLS LAST; Oracle's default puts
+// NULLs last ascending and first descending). NULL values are left out; the result holds at
+// most 4000 bytes (ORA-01489 beyond).
+struct ListaggRow {
+    std::string value;
+    std::vector<sqlite3_value*> keys;
+};
+
+struct ListaggState {
+    std::vector<ListaggRow>* rows;
+    std::string* separator;
+    std::vector<int>* directions;
+};
+
+// Oracle's order of two keys: numbers by value, texts by their bytes (binary), a number
+// before a text.
+int compareKeys(sqlite3_value* a, sqlite3_value* b)
+{
+    const int ta = sqlite3_value_type(a), tb = sqlite3_value_type(b);
+    const bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT, nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+    if (na && nb) {
+        const double x = sqlite3_value_double(a), y = sqlite3_value_double(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (na != nb)
+        return na ? -1 : 1;
+    const std::string_view x(reinterpret_cast<const char*>(sqlite3_value_text(a)), static_cast<std::size_t>(sqlite3_value_bytes(a)));
+    const std::string_view y(reinterpret_cast<const char*>(sqlite3_value_text(b)), static_cast<std::size_t>(sqlite3_value_bytes(b)));
+    return x.compare(y);
+}
+
+void listaggStep(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        auto* st = static_cast<ListaggState*>(sqlite3_aggregate_context(ctx, sizeof(ListaggState)));
+        if (!st)
+            throw std::bad_alloc();
+        if (!st->rows) {
+            st->rows = new std::vector<ListaggRow>();
+            st->separator = new std::string();
+            st->directions = new std::vector<int>();
+            if (!isNull(argv[1]))
+                appendTextArg(*st->separator, ctx, argv[1]);
+            for (int i = 3; i < argc; i += 2)
+                st->directions->push_back(sqlite3_value_int(argv[i]));
+        }
+        if (isNull(argv[0]))
+            return;
+        ListaggRow row;
+        appendTextArg(row.value, ctx, argv[0]);
+        for (int i = 2; i < argc; i += 2) {
+            sqlite3_value* k = sqlite3_value_dup(argv[i]);
+            if (!k)
+                throw std::bad_alloc();
+            row.keys.push_back(k);
+        }
+        st->rows->push_back(std::move(row));
+    });
+}
+
+void listaggFinal(sqlite3_context* ctx)
+{
+    auto* st = static_cast<ListaggState*>(sqlite3_aggregate_context(ctx, 0));
+    if (!st || !st->rows) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    std::unique_ptr<std::vector<ListaggRow>> rows(st->rows);
+    std::unique_ptr<std::string> separator(st->separator);
+    std::unique_ptr<std::vector<int>> directions(st->directions);
+    st->rows = nullptr;
+    guarded(ctx, [&] {
+        std::stable_sort(rows->begin(), rows->end(), [&](const ListaggRow& x, const ListaggRow& y) {
+            for (std::size_t k = 0; k < x.keys.size(); ++k) {
+                const int d = (*directions)[k];
+                const bool desc = d & 1;
+                const bool nullsFirst = (d & 2) || (!(d & 4) && desc);
+                const bool xn = isNull(x.keys[k]), yn = isNull(y.keys[k]);
+                if (xn || yn) {
+                    if (xn == yn)
+                        continue;
+                    return xn == nullsFirst;
+                }
+                const int c = compareKeys(x.keys[k], y.keys[k]);
+                if (c != 0)
+                    return desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        std::string out;
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            if (i)
+                out += *separator;
+            out += (*rows)[i].value;
+            if (static_cast<long long>(out.size()) > kMaxTextBytes)
+                raise(1489, QStringLiteral("o resultado da concatenação de string é muito longo"));
+        }
+        resultUtf8(ctx, out);
+    });
+    for (ListaggRow& r : *rows)
+        for (sqlite3_value* k : r.keys)
+            sqlite3_value_free(k);
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // How a function's results depend on more than its arguments.
@@ -1108,8 +1911,13 @@ enum class Purity {
 // each takes is the function catalogue's (platform/db/sql/function_catalogue.h).
 struct Implementation {
     const char* name;
-    Fn fn;
+    Fn fn;  // nullptr for an aggregate
     Purity purity;
+    // An aggregate: its step and final, and for a window function its value and inverse.
+    Fn step = nullptr;
+    void (*final)(sqlite3_context*) = nullptr;
+    void (*value)(sqlite3_context*) = nullptr;
+    Fn inverse = nullptr;
 };
 
 const Implementation kImplementations[] = {
@@ -1147,6 +1955,25 @@ const Implementation kImplementations[] = {
     {"ora_sysdate", fnSysdate, Purity::Volatile},
     {"ora_raise", fnRaise, Purity::Volatile},
     {"ora_user", fnUser, Purity::Volatile},  // its user data is the connection's anchor
+    {"ora_to_timestamp", fnToTimestamp, Purity::Session},
+    {"ora_cast_number", fnCastNumber, Purity::Session},
+    {"ora_cast_char", fnCastChar, Purity::Session},
+    {"ora_trim_char", fnTrimChar, Purity::Session},
+    {"ora_next_day", fnNextDay, Purity::Session},
+    {"ora_bitand", fnBitand, Purity::Session},
+    {"ora_nanvl", fnNanvl, Purity::Session},
+    {"ora_remainder", fnRemainder, Purity::Session},
+    {"ora_lengthb", fnLengthb, Purity::Session},
+    {"ora_substrb", fnSubstrb, Purity::Session},
+    {"ora_regexp_like", fnRegexpLike, Purity::Session},
+    {"ora_regexp_substr", fnRegexpSubstr, Purity::Session},
+    {"ora_regexp_instr", fnRegexpInstr, Purity::Session},
+    {"ora_regexp_replace", fnRegexpReplace, Purity::Session},
+    {"ora_regexp_count", fnRegexpCount, Purity::Session},
+    {"ora_unistr", fnUnistr, Purity::Session},
+    {"ora_to_multi_byte", fnToMultiByte, Purity::Session},
+    {"ora_median", nullptr, Purity::Session, medianStep, medianFinal, medianValue, medianInverse},
+    {"ora_listagg", nullptr, Purity::Session, listaggStep, listaggFinal},
 };
 
 std::atomic<std::uint64_t> nextRegistrationId{1};
@@ -1180,12 +2007,18 @@ void registerFunction(sqlite3* db, const sql::RuntimeFunction& f, const Implemen
                       | (impl.purity == Purity::Session ? SQLITE_DIRECTONLY : 0);
     if (destroy && f.maxArgs != f.minArgs)
         throw std::logic_error(std::string("one owner of user data per registration: ") + f.name);
+    auto create = [&](int n) {
+        if (impl.value)
+            return sqlite3_create_window_function(db, f.name, n, flags, userData, impl.step, impl.final, impl.value, impl.inverse,
+                                                  destroy);
+        return sqlite3_create_function_v2(db, f.name, n, flags, userData, impl.fn, impl.step, impl.final, destroy);
+    };
     if (f.maxArgs == sql::kVariadic) {
-        check(sqlite3_create_function_v2(db, f.name, -1, flags, userData, impl.fn, nullptr, nullptr, destroy), db, f.name);
+        check(create(-1), db, f.name);
         return;
     }
     for (int n = f.minArgs; n <= f.maxArgs; ++n)
-        check(sqlite3_create_function_v2(db, f.name, n, flags, userData, impl.fn, nullptr, nullptr, destroy), db, f.name);
+        check(create(n), db, f.name);
 }
 
 }  // namespace

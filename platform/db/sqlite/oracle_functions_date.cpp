@@ -68,6 +68,7 @@ enum class Tok {
     IYYY, IYY, IY, I, IW, WW, W, Q, J, CC, SCC,
     HH, HH12, HH24, MI, SS, SSSSS,
     AM, AMDOTS, AD, ADDOTS,
+    FF, X,  // a timestamp's fraction of a second (FF, FF1 to FF9) and its radix character
 };
 
 struct Token {
@@ -94,7 +95,7 @@ const Keyword kKeywords[] = {
     {"WW", Tok::WW},       {"W", Tok::W},         {"Q", Tok::Q},       {"J", Tok::J},       {"CC", Tok::CC},
     {"A.M.", Tok::AMDOTS}, {"P.M.", Tok::AMDOTS}, {"AM", Tok::AM},     {"PM", Tok::AM},
     {"A.D.", Tok::ADDOTS}, {"B.C.", Tok::ADDOTS}, {"AD", Tok::AD},     {"BC", Tok::AD},
-    {"FM", Tok::FM},       {"FX", Tok::FX},
+    {"FF", Tok::FF},       {"FM", Tok::FM},       {"FX", Tok::FX},       {"X", Tok::X},
 };
 
 bool isNumeric(Tok k)
@@ -140,6 +141,8 @@ std::vector<Token> tokenize(const QString& format)
             if (QStringView(upper).mid(i).startsWith(kw)) {
                 Token t{k.kind, format.mid(i, kw.size()), false, {}};
                 i += static_cast<int>(kw.size());
+                if (t.kind == Tok::FF && i < format.size() && format[i] >= u'1' && format[i] <= u'9')
+                    t.text += format[i++];
                 if (isNumeric(t.kind) && QStringView(upper).mid(i).startsWith(QLatin1StringView("TH"))) {
                     t.th = true;
                     i += 2;
@@ -370,6 +373,9 @@ void writeDate(Out& out, double days, const std::vector<Token>& tokens, const Se
         case Tok::FX:
             numeric = false;
             break;
+        case Tok::FF:
+        case Tok::X:
+            raiseBadDateFormat();  // a DATE has no fraction of a second to write
         case Tok::DD: value = dayOfMonth; width = 2; break;
         case Tok::DDD: value = d.dayOfYear(); width = 3; break;
         case Tok::D: value = dayOfWeekSundayFirst(d); width = 1; break;
@@ -500,7 +506,11 @@ namespace {
 
 class DateReader {
 public:
-    DateReader(const QString& text, const SessionState& state) : s_(text), lang_(dateLanguage(state)) {}
+    // A timestamp's text may carry a fraction of a second (FF, X), which a DATE does not keep.
+    DateReader(const QString& text, const SessionState& state, bool timestamp = false)
+        : s_(text), lang_(dateLanguage(state)), timestamp_(timestamp), decimal_(decimalChar(state))
+    {
+    }
 
     double read(const std::vector<Token>& tokens)
     {
@@ -659,6 +669,18 @@ public:
             case Tok::AD:
             case Tok::ADDOTS:
                 bc = eraMark();
+                break;
+            case Tok::FF:
+                if (!timestamp_)
+                    raiseBadDateFormat();
+                number(t.text.size() > 2 ? t.text.back().unicode() - u'0' : 9, false);
+                break;
+            case Tok::X:
+                if (!timestamp_)
+                    raiseBadDateFormat();
+                if (i_ >= s_.size() || (s_[i_] != u'.' && s_[i_] != decimal_))
+                    raise(1861, QStringLiteral("literal não corresponde à string de formato"));
+                ++i_;
                 break;
             default:
                 // Week, quarter and ISO elements only make sense when writing a date.
@@ -836,14 +858,16 @@ private:
     QString s_;
     const DateLanguage& lang_;
     int i_ = 0;
+    bool timestamp_ = false;
+    QChar decimal_;
 };
 
 }  // namespace
 
-double toDate(const QString& text, const QString& format, const SessionState& state)
+double toDate(const QString& text, const QString& format, const SessionState& state, bool timestamp)
 {
     const std::shared_ptr<const DateFormat> model = dateFormat(format);
-    DateReader reader(text, state);
+    DateReader reader(text, state, timestamp);
     return reader.read(model->tokens);
 }
 

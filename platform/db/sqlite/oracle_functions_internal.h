@@ -89,7 +89,9 @@ std::shared_ptr<const DateFormat> dateFormat(const QString& format);
 // TO_CHAR(date, fmt) appended to `out` as UTF-8. The session's date language is looked at
 // only when the model writes a name (MON, DAY, AM...).
 void appendCharDate(std::string& out, double days, const DateFormat& format, const SessionState& state);
-double toDate(const QString& text, const QString& format, const SessionState& state);
+// TO_DATE, or TO_TIMESTAMP with `timestamp`: the model may then read a fraction of a second
+// (FF, X), which is dropped (a DATE keeps whole seconds).
+double toDate(const QString& text, const QString& format, const SessionState& state, bool timestamp = false);
 
 double truncDate(double days, const QString& format);
 double roundDate(double days, const QString& format);

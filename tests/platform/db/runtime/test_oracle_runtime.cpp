@@ -805,6 +805,214 @@ TEST_F(Runtime, StateFunctionsAreNotUsableInIndexesButPureOnesAre)
     EXPECT_NE(sqlite3_exec(db_, "CREATE INDEX t_text ON t(ora_date_text(d))", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
+TEST_F(Runtime, CastsTrimFromAndNumberBuiltins)
+{
+    check({
+        // CAST(x AS NUMBER(p, s)) rounds to the scale; digits past p - s are ORA-01438
+        {"ora_cast_number(2.675,5,2)", "r:2.68"},
+        {"ora_cast_number(-7.5,38,0)", "i:-8"},
+        {"ora_cast_number('12.345',4,1)", "r:12.3"},
+        {"ora_cast_number(1234,3,-1)", "i:1230"},
+        {"ora_cast_number(999.95,4,1)", "E:ORA-01438: valor maior que a precisão especificada permitida para esta coluna"},
+        {"ora_cast_number(NULL,5,2)", "NULL"},
+        // CAST(x AS VARCHAR2(n) / CHAR(n)): bytes unless the length counts characters (flag 2)
+        {"ora_cast_char('ab',4,1)", "[ab  ]"},
+        {"ora_cast_char('ab',4,0)", "[ab]"},
+        {"ora_cast_char('ção',3,2)", "[ção]"},
+        {"ora_cast_char('ção',3,0)", "E:ORA-25137: valor de dados fora do intervalo"},
+        {"ora_cast_char('ção',5,1)", "[ção]"},
+        {"ora_cast_char(NULL,4,1)", "NULL"},
+        // TRIM(LEADING 1 | TRAILING 2 | BOTH 3 c FROM s)
+        {"ora_trim_char('xxaxx','x',1)", "[axx]"},
+        {"ora_trim_char('xxaxx','x',2)", "[xxa]"},
+        {"ora_trim_char('xxaxx','x',3)", "[a]"},
+        {"ora_trim_char('ççaç','ç',3)", "[a]"},
+        {"ora_trim_char('xx','x',3)", "NULL"},
+        {"ora_trim_char('abc','ab',1)", "E:ORA-30001: o conjunto de corte deve ter apenas um caractere"},
+        {"ora_trim_char('abc',NULL,1)", "NULL"},
+        // BITAND truncates toward zero and works on two's complement
+        {"ora_bitand(12,10)", "i:8"},
+        {"ora_bitand(-4,7)", "i:4"},
+        {"ora_bitand(7.9,'3')", "i:3"},
+        {"ora_bitand(NULL,1)", "NULL"},
+        {"ora_bitand('x',1)", "E:ORA-01722: número inválido"},
+        // a NUMBER is never NaN: NANVL gives its first argument
+        {"ora_nanvl(5,0)", "r:5"},
+        {"ora_nanvl(NULL,0)", "NULL"},
+        {"ora_nanvl('1.5',0)", "r:1.5"},
+        // REMAINDER: n2 - n1 * N, N the nearest integer to n2 / n1, the even one at .5
+        {"ora_remainder(11,4)", "r:-1"},
+        {"ora_remainder(10,4)", "r:2"},
+        {"ora_remainder(14,4)", "r:-2"},
+        {"ora_remainder(-11,4)", "r:1"},
+        {"ora_remainder(5.5,2)", "r:-0.5"},
+        {"ora_remainder(0.3,0.1)", "r:0"},
+        {"ora_remainder(1e15+1,2)", "r:1"},
+        {"ora_remainder(1,0)", "E:ORA-01476: o divisor é igual a zero"},
+        {"ora_remainder(NULL,2)", "NULL"},
+    });
+}
+
+TEST_F(Runtime, ByteAndWidthBuiltins)
+{
+    check({
+        // bytes of the database character set, UTF-8
+        {"ora_lengthb('ação')", "i:6"},
+        {"ora_lengthb('日本')", "i:6"},
+        {"ora_lengthb(12.5)", "i:4"},
+        {"ora_lengthb('')", "NULL"},
+        {"ora_substrb('ação',1,3)", "[aç]"},
+        {"ora_substrb('ação',2,3)", "[ç ]"},
+        {"ora_substrb('ação',3,3)", "[ ã]"},
+        {"ora_substrb('ação',3,1)", "[ ]"},
+        {"ora_substrb('ação',-2)", "[ o]"},
+        {"ora_substrb('ação',-3)", "[ão]"},
+        {"ora_substrb('abc',0,2)", "[ab]"},
+        {"ora_substrb('abc',4)", "NULL"},
+        {"ora_substrb('abc',1,0)", "NULL"},
+        // UNISTR: UTF-16 code units in hexadecimal, \\ for a backslash
+        {"ora_unistr('a\\00E7\\00e3o')", "[ação]"},
+        {"ora_unistr('\\D83D\\DE00')", "[😀]"},
+        {"ora_unistr('\\\\x')", "[\\x]"},
+        {"ora_unistr('a\\D83Db')", "[a\uFFFDb]"},
+        {"ora_unistr('\\00g1')", "E:ORA-30186: '\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"},
+        {"ora_unistr('a\\')", "E:ORA-30186: '\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"},
+        {"ora_unistr(NULL)", "NULL"},
+        // TO_MULTI_BYTE: ASCII to its full-width form, the blank to the ideographic space
+        {"ora_to_multi_byte('Ab1 ~')", "[Ａｂ１　～]"},
+        {"ora_to_multi_byte('ção')", "[çãｏ]"},
+        {"ora_to_multi_byte(NULL)", "NULL"},
+        // LPAD / RPAD count the columns a terminal shows: wide characters take two
+        {"ora_lpad('中文',6,'*')", "[**中文]"},
+        {"ora_rpad('日本',5)", "[日本 ]"},
+        {"ora_lpad('中文',2)", "[中]"},
+        {"ora_lpad('中文',3)", "[中]"},
+        {"ora_lpad('7',5,'０')", "[００7]"},
+        {"ora_rpad(ora_to_multi_byte('A'),4,'-')", "[Ａ--]"},
+        {"ora_lpad('ação',6,'*')", "[**ação]"},
+    });
+}
+
+// A timestamp's model may read a fraction of a second, a date's may not (nor write one).
+TEST_F(Runtime, ToTimestampReadsAFractionADateDoesNot)
+{
+    check({
+        {"ora_to_char_date(ora_to_timestamp('2026-03-05 14:07:09.987654321','YYYY-MM-DD HH24:MI:SS.FF')," FULL ")",
+         "[2026-03-05 14:07:09]"},
+        {"ora_to_char_date(ora_to_timestamp('05/03/2026 14:07:09.98','DD/MM/YYYY HH24:MI:SSXFF2')," FULL ")",
+         "[2026-03-05 14:07:09]"},
+        {"ora_to_timestamp('05/03/2026 14:07:09,98','DD/MM/YYYY HH24:MI:SSXFF')",
+         "E:ORA-01861: literal não corresponde à string de formato"},
+        {"ora_to_timestamp('','DD/MM/YYYY')", "NULL"},
+        {"ora_to_date('05/03/2026 14:07:09.5','DD/MM/YYYY HH24:MI:SS.FF')", "E:ORA-01821: formato de data não reconhecido"},
+        {"ora_to_char_date(" D ",'HH24:MI:SSXFF')", "E:ORA-01821: formato de data não reconhecido"},
+    });
+    useBrazilianSettings();
+    check({
+        {"ora_to_char_date(ora_to_timestamp('05/03/2026 14:07:09,98','DD/MM/YYYY HH24:MI:SSXFF')," FULL ")",
+         "[2026-03-05 14:07:09]"},
+    });
+}
+
+TEST_F(Runtime, NextDayReadsTheSessionsDayNames)
+{
+    // 2026-03-05 is a Thursday
+    check({
+        {"ora_to_char_date(ora_next_day(" D ",'THURSDAY')," FULL ")", "[2026-03-12 14:07:09]"},
+        {"ora_to_char_date(ora_next_day(" D ",'fri')," FULL ")", "[2026-03-06 14:07:09]"},
+        {"ora_to_char_date(ora_next_day(" D ",'WEDNESDAYS')," FULL ")", "[2026-03-11 14:07:09]"},
+        {"ora_next_day(" D ",'XYZ')", "E:ORA-01846: dia da semana inválido"},
+        {"ora_next_day(" D ",'SEXTA')", "E:ORA-01846: dia da semana inválido"},
+        {"ora_next_day(NULL,'MON')", "NULL"},
+    });
+    useBrazilianSettings();
+    check({
+        {"ora_to_char_date(ora_next_day(" D ",'SEXTA-FEIRA')," FULL ")", "[2026-03-06 14:07:09]"},
+        {"ora_to_char_date(ora_next_day(" D ",'dom')," FULL ")", "[2026-03-08 14:07:09]"},
+        {"ora_next_day(" D ",'FRIDAY')", "E:ORA-01846: dia da semana inválido"},
+    });
+}
+
+TEST_F(Runtime, RegularExpressions)
+{
+    check({
+        {"ora_regexp_like('Abc','^a')", "i:0"},
+        {"ora_regexp_like('Abc','^a','i')", "i:1"},
+        {"ora_regexp_like('Abc','^a','ic')", "i:0"},
+        {"ora_regexp_like('a' || char(10) || 'b','a.b')", "i:0"},
+        {"ora_regexp_like('a' || char(10) || 'b','a.b','n')", "i:1"},
+        {"ora_regexp_like('a' || char(10) || 'b','^b$')", "i:0"},
+        {"ora_regexp_like('a' || char(10) || 'b','^b$','m')", "i:1"},
+        {"ora_regexp_like('a b','a b','x')", "i:0"},
+        {"ora_regexp_like('ab','a b','x')", "i:1"},
+        {"ora_regexp_like('ÁGUA','água','i')", "i:1"},
+        {"ora_regexp_like('ab[c]','[]]')", "i:1"},
+        {"ora_regexp_like('a$','a[$]')", "i:1"},
+        {"ora_regexp_like(NULL,'a')", "NULL"},
+        {"ora_regexp_like('a',NULL)", "NULL"},
+        {"ora_regexp_like('a','a','z')", "E:ORA-01760: argumento inválido para a função"},
+        {"ora_regexp_like('a','(a')", "E:ORA-12725: parênteses não correspondentes na expressão regular"},
+        {"ora_regexp_like('a','[a')", "E:ORA-12726: colchete não correspondente na expressão regular"},
+        {"ora_regexp_like('a','(a)\\2')", "E:ORA-12727: referência retroativa inválida na expressão regular"},
+        {"ora_regexp_like('a','[z-a]')", "E:ORA-12728: intervalo inválido na expressão regular"},
+        {"ora_regexp_like('a','[[:letra:]]')", "E:ORA-12729: classe de caracteres inválida na expressão regular"},
+        {"ora_regexp_substr('um dois três','[^ ]+',1,3)", "[três]"},
+        {"ora_regexp_substr('um dois três','[^ ]+',4)", "[dois]"},
+        {"ora_regexp_substr('um dois','[^ ]+',1,3)", "NULL"},
+        {"ora_regexp_substr('ab12','([a-z]+)([0-9]+)',1,1,NULL,1)", "[ab]"},
+        {"ora_regexp_substr('ab','(x)?ab',1,1,NULL,1)", "NULL"},
+        {"ora_regexp_substr('a','a',0)", "E:ORA-01428: o argumento '0' está fora da faixa"},
+        {"ora_regexp_substr('a','(a)',1,1,'',10)", "E:ORA-01428: o argumento '10' está fora da faixa"},
+        {"ora_regexp_instr('ação x','x')", "i:6"},
+        {"ora_regexp_instr('😀x','x')", "i:2"},
+        {"ora_regexp_instr('abcabc','b',1,2)", "i:5"},
+        {"ora_regexp_instr('abcabc','bc',1,2,1)", "i:7"},
+        {"ora_regexp_instr('ab12','([a-z]+)([0-9]+)',1,1,0,'',2)", "i:3"},
+        {"ora_regexp_instr('abc','x')", "i:0"},
+        {"ora_regexp_instr('abc','b',1,1,2)", "E:ORA-01428: o argumento '2' está fora da faixa"},
+        {"ora_regexp_replace('a1b22','[0-9]')", "[ab]"},
+        {"ora_regexp_replace('a1b22','[0-9]+','<\\0>')", "[a<\\0>b<\\0>]"},
+        {"ora_regexp_replace('a1b22','([0-9]+)','<\\1>')", "[a<1>b<22>]"},
+        {"ora_regexp_replace('a1b2c3','[0-9]','#',1,2)", "[a1b#c3]"},
+        {"ora_regexp_replace('a1b2c3','[0-9]','#',4)", "[a1b#c#]"},
+        {"ora_regexp_replace('x','x','\\\\')", "[\\]"},
+        {"ora_regexp_replace('aaa','a')", "NULL"},
+        {"ora_regexp_replace('abc',NULL,'x')", "[abc]"},
+        {"ora_regexp_replace(NULL,'a','x')", "NULL"},
+        {"ora_regexp_replace('Abc','a','x',1,0,'i')", "[xbc]"},
+        {"ora_regexp_count('banana','a')", "i:3"},
+        {"ora_regexp_count('banana','a',3)", "i:2"},
+        {"ora_regexp_count('BANANA','a',1,'i')", "i:3"},
+        {"ora_regexp_count('banana','x')", "i:0"},
+        {"ora_regexp_count(NULL,'a')", "NULL"},
+    });
+}
+
+// The aggregates over a small table: NULLs left out, MEDIAN the mean of the two middle values
+// of an even count, LISTAGG in the order of its keys (NULLs last ascending, first descending).
+TEST_F(Runtime, MedianAndListagg)
+{
+    ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE t(k, v); INSERT INTO t VALUES (3, 'c'), (1, 'a'), (NULL, 'n'), (2, NULL), (4, 'd')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    check({
+        {"(SELECT ora_median(k) FROM t)", "r:2.5"},
+        {"(SELECT ora_median(k) FROM t WHERE k <> 4)", "r:2"},
+        {"(SELECT ora_median(k) FROM t WHERE k IS NULL)", "NULL"},
+        {"(SELECT ora_median('x') FROM t)", "E:ORA-01722: número inválido"},
+        {"(SELECT ora_listagg(v, ',', k, 0) FROM t)", "[a,c,d,n]"},
+        {"(SELECT ora_listagg(v, ',', k, 1) FROM t)", "[n,d,c,a]"},
+        {"(SELECT ora_listagg(v, ',', k, 2) FROM t)", "[n,a,c,d]"},
+        {"(SELECT ora_listagg(v, ',', k, 5) FROM t)", "[d,c,a,n]"},
+        {"(SELECT ora_listagg(v, NULL, v, 0) FROM t)", "[acdn]"},
+        {"(SELECT ora_listagg(v, '-', k, 0) FROM t WHERE v IS NULL)", "NULL"},
+        {"(SELECT group_concat(m) FROM (SELECT ora_median(k) OVER (ORDER BY k ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) m FROM t WHERE k IS NOT NULL))",
+         "[1.0,1.5,2.5,3.5]"},
+        {"(SELECT group_concat(m) FROM (SELECT ora_median(k) OVER (PARTITION BY k > 2) m FROM t WHERE k IS NOT NULL ORDER BY k))",
+         "[1.5,1.5,3.5,3.5]"},
+    });
+}
+
 TEST(RuntimeRegistry, SessionStateFollowsTheConnection)
 {
     sqlite3* db = nullptr;

@@ -235,6 +235,143 @@ const std::vector<RunCase>& runCases()
          "       TO_CHAR(LAST_DAY(TO_DATE('10/02/2023', 'DD/MM/YYYY')), 'DD/MM/YYYY'),\n"
          "       MONTHS_BETWEEN(TO_DATE('15/03/2024', 'DD/MM/YYYY'), TO_DATE('15/01/2024', 'DD/MM/YYYY')) FROM DUAL",
          {}, {"29/02/2024|28/02/2023|2"}},
+        // Built-ins and constructs beyond the first set, each with Oracle's documented result.
+        // An ANSI date literal is a DATE at midnight; a timestamp's fraction is below what a
+        // DATE keeps; a literal before 1899 stays a date.
+        {"DateAndTimestampLiterals",
+         "SELECT TO_CHAR(DATE '2024-02-23', 'DD/MM/YYYY HH24:MI'), TO_CHAR(TIMESTAMP '2024-02-23 14:05:09.75', 'DD/MM/YYYY HH24:MI:SS'),\n"
+         "       DATE '2024-03-01' - DATE '2024-02-01', TO_CHAR(DATE '1850-06-30' + 1, 'DD/MM/YYYY'), 1 - (DATE '1899-12-29' - DATE '1899-12-30')\n"
+         "  FROM DUAL",
+         {}, {"23/02/2024 00:00|23/02/2024 14:05:09|29|01/07/1850|2"}},
+        {"DateLiteralComparedWithADateColumn",
+         "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE DATA_EMISSAO = DATE '2024-03-01' AND DATA_EMISSAO < TIMESTAMP '2024-03-01 00:00:01'\n"
+         " ORDER BY DATE '2024-01-01', 1",
+         {}, {"99"}},
+        // TO_TIMESTAMP reads a fraction of a second (FF, FF1 to FF9, X the radix character),
+        // which a DATE does not keep.
+        {"ToTimestampReadsAFractionOfASecond",
+         "SELECT TO_CHAR(TO_TIMESTAMP('2024-02-23 14:05:09.123456', 'YYYY-MM-DD HH24:MI:SS.FF'), 'DD/MM/YYYY HH24:MI:SS'),\n"
+         "       TO_CHAR(TO_TIMESTAMP('23/02/2024 14:05:09.5', 'DD/MM/YYYY HH24:MI:SSXFF3'), 'HH24:MI:SS'),\n"
+         "       TO_CHAR(TO_TIMESTAMP('23/02/2024', 'DD/MM/YYYY'), 'HH24:MI'), TO_TIMESTAMP(NULL, 'DD/MM/YYYY') FROM DUAL",
+         {}, {"23/02/2024 14:05:09|14:05:09|00:00|NULL"}},
+        // CAST reads a text as a number or a date as implicit conversion does; NUMBER(p, s)
+        // rounds to its scale; CHAR(n) pads with blanks.
+        {"CastToNumberTextAndDate",
+         "SELECT CAST('12.5' AS NUMBER) + 1, CAST(2.675 AS NUMBER(5,2)), CAST(7.5 AS INTEGER), '[' || CAST('ab' AS CHAR(4)) || ']',\n"
+         "       CAST(15 AS VARCHAR2(10)) || 'x', TO_CHAR(CAST('23/02/2024' AS DATE), 'YYYY-MM-DD'), CAST(NULL AS NUMBER),\n"
+         "       CAST('ção' AS VARCHAR2(3 CHAR)) FROM DUAL",
+         {}, {"13.5|2.68|8|[ab  ]|15x|2024-02-23|NULL|ção"}},
+        {"TrimLeadingTrailingBothFrom",
+         "SELECT TRIM(LEADING '0' FROM '00120'), TRIM(TRAILING '0' FROM '00120'), TRIM(BOTH 'x' FROM 'xxaxx'), TRIM('x' FROM 'xax'),\n"
+         "       '[' || TRIM(LEADING FROM '  a  ') || ']', TRIM(BOTH FROM '   '), TRIM(LEADING NULL FROM 'a') FROM DUAL",
+         {}, {"120|0012|a|a|[a  ]|NULL|NULL"}},
+        // 23/02/2024 is a Friday: the next Friday is a week later; the time of day stays.
+        {"NextDayByNameOrAbbreviation",
+         "SELECT TO_CHAR(NEXT_DAY(DATE '2024-02-23', 'FRIDAY'), 'DD/MM/YYYY'), TO_CHAR(NEXT_DAY(DATE '2024-02-23', 'mon'), 'DD/MM'),\n"
+         "       TO_CHAR(NEXT_DAY(TIMESTAMP '2024-02-23 10:30:00', 'SATURDAY'), 'DD/MM HH24:MI') FROM DUAL",
+         {}, {"01/03/2024|26/02|24/02 10:30"}},
+        // BITAND truncates toward zero; REMAINDER rounds the quotient to the nearest integer,
+        // the even one at .5 (MOD truncates it).
+        {"BitandNanvlRemainder",
+         "SELECT BITAND(12, 10), BITAND(-1, 255), BITAND(7.9, 3), NANVL(5, 0), NANVL(NULL, 0), REMAINDER(11, 4), REMAINDER(10, 4),\n"
+         "       REMAINDER(-11, 4), REMAINDER(5.5, 2), MOD(11, 4), REMAINDER(0.3, 0.1), CAST(12345.678 AS NUMBER(7,-2)) FROM DUAL",
+         {}, {"8|255|3|5|NULL|-1|2|1|-0.5|3|0|12300"}},
+        // Bytes of the database character set (UTF-8); a character cut by SUBSTRB becomes a blank.
+        {"LengthbAndSubstrb",
+         "SELECT LENGTHB('ação'), LENGTH('ação'), SUBSTRB('ação', 1, 3), '[' || SUBSTRB('ação', 2, 3) || ']', SUBSTRB('abc', -2),\n"
+         "       LENGTHB(''), '[' || SUBSTRB('ação', 3, 2) || ']' FROM DUAL",
+         {}, {"6|4|aç|[ç ]|bc|NULL|[  ]"}},
+        {"RegexpSubstrInstrReplaceCount",
+         "SELECT REGEXP_SUBSTR('Pedido 123, lote 45', '[0-9]+'), REGEXP_SUBSTR('Pedido 123, lote 45', '[0-9]+', 1, 2),\n"
+         "       REGEXP_INSTR('Pedido 123, lote 45', '[0-9]+', 1, 2), REGEXP_INSTR('abc', 'b', 1, 1, 1), REGEXP_INSTR('abc', 'x'),\n"
+         "       REGEXP_REPLACE('a1b22c333', '[0-9]+', '#'), REGEXP_REPLACE('a1b22c333', '[0-9]+', '#', 1, 2),\n"
+         "       REGEXP_REPLACE('Maria Silva', '([A-Za-z]+) ([A-Za-z]+)', '\\2, \\1'), REGEXP_REPLACE('a1b2', '[0-9]'),\n"
+         "       REGEXP_COUNT('banana', 'an'), REGEXP_COUNT('Banana', 'A', 1, 'i'), REGEXP_SUBSTR('ab12cd', '([a-z]+)([0-9]+)', 1, 1, 'i', 2),\n"
+         "       REGEXP_REPLACE('abc', NULL), REGEXP_SUBSTR('abc', 'x'), REGEXP_SUBSTR('ação', 'ç.') FROM DUAL",
+         {}, {"123|45|18|3|0|a#b#c#|a1b#c333|Silva, Maria|ab|2|3|12|abc|NULL|çã"}},
+        // Character classes take accented letters as letters.
+        {"RegexpClassesTakeAccentedLetters",
+         "SELECT REGEXP_SUBSTR('FRIGORÍFICO BOI', '[[:alpha:]]+', 1, 2), REGEXP_SUBSTR('São João', '\\w+$'),\n"
+         "       REGEXP_COUNT('Ação e reação', '[[:alpha:]]+'), REGEXP_REPLACE('Ágil', '[[:upper:]]', '_') FROM DUAL",
+         {}, {"BOI|João|3|_gil"}},
+        // Match parameters: 'i' and 'c' (the last wins), 'n' lets '.' match a newline, 'm'
+        // makes ^ and $ match at each line.
+        {"RegexpLikeWithMatchParameters",
+         "SELECT CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', '^b$', 'm') THEN 1 ELSE 0 END,\n"
+         "       CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', '^b$') THEN 1 ELSE 0 END,\n"
+         "       CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', 'a.b', 'n') THEN 1 ELSE 0 END,\n"
+         "       CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', 'a.b') THEN 1 ELSE 0 END,\n"
+         "       CASE WHEN REGEXP_LIKE('ABC', 'abc', 'ic') THEN 1 ELSE 0 END, CASE WHEN REGEXP_LIKE('ABC', 'abc', 'ci') THEN 1 ELSE 0 END,\n"
+         "       CASE WHEN REGEXP_LIKE(NULL, 'a') OR NOT REGEXP_LIKE(NULL, 'a') THEN 1 ELSE 0 END FROM DUAL",
+         {}, {"1|0|1|0|0|1|0"}},
+        {"RegexpLikeFiltersRows",
+         "SELECT RAZAO_SOCIAL FROM KORVO_FIS.EMPRESA WHERE REGEXP_LIKE(RAZAO_SOCIAL, '^(alfa|beta) ', 'i') AND NOT REGEXP_LIKE(RAZAO_SOCIAL, 'í')",
+         {}, {"Alfa Carnes"}},
+        // LPAD and RPAD count the columns a terminal shows: East Asian wide characters take two.
+        {"PadsCountDisplayColumns",
+         "SELECT LPAD('中文', 6, '*'), RPAD('日本', 5) || ']', LPAD('中文', 3), LPAD('7', 5, TO_MULTI_BYTE('0')), LPAD('ação', 6, '*'),\n"
+         "       RPAD(TO_MULTI_BYTE('A'), 4, '-'), UNISTR('a\\D83Db') FROM DUAL",
+         {}, {"**中文|日本 ]|中|００7|**ação|Ａ--|a\uFFFDb"}},
+        // LNNVL is true where its condition is false or unknown.
+        {"LnnvlKeepsFalseAndUnknown",
+         "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE LNNVL(SEQUENCIAL_ROMANEIO = 1) ORDER BY 1", {}, {"100", "101"}},
+        {"UnistrAndToMultiByte",
+         "SELECT UNISTR('a\\00e7\\00e3o \\\\ x'), LENGTHB(UNISTR('\\D83D\\DE00')), TO_MULTI_BYTE('A1 b'), LENGTH(TO_MULTI_BYTE('ab')),\n"
+         "       LENGTHB(TO_MULTI_BYTE('ab')), UNISTR(NULL) FROM DUAL",
+         {}, {"ação \\ x|4|Ａ１　ｂ|2|6|NULL"}},
+        // MEDIAN leaves NULLs out and takes the mean of the two middle values of an even
+        // count; LISTAGG joins in its own order, NULLs left out, NULLs ordered as ORDER BY does.
+        {"MedianAndListaggAggregates",
+         "SELECT MEDIAN(SEQUENCIAL_PEDIDO), MEDIAN(SEQUENCIAL_ROMANEIO), LISTAGG(SEQUENCIAL_PEDIDO, ', ') WITHIN GROUP (ORDER BY SEQUENCIAL_PEDIDO DESC),\n"
+         "       LISTAGG(OBSERVACAO) WITHIN GROUP (ORDER BY 1),\n"
+         "       LISTAGG(NVL(TO_CHAR(SEQUENCIAL_ROMANEIO), 'n'), ',') WITHIN GROUP (ORDER BY SEQUENCIAL_ROMANEIO),\n"
+         "       LISTAGG(NVL(TO_CHAR(SEQUENCIAL_ROMANEIO), 'n'), ',') WITHIN GROUP (ORDER BY SEQUENCIAL_ROMANEIO DESC),\n"
+         "       LISTAGG(NVL(TO_CHAR(SEQUENCIAL_ROMANEIO), 'n'), ',') WITHIN GROUP (ORDER BY SEQUENCIAL_ROMANEIO DESC NULLS LAST, 1)\n"
+         "  FROM KORVO_VEN.PEDIDO",
+         {}, {"100|1.5|101, 100, 99|urgente|1,2,n|n,2,1|2,1,n"}},
+        // The median of dates is a date, between the two middle ones for an even count.
+        {"MedianOfDates",
+         "SELECT TO_CHAR(MEDIAN(DATA_EMISSAO), 'DD/MM/YYYY HH24:MI') FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO < 101", {},
+         {"01/03/2024 12:00"}},
+        {"MedianAndListaggByGroupAndOver",
+         "SELECT NVL(SEQUENCIAL_ROMANEIO, 0), LISTAGG(SEQUENCIAL_PEDIDO, '/') WITHIN GROUP (ORDER BY SEQUENCIAL_PEDIDO), MEDIAN(SEQUENCIAL_PEDIDO),\n"
+         "       MEDIAN(MIN(SEQUENCIAL_ROMANEIO)) OVER ()\n"
+         "  FROM KORVO_VEN.PEDIDO GROUP BY NVL(SEQUENCIAL_ROMANEIO, 0) ORDER BY 1",
+         {}, {"0|101|101|1.5", "1|99|99|1.5", "2|100|100|1.5"}},
+    };
+    return cases;
+}
+
+const std::vector<ErrorCase>& builtinErrorCases()
+{
+    static const std::vector<ErrorCase> cases = {
+        {"DateLiteralWithATime", "SELECT DATE '2024-02-23 10:00:00' FROM DUAL", "ORA-01861"},
+        {"DateLiteralOfMonth13", "SELECT DATE '2024-13-01' FROM DUAL", "ORA-01843"},
+        {"DateLiteralOf29FebruaryInACommonYear", "SELECT DATE '2023-02-29' FROM DUAL", "ORA-01847"},
+        {"TimestampLiteralAtHour24", "SELECT TIMESTAMP '2024-02-23 24:00:00' FROM DUAL", "ORA-01850"},
+        {"CastPastThePrecision", "SELECT CAST(123.4 AS NUMBER(3,1)) FROM DUAL", "ORA-01438"},
+        {"CastToAShorterText", "SELECT CAST('abcdef' AS VARCHAR2(3)) FROM DUAL", "ORA-25137"},
+        {"CastCountsBytesByDefault", "SELECT CAST('ção' AS VARCHAR2(3)) FROM DUAL", "ORA-25137"},
+        {"CastOfADateToANumber", "SELECT CAST(SYSDATE AS NUMBER) FROM DUAL", "ORA-00932"},
+        {"CastOfANumberToADate", "SELECT CAST(1 AS DATE) FROM DUAL", "ORA-00932"},
+        {"TrimOfTwoCharacters", "SELECT TRIM(LEADING 'ab' FROM 'abc') FROM DUAL", "ORA-30001"},
+        {"NextDayOfNoDayName", "SELECT NEXT_DAY(SYSDATE, 'XYZ') FROM DUAL", "ORA-01846"},
+        {"RemainderByZero", "SELECT REMAINDER(1, 0) FROM DUAL", "ORA-01476"},
+        {"BitandOfText", "SELECT BITAND('a', 1) FROM DUAL", "ORA-01722"},
+        {"RegexpUnknownMatchParameter", "SELECT REGEXP_COUNT('a', 'a', 1, 'q') FROM DUAL", "ORA-01760"},
+        {"RegexpUnbalancedParenthesis", "SELECT REGEXP_SUBSTR('a', '(a') FROM DUAL", "ORA-12725"},
+        {"RegexpUnbalancedBracket", "SELECT REGEXP_INSTR('a', '[a') FROM DUAL", "ORA-12726"},
+        {"RegexpPositionBelowOne", "SELECT REGEXP_INSTR('a', 'a', 0) FROM DUAL", "ORA-01428"},
+        {"RegexpOccurrenceBelowOne", "SELECT REGEXP_SUBSTR('a', 'a', 1, 0) FROM DUAL", "ORA-01428"},
+        {"UnistrWithoutFourHexDigits", "SELECT UNISTR('a\\12') FROM DUAL", "ORA-30186"},
+        {"ListaggWithoutWithinGroup", "SELECT LISTAGG(DUMMY, ',') FROM DUAL", "ORA-02000"},
+        {"MedianOfDistinctValues", "SELECT MEDIAN(DISTINCT 1) FROM DUAL", "ORA-30482"},
+        {"MedianOverAnOrderedWindow", "SELECT MEDIAN(1) OVER (ORDER BY DUMMY) FROM DUAL", "ORA-30487"},
+        {"CastToVarchar2WithoutLength", "SELECT CAST(1 AS VARCHAR2) FROM DUAL", "ORA-00906"},
+        // A LISTAGG result holds at most 4000 bytes, as a VARCHAR2 does.
+        {"ListaggPastAVarchar2",
+         "SELECT LISTAGG(RPAD('x', 3000, 'x'), ',') WITHIN GROUP (ORDER BY 1) FROM (SELECT 1 N FROM DUAL UNION ALL SELECT 2 FROM DUAL)",
+         "ORA-01489"},
     };
     return cases;
 }
@@ -406,5 +543,28 @@ INSTANTIATE_TEST_SUITE_P(
         OracleErrorCase{"LastDayOfANumber", "SELECT LAST_DAY(1e12) FROM DUAL", "ORA-00932"},
         OracleErrorCase{"SelectWithoutIntoInABlock", "BEGIN SELECT 1 FROM DUAL; END;", "PLS-00428"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class BuiltinErrors : public TranslatorFixture, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(BuiltinErrors, AreRaisedWithOraclesCode)
+{
+    try {
+        const QStringList got = rows(QString::fromUtf8(GetParam().oracle));
+        ADD_FAILURE() << "no error; rows: " << got.join(u',').toStdString();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(GetParam().code, 0), 0u) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Translator, BuiltinErrors, ::testing::ValuesIn(builtinErrorCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whole numbers the embedded target stores as 64-bit integers keep every digit in their
+// text; past 2^53 a double would already have lost the last ones.
+TEST_F(Statements, WholeNumbersKeepEveryDigitWithin64Bits)
+{
+    EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(9007199254740993), 9007199254740993 || '', TO_CHAR(9007199254740993 + 2) FROM DUAL")),
+              QStringList{QStringLiteral("9007199254740993|9007199254740993|9007199254740995")});
+}
 
 }  // namespace

@@ -210,6 +210,20 @@ TEST_F(PostgresStatements, DateRangeBlocksDeletesAndOracleErrors)
     }
 }
 
+// The built-ins' refusals are Oracle's errors on the server too.
+TEST_F(PostgresStatements, BuiltinErrorsAreOraclesCodes)
+{
+    for (const ErrorCase& c : builtinErrorCases()) {
+        SCOPED_TRACE(c.name);
+        try {
+            const QStringList got = rows(QString::fromUtf8(c.oracle));
+            ADD_FAILURE() << "no error; rows: " << got.join(u',').toStdString();
+        } catch (const platform::db::Error& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(c.code))) << e.message().toStdString();
+        }
+    }
+}
+
 // A text that is no number is Oracle's error, on the server as on the embedded runtime.
 TEST_F(PostgresStatements, TextThatIsNoNumberRaisesInvalidNumber)
 {

@@ -252,7 +252,7 @@ TEST(FunctionCatalogue, EveryLoweringTargetExistsOnBothTargets)
     }
     // Conversions the lowering writes of its own.
     for (const char* name : {"ora_num_text", "ora_date_text", "ora_to_number", "ora_to_date", "ora_div", "ora_concat",
-                             "ora_user", "ora_sysdate"}) {
+                             "ora_user", "ora_sysdate", "ora_cast_number", "ora_cast_char"}) {
         const RuntimeFunction* f = findRuntimeFunction(QString::fromLatin1(name));
         ASSERT_NE(f, nullptr) << name;
         EXPECT_TRUE(available(*f, Dialect::SQLite) && available(*f, Dialect::PostgreSQL)) << name;
@@ -265,9 +265,16 @@ TEST(FunctionCatalogue, EveryOracleFunctionHasAnExecutionCase)
 {
     QSet<QString> called;
     static const QRegularExpression call(QStringLiteral("\\b([A-Za-z_][A-Za-z_0-9]*)\\s*\\("));
-    for (const translator_test::RunCase& c : translator_test::runCases())
-        for (auto it = call.globalMatch(QString::fromUtf8(c.oracle)); it.hasNext();)
+    // Constructs the parser writes as a call of a name of their own.
+    static const QRegularExpression trimFrom(QStringLiteral("\\bTRIM\\s*\\((?:\\s*(?:LEADING|TRAILING|BOTH)\\b|[^()]*\\bFROM\\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (const translator_test::RunCase& c : translator_test::runCases()) {
+        const QString oracle = QString::fromUtf8(c.oracle);
+        for (auto it = call.globalMatch(oracle); it.hasNext();)
             called.insert(it.next().captured(1).toUpper());
+        if (trimFrom.match(oracle).hasMatch())
+            called.insert(QStringLiteral("TRIM FROM"));
+    }
     QSet<QString> missing;
     for (const OracleFunction& o : oracleFunctions())
         if (!called.contains(QString::fromLatin1(o.name)))

@@ -173,6 +173,11 @@ const RefusalCase refusalCases[] = {
     {"TruncOfUnknownType", "SELECT TRUNC(:D) FROM DUAL", ErrorCode::Unsupported, 1, 8, "TRUNC"},
     {"PlsqlInBlock", "BEGIN\n  IF 1 = 1 THEN NULL; END IF;\nEND;", ErrorCode::Unsupported, 2, 3, "IF"},
     {"TrailingText", "SELECT 1 FROM DUAL DUAL2 X", ErrorCode::SqlSyntax, 1, 26, "texto inesperado"},
+    {"ListaggOver", "SELECT LISTAGG(DUMMY) WITHIN GROUP (ORDER BY 1) OVER () FROM DUAL", ErrorCode::Unsupported, 1, 49,
+     "LISTAGG ... OVER"},
+    {"ListaggOnOverflow", "SELECT LISTAGG(DUMMY, ',' ON OVERFLOW TRUNCATE) WITHIN GROUP (ORDER BY 1) FROM DUAL",
+     ErrorCode::Unsupported, 1, 27, "ON OVERFLOW"},
+    {"CastToALargeObject", "SELECT CAST(DUMMY AS CLOB) FROM DUAL", ErrorCode::Unsupported, 1, 22, "CAST para CLOB"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Translator, Refusals, ::testing::ValuesIn(refusalCases),

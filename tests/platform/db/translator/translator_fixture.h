@@ -51,6 +51,18 @@ struct NestingCase {
 const std::vector<NestingCase>& nestingCases();
 void PrintTo(const NestingCase& c, std::ostream* os);
 
+// A statement Oracle refuses, and the code its message starts with. Both targets run them.
+struct ErrorCase {
+    const char* name;
+    const char* oracle;
+    const char* code;
+};
+const std::vector<ErrorCase>& builtinErrorCases();
+inline void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // The fixture's tables and rows, as the embedded target stores them.
 const char* fixtureSchemaSql();
 

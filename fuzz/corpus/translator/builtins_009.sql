@@ -1,0 +1,6 @@
+SELECT CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', '^b$', 'm') THEN 1 ELSE 0 END,
+       CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', '^b$') THEN 1 ELSE 0 END,
+       CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', 'a.b', 'n') THEN 1 ELSE 0 END,
+       CASE WHEN REGEXP_LIKE('a' || CHR(10) || 'b', 'a.b') THEN 1 ELSE 0 END,
+       CASE WHEN REGEXP_LIKE('ABC', 'abc', 'ic') THEN 1 ELSE 0 END, CASE WHEN REGEXP_LIKE('ABC', 'abc', 'ci') THEN 1 ELSE 0 END,
+       CASE WHEN REGEXP_LIKE(NULL, 'a') OR NOT REGEXP_LIKE(NULL, 'a') THEN 1 ELSE 0 END FROM DUAL

@@ -1,0 +1,1 @@
+SELECT REGEXP_COUNT('a', 'a', 1, 'q') FROM DUAL

@@ -1,0 +1,1 @@
+SELECT REGEXP_INSTR('a', 'a', 0) FROM DUAL

@@ -1,0 +1,1 @@
+SELECT REGEXP_SUBSTR('a', 'a', 1, 0) FROM DUAL
