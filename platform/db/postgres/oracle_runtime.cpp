@@ -32,20 +32,127 @@ CREATE OR REPLACE FUNCTION ora_days(t timestamp) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT extract(epoch FROM t - timestamp '1899-12-30')::double precision / 86400 $$;
 
--- Oracle's two-digit year element RR reads as YY here (years 1950-2049 print alike).
-CREATE OR REPLACE FUNCTION ora_format_model(fmt text) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT replace(replace(fmt, 'RRRR', 'YYYY'), 'RR', 'YY') $$;
+-- A date format model read as Oracle reads it, one token per element: 'L' quoted text, 'P'
+-- punctuation, 'F' FM, 'X' FX, 'E' an element as written, 'T' the same with its TH suffix.
+-- ORA-01821 for a model that is none. Immutable: a constant model is read when the statement
+-- is planned, not per row.
+CREATE OR REPLACE FUNCTION ora_date_tokens(fmt text) RETURNS text[]
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  -- Longest first where one element starts another (the embedded runtime's list).
+  kw constant text[] := ARRAY['SSSSS','SYYYY','SCC','SS','Y,YYY','YYYY','YYY','YY','Y','RRRR','RR','RM',
+    'IYYY','IYY','IY','IW','I','MONTH','MON','MM','MI','DDD','DD','DAY','DY','D','HH24','HH12','HH',
+    'WW','W','Q','J','CC','A.M.','P.M.','AM','PM','A.D.','B.C.','AD','BC','FM','FX'];
+  numeric constant text[] := ARRAY['DD','DDD','D','MM','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR',
+    'IYYY','IYY','IY','I','IW','WW','W','Q','J','CC','SCC','HH','HH12','HH24','MI','SS','SSSSS'];
+  out text[] := '{}'; i int := 1; n int := length(fmt); u text := upper(fmt); c text; e int; k text; hit boolean;
+BEGIN
+  IF fmt IS NULL THEN RETURN NULL; END IF;
+  WHILE i <= n LOOP
+    c := substr(fmt, i, 1);
+    IF c = '"' THEN
+      e := strpos(substr(fmt, i + 1), '"');
+      IF e = 0 THEN RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido'; END IF;
+      out := out || ('L' || substr(fmt, i + 1, e - 1));
+      i := i + e + 1;
+      CONTINUE;
+    END IF;
+    IF c !~ '^[[:alnum:]]$' THEN
+      out := out || ('P' || c);
+      i := i + 1;
+      CONTINUE;
+    END IF;
+    hit := false;
+    FOREACH k IN ARRAY kw LOOP
+      IF substr(u, i, length(k)) = k THEN
+        hit := true;
+        IF k = 'FM' THEN out := out || 'F'::text;
+        ELSIF k = 'FX' THEN out := out || 'X'::text;
+        ELSIF k = ANY (numeric) AND substr(u, i + length(k), 2) = 'TH' THEN
+          out := out || ('T' || substr(fmt, i, length(k) + 2));
+          i := i + 2;
+        ELSE out := out || ('E' || substr(fmt, i, length(k)));
+        END IF;
+        i := i + length(k);
+        IF substr(u, i, 2) = 'SP' THEN RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido'; END IF;
+        EXIT;
+      END IF;
+    END LOOP;
+    IF NOT hit THEN RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido'; END IF;
+  END LOOP;
+  RETURN out;
+END $$;
 
+-- The case of a name follows the element: MON -> JAN, Mon -> Jan, mon -> jan.
+CREATE OR REPLACE FUNCTION ora_name_case(element text) RETURNS text
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN left(element, 1) ~ '[[:lower:]]' THEN 'L'
+               WHEN substr(element, 2, 1) ~ '[[:lower:]]' THEN 'C' ELSE 'U' END $$;
+
+-- The tokens of an Oracle model as the server's to_char model: FM holds until the next FM
+-- (the server's applies to one element), RR is YY, quoted text stays text.
+CREATE OR REPLACE FUNCTION ora_tokens_model(t text[]) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  out text := ''; fm boolean := false; tok text; k text; w text; cs text; sfx text;
+BEGIN
+  FOREACH tok IN ARRAY t LOOP
+    CASE left(tok, 1)
+    WHEN 'L', 'P' THEN out := out || '"' || replace(replace(substr(tok, 2), '\', '\\'), '"', '\"') || '"';
+    WHEN 'F' THEN fm := NOT fm;
+    WHEN 'X' THEN NULL;
+    ELSE
+      w := substr(tok, 2);
+      sfx := '';
+      IF left(tok, 1) = 'T' THEN
+        sfx := CASE WHEN left(w, 1) ~ '[[:lower:]]' THEN 'th' ELSE 'TH' END;
+        w := left(w, -2);
+      END IF;
+      k := upper(w);
+      cs := ora_name_case(w);
+      k := CASE k
+        WHEN 'RRRR' THEN 'YYYY' WHEN 'RR' THEN 'YY' WHEN 'HH' THEN 'HH12' WHEN 'SSSSS' THEN 'SSSS'
+        WHEN 'SYYYY' THEN '" "YYYY' WHEN 'SCC' THEN '" "CC'
+        WHEN 'MONTH' THEN CASE cs WHEN 'L' THEN 'month' WHEN 'C' THEN 'Month' ELSE 'MONTH' END
+        WHEN 'MON' THEN CASE cs WHEN 'L' THEN 'mon' WHEN 'C' THEN 'Mon' ELSE 'MON' END
+        WHEN 'DAY' THEN CASE cs WHEN 'L' THEN 'day' WHEN 'C' THEN 'Day' ELSE 'DAY' END
+        WHEN 'DY' THEN CASE cs WHEN 'L' THEN 'dy' WHEN 'C' THEN 'Dy' ELSE 'DY' END
+        WHEN 'RM' THEN CASE cs WHEN 'L' THEN 'rm' ELSE 'RM' END
+        WHEN 'AM' THEN CASE cs WHEN 'L' THEN 'am' ELSE 'AM' END
+        WHEN 'PM' THEN CASE cs WHEN 'L' THEN 'pm' ELSE 'PM' END
+        WHEN 'A.M.' THEN CASE cs WHEN 'L' THEN 'a.m.' ELSE 'A.M.' END
+        WHEN 'P.M.' THEN CASE cs WHEN 'L' THEN 'p.m.' ELSE 'P.M.' END
+        WHEN 'AD' THEN CASE cs WHEN 'L' THEN 'ad' ELSE 'AD' END
+        WHEN 'BC' THEN CASE cs WHEN 'L' THEN 'bc' ELSE 'BC' END
+        WHEN 'A.D.' THEN CASE cs WHEN 'L' THEN 'a.d.' ELSE 'A.D.' END
+        WHEN 'B.C.' THEN CASE cs WHEN 'L' THEN 'b.c.' ELSE 'B.C.' END
+        ELSE k END;
+      out := out || CASE WHEN fm THEN 'FM' ELSE '' END || k || sfx;
+    END CASE;
+  END LOOP;
+  RETURN out;
+END $$;
+
+CREATE OR REPLACE FUNCTION ora_format_model(fmt text) RETURNS text
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_tokens_model(ora_date_tokens(fmt)) $$;
+
+-- True when the model writes month or day names (what the date language changes).
+CREATE OR REPLACE FUNCTION ora_model_names(fmt text) RETURNS boolean
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ BEGIN
+  RETURN upper(array_to_string(ora_date_tokens(fmt), '|') || '|') ~ '(^|\|)E(MON|MONTH|DAY|DY)\|';
+END $$;
 CREATE OR REPLACE FUNCTION ora_concat(VARIADIC a text[]) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT nullif(array_to_string(a, ''), '') $$;
 
 -- Implicit number -> text: 100, 1.5, .5, -.5 (shortest digits that read back the same).
+-- The decimal character is the session's, so that TO_NUMBER reads the text back.
 CREATE OR REPLACE FUNCTION ora_num_text(n double precision) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+  LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN n = 0 THEN '0'
-               ELSE regexp_replace(trim_scale(n::text::numeric)::text, '^(-?)0\.', '\1.') END $$;
+               ELSE translate(regexp_replace(trim_scale(n::text::numeric)::text, '^(-?)0\.', '\1.'),
+                              '.', left(ora_nls_numeric_characters(), 1)) END $$;
 
 -- The text of a value of any type, for parameters joined into a text.
 CREATE OR REPLACE FUNCTION ora_any_text(x anyelement) RETURNS text
@@ -58,88 +165,413 @@ $$ BEGIN
   RETURN nullif(x::text, '');
 END $$;
 
+-- The session's national settings, as KORVO.SET_NLS_PARAMETERS leaves them (Oracle's
+-- defaults until then).
 CREATE OR REPLACE FUNCTION ora_nls_date_format() RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT coalesce(nullif(current_setting('korvo.nls_date_format', true), ''), 'DD-MON-RR') $$;
+CREATE OR REPLACE FUNCTION ora_nls_portuguese() RETURNS boolean
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT coalesce(upper(current_setting('korvo.nls_date_language', true)) LIKE '%PORTUGUESE%', false) $$;
+-- Decimal character, then group character.
+CREATE OR REPLACE FUNCTION ora_nls_numeric_characters() RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN length(current_setting('korvo.nls_numeric_characters', true)) = 2
+               THEN current_setting('korvo.nls_numeric_characters', true) ELSE '.,' END $$;
+CREATE OR REPLACE FUNCTION ora_nls_currency() RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT coalesce(nullif(current_setting('korvo.nls_currency', true), ''), '$') $$;
 
+-- A month or day name in the session's language, cased as the element is written;
+-- `fm`: without the blanks that give names one width.
+CREATE OR REPLACE FUNCTION ora_date_name(t timestamp, element text, fm boolean) RETURNS text
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  k text := upper(element); name text; width int; cs text := ora_name_case(element);
+BEGIN
+  IF NOT ora_nls_portuguese() THEN
+    RETURN to_char(t, CASE WHEN fm THEN 'FM' ELSE '' END || ora_tokens_model(ARRAY['E' || element]));
+  END IF;
+  CASE k
+  WHEN 'MONTH' THEN
+    name := (ARRAY['JANEIRO','FEVEREIRO','MARÇO','ABRIL','MAIO','JUNHO','JULHO','AGOSTO','SETEMBRO',
+                   'OUTUBRO','NOVEMBRO','DEZEMBRO'])[extract(month FROM t)];
+    width := 9;
+  WHEN 'MON' THEN
+    name := (ARRAY['JAN','FEV','MAR','ABR','MAI','JUN','JUL','AGO','SET','OUT','NOV','DEZ'])[extract(month FROM t)];
+  WHEN 'DAY' THEN
+    name := (ARRAY['DOMINGO','SEGUNDA-FEIRA','TERÇA-FEIRA','QUARTA-FEIRA','QUINTA-FEIRA','SEXTA-FEIRA',
+                   'SÁBADO'])[extract(dow FROM t) + 1];
+    width := 13;
+  ELSE
+    name := (ARRAY['DOM','SEG','TER','QUA','QUI','SEX','SÁB'])[extract(dow FROM t) + 1];
+  END CASE;
+  IF cs = 'L' THEN
+    name := translate(lower(name), 'ÇÁ', 'çá');
+  ELSIF cs = 'C' THEN
+    SELECT string_agg(left(w, 1) || translate(lower(substr(w, 2)), 'ÇÁ', 'çá'), '-') INTO name
+      FROM unnest(string_to_array(name, '-')) w;
+  END IF;
+  IF width IS NOT NULL AND NOT fm THEN name := rpad(name, width); END IF;
+  RETURN name;
+END $$;
+
+-- TO_CHAR(date, fmt) of a model that writes names in a language other than the server's.
+CREATE OR REPLACE FUNCTION ora_to_char_date_named(d double precision, fmt text) RETURNS text
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  t timestamp := ora_ts(d); out text := ''; run text[] := '{}'; tok text; fm boolean := false;
+BEGIN
+  IF d IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  FOREACH tok IN ARRAY ora_date_tokens(fmt) LOOP
+    IF tok = 'F' THEN fm := NOT fm; END IF;
+    IF upper(tok) IN ('EMON', 'EMONTH', 'EDAY', 'EDY') THEN
+      out := out || coalesce(to_char(t, ora_tokens_model(run)), '') || ora_date_name(t, substr(tok, 2), fm);
+      run := CASE WHEN fm THEN ARRAY['F'] ELSE '{}' END;
+    ELSE
+      run := run || tok;
+    END IF;
+  END LOOP;
+  RETURN out || coalesce(to_char(t, ora_tokens_model(run)), '');
+END $$;
+
+-- The common models are written without reading them again per row.
 CREATE OR REPLACE FUNCTION ora_date_text(d double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(to_char(ora_ts(d), ora_format_model(ora_nls_date_format())), '') $$;
+$$ SELECT CASE ora_nls_date_format()
+    WHEN 'DD/MM/YYYY' THEN to_char(ora_ts(d), 'DD/MM/YYYY')
+    ELSE ora_to_char_date(d, ora_nls_date_format()) END $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_date(d double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_date_text(d) $$;
 CREATE OR REPLACE FUNCTION ora_to_char_date(d double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(to_char(ora_ts(d), ora_format_model(fmt)), '') $$;
+$$ SELECT nullif(CASE WHEN ora_model_names(fmt) AND ora_nls_portuguese() THEN ora_to_char_date_named(d, fmt)
+                      ELSE to_char(ora_ts(d), ora_format_model(fmt)) END, '') $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
--- The server's number format models are Oracle's (sign position, 0, 9, FM, overflow #).
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
+-- The server's number format models are Oracle's (sign position, 0, 9, FM, overflow #); its
+-- D and G are a point and a comma (the C locale's), turned into the session's characters,
+-- and L is the session's currency. Oracle does not mix D or G with '.' or ','.
+CREATE OR REPLACE FUNCTION ora_number_model_nls(fmt text) RETURNS boolean
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT fmt ~ '[DdGgLl]' $$;
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(to_char(n::text::numeric, fmt), '') $$;
+$$ SELECT nullif(CASE WHEN ora_number_model_nls(fmt)
+                      THEN replace(translate(to_char(n::text::numeric, translate(fmt, 'dgLl', 'DG' || chr(1) || chr(1))),
+                                             '.,', ora_nls_numeric_characters()), chr(1), ora_nls_currency())
+                      ELSE to_char(n::text::numeric, fmt) END, '') $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_text(s text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT s $$;
 
 CREATE OR REPLACE FUNCTION ora_to_number(x double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
--- A number as the embedded runtime reads it: blanks around, a sign, digits with one '.', an
--- exponent; only blanks is NULL. Checked before the cast, so that no exception block (a
--- subtransaction per row) is needed.
+-- A number as the embedded runtime reads it: blanks around, a sign, digits with one decimal
+-- character (the session's), an exponent; only blanks is NULL. Checked before the cast, so
+-- that no exception block (a subtransaction per row) is needed.
 CREATE OR REPLACE FUNCTION ora_invalid_number(x text) RETURNS double precision
   LANGUAGE plpgsql STABLE PARALLEL SAFE AS
-$$ BEGIN
+$$ DECLARE
+  dec text := left(ora_nls_numeric_characters(), 1);
+BEGIN
+  IF dec <> '.' AND strpos(x, '.') = 0
+     AND translate(x, dec, '.') ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN
+    RETURN translate(x, dec, '.')::double precision;
+  END IF;
   RAISE EXCEPTION 'ORA-01722: número inválido';
 END $$;
 CREATE OR REPLACE FUNCTION ora_to_number(x text) RETURNS double precision
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN x <> '' AND btrim(x, '0123456789') = '' THEN x::double precision  -- digits only, without a regex
+               WHEN strpos(x, '.') > 0 AND ora_nls_numeric_characters() LIKE ',%' THEN ora_invalid_number(x)
                WHEN x ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN x::double precision
                WHEN x ~ '^\s*$' THEN NULL
                ELSE ora_invalid_number(x) END $$;
 CREATE OR REPLACE FUNCTION ora_to_number(x text, fmt text) RETURNS double precision
-  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
-$$ BEGIN
-  IF x IS NULL THEN RETURN NULL; END IF;
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  nls text := ora_nls_numeric_characters();
+BEGIN
+  IF x IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  IF ora_number_model_nls(fmt) THEN
+    x := replace(translate(x, nls, '.,'), ora_nls_currency(), '');
+    fmt := translate(fmt, 'dgLl', 'DG');
+  END IF;
   RETURN to_number(x, fmt)::double precision;
 EXCEPTION WHEN others THEN
   RAISE EXCEPTION 'ORA-01722: número inválido';
 END $$;
 
+-- TO_DATE as Oracle reads a text with a model (the embedded runtime's reader): the model's
+-- punctuation stands for any run of punctuation or blanks, names are the session
+-- language's, text left over is ORA-01830, fields out of range their own errors.
 CREATE OR REPLACE FUNCTION ora_to_date(s text) RETURNS double precision
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_date(s, ora_nls_date_format()) $$;
 CREATE OR REPLACE FUNCTION ora_to_date(s text, fmt text) RETURNS double precision
   LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  toks text[]; tok text; k text; ti int; i int := 1; n int; u text; m text[]; v text; nd int;
+  yr int := extract(year FROM localtimestamp)::int; mon int := extract(month FROM localtimestamp)::int;
+  dy int := 1; hh int := 0; mi int := 0; ss int := 0; pm boolean := false; twelve boolean := false;
+  bc boolean := false; doy int := 0; jul bigint := 0; sod int := -1; fx boolean := false; neg boolean;
+  cur int := extract(year FROM localtimestamp)::int; best int; bestlen int; names text[]; nm text;
+  pt boolean := ora_nls_portuguese(); dt date; want boolean;
+  months text[]; monthsShort text[]; days text[]; daysShort text[];
+BEGIN
+  IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  toks := ora_date_tokens(fmt);
+  n := length(s);
+  u := translate(upper(s), 'çáéíóúâêôãõ', 'ÇÁÉÍÓÚÂÊÔÃÕ');
+  IF pt THEN
+    months := ARRAY['JANEIRO','FEVEREIRO','MARÇO','ABRIL','MAIO','JUNHO','JULHO','AGOSTO','SETEMBRO','OUTUBRO','NOVEMBRO','DEZEMBRO'];
+    monthsShort := ARRAY['JAN','FEV','MAR','ABR','MAI','JUN','JUL','AGO','SET','OUT','NOV','DEZ'];
+    days := ARRAY['DOMINGO','SEGUNDA-FEIRA','TERÇA-FEIRA','QUARTA-FEIRA','QUINTA-FEIRA','SEXTA-FEIRA','SÁBADO'];
+    daysShort := ARRAY['DOM','SEG','TER','QUA','QUI','SEX','SÁB'];
+  ELSE
+    months := ARRAY['JANUARY','FEBRUARY','MARCH','APRIL','MAY','JUNE','JULY','AUGUST','SEPTEMBER','OCTOBER','NOVEMBER','DECEMBER'];
+    monthsShort := ARRAY['JAN','FEB','MAR','APR','MAY','JUN','JUL','AUG','SEP','OCT','NOV','DEC'];
+    days := ARRAY['SUNDAY','MONDAY','TUESDAY','WEDNESDAY','THURSDAY','FRIDAY','SATURDAY'];
+    daysShort := ARRAY['SUN','MON','TUE','WED','THU','FRI','SAT'];
+  END IF;
+  FOR ti IN 1 .. coalesce(array_length(toks, 1), 0) LOOP
+    tok := toks[ti];
+    k := upper(substr(tok, 2));
+    IF left(tok, 1) = 'T' THEN k := left(k, -2); END IF;
+    CASE left(tok, 1)
+    WHEN 'F' THEN CONTINUE;
+    WHEN 'X' THEN fx := NOT fx; CONTINUE;
+    WHEN 'L' THEN
+      IF upper(substr(s, i, length(tok) - 1)) = upper(substr(tok, 2)) THEN
+        i := i + length(tok) - 1;
+      ELSIF btrim(substr(tok, 2)) = '' THEN
+        WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+      ELSE
+        RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato';
+      END IF;
+      CONTINUE;
+    WHEN 'P' THEN
+      IF fx THEN
+        IF substr(s, i, 1) <> substr(tok, 2) OR i > n THEN
+          RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato';
+        END IF;
+        i := i + 1;
+        CONTINUE;
+      END IF;
+      -- A letter where the next element wants digits is no punctuation.
+      IF i <= n AND substr(s, i, 1) ~ '^[[:alpha:]]$' THEN
+        want := true;
+        FOR nd IN ti + 1 .. array_length(toks, 1) LOOP
+          CONTINUE WHEN left(toks[nd], 1) IN ('P', 'F', 'X');
+          v := upper(substr(toks[nd], 2));
+          IF left(toks[nd], 1) = 'T' THEN v := left(v, -2); END IF;
+          want := left(toks[nd], 1) IN ('E', 'T') AND v IN ('DD','DDD','D','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR',
+            'IYYY','IYY','IY','I','IW','WW','W','Q','J','CC','SCC','HH','HH12','HH24','MI','SS','SSSSS');
+          EXIT;
+        END LOOP;
+        IF want THEN RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato'; END IF;
+      END IF;
+      WHILE i <= n AND substr(s, i, 1) !~ '^[[:alnum:]]$' LOOP i := i + 1; END LOOP;
+      CONTINUE;
+    ELSE NULL;
+    END CASE;
+
+    -- An element: names first, then numbers.
+    IF k IN ('MON', 'MONTH', 'DY', 'DAY', 'RM') OR (k = 'MM' AND substr(ltrim(substr(s, i)), 1, 1) ~ '^[[:alpha:]]$') THEN
+      WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+      best := 0; bestlen := 0;
+      FOREACH names SLICE 1 IN ARRAY CASE WHEN k IN ('DY', 'DAY') THEN ARRAY[days, daysShort]
+                                         WHEN k = 'RM' THEN ARRAY[ARRAY['I','II','III','IV','V','VI','VII','VIII','IX','X','XI','XII']]
+                                         ELSE ARRAY[months, monthsShort] END LOOP
+        IF best = 0 THEN
+          FOR nd IN 1 .. array_length(names, 1) LOOP
+            nm := names[nd];
+            IF length(nm) > bestlen AND substr(u, i, length(nm)) = nm THEN best := nd; bestlen := length(nm); END IF;
+          END LOOP;
+        END IF;
+      END LOOP;
+      IF best = 0 THEN
+        IF k IN ('DY', 'DAY') THEN RAISE EXCEPTION 'ORA-01846: dia da semana inválido'; END IF;
+        RAISE EXCEPTION 'ORA-01843: mês inválido';
+      END IF;
+      i := i + bestlen;
+      IF k NOT IN ('DY', 'DAY') THEN mon := best; END IF;
+      CONTINUE;
+    END IF;
+    IF k IN ('AM', 'PM', 'A.M.', 'P.M.', 'AD', 'BC', 'A.D.', 'B.C.') THEN
+      WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+      IF k IN ('AM', 'PM', 'A.M.', 'P.M.') THEN
+        v := CASE WHEN substr(u, i, 4) IN ('A.M.', 'P.M.') THEN substr(u, i, 4)
+                  WHEN substr(u, i, 2) IN ('AM', 'PM') THEN substr(u, i, 2) END;
+        IF v IS NULL THEN RAISE EXCEPTION 'ORA-01855: AM/A.M. ou PM/P.M. obrigatório'; END IF;
+        pm := left(v, 1) = 'P';
+      ELSE
+        v := CASE WHEN substr(u, i, 4) IN ('A.D.', 'B.C.') THEN substr(u, i, 4)
+                  WHEN substr(u, i, 2) IN ('AD', 'BC') THEN substr(u, i, 2) END;
+        IF v IS NULL THEN RAISE EXCEPTION 'ORA-01856: BC/B.C. ou AD/A.D. obrigatório'; END IF;
+        bc := left(v, 1) = 'B';
+      END IF;
+      i := i + length(v);
+      CONTINUE;
+    END IF;
+    IF k NOT IN ('DD','DDD','D','MM','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR','HH','HH12','HH24','MI','SS','SSSSS','J') THEN
+      RAISE EXCEPTION 'ORA-01820: formato de código inválido para uma data';
+    END IF;
+    WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+    neg := false;
+    IF k = 'SYYYY' AND substr(s, i, 1) IN ('-', '+') THEN neg := substr(s, i, 1) = '-'; i := i + 1; END IF;
+    IF i > n THEN RAISE EXCEPTION 'ORA-01840: valor de entrada não é longo o suficiente para o formato de data'; END IF;
+    nd := CASE WHEN k IN ('DDD') THEN 3 WHEN k IN ('D', 'Y,YYY') THEN 1 WHEN k IN ('YYYY','SYYYY','RRRR','YYY','YY','Y','RR') THEN 4
+               WHEN k = 'SSSSS' THEN 5 WHEN k = 'J' THEN 7 ELSE 2 END;
+    v := substring(substr(s, i, nd) FROM '^[0-9]+');
+    IF v IS NULL THEN
+      RAISE EXCEPTION 'ORA-01858: foi encontrado um caractere não numérico onde era esperado um caractere numérico';
+    END IF;
+    IF fx AND length(v) < nd AND k NOT IN ('YYY', 'YY', 'Y', 'RR', 'RRRR', 'Y,YYY') THEN
+      RAISE EXCEPTION 'ORA-01862: o valor numérico não corresponde ao tamanho do item de formato';
+    END IF;
+    i := i + length(v);
+    CASE k
+    WHEN 'DD' THEN dy := v::int;
+      IF dy < 1 OR dy > 31 THEN RAISE EXCEPTION 'ORA-01847: dia do mês deve estar entre 1 e o último dia do mês'; END IF;
+    WHEN 'DDD' THEN doy := v::int;
+      IF doy < 1 OR doy > 366 THEN RAISE EXCEPTION 'ORA-01848: o dia do ano deve estar entre 1 e 365 (366 para ano bissexto)'; END IF;
+    WHEN 'D' THEN
+      IF v::int < 1 OR v::int > 7 THEN RAISE EXCEPTION 'ORA-01846: dia da semana inválido'; END IF;
+    WHEN 'MM' THEN mon := v::int;
+      IF mon < 1 OR mon > 12 THEN RAISE EXCEPTION 'ORA-01843: mês inválido'; END IF;
+    WHEN 'Y,YYY' THEN yr := v::int;
+      IF substr(s, i, 1) = ',' AND substr(s, i + 1, 3) ~ '^[0-9]{3}$' THEN yr := yr * 1000 + substr(s, i + 1, 3)::int; i := i + 4; END IF;
+    WHEN 'HH', 'HH12' THEN hh := v::int; twelve := true;
+      IF hh < 1 OR hh > 12 THEN RAISE EXCEPTION 'ORA-01849: a hora deve estar entre 1 e 12'; END IF;
+    WHEN 'HH24' THEN hh := v::int;
+      IF hh > 23 THEN RAISE EXCEPTION 'ORA-01850: a hora deve estar entre 0 e 23'; END IF;
+    WHEN 'MI' THEN mi := v::int;
+      IF mi > 59 THEN RAISE EXCEPTION 'ORA-01851: os minutos devem estar entre 0 e 59'; END IF;
+    WHEN 'SS' THEN ss := v::int;
+      IF ss > 59 THEN RAISE EXCEPTION 'ORA-01852: os segundos devem estar entre 0 e 59'; END IF;
+    WHEN 'SSSSS' THEN sod := v::int;
+      IF sod > 86399 THEN RAISE EXCEPTION 'ORA-01853: os segundos no dia devem estar entre 0 e 86399'; END IF;
+    WHEN 'J' THEN jul := v::bigint;
+      IF jul < 1 THEN RAISE EXCEPTION 'ORA-01854: o dia juliano deve estar entre 1 e 5373484'; END IF;
+    ELSE
+      -- Years: two digits asked and more written are taken as written.
+      yr := CASE WHEN length(v) > 2 AND k NOT IN ('YYY', 'Y') THEN v::int
+                 WHEN k = 'YY' THEN cur / 100 * 100 + v::int
+                 WHEN k = 'RR' THEN CASE WHEN cur % 100 < 50 THEN CASE WHEN v::int < 50 THEN cur / 100 * 100 + v::int ELSE cur / 100 * 100 - 100 + v::int END
+                                         ELSE CASE WHEN v::int < 50 THEN cur / 100 * 100 + 100 + v::int ELSE cur / 100 * 100 + v::int END END
+                 WHEN k = 'YYY' THEN CASE WHEN length(v) > 3 THEN v::int ELSE cur / 1000 * 1000 + v::int END
+                 WHEN k = 'Y' THEN CASE WHEN length(v) > 1 THEN v::int ELSE cur / 10 * 10 + v::int END
+                 ELSE v::int END;
+      IF neg THEN yr := -yr; END IF;
+      IF yr = 0 OR yr > 9999 OR yr < -4713 THEN
+        RAISE EXCEPTION 'ORA-01841: o ano (completo) deve estar entre -4713 e +9999 e diferente de 0';
+      END IF;
+    END CASE;
+  END LOOP;
+  WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+  IF i <= n THEN
+    RAISE EXCEPTION 'ORA-01830: a imagem do formato de data termina antes de converter toda a string de entrada';
+  END IF;
+  IF twelve THEN hh := hh % 12 + CASE WHEN pm THEN 12 ELSE 0 END; END IF;
+  IF bc THEN yr := -abs(yr); END IF;
+  IF sod >= 0 THEN hh := sod / 3600; mi := sod / 60 % 60; ss := sod % 60; END IF;
+  IF jul > 0 THEN
+    dt := to_date(jul::text, 'J');
+  ELSIF doy > 0 THEN
+    dt := make_date(yr, 1, 1) + (doy - 1);
+    IF extract(year FROM dt) <> abs(yr) THEN
+      RAISE EXCEPTION 'ORA-01848: o dia do ano deve estar entre 1 e 365 (366 para ano bissexto)';
+    END IF;
+  ELSE
+    IF dy > extract(day FROM make_date(yr, mon, 1) + interval '1 month' - interval '1 day') THEN
+      RAISE EXCEPTION 'ORA-01839: data não válida para o mês especificado';
+    END IF;
+    dt := make_date(yr, mon, dy);
+  END IF;
+  RETURN ora_days(dt + make_time(hh, mi, ss));
+END $$;
+
+-- TRUNC and ROUND of a date: the period of the model that holds it. A constant model picks
+-- its branch when the statement is planned.
+CREATE OR REPLACE FUNCTION ora_date_unit(fmt text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE f text := upper(btrim(fmt)); BEGIN
+  RETURN CASE
+    WHEN f IS NULL THEN NULL
+    WHEN f IN ('', 'DD', 'DDD', 'J') THEN 'day'
+    WHEN f IN ('MM', 'MON', 'MONTH', 'RM') THEN 'month'
+    WHEN f IN ('YYYY', 'YYY', 'YY', 'Y', 'YEAR', 'SYYYY', 'SYEAR', 'Y,YYY', 'RR', 'RRRR') THEN 'year'
+    WHEN f IN ('IYYY', 'IYY', 'IY', 'I') THEN 'isoyear'
+    WHEN f = 'Q' THEN 'quarter'
+    WHEN f = 'WW' THEN 'week'
+    WHEN f = 'IW' THEN 'isoweek'
+    WHEN f = 'W' THEN 'monthweek'
+    WHEN f IN ('DAY', 'DY', 'D') THEN 'startofweek'
+    WHEN f IN ('HH', 'HH12', 'HH24') THEN 'hour'
+    WHEN f = 'MI' THEN 'minute'
+    WHEN f IN ('CC', 'SCC') THEN 'century'
+    ELSE ora_bad_date_format(fmt) END;
+END $$;
+CREATE OR REPLACE FUNCTION ora_bad_date_format(fmt text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN
-  IF s IS NULL THEN RETURN NULL; END IF;
-  RETURN ora_days(to_timestamp(s, ora_format_model(fmt))::timestamp);
-EXCEPTION WHEN invalid_datetime_format OR datetime_field_overflow THEN
-  RAISE EXCEPTION 'ORA-01861: o literal não corresponde à string de formato';
+  RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido';
 END $$;
 
 CREATE OR REPLACE FUNCTION ora_trunc_date(d double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT floor(d) $$;
 CREATE OR REPLACE FUNCTION ora_trunc_date(d double precision, fmt text) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE upper(fmt)
-    WHEN 'MM' THEN ora_days(date_trunc('month', ora_ts(d)))
-    WHEN 'MON' THEN ora_days(date_trunc('month', ora_ts(d)))
-    WHEN 'MONTH' THEN ora_days(date_trunc('month', ora_ts(d)))
-    WHEN 'YYYY' THEN ora_days(date_trunc('year', ora_ts(d)))
-    WHEN 'YEAR' THEN ora_days(date_trunc('year', ora_ts(d)))
-    WHEN 'Y' THEN ora_days(date_trunc('year', ora_ts(d)))
-    WHEN 'HH24' THEN ora_days(date_trunc('hour', ora_ts(d)))
-    WHEN 'HH' THEN ora_days(date_trunc('hour', ora_ts(d)))
-    WHEN 'MI' THEN ora_days(date_trunc('minute', ora_ts(d)))
-    WHEN 'Q' THEN ora_days(date_trunc('quarter', ora_ts(d)))
-    ELSE floor(d) END $$;
+$$ SELECT CASE ora_date_unit(fmt)
+    WHEN 'day' THEN floor(d)
+    WHEN 'month' THEN ora_days(date_trunc('month', ora_ts(d)))
+    WHEN 'year' THEN ora_days(date_trunc('year', ora_ts(d)))
+    WHEN 'isoyear' THEN ora_days(date_trunc('week', make_timestamp(extract(isoyear FROM ora_ts(d))::int, 1, 4, 0, 0, 0)))
+    WHEN 'quarter' THEN ora_days(date_trunc('quarter', ora_ts(d)))
+    WHEN 'week' THEN floor(d) - mod(extract(doy FROM ora_ts(d))::int - 1, 7)
+    WHEN 'isoweek' THEN ora_days(date_trunc('week', ora_ts(d)))
+    WHEN 'monthweek' THEN floor(d) - mod(extract(day FROM ora_ts(d))::int - 1, 7)
+    WHEN 'startofweek' THEN floor(d) - extract(dow FROM ora_ts(d))
+    WHEN 'hour' THEN ora_days(date_trunc('hour', ora_ts(d)))
+    WHEN 'minute' THEN ora_days(date_trunc('minute', ora_ts(d)))
+    WHEN 'century' THEN ora_days(make_timestamp(CASE WHEN extract(year FROM ora_ts(d)) > 0
+                                                     THEN (extract(year FROM ora_ts(d))::int - 1) / 100 * 100 + 1
+                                                     ELSE extract(year FROM ora_ts(d))::int END, 1, 1, 0, 0, 0)) END $$;
 
 CREATE OR REPLACE FUNCTION ora_round_date(d double precision) RETURNS double precision
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT floor(d + 0.5) $$;
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_round_date(d, 'DD') $$;
+-- Month, quarter, year and century round up from a day of the calendar (the 16th, the 16th
+-- of the quarter's second month, July, the year 51); the others halfway in time, on whole
+-- seconds.
 CREATE OR REPLACE FUNCTION ora_round_date(d double precision, fmt text) RETURNS double precision
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT floor(d + 0.5) $$;
-
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  unit text := ora_date_unit(fmt); t timestamp; start double precision; next double precision; up boolean;
+BEGIN
+  IF d IS NULL THEN RETURN NULL; END IF;
+  t := ora_ts(d);
+  start := ora_trunc_date(d, fmt);
+  next := CASE unit
+    WHEN 'day' THEN start + 1
+    WHEN 'month' THEN ora_days(ora_ts(start) + interval '1 month')
+    WHEN 'year' THEN ora_days(ora_ts(start) + interval '1 year')
+    WHEN 'isoyear' THEN ora_days(date_trunc('week', make_timestamp(extract(isoyear FROM t)::int + 1, 1, 4, 0, 0, 0)))
+    WHEN 'quarter' THEN ora_days(ora_ts(start) + interval '3 months')
+    WHEN 'hour' THEN start + 1.0 / 24
+    WHEN 'minute' THEN start + 1.0 / 1440
+    WHEN 'century' THEN ora_days(ora_ts(start) + interval '100 years')
+    ELSE start + 7 END;
+  up := CASE unit
+    WHEN 'month' THEN extract(day FROM t) >= 16
+    WHEN 'year' THEN extract(month FROM t) >= 7
+    WHEN 'quarter' THEN mod(extract(month FROM t)::int - 1, 3) > 1
+                        OR (mod(extract(month FROM t)::int - 1, 3) = 1 AND extract(day FROM t) >= 16)
+    WHEN 'century' THEN mod(extract(year FROM t)::int - 1, 100) >= 50
+    ELSE round((ora_days(t) - start) * 86400) * 2 >= round((next - start) * 86400) END;
+  RETURN CASE WHEN up THEN next ELSE start END;
+END $$;
 CREATE OR REPLACE FUNCTION ora_trunc_num(n double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trunc(n) $$;
 CREATE OR REPLACE FUNCTION ora_trunc_num(n double precision, digits double precision) RETURNS double precision

@@ -524,7 +524,7 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::String:
         return literal(e.text);
     case ExprKind::Null:
-        return QStringLiteral("NULL");
+        return typedNull(e.type);
     case ExprKind::Bind:
         return parameterMarker(e.index);
     case ExprKind::Column:
@@ -618,6 +618,11 @@ QString Emitter::expr(const Expr& e)
         throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(e.text));
     }
     throwUnsupported(e.pos, QStringLiteral("expressão de tipo desconhecido"));
+}
+
+QString Emitter::typedNull(FieldType) const
+{
+    return QStringLiteral("NULL");
 }
 
 QString Emitter::nullSafeEquals(const QString& a, const QString& b) const
@@ -801,6 +806,13 @@ QString PostgresEmitter::runtimeArgument(const QString& function, const Expr& ar
 QString PostgresEmitter::procedureCall(const QString& quotedName, const QString& args) const
 {
     return QStringLiteral("SELECT ") + quotedName + u'(' + args + u')';
+}
+
+QString PostgresEmitter::typedNull(FieldType type) const
+{
+    if (type == FieldType::Float || type == FieldType::DateTime)
+        return QStringLiteral("CAST(NULL AS double precision)");
+    return QStringLiteral("NULL");
 }
 
 QString PostgresEmitter::nullSafeEquals(const QString& a, const QString& b) const

@@ -39,6 +39,8 @@ protected:
     virtual QString setOperator(const QString& oracleOp) const;
     // DECODE's match: equal, or both NULL.
     virtual QString nullSafeEquals(const QString& a, const QString& b) const;
+    // A NULL literal the analyzer gave a type (NULL when the target needs none).
+    virtual QString typedNull(FieldType type) const;
     // A text compared with a parameter whose kind was unknown when translating.
     virtual QString textAsPeer(const QString& text, const QString& peer) const;
     // One argument of a runtime function call.
@@ -113,6 +115,7 @@ protected:
     QString procedureCall(const QString& quotedName, const QString& args) const override;
     QString runtimeArgument(const QString& function, const Expr& arg) override;
     QString nullSafeEquals(const QString& a, const QString& b) const override;
+    QString typedNull(FieldType type) const override;
     QString textAsPeer(const QString& text, const QString& peer) const override;
     bool derivedTablesNeedAlias() const override { return true; }
 };

@@ -66,6 +66,18 @@ const RuntimeFunction kRuntime[] = {
     {"ora_format_model", 1, 1, R::Text, kNone, kHelper},
     {"ora_nls_date_format", 0, 0, R::Text, kNone, kHelper},
     {"ora_invalid_number", 1, 1, R::Number, kNone, kHelper},
+    {"ora_nls_portuguese", 0, 0, R::Any, kNone, kHelper},
+    {"ora_nls_numeric_characters", 0, 0, R::Text, kNone, kHelper},
+    {"ora_nls_currency", 0, 0, R::Text, kNone, kHelper},
+    {"ora_date_tokens", 1, 1, R::Any, kNone, kHelper},
+    {"ora_tokens_model", 1, 1, R::Text, kNone, kHelper},
+    {"ora_name_case", 1, 1, R::Text, kNone, kHelper},
+    {"ora_model_names", 1, 1, R::Any, kNone, kHelper},
+    {"ora_date_name", 3, 3, R::Text, kNone, kHelper},
+    {"ora_to_char_date_named", 2, 2, R::Text, kNone, kHelper},
+    {"ora_number_model_nls", 1, 1, R::Any, kNone, kHelper},
+    {"ora_date_unit", 1, 1, R::Text, kNone, kHelper},
+    {"ora_bad_date_format", 1, 1, R::Text, kNone, kHelper},
     // The targets' own functions.
     {"coalesce", 1, V, R::LikeArguments, kTargets, kTargets, true},
     // Trailing blanks off, '' kept (not Oracle's RTRIM): the comparison of CHAR values.
