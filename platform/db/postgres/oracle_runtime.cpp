@@ -251,17 +251,288 @@ $$ SELECT nullif(CASE WHEN ora_model_names(fmt) AND ora_nls_portuguese() THEN or
 
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
--- The server's number format models are Oracle's (sign position, 0, 9, FM, overflow #); its
--- D and G are a point and a comma (the C locale's), turned into the session's characters,
--- and L is the session's currency. Oracle does not mix D or G with '.' or ','.
-CREATE OR REPLACE FUNCTION ora_number_model_nls(fmt text) RETURNS boolean
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT fmt ~ '[DdGgLl]' $$;
+-- A number format model read as Oracle reads it (the embedded runtime's reader), ORA-01481
+-- for a model that is none. The parts, by position: 1 FM, 2 B, 3 sign (A auto, S leading S,
+-- T trailing S, M MI, P PR), 4 currency ('$', 'L' or ''), 5 integer part ('9', '0', ','
+-- and 'G' left to right), 6 decimal ('.', 'D' or ''), 7 fraction ('9' and '0'), 8 digits
+-- after V, 9 EEEE, 10 special (R RN, r rn, X, x, T TM or ''), 11 hexadecimal width,
+-- 12 hexadecimal zeros. G, D and L stand for the session's characters, read when writing.
+CREATE OR REPLACE FUNCTION ora_number_parse(fmt text) RETURNS text[]
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  u text := upper(fmt); n int := length(fmt); i int := 1; c text;
+  fm boolean := false; blank boolean := false; sign text := 'A'; cur text := ''; ip text := ''; dec text := '';
+  fr text := ''; shift int := 0; expo boolean := false; special text := ''; hexw int := 0; hexz boolean := false;
+  seen boolean := false; afterDec boolean := false; afterV boolean := false;
+BEGIN
+  IF fmt IS NULL THEN RETURN NULL; END IF;
+  WHILE i <= n LOOP
+    c := substr(u, i, 1);
+    IF substr(u, i, 2) = 'FM' THEN fm := true; i := i + 2;
+    ELSIF substr(u, i, 2) = 'TM' THEN
+      special := 'T'; i := i + 2;
+      IF substr(u, i, 1) IN ('9', 'E') THEN i := i + 1; END IF;
+    ELSIF substr(u, i, 2) = 'RN' THEN
+      special := CASE WHEN substr(fmt, i, 1) = 'r' THEN 'r' ELSE 'R' END; i := i + 2;
+    ELSIF substr(u, i, 4) = 'EEEE' THEN
+      IF NOT seen OR expo THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      expo := true; i := i + 4;
+    ELSIF substr(u, i, 2) = 'MI' THEN
+      IF sign <> 'A' OR i + 1 <> n THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      sign := 'M'; i := i + 2;
+    ELSIF substr(u, i, 2) = 'PR' THEN
+      IF sign <> 'A' OR i + 1 <> n THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      sign := 'P'; i := i + 2;
+    ELSIF c = 'S' THEN
+      IF sign <> 'A' THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      IF NOT seen AND cur = '' THEN sign := 'S';
+      ELSIF i = n THEN sign := 'T';
+      ELSE RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido';
+      END IF;
+      i := i + 1;
+    ELSIF c = 'B' THEN blank := true; i := i + 1;
+    ELSIF c IN ('$', 'L') THEN
+      IF cur <> '' THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      cur := c; i := i + 1;
+    ELSIF c = 'X' THEN
+      IF special NOT IN ('X', 'x') THEN
+        IF dec <> '' OR afterV OR strpos(ip, '9') > 0 OR strpos(ip, ',') > 0 OR strpos(ip, 'G') > 0 THEN
+          RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido';
+        END IF;
+        hexz := ip <> ''; hexw := length(ip); ip := '';
+      END IF;
+      special := CASE WHEN substr(fmt, i, 1) = 'x' THEN 'x' ELSE 'X' END;
+      hexw := hexw + 1; i := i + 1;
+    ELSIF c IN ('9', '0') THEN
+      IF special IN ('X', 'x') THEN
+        IF c <> '0' OR hexw <> 0 THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+        hexz := true; hexw := hexw + 1;
+      ELSIF afterV THEN shift := shift + 1; ip := ip || c;
+      ELSIF afterDec THEN fr := fr || c;
+      ELSE ip := ip || c;
+      END IF;
+      seen := true; i := i + 1;
+    ELSIF c IN (',', 'G') THEN
+      IF NOT seen OR afterDec OR afterV THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      ip := ip || c; i := i + 1;
+    ELSIF c IN ('.', 'D') THEN
+      IF afterDec OR afterV THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      afterDec := true; dec := c; i := i + 1;
+    ELSIF c = 'V' THEN
+      IF afterDec OR afterV THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      afterV := true; i := i + 1;
+    ELSE
+      RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido';
+    END IF;
+  END LOOP;
+  IF special <> '' AND special NOT IN ('X', 'x') AND (ip <> '' OR dec <> '') THEN
+    RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido';
+  END IF;
+  RETURN ARRAY[fm::text, blank::text, sign, cur, ip, dec, fr, shift::text, expo::text, special, hexw::text, hexz::text];
+END $$;
+
+-- True for a model of '9' and '0' alone ("999999", "09"): the server's to_char writes those
+-- as Oracle does, but for an overflow.
+CREATE OR REPLACE FUNCTION ora_number_digits_only(fmt text) RETURNS boolean
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT fmt ~ '^[09]+$' $$;
+
+-- TO_CHAR(number, fmt) by any other model, as the embedded runtime writes it.
+CREATE OR REPLACE FUNCTION ora_to_char_num_model(v double precision, fmt text) RETURNS text
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  m text[]; nls text := ora_nls_numeric_characters();
+  fm boolean; blank boolean; sign text; cur text; ip text; dec text; fr text; shift int; special text;
+  hexw int; x numeric; neg boolean; fd int; width int; idig text; frac text; keep int; firstZero int := -1;
+  slot int; slots int; body text := ''; printed boolean := false; lastSlot int := -1; c text; k int;
+  lead int; core text; out text; e int; mant numeric;
+BEGIN
+  IF v IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  m := ora_number_parse(fmt);
+  IF v = 'Infinity'::double precision OR v = '-Infinity'::double precision OR v = 'NaN'::double precision THEN
+    RAISE EXCEPTION 'ORA-01426: estouro numérico';
+  END IF;
+  fm := m[1]::boolean; blank := m[2]::boolean; sign := m[3]; ip := m[5]; fr := m[7]; shift := m[8]::int;
+  special := m[10]; hexw := m[11]::int;
+  cur := CASE m[4] WHEN '$' THEN '$' WHEN 'L' THEN ora_nls_currency() ELSE '' END;
+  dec := CASE m[6] WHEN '.' THEN '.' WHEN 'D' THEN left(nls, 1) ELSE '' END;
+  ip := replace(ip, 'G', right(nls, 1));
+  x := v::text::numeric;
+  IF special = 'T' THEN RETURN ora_num_text(v); END IF;
+  IF special IN ('R', 'r') THEN
+    out := CASE WHEN round(x) < 1 OR round(x) > 3999 THEN repeat('#', 15)
+                ELSE btrim(to_char(round(x), 'RN')) END;
+    IF special = 'r' THEN out := lower(out); END IF;
+    RETURN CASE WHEN fm OR out LIKE '#%' THEN out ELSE lpad(out, 15) END;
+  END IF;
+  IF special IN ('X', 'x') THEN
+    IF round(x) < 0 OR round(x) >= 18446744073709551616 THEN RETURN repeat('#', hexw + 1); END IF;
+    out := '';
+    x := round(x);
+    LOOP
+      out := substr('0123456789abcdef', (x % 16)::int + 1, 1) || out;
+      x := trunc(x / 16);
+      EXIT WHEN x = 0;
+    END LOOP;
+    IF special = 'X' THEN out := upper(out); END IF;
+    IF length(out) > hexw THEN RETURN repeat('#', hexw + 1); END IF;
+    IF m[12]::boolean THEN out := lpad(out, hexw, '0'); END IF;
+    RETURN CASE WHEN fm THEN out ELSE lpad(out, hexw + 1) END;
+  END IF;
+
+  neg := x < 0;
+  x := abs(x);
+  fd := length(fr);
+  IF m[9]::boolean THEN
+    IF x = 0 THEN e := 0; mant := 0;
+    ELSE
+      e := floor(log(x))::int;
+      mant := round(x / 10::numeric ^ e, fd);
+      IF mant >= 10 THEN e := e + 1; mant := round(x / 10::numeric ^ e, fd); END IF;
+    END IF;
+    IF mant = 0 THEN neg := false; END IF;
+    body := round(mant, fd)::text;
+    IF dec <> '' THEN body := replace(body, '.', dec); END IF;
+    body := body || CASE WHEN e < 0 THEN 'E-' ELSE 'E+' END || lpad(abs(e)::text, 2, '0');
+    width := 7 + CASE WHEN fd > 0 THEN 1 + fd ELSE 0 END + length(cur);
+    core := cur || body;
+    out := CASE sign WHEN 'S' THEN CASE WHEN neg THEN '-' ELSE '+' END || core
+                     WHEN 'T' THEN core || CASE WHEN neg THEN '-' ELSE '+' END
+                     WHEN 'M' THEN core || CASE WHEN neg THEN '-' ELSE ' ' END
+                     WHEN 'P' THEN CASE WHEN neg THEN '<' || core || '>' ELSE ' ' || core || ' ' END
+                     ELSE CASE WHEN neg THEN '-' ELSE ' ' END || core END;
+    out := lpad(out, greatest(width, length(out)));
+    RETURN CASE WHEN fm THEN btrim(out) ELSE out END;
+  END IF;
+
+  x := x * 10::numeric ^ shift;
+  x := round(x, CASE WHEN dec <> '' THEN fd ELSE 0 END);
+  IF x = 0 THEN neg := false; END IF;
+  width := length(ip) + CASE WHEN dec <> '' THEN 1 + fd ELSE 0 END + length(cur) + CASE WHEN sign = 'P' THEN 2 ELSE 1 END;
+  idig := trunc(x)::text;
+  IF idig = '0' THEN idig := ''; END IF;
+  slots := length(regexp_replace(ip, '[^09]', '', 'g'));
+  IF length(idig) > slots THEN RETURN repeat('#', width); END IF;
+  IF blank AND x = 0 THEN RETURN CASE WHEN fm THEN '' ELSE repeat(' ', width) END; END IF;
+  frac := CASE WHEN fd > 0 THEN substr((x - trunc(x))::text, 3) ELSE '' END;
+  frac := rpad(frac, fd, '0');
+  keep := fd;
+  IF fm THEN
+    -- Trailing zeros go, down to the model's last '0'.
+    WHILE keep > CASE WHEN strpos(fr, '0') > 0 THEN length(fr) - strpos(reverse(fr), '0') + 1 ELSE 0 END
+          AND substr(frac, keep, 1) = '0' LOOP
+      keep := keep - 1;
+    END LOOP;
+  END IF;
+  slot := 0;
+  FOR k IN 1 .. length(ip) LOOP
+    c := substr(ip, k, 1);
+    IF c = '0' AND firstZero < 0 AND NOT blank THEN firstZero := slot; END IF;
+    IF c IN ('9', '0') THEN slot := slot + 1; END IF;
+  END LOOP;
+  slot := 0;
+  FOR k IN 1 .. length(ip) LOOP
+    c := substr(ip, k, 1);
+    IF c IN ('9', '0') THEN
+      IF slot - (slots - length(idig)) >= 0 THEN
+        body := body || substr(idig, slot - (slots - length(idig)) + 1, 1); printed := true;
+      ELSIF firstZero >= 0 AND slot >= firstZero THEN
+        body := body || '0'; printed := true;
+      ELSE
+        body := body || ' ';
+      END IF;
+      lastSlot := length(body);
+      slot := slot + 1;
+    ELSE
+      body := body || CASE WHEN printed THEN c ELSE ' ' END;
+    END IF;
+  END LOOP;
+  IF NOT printed AND keep = 0 AND lastSlot > 0 AND NOT (blank AND idig = '') THEN
+    body := overlay(body PLACING '0' FROM lastSlot FOR 1);
+  END IF;
+  IF dec <> '' THEN body := body || dec || left(frac, keep); END IF;
+  lead := length(body) - length(ltrim(body, ' '));
+  core := cur || substr(body, lead + 1);
+  out := repeat(' ', lead) || CASE sign
+    WHEN 'S' THEN CASE WHEN neg THEN '-' ELSE '+' END || core
+    WHEN 'T' THEN core || CASE WHEN neg THEN '-' ELSE '+' END
+    WHEN 'M' THEN core || CASE WHEN neg THEN '-' ELSE ' ' END
+    WHEN 'P' THEN CASE WHEN neg THEN '<' || core || '>' ELSE ' ' || core || ' ' END
+    ELSE CASE WHEN neg THEN '-' ELSE ' ' END || core END;
+  RETURN CASE WHEN fm THEN btrim(out) ELSE out END;
+END $$;
+
+-- TO_NUMBER(text, fmt) as the embedded runtime reads it: the model's sign, currency, group
+-- separators (dropped) and decimal character, no more digits than it has places.
+CREATE OR REPLACE FUNCTION ora_to_number_model(s text, fmt text) RETURNS double precision
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  m text[]; nls text := ora_nls_numeric_characters();
+  t text := btrim(s, E' \t\n\r\f'); sign text; cur text; dec text; ip text; groups text := '';
+  neg boolean := false; plain text := ''; idig int := 0; fdig int := 0; afterDec boolean := false; c text; k int;
+  v double precision;
+BEGIN
+  IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  m := ora_number_parse(fmt);
+  sign := m[3];
+  IF t = '' THEN RETURN NULL; END IF;
+  cur := CASE m[4] WHEN '$' THEN '$' WHEN 'L' THEN ora_nls_currency() ELSE '' END;
+  dec := CASE m[6] WHEN '.' THEN '.' WHEN 'D' THEN left(nls, 1) ELSE '' END;
+  ip := replace(m[5], 'G', right(nls, 1));
+  IF m[10] IN ('X', 'x') THEN
+    IF t !~* '^[0-9a-f]+$' OR length(t) > m[11]::int THEN RAISE EXCEPTION 'ORA-01722: número inválido'; END IF;
+    v := 0;
+    FOR k IN 1 .. length(t) LOOP v := v * 16 + strpos('0123456789abcdef', lower(substr(t, k, 1))) - 1; END LOOP;
+    RETURN v;
+  END IF;
+  IF m[10] <> '' THEN RETURN ora_to_number(t); END IF;
+  CASE sign
+  WHEN 'A' THEN IF left(t, 1) = '-' THEN neg := true; t := substr(t, 2); END IF;
+  WHEN 'S' THEN
+    IF left(t, 1) NOT IN ('-', '+') THEN RAISE EXCEPTION 'ORA-01722: número inválido'; END IF;
+    neg := left(t, 1) = '-'; t := substr(t, 2);
+  WHEN 'T' THEN
+    IF right(t, 1) NOT IN ('-', '+') THEN RAISE EXCEPTION 'ORA-01722: número inválido'; END IF;
+    neg := right(t, 1) = '-'; t := left(t, -1);
+  WHEN 'M' THEN IF right(t, 1) = '-' THEN neg := true; t := left(t, -1); END IF;
+  ELSE IF left(t, 1) = '<' AND right(t, 1) = '>' THEN neg := true; t := substr(t, 2, length(t) - 2); END IF;
+  END CASE;
+  t := btrim(t, E' \t\n\r\f');
+  IF cur <> '' THEN
+    IF left(t, length(cur)) = cur THEN t := substr(t, length(cur) + 1);
+    ELSIF left(t, 1) = '-' AND substr(t, 2, length(cur)) = cur AND sign = 'A' THEN neg := true; t := substr(t, length(cur) + 2);
+    END IF;
+  END IF;
+  IF NOT neg AND sign = 'A' AND left(t, 1) = '-' THEN neg := true; t := substr(t, 2); END IF;
+  FOR k IN 1 .. length(ip) LOOP
+    c := substr(ip, k, 1);
+    IF c NOT IN ('9', '0') AND strpos(groups, c) = 0 THEN groups := groups || c; END IF;
+  END LOOP;
+  FOR k IN 1 .. length(t) LOOP
+    c := substr(t, k, 1);
+    IF c BETWEEN '0' AND '9' THEN
+      plain := plain || c;
+      IF afterDec THEN fdig := fdig + 1; ELSE idig := idig + 1; END IF;
+    ELSIF dec <> '' AND NOT afterDec AND c = dec THEN plain := plain || '.'; afterDec := true;
+    ELSIF NOT afterDec AND strpos(groups, c) > 0 AND idig > 0 THEN NULL;
+    ELSE RAISE EXCEPTION 'ORA-01722: número inválido';
+    END IF;
+  END LOOP;
+  IF idig + fdig = 0 OR idig > length(regexp_replace(ip, '[^09]', '', 'g')) OR fdig > length(m[7]) THEN
+    RAISE EXCEPTION 'ORA-01722: número inválido';
+  END IF;
+  v := plain::double precision;
+  IF m[8]::int > 0 THEN v := v / 10 ^ m[8]::int; END IF;
+  RETURN CASE WHEN neg THEN -v ELSE v END;
+END $$;
+
+-- Digits-only models ("999999", the reports' own) are the server's to_char, inlined, its
+-- overflow written as Oracle writes it (all '#'); any other model is read and written as on
+-- the embedded runtime. A constant model picks its road when the statement is planned.
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(CASE WHEN ora_number_model_nls(fmt)
-                      THEN replace(translate(to_char(n::text::numeric, translate(fmt, 'dgLl', 'DG' || chr(1) || chr(1))),
-                                             '.,', ora_nls_numeric_characters()), chr(1), ora_nls_currency())
-                      ELSE to_char(n::text::numeric, fmt) END, '') $$;
+$$ SELECT nullif(CASE WHEN ora_number_digits_only(fmt)
+                      THEN regexp_replace(to_char(n::text::numeric, fmt), '^[^#]*#.*$', repeat('#', length(fmt) + 1))
+                      ELSE ora_to_char_num_model(n, fmt) END, '') $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_text(s text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT s $$;
@@ -276,6 +547,7 @@ CREATE OR REPLACE FUNCTION ora_invalid_number(x text) RETURNS double precision
 $$ DECLARE
   dec text := left(ora_nls_numeric_characters(), 1);
 BEGIN
+  IF x IS NULL THEN RETURN NULL; END IF;
   IF dec <> '.' AND strpos(x, '.') = 0
      AND translate(x, dec, '.') ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN
     RETURN translate(x, dec, '.')::double precision;
@@ -290,19 +562,7 @@ $$ SELECT CASE WHEN x <> '' AND btrim(x, '0123456789') = '' THEN x::double preci
                WHEN x ~ '^\s*$' THEN NULL
                ELSE ora_invalid_number(x) END $$;
 CREATE OR REPLACE FUNCTION ora_to_number(x text, fmt text) RETURNS double precision
-  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
-$$ DECLARE
-  nls text := ora_nls_numeric_characters();
-BEGIN
-  IF x IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
-  IF ora_number_model_nls(fmt) THEN
-    x := replace(translate(x, nls, '.,'), ora_nls_currency(), '');
-    fmt := translate(fmt, 'dgLl', 'DG');
-  END IF;
-  RETURN to_number(x, fmt)::double precision;
-EXCEPTION WHEN others THEN
-  RAISE EXCEPTION 'ORA-01722: número inválido';
-END $$;
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_number_model(x, fmt) $$;
 
 -- TO_DATE as Oracle reads a text with a model (the embedded runtime's reader): the model's
 -- punctuation stands for any run of punctuation or blanks, names are the session
@@ -570,13 +830,22 @@ BEGIN
                         OR (mod(extract(month FROM t)::int - 1, 3) = 1 AND extract(day FROM t) >= 16)
     WHEN 'century' THEN mod(extract(year FROM t)::int - 1, 100) >= 50
     ELSE round((ora_days(t) - start) * 86400) * 2 >= round((next - start) * 86400) END;
+  IF up AND next >= 2958466 THEN
+    RAISE EXCEPTION 'ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0';
+  END IF;
   RETURN CASE WHEN up THEN next ELSE start END;
 END $$;
 CREATE OR REPLACE FUNCTION ora_trunc_num(n double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trunc(n) $$;
 CREATE OR REPLACE FUNCTION ora_trunc_num(n double precision, digits double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT trunc(n::text::numeric, trunc(digits)::int)::double precision $$;
+$$ SELECT trunc(n::text::numeric, ora_digits(digits))::double precision $$;
+
+-- Decimal places of ROUND and TRUNC: beyond a few hundred either way the result is the
+-- same (zero, or the number itself).
+CREATE OR REPLACE FUNCTION ora_digits(x double precision) RETURNS int
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN x > 400 THEN 400 WHEN x < -400 THEN -400 ELSE trunc(x)::int END $$;
 
 -- Halves away from zero, in decimal: 2.675 -> 2.68.
 CREATE OR REPLACE FUNCTION ora_round_num(n double precision) RETURNS double precision
@@ -584,7 +853,7 @@ CREATE OR REPLACE FUNCTION ora_round_num(n double precision) RETURNS double prec
 $$ SELECT round(n::text::numeric)::double precision $$;
 CREATE OR REPLACE FUNCTION ora_round_num(n double precision, digits double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT round(n::text::numeric, trunc(digits)::int)::double precision $$;
+$$ SELECT round(n::text::numeric, ora_digits(digits))::double precision $$;
 
 CREATE OR REPLACE FUNCTION ora_div(a double precision, b double precision) RETURNS double precision
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
@@ -593,9 +862,42 @@ $$ BEGIN
   RETURN a / b;
 END $$;
 
+CREATE OR REPLACE FUNCTION ora_out_of_range(x double precision) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ BEGIN
+  IF x IS NULL THEN RETURN NULL; END IF;
+  RAISE EXCEPTION 'ORA-01428: o argumento ''%'' está fora da faixa', ora_num_text(x);
+END $$;
+
+CREATE OR REPLACE FUNCTION ora_sqrt(n double precision) RETURNS double precision
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN n < 0 THEN ora_out_of_range(n)::double precision ELSE sqrt(n) END $$;
+
+-- A negative base takes whole exponents only, and zero no negative one; a result beyond the
+-- number range is ORA-01426.
+CREATE OR REPLACE FUNCTION ora_power(a double precision, b double precision) RETURNS double precision
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE r double precision;
+BEGIN
+  IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
+  IF (a < 0 AND b <> trunc(b)) OR (a = 0 AND b < 0) THEN PERFORM ora_out_of_range(a); END IF;
+  IF a <> 0 AND abs(b * log(abs(a))) > 307 THEN
+    IF b * log(abs(a)) > 0 THEN RAISE EXCEPTION 'ORA-01426: estouro numérico'; END IF;
+    RETURN 0;
+  END IF;
+  RETURN power(a, b);
+END $$;
+
 CREATE OR REPLACE FUNCTION ora_mod(a double precision, b double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN b = 0 THEN a ELSE a - b * trunc(a / b) END $$;
+$$ SELECT CASE WHEN b = 0 THEN a
+               ELSE (a::text::numeric - b::text::numeric * trunc(a::text::numeric / b::text::numeric))::double precision END $$;
+
+-- A position, length or count as the server's text functions take it: cut to its whole
+-- part and kept within their integer range (a text is far shorter than either end).
+CREATE OR REPLACE FUNCTION ora_int(x double precision) RETURNS int
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN x > 2147483647 THEN 2147483647 WHEN x < -2147483647 THEN -2147483647 ELSE trunc(x)::int END $$;
 
 CREATE OR REPLACE FUNCTION ora_substr(s text, pos double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
@@ -603,10 +905,10 @@ $$ SELECT ora_substr(s, pos, length(s)::double precision + 1) $$;
 CREATE OR REPLACE FUNCTION ora_substr(s text, pos double precision, len double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN len < 1 THEN NULL
-               WHEN trunc(pos) = 0 THEN nullif(substr(s, 1, trunc(len)::int), '')
-               WHEN pos > 0 THEN nullif(substr(s, trunc(pos)::int, trunc(len)::int), '')
-               WHEN length(s) + trunc(pos)::int + 1 < 1 THEN NULL
-               ELSE nullif(substr(s, length(s) + trunc(pos)::int + 1, trunc(len)::int), '') END $$;
+               WHEN trunc(pos) = 0 THEN nullif(substr(s, 1, ora_int(len)), '')
+               WHEN pos > 0 THEN nullif(substr(s, ora_int(pos), ora_int(len)), '')
+               WHEN length(s) + ora_int(pos) + 1 < 1 THEN NULL
+               ELSE nullif(substr(s, length(s) + ora_int(pos) + 1, ora_int(len)), '') END $$;
 
 CREATE OR REPLACE FUNCTION ora_instr(s text, sub text) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_instr(s, sub, 1, 1) $$;
@@ -618,15 +920,16 @@ $$ DECLARE
   p int; found int := 0; n int := length(s); m int := length(sub);
 BEGIN
   IF s IS NULL OR sub IS NULL OR pos IS NULL OR occ IS NULL THEN RETURN NULL; END IF;
-  IF trunc(pos) = 0 OR occ < 1 THEN RETURN 0; END IF;
+  IF occ < 1 THEN RAISE EXCEPTION 'ORA-01428: o argumento ''%'' está fora da faixa', occ; END IF;
+  IF trunc(pos) = 0 THEN RETURN 0; END IF;
   IF pos > 0 THEN
-    p := trunc(pos)::int;
+    p := least(ora_int(pos), n + 1);
     WHILE p + m - 1 <= n LOOP
       IF substr(s, p, m) = sub THEN found := found + 1; IF found = occ THEN RETURN p; END IF; END IF;
       p := p + 1;
     END LOOP;
   ELSE
-    p := n + trunc(pos)::int + 1;
+    p := n + ora_int(pos) + 1;
     IF p + m - 1 > n THEN p := n - m + 1; END IF;
     WHILE p >= 1 LOOP
       IF substr(s, p, m) = sub THEN found := found + 1; IF found = occ THEN RETURN p; END IF; END IF;
@@ -654,24 +957,41 @@ CREATE OR REPLACE FUNCTION ora_rtrim(s text, set text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT nullif(rtrim(s, set), '') $$;
 CREATE OR REPLACE FUNCTION ora_trim(s text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT nullif(btrim(s, ' '), '') $$;
+-- A text in a statement holds at most 4000 bytes: a wider pad is cut there (a thousand
+-- characters or fewer never reach it).
+CREATE OR REPLACE FUNCTION ora_pad_wide(s text, n double precision, pad text, leftSide boolean) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  t text := CASE WHEN leftSide THEN lpad(s, least(ora_int(n), 4000), pad) ELSE rpad(s, least(ora_int(n), 4000), pad) END;
+BEGIN
+  IF n IS NULL THEN RETURN NULL; END IF;
+  WHILE octet_length(t) > 4000 LOOP t := left(t, -1); END LOOP;
+  RETURN nullif(t, '');
+END $$;
 CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_lpad(s, n, ' ') $$;
 CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision, pad text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN n < 1 THEN NULL ELSE nullif(lpad(s, trunc(n)::int, pad), '') END $$;
+$$ SELECT CASE WHEN n < 1 THEN NULL WHEN n <= 1000 THEN nullif(lpad(s, ora_int(n), pad), '')
+               ELSE ora_pad_wide(s, n, pad, true) END $$;
 CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_rpad(s, n, ' ') $$;
 CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision, pad text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN n < 1 THEN NULL ELSE nullif(rpad(s, trunc(n)::int, pad), '') END $$;
+$$ SELECT CASE WHEN n < 1 THEN NULL WHEN n <= 1000 THEN nullif(rpad(s, ora_int(n), pad), '')
+               ELSE ora_pad_wide(s, n, pad, false) END $$;
 CREATE OR REPLACE FUNCTION ora_replace(s text, f text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_replace(s, f, NULL) $$;
 CREATE OR REPLACE FUNCTION ora_replace(s text, f text, t text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN s IS NULL THEN NULL WHEN f IS NULL THEN s
                ELSE nullif(replace(s, f, coalesce(t, '')), '') END $$;
+-- The character of a code point; none for 0 (a text holds no NUL), a surrogate or a value
+-- beyond Unicode.
 CREATE OR REPLACE FUNCTION ora_chr(n double precision) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT chr(trunc(n)::int) $$;
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN trunc(n) BETWEEN 1 AND 1114111 AND trunc(n) NOT BETWEEN 55296 AND 57343 THEN chr(trunc(n)::int)
+               ELSE ora_out_of_range(n) END $$;
 
 CREATE OR REPLACE FUNCTION ora_sysdate() RETURNS double precision
   LANGUAGE sql STABLE AS $$ SELECT ora_days(localtimestamp(0)) $$;
@@ -682,11 +1002,22 @@ CREATE OR REPLACE FUNCTION ora_last_day(d double precision) RETURNS double preci
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT ora_days(date_trunc('month', ora_ts(d)) + interval '1 month' - interval '1 day')
           + (d - floor(d)) $$;
+-- A month count or a result beyond Oracle's years is ORA-01841, as on the embedded runtime.
 CREATE OR REPLACE FUNCTION ora_add_months(d double precision, n double precision) RETURNS double precision
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN floor(d) = floor(ora_last_day(d))
-               THEN ora_last_day(ora_days(ora_ts(d) + make_interval(months => trunc(n)::int)))
-               ELSE ora_days(ora_ts(d) + make_interval(months => trunc(n)::int)) END $$;
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE r double precision;
+BEGIN
+  IF d IS NULL OR n IS NULL THEN RETURN NULL; END IF;
+  IF extract(year FROM ora_ts(d)) + trunc(n) / 12 BETWEEN -4712 AND 10000 THEN
+    r := CASE WHEN floor(d) = floor(ora_last_day(d))
+              THEN ora_last_day(ora_days(ora_ts(d) + make_interval(months => ora_int(n))))
+              ELSE ora_days(ora_ts(d) + make_interval(months => ora_int(n))) END;
+  END IF;
+  IF r IS NULL OR r < -4136368.25 OR r >= 2958466 THEN
+    RAISE EXCEPTION 'ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0';
+  END IF;
+  RETURN r;
+END $$;
 CREATE OR REPLACE FUNCTION ora_months_between(a double precision, b double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN extract(day FROM ora_ts(a)) = extract(day FROM ora_ts(b))

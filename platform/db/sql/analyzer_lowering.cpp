@@ -468,7 +468,13 @@ private:
         for (size_t i = from; i < a.size(); ++i) {
             switch (f.argKind(i)) {
             case ArgKind::Text: a[i] = toText(std::move(a[i])); break;
-            case ArgKind::Number: a[i] = toNumber(std::move(a[i])); break;
+            case ArgKind::Number:
+                // NULL and '' are a number's NULL here: a server picks functions by types.
+                if (isNullLiteral(*a[i]))
+                    a[i]->type = FieldType::Float;
+                else
+                    a[i] = toNumber(std::move(a[i]));
+                break;
             case ArgKind::Any:
             case ArgKind::AnyOrStar:
             case ArgKind::Date:
@@ -588,7 +594,10 @@ private:
             convertArgs(a, f, 1);
             return finish(f.target, resultType(f.result));
         case LoweringRule::Extreme: {
-            const FieldType t = a[0]->type;
+            // The first argument's type; a NULL written first has none, the next one's counts.
+            FieldType t = a[0]->type;
+            for (size_t i = 1; i < n && isNullLiteral(*a[0]) && t == FieldType::Unknown; ++i)
+                t = a[i]->type;
             for (size_t i = 1; i < n; ++i)
                 a[i] = toType(std::move(a[i]), t);
             return finish(f.target, t);
