@@ -402,18 +402,21 @@ int drawnPerArity()
 
 const char* const kNlsBlock = "BEGIN KORVO.SET_NLS_PARAMETERS; END;";
 
-// A call with a NULL argument (NULL, '' or blanks read as a number) is NULL on the server without its other arguments being read
-// (its planner folds a strict function of a constant NULL), while the embedded engine reads
-// them first: a text that is no number, beside the NULL, is ORA-01722 there. Oracle leaves
-// the order of evaluation open; both answers are taken, and only that pair.
-bool nullBesideAnInvalidNumber(const QString& oracle, const Answer& a, const Answer& b)
+// A call with a NULL argument (NULL, '' or blanks read as a number) is NULL on one engine
+// without its other arguments being read, while the other reads them first and refuses one
+// that is no number (ORA-01722) or no model (ORA-01821, ORA-01481): the server's planner
+// folds a strict function of a constant NULL, the embedded engine converts every argument
+// before the call. Oracle leaves the order of evaluation open; both answers are taken, and
+// only that pair.
+bool nullBesideAnInvalidArgument(const QString& oracle, const Answer& a, const Answer& b)
 {
     static const QRegularExpression nullArgument(QStringLiteral("[(,]\\s*(NULL|' *')\\s*[,)]"));
     if (a.error == b.error || !oracle.contains(nullArgument))
         return false;
     const Answer& error = a.error ? a : b;
     const Answer& value = a.error ? b : a;
-    return error.text == QLatin1String("ORA-01722") && value.text == QLatin1String("NULL");
+    static const QSet<QString> refusals = {QStringLiteral("ORA-01722"), QStringLiteral("ORA-01821"), QStringLiteral("ORA-01481")};
+    return refusals.contains(error.text) && value.text == QLatin1String("NULL");
 }
 
 class CrossEngine : public ::testing::Test {
@@ -430,7 +433,7 @@ protected:
     {
         const Answer a = embedded_->ask(oracle);
         const Answer b = server_->ask(oracle);
-        if (a == b || nullBesideAnInvalidNumber(oracle, a, b))
+        if (a == b || nullBesideAnInvalidArgument(oracle, a, b))
             return std::nullopt;
         return QStringLiteral("%1\n    embedded: %2%3\n    server:   %4%5")
             .arg(oracle, a.error ? QStringLiteral("error ") : QString(), a.text, b.error ? QStringLiteral("error ") : QString(), b.text);

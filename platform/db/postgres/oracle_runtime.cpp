@@ -33,9 +33,10 @@ CREATE OR REPLACE FUNCTION ora_days(t timestamp) RETURNS double precision
 $$ SELECT extract(epoch FROM t - timestamp '1899-12-30')::double precision / 86400 $$;
 
 -- A date format model read as Oracle reads it, one token per element: 'L' quoted text, 'P'
--- punctuation, 'F' FM, 'X' FX, 'E' an element as written, 'T' the same with its TH suffix.
--- ORA-01821 for a model that is none. Immutable: a constant model is read when the statement
--- is planned, not per row.
+-- punctuation, 'F' FM, 'X' FX, 'E' an element as written, 'T' the same with its TH suffix;
+-- NULL for a model that is none (the callers raise ORA-01821 when a row is written, after
+-- its value is read, as the embedded runtime does). Immutable: a constant model is read
+-- when the statement is planned, not per row.
 CREATE OR REPLACE FUNCTION ora_date_tokens(fmt text) RETURNS text[]
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ DECLARE
@@ -52,7 +53,7 @@ BEGIN
     c := substr(fmt, i, 1);
     IF c = '"' THEN
       e := strpos(substr(fmt, i + 1), '"');
-      IF e = 0 THEN RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido'; END IF;
+      IF e = 0 THEN RETURN NULL; END IF;
       out := out || ('L' || substr(fmt, i + 1, e - 1));
       i := i + e + 1;
       CONTINUE;
@@ -74,11 +75,11 @@ BEGIN
         ELSE out := out || ('E' || substr(fmt, i, length(k)));
         END IF;
         i := i + length(k);
-        IF substr(u, i, 2) = 'SP' THEN RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido'; END IF;
+        IF substr(u, i, 2) = 'SP' THEN RETURN NULL; END IF;
         EXIT;
       END IF;
     END LOOP;
-    IF NOT hit THEN RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido'; END IF;
+    IF NOT hit THEN RETURN NULL; END IF;
   END LOOP;
   RETURN out;
 END $$;
@@ -96,6 +97,7 @@ CREATE OR REPLACE FUNCTION ora_tokens_model(t text[]) RETURNS text
 $$ DECLARE
   out text := ''; fm boolean := false; tok text; k text; w text; cs text; sfx text;
 BEGIN
+  IF t IS NULL THEN RETURN NULL; END IF;
   FOREACH tok IN ARRAY t LOOP
     CASE left(tok, 1)
     WHEN 'L', 'P' THEN out := out || '"' || replace(replace(substr(tok, 2), '\', '\\'), '"', '\"') || '"';
@@ -147,10 +149,12 @@ CREATE OR REPLACE FUNCTION ora_concat(VARIADIC a text[]) RETURNS text
 $$ SELECT nullif(array_to_string(a, ''), '') $$;
 
 -- Implicit number -> text: 100, 1.5, .5, -.5 (shortest digits that read back the same).
--- The decimal character is the session's, so that TO_NUMBER reads the text back.
+-- The decimal character is the session's, so that TO_NUMBER reads the text back. Whole
+-- numbers, most of what reports join into texts, take the short road.
 CREATE OR REPLACE FUNCTION ora_num_text(n double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN n = 0 THEN '0'
+               WHEN n = trunc(n) AND abs(n) < 1e15 THEN n::bigint::text
                ELSE translate(regexp_replace(trim_scale(n::text::numeric)::text, '^(-?)0\.', '\1.'),
                               '.', left(ora_nls_numeric_characters(), 1)) END $$;
 
@@ -176,8 +180,7 @@ $$ SELECT coalesce(upper(current_setting('korvo.nls_date_language', true)) LIKE 
 -- Decimal character, then group character.
 CREATE OR REPLACE FUNCTION ora_nls_numeric_characters() RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN length(current_setting('korvo.nls_numeric_characters', true)) = 2
-               THEN current_setting('korvo.nls_numeric_characters', true) ELSE '.,' END $$;
+$$ SELECT coalesce(nullif(current_setting('korvo.nls_numeric_characters', true), ''), '.,') $$;
 CREATE OR REPLACE FUNCTION ora_nls_currency() RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT coalesce(nullif(current_setting('korvo.nls_currency', true), ''), '$') $$;
@@ -223,6 +226,7 @@ $$ DECLARE
   t timestamp := ora_ts(d); out text := ''; run text[] := '{}'; tok text; fm boolean := false;
 BEGIN
   IF d IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  PERFORM CASE WHEN ora_date_tokens(fmt) IS NULL THEN ora_bad_date_format(fmt) END;
   FOREACH tok IN ARRAY ora_date_tokens(fmt) LOOP
     IF tok = 'F' THEN fm := NOT fm; END IF;
     IF upper(tok) IN ('EMON', 'EMONTH', 'EDAY', 'EDY') THEN
@@ -246,8 +250,13 @@ CREATE OR REPLACE FUNCTION ora_to_char_date(d double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_date_text(d) $$;
 CREATE OR REPLACE FUNCTION ora_to_char_date(d double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(CASE WHEN ora_model_names(fmt) AND ora_nls_portuguese() THEN ora_to_char_date_named(d, fmt)
-                      ELSE to_char(ora_ts(d), ora_format_model(fmt)) END, '') $$;
+$$ SELECT CASE WHEN ora_model_names(fmt) AND ora_nls_portuguese() THEN nullif(ora_to_char_date_named(d, fmt), '')
+               ELSE ora_to_char_date_plain(d, fmt) END $$;
+-- A model that writes no names (the emitter calls it itself for one written in the
+-- statement): the value read once, so the planner inlines it.
+CREATE OR REPLACE FUNCTION ora_to_char_date_plain(d double precision, fmt text) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT nullif(to_char(ora_ts(d), coalesce(ora_format_model(fmt), ora_bad_date_format(fmt))), '') $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
@@ -525,14 +534,18 @@ BEGIN
   RETURN CASE WHEN neg THEN -v ELSE v END;
 END $$;
 
--- Digits-only models ("999999", the reports' own) are the server's to_char, inlined, its
--- overflow written as Oracle writes it (all '#'); any other model is read and written as on
--- the embedded runtime. A constant model picks its road when the statement is planned.
+-- Digits-only models ("999999", the reports' own) are the server's to_char, its overflow
+-- written as Oracle writes it (all '#': the server leaves the sign's place, and a '#'
+-- follows it only then); any other model is read and written as on the
+-- embedded runtime. The emitter calls ora_to_char_digits itself for such a model written in
+-- the statement: that one reads its value once, so the planner inlines it.
+CREATE OR REPLACE FUNCTION ora_to_char_digits(n double precision, fmt text) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT nullif(replace(replace(to_char(n::text::numeric, fmt), ' #', '##'), '-#', '##'), '') $$;
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(CASE WHEN ora_number_digits_only(fmt)
-                      THEN regexp_replace(to_char(n::text::numeric, fmt), '^[^#]*#.*$', repeat('#', length(fmt) + 1))
-                      ELSE ora_to_char_num_model(n, fmt) END, '') $$;
+$$ SELECT CASE WHEN ora_number_digits_only(fmt) THEN ora_to_char_digits(n, fmt)
+               ELSE nullif(ora_to_char_num_model(n, fmt), '') END $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_text(s text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT s $$;
@@ -582,6 +595,7 @@ $$ DECLARE
 BEGIN
   IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
   toks := ora_date_tokens(fmt);
+  IF toks IS NULL THEN PERFORM ora_bad_date_format(fmt); END IF;
   n := length(s);
   u := translate(upper(s), 'çáéíóúâêôãõ', 'ÇÁÉÍÓÚÂÊÔÃÕ');
   IF pt THEN
@@ -774,9 +788,12 @@ $$ DECLARE f text := upper(btrim(fmt)); BEGIN
     WHEN f IN ('CC', 'SCC') THEN 'century'
     ELSE ora_bad_date_format(fmt) END;
 END $$;
+-- Stable, so that a constant model is refused when a row is written, not when the
+-- statement is planned.
 CREATE OR REPLACE FUNCTION ora_bad_date_format(fmt text) RETURNS text
-  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
 $$ BEGIN
+  IF fmt IS NULL THEN RETURN NULL; END IF;
   RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido';
 END $$;
 
@@ -891,6 +908,7 @@ END $$;
 CREATE OR REPLACE FUNCTION ora_mod(a double precision, b double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN b = 0 THEN a
+               WHEN a = trunc(a) AND b = trunc(b) AND abs(a) < 1e15 AND abs(b) < 1e15 THEN (a::bigint % b::bigint)::double precision
                ELSE (a::text::numeric - b::text::numeric * trunc(a::text::numeric / b::text::numeric))::double precision END $$;
 
 -- A position, length or count as the server's text functions take it: cut to its whole
@@ -901,7 +919,10 @@ $$ SELECT CASE WHEN x > 2147483647 THEN 2147483647 WHEN x < -2147483647 THEN -21
 
 CREATE OR REPLACE FUNCTION ora_substr(s text, pos double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT ora_substr(s, pos, length(s)::double precision + 1) $$;
+$$ SELECT CASE WHEN pos >= 1 THEN nullif(substr(s, ora_int(pos)), '')
+               WHEN trunc(pos) = 0 THEN nullif(s, '')
+               WHEN length(s) + ora_int(pos) + 1 < 1 THEN NULL
+               ELSE nullif(substr(s, length(s) + ora_int(pos) + 1), '') END $$;
 CREATE OR REPLACE FUNCTION ora_substr(s text, pos double precision, len double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN len < 1 THEN NULL

@@ -446,7 +446,6 @@ private:
         }
     }
 
-    // Converts the arguments from `from` on to the kinds the catalogue gives them.
     // A NULL a subquery returns for an IN takes the type of the value it is compared with
     // (Oracle's NULL has any type; a server would give it one of its own).
     static void typeNullOutputs(Query& q, FieldType t)
@@ -463,6 +462,7 @@ private:
         }
     }
 
+    // Converts the arguments from `from` on to the kinds the catalogue gives them.
     static void convertArgs(std::vector<ExprPtr>& a, const OracleFunction& f, size_t from = 0)
     {
         for (size_t i = from; i < a.size(); ++i) {

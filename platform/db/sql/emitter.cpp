@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace platform::db::sql {
@@ -550,7 +551,7 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Binary:
         return chain(e);
     case ExprKind::Call: {
-        const QString name = e.quotedName ? quote(e.text) : runtimeFunction(e.text, e.pos);
+        const QString name = e.quotedName ? quote(e.text) : callName(e);
         QStringList args;
         for (const ExprPtr& a : e.args)
             args << (e.quotedName ? expr(*a) : runtimeArgument(e.text, *a));
@@ -618,6 +619,11 @@ QString Emitter::expr(const Expr& e)
         throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(e.text));
     }
     throwUnsupported(e.pos, QStringLiteral("expressão de tipo desconhecido"));
+}
+
+QString Emitter::callName(const Expr& call) const
+{
+    return runtimeFunction(call.text, call.pos);
 }
 
 QString Emitter::typedNull(FieldType) const
@@ -806,6 +812,28 @@ QString PostgresEmitter::runtimeArgument(const QString& function, const Expr& ar
 QString PostgresEmitter::procedureCall(const QString& quotedName, const QString& args) const
 {
     return QStringLiteral("SELECT ") + quotedName + u'(' + args + u')';
+}
+
+// TO_CHAR by a model written in the statement that needs neither the embedded runtime's
+// number writer nor the session's names goes to a function the planner inlines whatever
+// the value is (the general ones read their value in two branches, and the planner does not
+// inline a function that would compute a costly argument twice).
+QString PostgresEmitter::callName(const Expr& call) const
+{
+    if (call.args.size() == 2 && call.args[1]->kind == ExprKind::String) {
+        const QString model = call.args[1]->text;
+        static const QRegularExpression digits(QStringLiteral("^[09]+$"));
+        static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
+        if (call.text == QLatin1String("ora_to_char_num") && digits.match(model).hasMatch())
+            return QStringLiteral("ora_to_char_digits");
+        if (call.text == QLatin1String("ora_to_char_date")) {
+            const QString elements = QString(model).remove(quoted).toUpper();
+            if (!elements.contains(QLatin1String("MON")) && !elements.contains(QLatin1String("DAY")) &&
+                !elements.contains(QLatin1String("DY")))
+                return QStringLiteral("ora_to_char_date_plain");
+        }
+    }
+    return Emitter::callName(call);
 }
 
 QString PostgresEmitter::typedNull(FieldType type) const

@@ -62,6 +62,10 @@ const RuntimeFunction kRuntime[] = {
     {"ora_raise", 2, 2, R::Any, kOurs, kOurs},
     // The PostgreSQL emitter's text of a parameter of any type joined into a text.
     {"ora_any_text", 1, 1, R::Text, kNone, kOurs},
+    // TO_CHAR by a model of '9' and '0' alone, and by a model written without names: the
+    // PostgreSQL emitter's spelling of ora_to_char_num and ora_to_char_date for those.
+    {"ora_to_char_digits", 2, 2, R::Text, kNone, kOurs},
+    {"ora_to_char_date_plain", 2, 2, R::Text, kNone, kOurs},
     // Helpers of the PostgreSQL runtime's own bodies and of the plant's server objects.
     {"ora_ts", 1, 1, R::Any, kNone, kHelper},
     {"ora_days", 1, 1, R::Number, kNone, kHelper},

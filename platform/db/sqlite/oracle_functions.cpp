@@ -571,10 +571,6 @@ void fnToCharDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         const SessionState& state = stateOf(ctx);
-        // A model that is none is refused even for a NULL date, as the server refuses a
-        // constant one when it plans the statement.
-        if (argc > 1 && isNull(argv[0]) && !isNull(argv[1]))
-            dateFormatArg(ctx, argv, 1);
         if (anyNull(argc, argv)) {
             sqlite3_result_null(ctx);
             return;
