@@ -13,8 +13,11 @@ namespace {
 // Reports call these once or more per row, so the SQL ones are written to be inlined by the
 // planner: one SELECT without FROM, and declared no less volatile than their bodies (to_char
 // and array_to_string are STABLE, so the functions over them are too); a function that is
-// not inlined costs a call of the SQL function executor per row. PL/pgSQL is kept for loops
-// and for raising errors.
+// not inlined costs a call of the SQL function executor per row, and the planner inlines
+// none that reads a costly argument twice. PL/pgSQL is kept for loops and for raising
+// errors; date models are read by immutable functions, so a model written in the statement
+// is read once, when it is planned. The session's national settings (korvo.nls_*, set by
+// KORVO.SET_NLS_PARAMETERS) are read per call, as the embedded runtime reads its session.
 constexpr const char* kRuntime = R"SQL(
 -- Bodies refer to functions further down; the script runs as one transaction.
 SET LOCAL check_function_bodies = off;
