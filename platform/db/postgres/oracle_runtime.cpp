@@ -573,8 +573,8 @@ END $$;
 CREATE OR REPLACE FUNCTION ora_to_number(x text) RETURNS double precision
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN x <> '' AND btrim(x, '0123456789') = '' THEN x::double precision  -- digits only, without a regex
-               WHEN strpos(x, '.') > 0 AND ora_nls_numeric_characters() LIKE ',%' THEN ora_invalid_number(x)
-               WHEN x ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN x::double precision
+               WHEN x ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$'
+                    AND (strpos(x, '.') = 0 OR ora_nls_numeric_characters() NOT LIKE ',%') THEN x::double precision
                WHEN x ~ '^\s*$' THEN NULL
                ELSE ora_invalid_number(x) END $$;
 CREATE OR REPLACE FUNCTION ora_to_number(x text, fmt text) RETURNS double precision
