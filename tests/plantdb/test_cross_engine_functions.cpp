@@ -8,12 +8,12 @@
 // The cases are drawn from a seeded generator: KORVO_PROPERTY_SEED picks another seed (the
 // default one is fixed, so a run is repeatable), KORVO_PROPERTY_CASES the number of drawn
 // calls per function and arity (beside the sweep of every pooled value at every argument).
-// A disagreement names the seed, the session, the statement and both answers.
+// A disagreement names the seed, the session, the statement and both answers (the first 40
+// in the failure; KORVO_PROPERTY_LOG names a file that takes them all).
 //
 // Beside the sweep, a table of cases with Oracle's answer runs on both engines.
 
 #include "platform/db/error.h"
-#include "platform/db/postgres/oracle_runtime.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/sql/function_catalogue.h"
 #include "platform/db/sql/translator.h"
