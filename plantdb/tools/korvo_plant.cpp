@@ -98,7 +98,7 @@ int summary(const QString& path, const QString& user)
 {
     if (!platform::db::namesServer(path) && !QFile::exists(path))
         throw UsageError("no database file \"" + path.toStdString() + "\"");
-    const platform::db::ParamList params = platform::db::targetParams(path, {user, true});
+    const platform::db::ParamList params = toolTargetParams(path, user, true);
     plantdb::registerServerObjects();
     const QString alias = QStringLiteral("KORVO_PLANT");
     platform::db::Database db(alias);

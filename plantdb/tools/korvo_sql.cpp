@@ -208,8 +208,7 @@ int run(const QStringList& args)
     if (!platform::db::namesServer(dbPath) && !QFile::exists(dbPath))
         throw UsageError("no database file \"" + dbPath.toStdString() + "\"");
     // A server target that cannot be read is refused before any statement is read.
-    platform::db::TargetOptions target{user};
-    (void)platform::db::targetParams(dbPath, target);
+    (void)toolTargetParams(dbPath, user);
     if (!file.isEmpty()) {
         if (haveSql)
             throw UsageError("give either -f FILE or a statement, not both");
@@ -230,8 +229,7 @@ int run(const QStringList& args)
     platform::db::Database db(alias);
     // Statements that all return rows only read: the plant is opened read-only for them.
     const bool reads = mode == Mode::Explain || std::all_of(statements.cbegin(), statements.cend(), returnsRows);
-    target.readOnly = reads;
-    db.setParams(platform::db::targetParams(dbPath, target));
+    db.setParams(toolTargetParams(dbPath, user, reads));
     std::vector<bool> used(params.size(), false);
     for (qsizetype i = 0; i < statements.size(); ++i) {
         if (i)

@@ -1,5 +1,6 @@
 #include "plantdb/tools/tool_common.h"
 
+#include "platform/db/connection_target.h"
 #include "platform/format/day_count.h"
 
 #include <QDate>
@@ -136,6 +137,18 @@ void writeErr(const QString& text)
 {
     const QByteArray b = text.toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+}
+
+platform::db::ParamList toolTargetParams(const QString& target, const QString& user, bool readOnly)
+{
+    platform::db::ParamList params = platform::db::targetParams(target, {user, readOnly});
+    const QString login = params.value(QStringLiteral("USER NAME"));
+    if (!user.isEmpty() && platform::db::namesServer(target) && login.compare(user, Qt::CaseInsensitive) != 0)
+        throw UsageError(QStringLiteral("--user %1 não vale para %2: o destino já entra como %3; "
+                                        "tire o usuário do destino ou o --user")
+                             .arg(user, platform::db::shownTarget(target), login)
+                             .toStdString());
+    return params;
 }
 
 }  // namespace plantdb::tools

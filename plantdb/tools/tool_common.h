@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the plant database command-line tools.
 
+#include "platform/db/driver.h"
 #include "platform/db/value.h"
 
 #include <QString>
@@ -35,6 +36,11 @@ QString typeName(platform::db::FieldType t);
 // as lower-case hex.
 QString formatValue(const platform::db::Value& v, platform::db::FieldType declared);
 QString formatNumber(double v);
+
+// The engine parameters of a --db value, the --user given beside it as the login when the
+// value names none. A server target that names another login is refused (UsageError, in
+// Portuguese, without the password): --user never replaces the login the target names.
+platform::db::ParamList toolTargetParams(const QString& target, const QString& user, bool readOnly = false);
 
 void writeOut(const QString& text);  // UTF-8 to stdout
 void writeErr(const QString& text);  // UTF-8 to stderr

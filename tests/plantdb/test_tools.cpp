@@ -333,6 +333,34 @@ TEST(KorvoSql, ErrorsGoToStderrWithExitStatusOne)
     EXPECT_FALSE(badTarget.err.contains(QLatin1String("segredo"))) << badTarget.err.toStdString();
 }
 
+// --user beside a target that names another login is refused before anything is opened,
+// without the password; the same login in either case passes on to the connection.
+TEST(KorvoSql, RefusesAUserOtherThanTheTargetsLogin)
+{
+    for (const QString& target : {QStringLiteral("postgresql://VENDEDOR:segredo@/planta?host=/nonexistent"),
+                                  QStringLiteral("odbc://VENDEDOR:segredo@PLANTA?dialect=postgresql")}) {
+        SCOPED_TRACE(target.toStdString());
+        for (const QString& tool : {QStringLiteral("korvo-sql"), QStringLiteral("korvo-plant")}) {
+            const QStringList args = tool == QLatin1String("korvo-sql")
+                                         ? QStringList{QStringLiteral("--db"), target, QStringLiteral("--user"), QStringLiteral("SUPERVISOR"),
+                                                       QStringLiteral("select user from dual")}
+                                         : QStringList{QStringLiteral("summary"), QStringLiteral("--db"), target, QStringLiteral("--user"),
+                                                       QStringLiteral("SUPERVISOR")};
+            const ToolRun r = runTool(tool, args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("--user SUPERVISOR não vale para"))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("o destino já entra como VENDEDOR"))) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(QLatin1String("segredo"))) << r.err.toStdString();
+        }
+        // The same login, written in another case, is no conflict: the run goes on to the
+        // connection (which fails here, the server being none).
+        const ToolRun same = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), target, QStringLiteral("--user"),
+                                                                   QStringLiteral("vendedor"), QStringLiteral("select 1 from dual")});
+        EXPECT_EQ(same.exitCode, 1);
+        EXPECT_FALSE(same.err.contains(QStringLiteral("não vale para"))) << same.err.toStdString();
+    }
+}
+
 TEST(KorvoPlant, CreatesAndSummarisesAPlant)
 {
     QTemporaryDir dir;

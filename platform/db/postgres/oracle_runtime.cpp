@@ -13,8 +13,11 @@ namespace {
 // Reports call these once or more per row, so the SQL ones are written to be inlined by the
 // planner: one SELECT without FROM, and declared no less volatile than their bodies (to_char
 // and array_to_string are STABLE, so the functions over them are too); a function that is
-// not inlined costs a call of the SQL function executor per row. PL/pgSQL is kept for loops
-// and for raising errors.
+// not inlined costs a call of the SQL function executor per row, and the planner inlines
+// none that reads a costly argument twice. PL/pgSQL is kept for loops and for raising
+// errors; date models are read by immutable functions, so a model written in the statement
+// is read once, when it is planned. The session's national settings (korvo.nls_*, set by
+// KORVO.SET_NLS_PARAMETERS) are read per call, as the embedded runtime reads its session.
 constexpr const char* kRuntime = R"SQL(
 -- Bodies refer to functions further down; the script runs as one transaction.
 SET LOCAL check_function_bodies = off;
@@ -32,20 +35,131 @@ CREATE OR REPLACE FUNCTION ora_days(t timestamp) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT extract(epoch FROM t - timestamp '1899-12-30')::double precision / 86400 $$;
 
--- Oracle's two-digit year element RR reads as YY here (years 1950-2049 print alike).
-CREATE OR REPLACE FUNCTION ora_format_model(fmt text) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT replace(replace(fmt, 'RRRR', 'YYYY'), 'RR', 'YY') $$;
+-- A date format model read as Oracle reads it, one token per element: 'L' quoted text, 'P'
+-- punctuation, 'F' FM, 'X' FX, 'E' an element as written, 'T' the same with its TH suffix;
+-- NULL for a model that is none (the callers raise ORA-01821 when a row is written, after
+-- its value is read, as the embedded runtime does). Immutable: a constant model is read
+-- when the statement is planned, not per row.
+CREATE OR REPLACE FUNCTION ora_date_tokens(fmt text) RETURNS text[]
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  -- Longest first where one element starts another (the embedded runtime's list).
+  kw constant text[] := ARRAY['SSSSS','SYYYY','SCC','SS','Y,YYY','YYYY','YYY','YY','Y','RRRR','RR','RM',
+    'IYYY','IYY','IY','IW','I','MONTH','MON','MM','MI','DDD','DD','DAY','DY','D','HH24','HH12','HH',
+    'WW','W','Q','J','CC','A.M.','P.M.','AM','PM','A.D.','B.C.','AD','BC','FM','FX'];
+  numeric constant text[] := ARRAY['DD','DDD','D','MM','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR',
+    'IYYY','IYY','IY','I','IW','WW','W','Q','J','CC','SCC','HH','HH12','HH24','MI','SS','SSSSS'];
+  out text[] := '{}'; i int := 1; n int := length(fmt); u text := upper(fmt); c text; e int; k text; hit boolean;
+BEGIN
+  IF fmt IS NULL THEN RETURN NULL; END IF;
+  WHILE i <= n LOOP
+    c := substr(fmt, i, 1);
+    IF c = '"' THEN
+      e := strpos(substr(fmt, i + 1), '"');
+      IF e = 0 THEN RETURN NULL; END IF;
+      out := out || ('L' || substr(fmt, i + 1, e - 1));
+      i := i + e + 1;
+      CONTINUE;
+    END IF;
+    IF c !~ '^[[:alnum:]]$' THEN
+      out := out || ('P' || c);
+      i := i + 1;
+      CONTINUE;
+    END IF;
+    hit := false;
+    FOREACH k IN ARRAY kw LOOP
+      IF substr(u, i, length(k)) = k THEN
+        hit := true;
+        IF k = 'FM' THEN out := out || 'F'::text;
+        ELSIF k = 'FX' THEN out := out || 'X'::text;
+        ELSIF k = ANY (numeric) AND substr(u, i + length(k), 2) = 'TH' THEN
+          out := out || ('T' || substr(fmt, i, length(k) + 2));
+          i := i + 2;
+        ELSE out := out || ('E' || substr(fmt, i, length(k)));
+        END IF;
+        i := i + length(k);
+        IF substr(u, i, 2) = 'SP' THEN RETURN NULL; END IF;
+        EXIT;
+      END IF;
+    END LOOP;
+    IF NOT hit THEN RETURN NULL; END IF;
+  END LOOP;
+  RETURN out;
+END $$;
 
+-- The case of a name follows the element: MON -> JAN, Mon -> Jan, mon -> jan.
+CREATE OR REPLACE FUNCTION ora_name_case(element text) RETURNS text
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN left(element, 1) ~ '[[:lower:]]' THEN 'L'
+               WHEN substr(element, 2, 1) ~ '[[:lower:]]' THEN 'C' ELSE 'U' END $$;
+
+-- The tokens of an Oracle model as the server's to_char model: FM holds until the next FM
+-- (the server's applies to one element), RR is YY, quoted text stays text.
+CREATE OR REPLACE FUNCTION ora_tokens_model(t text[]) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  out text := ''; fm boolean := false; tok text; k text; w text; cs text; sfx text;
+BEGIN
+  IF t IS NULL THEN RETURN NULL; END IF;
+  FOREACH tok IN ARRAY t LOOP
+    CASE left(tok, 1)
+    WHEN 'L', 'P' THEN out := out || '"' || replace(replace(substr(tok, 2), '\', '\\'), '"', '\"') || '"';
+    WHEN 'F' THEN fm := NOT fm;
+    WHEN 'X' THEN NULL;
+    ELSE
+      w := substr(tok, 2);
+      sfx := '';
+      IF left(tok, 1) = 'T' THEN
+        sfx := CASE WHEN left(w, 1) ~ '[[:lower:]]' THEN 'th' ELSE 'TH' END;
+        w := left(w, -2);
+      END IF;
+      k := upper(w);
+      cs := ora_name_case(w);
+      k := CASE k
+        WHEN 'RRRR' THEN 'YYYY' WHEN 'RR' THEN 'YY' WHEN 'HH' THEN 'HH12' WHEN 'SSSSS' THEN 'SSSS'
+        WHEN 'SYYYY' THEN '" "YYYY' WHEN 'SCC' THEN '" "CC'
+        WHEN 'MONTH' THEN CASE cs WHEN 'L' THEN 'month' WHEN 'C' THEN 'Month' ELSE 'MONTH' END
+        WHEN 'MON' THEN CASE cs WHEN 'L' THEN 'mon' WHEN 'C' THEN 'Mon' ELSE 'MON' END
+        WHEN 'DAY' THEN CASE cs WHEN 'L' THEN 'day' WHEN 'C' THEN 'Day' ELSE 'DAY' END
+        WHEN 'DY' THEN CASE cs WHEN 'L' THEN 'dy' WHEN 'C' THEN 'Dy' ELSE 'DY' END
+        WHEN 'RM' THEN CASE cs WHEN 'L' THEN 'rm' ELSE 'RM' END
+        WHEN 'AM' THEN CASE cs WHEN 'L' THEN 'am' ELSE 'AM' END
+        WHEN 'PM' THEN CASE cs WHEN 'L' THEN 'pm' ELSE 'PM' END
+        WHEN 'A.M.' THEN CASE cs WHEN 'L' THEN 'a.m.' ELSE 'A.M.' END
+        WHEN 'P.M.' THEN CASE cs WHEN 'L' THEN 'p.m.' ELSE 'P.M.' END
+        WHEN 'AD' THEN CASE cs WHEN 'L' THEN 'ad' ELSE 'AD' END
+        WHEN 'BC' THEN CASE cs WHEN 'L' THEN 'bc' ELSE 'BC' END
+        WHEN 'A.D.' THEN CASE cs WHEN 'L' THEN 'a.d.' ELSE 'A.D.' END
+        WHEN 'B.C.' THEN CASE cs WHEN 'L' THEN 'b.c.' ELSE 'B.C.' END
+        ELSE k END;
+      out := out || CASE WHEN fm THEN 'FM' ELSE '' END || k || sfx;
+    END CASE;
+  END LOOP;
+  RETURN out;
+END $$;
+
+CREATE OR REPLACE FUNCTION ora_format_model(fmt text) RETURNS text
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_tokens_model(ora_date_tokens(fmt)) $$;
+
+-- True when the model writes month or day names (what the date language changes).
+CREATE OR REPLACE FUNCTION ora_model_names(fmt text) RETURNS boolean
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ BEGIN
+  RETURN upper(array_to_string(ora_date_tokens(fmt), '|') || '|') ~ '(^|\|)E(MON|MONTH|DAY|DY)\|';
+END $$;
 CREATE OR REPLACE FUNCTION ora_concat(VARIADIC a text[]) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT nullif(array_to_string(a, ''), '') $$;
 
 -- Implicit number -> text: 100, 1.5, .5, -.5 (shortest digits that read back the same).
+-- The decimal character is the session's, so that TO_NUMBER reads the text back. Whole
+-- numbers, most of what reports join into texts, take the short road.
 CREATE OR REPLACE FUNCTION ora_num_text(n double precision) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+  LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN n = 0 THEN '0'
-               ELSE regexp_replace(trim_scale(n::text::numeric)::text, '^(-?)0\.', '\1.') END $$;
+               WHEN n = trunc(n) AND abs(n) < 1e15 THEN n::bigint::text
+               ELSE translate(regexp_replace(trim_scale(n::text::numeric)::text, '^(-?)0\.', '\1.'),
+                              '.', left(ora_nls_numeric_characters(), 1)) END $$;
 
 -- The text of a value of any type, for parameters joined into a text.
 CREATE OR REPLACE FUNCTION ora_any_text(x anyelement) RETURNS text
@@ -58,93 +172,700 @@ $$ BEGIN
   RETURN nullif(x::text, '');
 END $$;
 
+-- The session's national settings, as KORVO.SET_NLS_PARAMETERS leaves them (Oracle's
+-- defaults until then).
 CREATE OR REPLACE FUNCTION ora_nls_date_format() RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT coalesce(nullif(current_setting('korvo.nls_date_format', true), ''), 'DD-MON-RR') $$;
+CREATE OR REPLACE FUNCTION ora_nls_portuguese() RETURNS boolean
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT coalesce(upper(current_setting('korvo.nls_date_language', true)) LIKE '%PORTUGUESE%', false) $$;
+-- Decimal character, then group character.
+CREATE OR REPLACE FUNCTION ora_nls_numeric_characters() RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT coalesce(nullif(current_setting('korvo.nls_numeric_characters', true), ''), '.,') $$;
+CREATE OR REPLACE FUNCTION ora_nls_currency() RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT coalesce(nullif(current_setting('korvo.nls_currency', true), ''), '$') $$;
 
+-- A month or day name in the session's language, cased as the element is written;
+-- `fm`: without the blanks that give names one width.
+CREATE OR REPLACE FUNCTION ora_date_name(t timestamp, element text, fm boolean) RETURNS text
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  k text := upper(element); name text; width int; cs text := ora_name_case(element);
+BEGIN
+  IF NOT ora_nls_portuguese() THEN
+    RETURN to_char(t, CASE WHEN fm THEN 'FM' ELSE '' END || ora_tokens_model(ARRAY['E' || element]));
+  END IF;
+  CASE k
+  WHEN 'MONTH' THEN
+    name := (ARRAY['JANEIRO','FEVEREIRO','MARÇO','ABRIL','MAIO','JUNHO','JULHO','AGOSTO','SETEMBRO',
+                   'OUTUBRO','NOVEMBRO','DEZEMBRO'])[extract(month FROM t)];
+    width := 9;
+  WHEN 'MON' THEN
+    name := (ARRAY['JAN','FEV','MAR','ABR','MAI','JUN','JUL','AGO','SET','OUT','NOV','DEZ'])[extract(month FROM t)];
+  WHEN 'DAY' THEN
+    name := (ARRAY['DOMINGO','SEGUNDA-FEIRA','TERÇA-FEIRA','QUARTA-FEIRA','QUINTA-FEIRA','SEXTA-FEIRA',
+                   'SÁBADO'])[extract(dow FROM t) + 1];
+    width := 13;
+  ELSE
+    name := (ARRAY['DOM','SEG','TER','QUA','QUI','SEX','SÁB'])[extract(dow FROM t) + 1];
+  END CASE;
+  IF cs = 'L' THEN
+    name := translate(lower(name), 'ÇÁ', 'çá');
+  ELSIF cs = 'C' THEN
+    SELECT string_agg(left(w, 1) || translate(lower(substr(w, 2)), 'ÇÁ', 'çá'), '-') INTO name
+      FROM unnest(string_to_array(name, '-')) w;
+  END IF;
+  IF width IS NOT NULL AND NOT fm THEN name := rpad(name, width); END IF;
+  RETURN name;
+END $$;
+
+-- TO_CHAR(date, fmt) of a model that writes names in a language other than the server's.
+CREATE OR REPLACE FUNCTION ora_to_char_date_named(d double precision, fmt text) RETURNS text
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  t timestamp := ora_ts(d); out text := ''; run text[] := '{}'; tok text; fm boolean := false;
+BEGIN
+  IF d IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  PERFORM CASE WHEN ora_date_tokens(fmt) IS NULL THEN ora_bad_date_format(fmt) END;
+  FOREACH tok IN ARRAY ora_date_tokens(fmt) LOOP
+    IF tok = 'F' THEN fm := NOT fm; END IF;
+    IF upper(tok) IN ('EMON', 'EMONTH', 'EDAY', 'EDY') THEN
+      out := out || coalesce(to_char(t, ora_tokens_model(run)), '') || ora_date_name(t, substr(tok, 2), fm);
+      run := CASE WHEN fm THEN ARRAY['F'] ELSE '{}' END;
+    ELSE
+      run := run || tok;
+    END IF;
+  END LOOP;
+  RETURN out || coalesce(to_char(t, ora_tokens_model(run)), '');
+END $$;
+
+-- The common models are written without reading them again per row.
 CREATE OR REPLACE FUNCTION ora_date_text(d double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(to_char(ora_ts(d), ora_format_model(ora_nls_date_format())), '') $$;
+$$ SELECT CASE ora_nls_date_format()
+    WHEN 'DD/MM/YYYY' THEN to_char(ora_ts(d), 'DD/MM/YYYY')
+    ELSE ora_to_char_date(d, ora_nls_date_format()) END $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_date(d double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_date_text(d) $$;
 CREATE OR REPLACE FUNCTION ora_to_char_date(d double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(to_char(ora_ts(d), ora_format_model(fmt)), '') $$;
+$$ SELECT CASE WHEN ora_model_names(fmt) AND ora_nls_portuguese() THEN nullif(ora_to_char_date_named(d, fmt), '')
+               ELSE ora_to_char_date_plain(d, fmt) END $$;
+-- A model that writes no names (the emitter calls it itself for one written in the
+-- statement): the value read once, so the planner inlines it.
+CREATE OR REPLACE FUNCTION ora_to_char_date_plain(d double precision, fmt text) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT nullif(to_char(ora_ts(d), coalesce(ora_format_model(fmt), ora_bad_date_format(fmt))), '') $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
--- The server's number format models are Oracle's (sign position, 0, 9, FM, overflow #).
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
+-- A number format model read as Oracle reads it (the embedded runtime's reader), ORA-01481
+-- for a model that is none. The parts, by position: 1 FM, 2 B, 3 sign (A auto, S leading S,
+-- T trailing S, M MI, P PR), 4 currency ('$', 'L' or ''), 5 integer part ('9', '0', ','
+-- and 'G' left to right), 6 decimal ('.', 'D' or ''), 7 fraction ('9' and '0'), 8 digits
+-- after V, 9 EEEE, 10 special (R RN, r rn, X, x, T TM or ''), 11 hexadecimal width,
+-- 12 hexadecimal zeros. G, D and L stand for the session's characters, read when writing.
+CREATE OR REPLACE FUNCTION ora_number_parse(fmt text) RETURNS text[]
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  u text := upper(fmt); n int := length(fmt); i int := 1; c text;
+  fm boolean := false; blank boolean := false; sign text := 'A'; cur text := ''; ip text := ''; dec text := '';
+  fr text := ''; shift int := 0; expo boolean := false; special text := ''; hexw int := 0; hexz boolean := false;
+  seen boolean := false; afterDec boolean := false; afterV boolean := false;
+BEGIN
+  IF fmt IS NULL THEN RETURN NULL; END IF;
+  WHILE i <= n LOOP
+    c := substr(u, i, 1);
+    IF substr(u, i, 2) = 'FM' THEN fm := true; i := i + 2;
+    ELSIF substr(u, i, 2) = 'TM' THEN
+      special := 'T'; i := i + 2;
+      IF substr(u, i, 1) IN ('9', 'E') THEN i := i + 1; END IF;
+    ELSIF substr(u, i, 2) = 'RN' THEN
+      special := CASE WHEN substr(fmt, i, 1) = 'r' THEN 'r' ELSE 'R' END; i := i + 2;
+    ELSIF substr(u, i, 4) = 'EEEE' THEN
+      IF NOT seen OR expo THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      expo := true; i := i + 4;
+    ELSIF substr(u, i, 2) = 'MI' THEN
+      IF sign <> 'A' OR i + 1 <> n THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      sign := 'M'; i := i + 2;
+    ELSIF substr(u, i, 2) = 'PR' THEN
+      IF sign <> 'A' OR i + 1 <> n THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      sign := 'P'; i := i + 2;
+    ELSIF c = 'S' THEN
+      IF sign <> 'A' THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      IF NOT seen AND cur = '' THEN sign := 'S';
+      ELSIF i = n THEN sign := 'T';
+      ELSE RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido';
+      END IF;
+      i := i + 1;
+    ELSIF c = 'B' THEN blank := true; i := i + 1;
+    ELSIF c IN ('$', 'L') THEN
+      IF cur <> '' THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      cur := c; i := i + 1;
+    ELSIF c = 'X' THEN
+      IF special NOT IN ('X', 'x') THEN
+        IF dec <> '' OR afterV OR strpos(ip, '9') > 0 OR strpos(ip, ',') > 0 OR strpos(ip, 'G') > 0 THEN
+          RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido';
+        END IF;
+        hexz := ip <> ''; hexw := length(ip); ip := '';
+      END IF;
+      special := CASE WHEN substr(fmt, i, 1) = 'x' THEN 'x' ELSE 'X' END;
+      hexw := hexw + 1; i := i + 1;
+    ELSIF c IN ('9', '0') THEN
+      IF special IN ('X', 'x') THEN
+        IF c <> '0' OR hexw <> 0 THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+        hexz := true; hexw := hexw + 1;
+      ELSIF afterV THEN shift := shift + 1; ip := ip || c;
+      ELSIF afterDec THEN fr := fr || c;
+      ELSE ip := ip || c;
+      END IF;
+      seen := true; i := i + 1;
+    ELSIF c IN (',', 'G') THEN
+      IF NOT seen OR afterDec OR afterV THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      ip := ip || c; i := i + 1;
+    ELSIF c IN ('.', 'D') THEN
+      IF afterDec OR afterV THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      afterDec := true; dec := c; i := i + 1;
+    ELSIF c = 'V' THEN
+      IF afterDec OR afterV THEN RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido'; END IF;
+      afterV := true; i := i + 1;
+    ELSE
+      RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido';
+    END IF;
+  END LOOP;
+  IF special <> '' AND special NOT IN ('X', 'x') AND (ip <> '' OR dec <> '') THEN
+    RAISE EXCEPTION 'ORA-01481: modelo de formato de número inválido';
+  END IF;
+  RETURN ARRAY[fm::text, blank::text, sign, cur, ip, dec, fr, shift::text, expo::text, special, hexw::text, hexz::text];
+END $$;
+
+-- True for a model of '9' and '0' alone ("999999", "09"): the server's to_char writes those
+-- as Oracle does, but for an overflow.
+CREATE OR REPLACE FUNCTION ora_number_digits_only(fmt text) RETURNS boolean
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT fmt ~ '^[09]+$' $$;
+
+-- TO_CHAR(number, fmt) by any other model, as the embedded runtime writes it.
+CREATE OR REPLACE FUNCTION ora_to_char_num_model(v double precision, fmt text) RETURNS text
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  m text[]; nls text := ora_nls_numeric_characters();
+  fm boolean; blank boolean; sign text; cur text; ip text; dec text; fr text; shift int; special text;
+  hexw int; x numeric; neg boolean; fd int; width int; idig text; frac text; keep int; firstZero int := -1;
+  slot int; slots int; body text := ''; printed boolean := false; lastSlot int := -1; c text; k int;
+  lead int; core text; out text; e int; mant numeric;
+BEGIN
+  IF v IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  m := ora_number_parse(fmt);
+  IF v = 'Infinity'::double precision OR v = '-Infinity'::double precision OR v = 'NaN'::double precision THEN
+    RAISE EXCEPTION 'ORA-01426: estouro numérico';
+  END IF;
+  fm := m[1]::boolean; blank := m[2]::boolean; sign := m[3]; ip := m[5]; fr := m[7]; shift := m[8]::int;
+  special := m[10]; hexw := m[11]::int;
+  cur := CASE m[4] WHEN '$' THEN '$' WHEN 'L' THEN ora_nls_currency() ELSE '' END;
+  dec := CASE m[6] WHEN '.' THEN '.' WHEN 'D' THEN left(nls, 1) ELSE '' END;
+  ip := replace(ip, 'G', right(nls, 1));
+  x := v::text::numeric;
+  IF special = 'T' THEN RETURN ora_num_text(v); END IF;
+  IF special IN ('R', 'r') THEN
+    out := CASE WHEN round(x) < 1 OR round(x) > 3999 THEN repeat('#', 15)
+                ELSE btrim(to_char(round(x), 'RN')) END;
+    IF special = 'r' THEN out := lower(out); END IF;
+    RETURN CASE WHEN fm OR out LIKE '#%' THEN out ELSE lpad(out, 15) END;
+  END IF;
+  IF special IN ('X', 'x') THEN
+    IF round(x) < 0 OR round(x) >= 18446744073709551616 THEN RETURN repeat('#', hexw + 1); END IF;
+    out := '';
+    x := round(x);
+    LOOP
+      out := substr('0123456789abcdef', (x % 16)::int + 1, 1) || out;
+      x := trunc(x / 16);
+      EXIT WHEN x = 0;
+    END LOOP;
+    IF special = 'X' THEN out := upper(out); END IF;
+    IF length(out) > hexw THEN RETURN repeat('#', hexw + 1); END IF;
+    IF m[12]::boolean THEN out := lpad(out, hexw, '0'); END IF;
+    RETURN CASE WHEN fm THEN out ELSE lpad(out, hexw + 1) END;
+  END IF;
+
+  neg := x < 0;
+  x := abs(x);
+  fd := length(fr);
+  IF m[9]::boolean THEN
+    IF x = 0 THEN e := 0; mant := 0;
+    ELSE
+      e := floor(log(x))::int;
+      mant := round(x / 10::numeric ^ e, fd);
+      IF mant >= 10 THEN e := e + 1; mant := round(x / 10::numeric ^ e, fd); END IF;
+    END IF;
+    IF mant = 0 THEN neg := false; END IF;
+    body := round(mant, fd)::text;
+    IF dec <> '' THEN body := replace(body, '.', dec); END IF;
+    body := body || CASE WHEN e < 0 THEN 'E-' ELSE 'E+' END || lpad(abs(e)::text, 2, '0');
+    width := 7 + CASE WHEN fd > 0 THEN 1 + fd ELSE 0 END + length(cur);
+    core := cur || body;
+    out := CASE sign WHEN 'S' THEN CASE WHEN neg THEN '-' ELSE '+' END || core
+                     WHEN 'T' THEN core || CASE WHEN neg THEN '-' ELSE '+' END
+                     WHEN 'M' THEN core || CASE WHEN neg THEN '-' ELSE ' ' END
+                     WHEN 'P' THEN CASE WHEN neg THEN '<' || core || '>' ELSE ' ' || core || ' ' END
+                     ELSE CASE WHEN neg THEN '-' ELSE ' ' END || core END;
+    out := lpad(out, greatest(width, length(out)));
+    RETURN CASE WHEN fm THEN btrim(out) ELSE out END;
+  END IF;
+
+  x := x * 10::numeric ^ shift;
+  x := round(x, CASE WHEN dec <> '' THEN fd ELSE 0 END);
+  IF x = 0 THEN neg := false; END IF;
+  width := length(ip) + CASE WHEN dec <> '' THEN 1 + fd ELSE 0 END + length(cur) + CASE WHEN sign = 'P' THEN 2 ELSE 1 END;
+  idig := trunc(x)::text;
+  IF idig = '0' THEN idig := ''; END IF;
+  slots := length(regexp_replace(ip, '[^09]', '', 'g'));
+  IF length(idig) > slots THEN RETURN repeat('#', width); END IF;
+  IF blank AND x = 0 THEN RETURN CASE WHEN fm THEN '' ELSE repeat(' ', width) END; END IF;
+  frac := CASE WHEN fd > 0 THEN substr((x - trunc(x))::text, 3) ELSE '' END;
+  frac := rpad(frac, fd, '0');
+  keep := fd;
+  IF fm THEN
+    -- Trailing zeros go, down to the model's last '0'.
+    WHILE keep > CASE WHEN strpos(fr, '0') > 0 THEN length(fr) - strpos(reverse(fr), '0') + 1 ELSE 0 END
+          AND substr(frac, keep, 1) = '0' LOOP
+      keep := keep - 1;
+    END LOOP;
+  END IF;
+  slot := 0;
+  FOR k IN 1 .. length(ip) LOOP
+    c := substr(ip, k, 1);
+    IF c = '0' AND firstZero < 0 AND NOT blank THEN firstZero := slot; END IF;
+    IF c IN ('9', '0') THEN slot := slot + 1; END IF;
+  END LOOP;
+  slot := 0;
+  FOR k IN 1 .. length(ip) LOOP
+    c := substr(ip, k, 1);
+    IF c IN ('9', '0') THEN
+      IF slot - (slots - length(idig)) >= 0 THEN
+        body := body || substr(idig, slot - (slots - length(idig)) + 1, 1); printed := true;
+      ELSIF firstZero >= 0 AND slot >= firstZero THEN
+        body := body || '0'; printed := true;
+      ELSE
+        body := body || ' ';
+      END IF;
+      lastSlot := length(body);
+      slot := slot + 1;
+    ELSE
+      body := body || CASE WHEN printed THEN c ELSE ' ' END;
+    END IF;
+  END LOOP;
+  IF NOT printed AND keep = 0 AND lastSlot > 0 AND NOT (blank AND idig = '') THEN
+    body := overlay(body PLACING '0' FROM lastSlot FOR 1);
+  END IF;
+  IF dec <> '' THEN body := body || dec || left(frac, keep); END IF;
+  lead := length(body) - length(ltrim(body, ' '));
+  core := cur || substr(body, lead + 1);
+  out := repeat(' ', lead) || CASE sign
+    WHEN 'S' THEN CASE WHEN neg THEN '-' ELSE '+' END || core
+    WHEN 'T' THEN core || CASE WHEN neg THEN '-' ELSE '+' END
+    WHEN 'M' THEN core || CASE WHEN neg THEN '-' ELSE ' ' END
+    WHEN 'P' THEN CASE WHEN neg THEN '<' || core || '>' ELSE ' ' || core || ' ' END
+    ELSE CASE WHEN neg THEN '-' ELSE ' ' END || core END;
+  RETURN CASE WHEN fm THEN btrim(out) ELSE out END;
+END $$;
+
+-- TO_NUMBER(text, fmt) as the embedded runtime reads it: the model's sign, currency, group
+-- separators (dropped) and decimal character, no more digits than it has places.
+CREATE OR REPLACE FUNCTION ora_to_number_model(s text, fmt text) RETURNS double precision
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  m text[]; nls text := ora_nls_numeric_characters();
+  t text := btrim(s, E' \t\n\r\f'); sign text; cur text; dec text; ip text; groups text := '';
+  neg boolean := false; plain text := ''; idig int := 0; fdig int := 0; afterDec boolean := false; c text; k int;
+  v double precision;
+BEGIN
+  IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  m := ora_number_parse(fmt);
+  sign := m[3];
+  IF t = '' THEN RETURN NULL; END IF;
+  cur := CASE m[4] WHEN '$' THEN '$' WHEN 'L' THEN ora_nls_currency() ELSE '' END;
+  dec := CASE m[6] WHEN '.' THEN '.' WHEN 'D' THEN left(nls, 1) ELSE '' END;
+  ip := replace(m[5], 'G', right(nls, 1));
+  IF m[10] IN ('X', 'x') THEN
+    IF t !~* '^[0-9a-f]+$' OR length(t) > m[11]::int THEN RAISE EXCEPTION 'ORA-01722: número inválido'; END IF;
+    v := 0;
+    FOR k IN 1 .. length(t) LOOP v := v * 16 + strpos('0123456789abcdef', lower(substr(t, k, 1))) - 1; END LOOP;
+    RETURN v;
+  END IF;
+  IF m[10] <> '' THEN RETURN ora_to_number(t); END IF;
+  CASE sign
+  WHEN 'A' THEN IF left(t, 1) = '-' THEN neg := true; t := substr(t, 2); END IF;
+  WHEN 'S' THEN
+    IF left(t, 1) NOT IN ('-', '+') THEN RAISE EXCEPTION 'ORA-01722: número inválido'; END IF;
+    neg := left(t, 1) = '-'; t := substr(t, 2);
+  WHEN 'T' THEN
+    IF right(t, 1) NOT IN ('-', '+') THEN RAISE EXCEPTION 'ORA-01722: número inválido'; END IF;
+    neg := right(t, 1) = '-'; t := left(t, -1);
+  WHEN 'M' THEN IF right(t, 1) = '-' THEN neg := true; t := left(t, -1); END IF;
+  ELSE IF left(t, 1) = '<' AND right(t, 1) = '>' THEN neg := true; t := substr(t, 2, length(t) - 2); END IF;
+  END CASE;
+  t := btrim(t, E' \t\n\r\f');
+  IF cur <> '' THEN
+    IF left(t, length(cur)) = cur THEN t := substr(t, length(cur) + 1);
+    ELSIF left(t, 1) = '-' AND substr(t, 2, length(cur)) = cur AND sign = 'A' THEN neg := true; t := substr(t, length(cur) + 2);
+    END IF;
+  END IF;
+  IF NOT neg AND sign = 'A' AND left(t, 1) = '-' THEN neg := true; t := substr(t, 2); END IF;
+  FOR k IN 1 .. length(ip) LOOP
+    c := substr(ip, k, 1);
+    IF c NOT IN ('9', '0') AND strpos(groups, c) = 0 THEN groups := groups || c; END IF;
+  END LOOP;
+  FOR k IN 1 .. length(t) LOOP
+    c := substr(t, k, 1);
+    IF c BETWEEN '0' AND '9' THEN
+      plain := plain || c;
+      IF afterDec THEN fdig := fdig + 1; ELSE idig := idig + 1; END IF;
+    ELSIF dec <> '' AND NOT afterDec AND c = dec THEN plain := plain || '.'; afterDec := true;
+    ELSIF NOT afterDec AND strpos(groups, c) > 0 AND idig > 0 THEN NULL;
+    ELSE RAISE EXCEPTION 'ORA-01722: número inválido';
+    END IF;
+  END LOOP;
+  IF idig + fdig = 0 OR idig > length(regexp_replace(ip, '[^09]', '', 'g')) OR fdig > length(m[7]) THEN
+    RAISE EXCEPTION 'ORA-01722: número inválido';
+  END IF;
+  v := plain::double precision;
+  IF m[8]::int > 0 THEN v := v / 10 ^ m[8]::int; END IF;
+  RETURN CASE WHEN neg THEN -v ELSE v END;
+END $$;
+
+-- Digits-only models ("999999", the reports' own) are the server's to_char, its overflow
+-- written as Oracle writes it (all '#': the server leaves the sign's place, and a '#'
+-- follows it only then); any other model is read and written as on the
+-- embedded runtime. The emitter calls ora_to_char_digits itself for such a model written in
+-- the statement: that one reads its value once, so the planner inlines it.
+CREATE OR REPLACE FUNCTION ora_to_char_digits(n double precision, fmt text) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT nullif(replace(replace(to_char(n::text::numeric, fmt), ' #', '##'), '-#', '##'), '') $$;
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT nullif(to_char(n::text::numeric, fmt), '') $$;
+$$ SELECT CASE WHEN ora_number_digits_only(fmt) THEN ora_to_char_digits(n, fmt)
+               ELSE nullif(ora_to_char_num_model(n, fmt), '') END $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_text(s text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT s $$;
 
 CREATE OR REPLACE FUNCTION ora_to_number(x double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
--- A number as the embedded runtime reads it: blanks around, a sign, digits with one '.', an
--- exponent; only blanks is NULL. Checked before the cast, so that no exception block (a
--- subtransaction per row) is needed.
+-- A number as the embedded runtime reads it: blanks around, a sign, digits with one decimal
+-- character (the session's), an exponent; only blanks is NULL. Checked before the cast, so
+-- that no exception block (a subtransaction per row) is needed.
 CREATE OR REPLACE FUNCTION ora_invalid_number(x text) RETURNS double precision
   LANGUAGE plpgsql STABLE PARALLEL SAFE AS
-$$ BEGIN
+$$ DECLARE
+  dec text := left(ora_nls_numeric_characters(), 1);
+BEGIN
+  IF x IS NULL THEN RETURN NULL; END IF;
+  IF dec <> '.' AND strpos(x, '.') = 0
+     AND translate(x, dec, '.') ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN
+    RETURN translate(x, dec, '.')::double precision;
+  END IF;
   RAISE EXCEPTION 'ORA-01722: número inválido';
 END $$;
 CREATE OR REPLACE FUNCTION ora_to_number(x text) RETURNS double precision
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN x <> '' AND btrim(x, '0123456789') = '' THEN x::double precision  -- digits only, without a regex
-               WHEN x ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN x::double precision
+               WHEN x ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$'
+                    AND (strpos(x, '.') = 0 OR ora_nls_numeric_characters() NOT LIKE ',%') THEN x::double precision
                WHEN x ~ '^\s*$' THEN NULL
                ELSE ora_invalid_number(x) END $$;
 CREATE OR REPLACE FUNCTION ora_to_number(x text, fmt text) RETURNS double precision
-  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
-$$ BEGIN
-  IF x IS NULL THEN RETURN NULL; END IF;
-  RETURN to_number(x, fmt)::double precision;
-EXCEPTION WHEN others THEN
-  RAISE EXCEPTION 'ORA-01722: número inválido';
-END $$;
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_number_model(x, fmt) $$;
 
+-- TO_DATE as Oracle reads a text with a model (the embedded runtime's reader): the model's
+-- punctuation stands for any run of punctuation or blanks, names are the session
+-- language's, text left over is ORA-01830, fields out of range their own errors.
 CREATE OR REPLACE FUNCTION ora_to_date(s text) RETURNS double precision
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_date(s, ora_nls_date_format()) $$;
 CREATE OR REPLACE FUNCTION ora_to_date(s text, fmt text) RETURNS double precision
   LANGUAGE plpgsql STABLE PARALLEL SAFE AS
+$$ DECLARE
+  toks text[]; tok text; k text; ti int; i int := 1; n int; u text; m text[]; v text; nd int;
+  yr int := extract(year FROM localtimestamp)::int; mon int := extract(month FROM localtimestamp)::int;
+  dy int := 1; hh int := 0; mi int := 0; ss int := 0; pm boolean := false; twelve boolean := false;
+  bc boolean := false; doy int := 0; jul bigint := 0; sod int := -1; fx boolean := false; neg boolean;
+  cur int := extract(year FROM localtimestamp)::int; best int; bestlen int; names text[]; nm text;
+  pt boolean := ora_nls_portuguese(); dt date; want boolean;
+  months text[]; monthsShort text[]; days text[]; daysShort text[];
+BEGIN
+  IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
+  toks := ora_date_tokens(fmt);
+  IF toks IS NULL THEN PERFORM ora_bad_date_format(fmt); END IF;
+  n := length(s);
+  u := translate(upper(s), 'çáéíóúâêôãõ', 'ÇÁÉÍÓÚÂÊÔÃÕ');
+  IF pt THEN
+    months := ARRAY['JANEIRO','FEVEREIRO','MARÇO','ABRIL','MAIO','JUNHO','JULHO','AGOSTO','SETEMBRO','OUTUBRO','NOVEMBRO','DEZEMBRO'];
+    monthsShort := ARRAY['JAN','FEV','MAR','ABR','MAI','JUN','JUL','AGO','SET','OUT','NOV','DEZ'];
+    days := ARRAY['DOMINGO','SEGUNDA-FEIRA','TERÇA-FEIRA','QUARTA-FEIRA','QUINTA-FEIRA','SEXTA-FEIRA','SÁBADO'];
+    daysShort := ARRAY['DOM','SEG','TER','QUA','QUI','SEX','SÁB'];
+  ELSE
+    months := ARRAY['JANUARY','FEBRUARY','MARCH','APRIL','MAY','JUNE','JULY','AUGUST','SEPTEMBER','OCTOBER','NOVEMBER','DECEMBER'];
+    monthsShort := ARRAY['JAN','FEB','MAR','APR','MAY','JUN','JUL','AUG','SEP','OCT','NOV','DEC'];
+    days := ARRAY['SUNDAY','MONDAY','TUESDAY','WEDNESDAY','THURSDAY','FRIDAY','SATURDAY'];
+    daysShort := ARRAY['SUN','MON','TUE','WED','THU','FRI','SAT'];
+  END IF;
+  FOR ti IN 1 .. coalesce(array_length(toks, 1), 0) LOOP
+    tok := toks[ti];
+    k := upper(substr(tok, 2));
+    IF left(tok, 1) = 'T' THEN k := left(k, -2); END IF;
+    CASE left(tok, 1)
+    WHEN 'F' THEN CONTINUE;
+    WHEN 'X' THEN fx := NOT fx; CONTINUE;
+    WHEN 'L' THEN
+      IF upper(substr(s, i, length(tok) - 1)) = upper(substr(tok, 2)) THEN
+        i := i + length(tok) - 1;
+      ELSIF btrim(substr(tok, 2)) = '' THEN
+        WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+      ELSE
+        RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato';
+      END IF;
+      CONTINUE;
+    WHEN 'P' THEN
+      IF fx THEN
+        IF substr(s, i, 1) <> substr(tok, 2) OR i > n THEN
+          RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato';
+        END IF;
+        i := i + 1;
+        CONTINUE;
+      END IF;
+      -- A letter where the next element wants digits is no punctuation.
+      IF i <= n AND substr(s, i, 1) ~ '^[[:alpha:]]$' THEN
+        want := true;
+        FOR nd IN ti + 1 .. array_length(toks, 1) LOOP
+          CONTINUE WHEN left(toks[nd], 1) IN ('P', 'F', 'X');
+          v := upper(substr(toks[nd], 2));
+          IF left(toks[nd], 1) = 'T' THEN v := left(v, -2); END IF;
+          want := left(toks[nd], 1) IN ('E', 'T') AND v IN ('DD','DDD','D','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR',
+            'IYYY','IYY','IY','I','IW','WW','W','Q','J','CC','SCC','HH','HH12','HH24','MI','SS','SSSSS');
+          EXIT;
+        END LOOP;
+        IF want THEN RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato'; END IF;
+      END IF;
+      WHILE i <= n AND substr(s, i, 1) !~ '^[[:alnum:]]$' LOOP i := i + 1; END LOOP;
+      CONTINUE;
+    ELSE NULL;
+    END CASE;
+
+    -- An element: names first, then numbers.
+    IF k IN ('MON', 'MONTH', 'DY', 'DAY', 'RM') OR (k = 'MM' AND substr(ltrim(substr(s, i)), 1, 1) ~ '^[[:alpha:]]$') THEN
+      WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+      best := 0; bestlen := 0;
+      FOREACH names SLICE 1 IN ARRAY CASE WHEN k IN ('DY', 'DAY') THEN ARRAY[days, daysShort]
+                                         WHEN k = 'RM' THEN ARRAY[ARRAY['I','II','III','IV','V','VI','VII','VIII','IX','X','XI','XII']]
+                                         ELSE ARRAY[months, monthsShort] END LOOP
+        IF best = 0 THEN
+          FOR nd IN 1 .. array_length(names, 1) LOOP
+            nm := names[nd];
+            IF length(nm) > bestlen AND substr(u, i, length(nm)) = nm THEN best := nd; bestlen := length(nm); END IF;
+          END LOOP;
+        END IF;
+      END LOOP;
+      IF best = 0 THEN
+        IF k IN ('DY', 'DAY') THEN RAISE EXCEPTION 'ORA-01846: dia da semana inválido'; END IF;
+        RAISE EXCEPTION 'ORA-01843: mês inválido';
+      END IF;
+      i := i + bestlen;
+      IF k NOT IN ('DY', 'DAY') THEN mon := best; END IF;
+      CONTINUE;
+    END IF;
+    IF k IN ('AM', 'PM', 'A.M.', 'P.M.', 'AD', 'BC', 'A.D.', 'B.C.') THEN
+      WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+      IF k IN ('AM', 'PM', 'A.M.', 'P.M.') THEN
+        v := CASE WHEN substr(u, i, 4) IN ('A.M.', 'P.M.') THEN substr(u, i, 4)
+                  WHEN substr(u, i, 2) IN ('AM', 'PM') THEN substr(u, i, 2) END;
+        IF v IS NULL THEN RAISE EXCEPTION 'ORA-01855: AM/A.M. ou PM/P.M. obrigatório'; END IF;
+        pm := left(v, 1) = 'P';
+      ELSE
+        v := CASE WHEN substr(u, i, 4) IN ('A.D.', 'B.C.') THEN substr(u, i, 4)
+                  WHEN substr(u, i, 2) IN ('AD', 'BC') THEN substr(u, i, 2) END;
+        IF v IS NULL THEN RAISE EXCEPTION 'ORA-01856: BC/B.C. ou AD/A.D. obrigatório'; END IF;
+        bc := left(v, 1) = 'B';
+      END IF;
+      i := i + length(v);
+      CONTINUE;
+    END IF;
+    IF k NOT IN ('DD','DDD','D','MM','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR','HH','HH12','HH24','MI','SS','SSSSS','J') THEN
+      RAISE EXCEPTION 'ORA-01820: formato de código inválido para uma data';
+    END IF;
+    WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+    neg := false;
+    IF k = 'SYYYY' AND substr(s, i, 1) IN ('-', '+') THEN neg := substr(s, i, 1) = '-'; i := i + 1; END IF;
+    IF i > n THEN RAISE EXCEPTION 'ORA-01840: valor de entrada não é longo o suficiente para o formato de data'; END IF;
+    nd := CASE WHEN k IN ('DDD') THEN 3 WHEN k IN ('D', 'Y,YYY') THEN 1 WHEN k IN ('YYYY','SYYYY','RRRR','YYY','YY','Y','RR') THEN 4
+               WHEN k = 'SSSSS' THEN 5 WHEN k = 'J' THEN 7 ELSE 2 END;
+    v := substring(substr(s, i, nd) FROM '^[0-9]+');
+    IF v IS NULL THEN
+      RAISE EXCEPTION 'ORA-01858: foi encontrado um caractere não numérico onde era esperado um caractere numérico';
+    END IF;
+    IF fx AND length(v) < nd AND k NOT IN ('YYY', 'YY', 'Y', 'RR', 'RRRR', 'Y,YYY') THEN
+      RAISE EXCEPTION 'ORA-01862: o valor numérico não corresponde ao tamanho do item de formato';
+    END IF;
+    i := i + length(v);
+    CASE k
+    WHEN 'DD' THEN dy := v::int;
+      IF dy < 1 OR dy > 31 THEN RAISE EXCEPTION 'ORA-01847: dia do mês deve estar entre 1 e o último dia do mês'; END IF;
+    WHEN 'DDD' THEN doy := v::int;
+      IF doy < 1 OR doy > 366 THEN RAISE EXCEPTION 'ORA-01848: o dia do ano deve estar entre 1 e 365 (366 para ano bissexto)'; END IF;
+    WHEN 'D' THEN
+      IF v::int < 1 OR v::int > 7 THEN RAISE EXCEPTION 'ORA-01846: dia da semana inválido'; END IF;
+    WHEN 'MM' THEN mon := v::int;
+      IF mon < 1 OR mon > 12 THEN RAISE EXCEPTION 'ORA-01843: mês inválido'; END IF;
+    WHEN 'Y,YYY' THEN yr := v::int;
+      IF substr(s, i, 1) = ',' AND substr(s, i + 1, 3) ~ '^[0-9]{3}$' THEN yr := yr * 1000 + substr(s, i + 1, 3)::int; i := i + 4; END IF;
+    WHEN 'HH', 'HH12' THEN hh := v::int; twelve := true;
+      IF hh < 1 OR hh > 12 THEN RAISE EXCEPTION 'ORA-01849: a hora deve estar entre 1 e 12'; END IF;
+    WHEN 'HH24' THEN hh := v::int;
+      IF hh > 23 THEN RAISE EXCEPTION 'ORA-01850: a hora deve estar entre 0 e 23'; END IF;
+    WHEN 'MI' THEN mi := v::int;
+      IF mi > 59 THEN RAISE EXCEPTION 'ORA-01851: os minutos devem estar entre 0 e 59'; END IF;
+    WHEN 'SS' THEN ss := v::int;
+      IF ss > 59 THEN RAISE EXCEPTION 'ORA-01852: os segundos devem estar entre 0 e 59'; END IF;
+    WHEN 'SSSSS' THEN sod := v::int;
+      IF sod > 86399 THEN RAISE EXCEPTION 'ORA-01853: os segundos no dia devem estar entre 0 e 86399'; END IF;
+    WHEN 'J' THEN jul := v::bigint;
+      IF jul < 1 THEN RAISE EXCEPTION 'ORA-01854: o dia juliano deve estar entre 1 e 5373484'; END IF;
+    ELSE
+      -- Years: two digits asked and more written are taken as written.
+      yr := CASE WHEN length(v) > 2 AND k NOT IN ('YYY', 'Y') THEN v::int
+                 WHEN k = 'YY' THEN cur / 100 * 100 + v::int
+                 WHEN k = 'RR' THEN CASE WHEN cur % 100 < 50 THEN CASE WHEN v::int < 50 THEN cur / 100 * 100 + v::int ELSE cur / 100 * 100 - 100 + v::int END
+                                         ELSE CASE WHEN v::int < 50 THEN cur / 100 * 100 + 100 + v::int ELSE cur / 100 * 100 + v::int END END
+                 WHEN k = 'YYY' THEN CASE WHEN length(v) > 3 THEN v::int ELSE cur / 1000 * 1000 + v::int END
+                 WHEN k = 'Y' THEN CASE WHEN length(v) > 1 THEN v::int ELSE cur / 10 * 10 + v::int END
+                 ELSE v::int END;
+      IF neg THEN yr := -yr; END IF;
+      IF yr = 0 OR yr > 9999 OR yr < -4713 THEN
+        RAISE EXCEPTION 'ORA-01841: o ano (completo) deve estar entre -4713 e +9999 e diferente de 0';
+      END IF;
+    END CASE;
+  END LOOP;
+  WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
+  IF i <= n THEN
+    RAISE EXCEPTION 'ORA-01830: a imagem do formato de data termina antes de converter toda a string de entrada';
+  END IF;
+  IF twelve THEN hh := hh % 12 + CASE WHEN pm THEN 12 ELSE 0 END; END IF;
+  IF bc THEN yr := -abs(yr); END IF;
+  IF sod >= 0 THEN hh := sod / 3600; mi := sod / 60 % 60; ss := sod % 60; END IF;
+  IF jul > 0 THEN
+    dt := to_date(jul::text, 'J');
+  ELSIF doy > 0 THEN
+    dt := make_date(yr, 1, 1) + (doy - 1);
+    IF extract(year FROM dt) <> abs(yr) THEN
+      RAISE EXCEPTION 'ORA-01848: o dia do ano deve estar entre 1 e 365 (366 para ano bissexto)';
+    END IF;
+  ELSE
+    IF dy > extract(day FROM make_date(yr, mon, 1) + interval '1 month' - interval '1 day') THEN
+      RAISE EXCEPTION 'ORA-01839: data não válida para o mês especificado';
+    END IF;
+    dt := make_date(yr, mon, dy);
+  END IF;
+  RETURN ora_days(dt + make_time(hh, mi, ss));
+END $$;
+
+-- TRUNC and ROUND of a date: the period of the model that holds it. A constant model picks
+-- its branch when the statement is planned.
+CREATE OR REPLACE FUNCTION ora_date_unit(fmt text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE f text := upper(btrim(fmt)); BEGIN
+  RETURN CASE
+    WHEN f IS NULL THEN NULL
+    WHEN f IN ('', 'DD', 'DDD', 'J') THEN 'day'
+    WHEN f IN ('MM', 'MON', 'MONTH', 'RM') THEN 'month'
+    WHEN f IN ('YYYY', 'YYY', 'YY', 'Y', 'YEAR', 'SYYYY', 'SYEAR', 'Y,YYY', 'RR', 'RRRR') THEN 'year'
+    WHEN f IN ('IYYY', 'IYY', 'IY', 'I') THEN 'isoyear'
+    WHEN f = 'Q' THEN 'quarter'
+    WHEN f = 'WW' THEN 'week'
+    WHEN f = 'IW' THEN 'isoweek'
+    WHEN f = 'W' THEN 'monthweek'
+    WHEN f IN ('DAY', 'DY', 'D') THEN 'startofweek'
+    WHEN f IN ('HH', 'HH12', 'HH24') THEN 'hour'
+    WHEN f = 'MI' THEN 'minute'
+    WHEN f IN ('CC', 'SCC') THEN 'century'
+    ELSE ora_bad_date_format(fmt) END;
+END $$;
+-- Stable, so that a constant model is refused when a row is written, not when the
+-- statement is planned.
+CREATE OR REPLACE FUNCTION ora_bad_date_format(fmt text) RETURNS text
+  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
 $$ BEGIN
-  IF s IS NULL THEN RETURN NULL; END IF;
-  RETURN ora_days(to_timestamp(s, ora_format_model(fmt))::timestamp);
-EXCEPTION WHEN invalid_datetime_format OR datetime_field_overflow THEN
-  RAISE EXCEPTION 'ORA-01861: o literal não corresponde à string de formato';
+  IF fmt IS NULL THEN RETURN NULL; END IF;
+  RAISE EXCEPTION 'ORA-01821: formato de data não reconhecido';
 END $$;
 
 CREATE OR REPLACE FUNCTION ora_trunc_date(d double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT floor(d) $$;
 CREATE OR REPLACE FUNCTION ora_trunc_date(d double precision, fmt text) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE upper(fmt)
-    WHEN 'MM' THEN ora_days(date_trunc('month', ora_ts(d)))
-    WHEN 'MON' THEN ora_days(date_trunc('month', ora_ts(d)))
-    WHEN 'MONTH' THEN ora_days(date_trunc('month', ora_ts(d)))
-    WHEN 'YYYY' THEN ora_days(date_trunc('year', ora_ts(d)))
-    WHEN 'YEAR' THEN ora_days(date_trunc('year', ora_ts(d)))
-    WHEN 'Y' THEN ora_days(date_trunc('year', ora_ts(d)))
-    WHEN 'HH24' THEN ora_days(date_trunc('hour', ora_ts(d)))
-    WHEN 'HH' THEN ora_days(date_trunc('hour', ora_ts(d)))
-    WHEN 'MI' THEN ora_days(date_trunc('minute', ora_ts(d)))
-    WHEN 'Q' THEN ora_days(date_trunc('quarter', ora_ts(d)))
-    ELSE floor(d) END $$;
+$$ SELECT CASE ora_date_unit(fmt)
+    WHEN 'day' THEN floor(d)
+    WHEN 'month' THEN ora_days(date_trunc('month', ora_ts(d)))
+    WHEN 'year' THEN ora_days(date_trunc('year', ora_ts(d)))
+    WHEN 'isoyear' THEN ora_days(date_trunc('week', make_timestamp(extract(isoyear FROM ora_ts(d))::int, 1, 4, 0, 0, 0)))
+    WHEN 'quarter' THEN ora_days(date_trunc('quarter', ora_ts(d)))
+    WHEN 'week' THEN floor(d) - mod(extract(doy FROM ora_ts(d))::int - 1, 7)
+    WHEN 'isoweek' THEN ora_days(date_trunc('week', ora_ts(d)))
+    WHEN 'monthweek' THEN floor(d) - mod(extract(day FROM ora_ts(d))::int - 1, 7)
+    WHEN 'startofweek' THEN floor(d) - extract(dow FROM ora_ts(d))
+    WHEN 'hour' THEN ora_days(date_trunc('hour', ora_ts(d)))
+    WHEN 'minute' THEN ora_days(date_trunc('minute', ora_ts(d)))
+    WHEN 'century' THEN ora_days(make_timestamp(CASE WHEN extract(year FROM ora_ts(d)) > 0
+                                                     THEN (extract(year FROM ora_ts(d))::int - 1) / 100 * 100 + 1
+                                                     ELSE extract(year FROM ora_ts(d))::int END, 1, 1, 0, 0, 0)) END $$;
 
 CREATE OR REPLACE FUNCTION ora_round_date(d double precision) RETURNS double precision
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT floor(d + 0.5) $$;
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_round_date(d, 'DD') $$;
+-- Month, quarter, year and century round up from a day of the calendar (the 16th, the 16th
+-- of the quarter's second month, July, the year 51); the others halfway in time, on whole
+-- seconds.
 CREATE OR REPLACE FUNCTION ora_round_date(d double precision, fmt text) RETURNS double precision
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT floor(d + 0.5) $$;
-
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  unit text := ora_date_unit(fmt); t timestamp; start double precision; next double precision; up boolean;
+BEGIN
+  IF d IS NULL THEN RETURN NULL; END IF;
+  t := ora_ts(d);
+  start := ora_trunc_date(d, fmt);
+  next := CASE unit
+    WHEN 'day' THEN start + 1
+    WHEN 'month' THEN ora_days(ora_ts(start) + interval '1 month')
+    WHEN 'year' THEN ora_days(ora_ts(start) + interval '1 year')
+    WHEN 'isoyear' THEN ora_days(date_trunc('week', make_timestamp(extract(isoyear FROM t)::int + 1, 1, 4, 0, 0, 0)))
+    WHEN 'quarter' THEN ora_days(ora_ts(start) + interval '3 months')
+    WHEN 'hour' THEN start + 1.0 / 24
+    WHEN 'minute' THEN start + 1.0 / 1440
+    WHEN 'century' THEN ora_days(ora_ts(start) + interval '100 years')
+    ELSE start + 7 END;
+  up := CASE unit
+    WHEN 'month' THEN extract(day FROM t) >= 16
+    WHEN 'year' THEN extract(month FROM t) >= 7
+    WHEN 'quarter' THEN mod(extract(month FROM t)::int - 1, 3) > 1
+                        OR (mod(extract(month FROM t)::int - 1, 3) = 1 AND extract(day FROM t) >= 16)
+    WHEN 'century' THEN mod(extract(year FROM t)::int - 1, 100) >= 50
+    ELSE round((ora_days(t) - start) * 86400) * 2 >= round((next - start) * 86400) END;
+  IF up AND next >= 2958466 THEN
+    RAISE EXCEPTION 'ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0';
+  END IF;
+  RETURN CASE WHEN up THEN next ELSE start END;
+END $$;
 CREATE OR REPLACE FUNCTION ora_trunc_num(n double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trunc(n) $$;
 CREATE OR REPLACE FUNCTION ora_trunc_num(n double precision, digits double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT trunc(n::text::numeric, trunc(digits)::int)::double precision $$;
+$$ SELECT trunc(n::text::numeric, ora_digits(digits))::double precision $$;
+
+-- Decimal places of ROUND and TRUNC: beyond a few hundred either way the result is the
+-- same (zero, or the number itself).
+CREATE OR REPLACE FUNCTION ora_digits(x double precision) RETURNS int
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN x > 400 THEN 400 WHEN x < -400 THEN -400 ELSE trunc(x)::int END $$;
 
 -- Halves away from zero, in decimal: 2.675 -> 2.68.
 CREATE OR REPLACE FUNCTION ora_round_num(n double precision) RETURNS double precision
@@ -152,7 +873,7 @@ CREATE OR REPLACE FUNCTION ora_round_num(n double precision) RETURNS double prec
 $$ SELECT round(n::text::numeric)::double precision $$;
 CREATE OR REPLACE FUNCTION ora_round_num(n double precision, digits double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT round(n::text::numeric, trunc(digits)::int)::double precision $$;
+$$ SELECT round(n::text::numeric, ora_digits(digits))::double precision $$;
 
 CREATE OR REPLACE FUNCTION ora_div(a double precision, b double precision) RETURNS double precision
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
@@ -161,20 +882,57 @@ $$ BEGIN
   RETURN a / b;
 END $$;
 
+CREATE OR REPLACE FUNCTION ora_out_of_range(x double precision) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ BEGIN
+  IF x IS NULL THEN RETURN NULL; END IF;
+  RAISE EXCEPTION 'ORA-01428: o argumento ''%'' está fora da faixa', ora_num_text(x);
+END $$;
+
+CREATE OR REPLACE FUNCTION ora_sqrt(n double precision) RETURNS double precision
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN n < 0 THEN ora_out_of_range(n)::double precision ELSE sqrt(n) END $$;
+
+-- A negative base takes whole exponents only, and zero no negative one; a result beyond the
+-- number range is ORA-01426.
+CREATE OR REPLACE FUNCTION ora_power(a double precision, b double precision) RETURNS double precision
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE r double precision;
+BEGIN
+  IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
+  IF (a < 0 AND b <> trunc(b)) OR (a = 0 AND b < 0) THEN PERFORM ora_out_of_range(a); END IF;
+  IF a <> 0 AND abs(b * log(abs(a))) > 307 THEN
+    IF b * log(abs(a)) > 0 THEN RAISE EXCEPTION 'ORA-01426: estouro numérico'; END IF;
+    RETURN 0;
+  END IF;
+  RETURN power(a, b);
+END $$;
+
 CREATE OR REPLACE FUNCTION ora_mod(a double precision, b double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN b = 0 THEN a ELSE a - b * trunc(a / b) END $$;
+$$ SELECT CASE WHEN b = 0 THEN a
+               WHEN a = trunc(a) AND b = trunc(b) AND abs(a) < 1e15 AND abs(b) < 1e15 THEN (a::bigint % b::bigint)::double precision
+               ELSE (a::text::numeric - b::text::numeric * trunc(a::text::numeric / b::text::numeric))::double precision END $$;
+
+-- A position, length or count as the server's text functions take it: cut to its whole
+-- part and kept within their integer range (a text is far shorter than either end).
+CREATE OR REPLACE FUNCTION ora_int(x double precision) RETURNS int
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN x > 2147483647 THEN 2147483647 WHEN x < -2147483647 THEN -2147483647 ELSE trunc(x)::int END $$;
 
 CREATE OR REPLACE FUNCTION ora_substr(s text, pos double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT ora_substr(s, pos, length(s)::double precision + 1) $$;
+$$ SELECT CASE WHEN pos >= 1 THEN nullif(substr(s, ora_int(pos)), '')
+               WHEN trunc(pos) = 0 THEN nullif(s, '')
+               WHEN length(s) + ora_int(pos) + 1 < 1 THEN NULL
+               ELSE nullif(substr(s, length(s) + ora_int(pos) + 1), '') END $$;
 CREATE OR REPLACE FUNCTION ora_substr(s text, pos double precision, len double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN len < 1 THEN NULL
-               WHEN trunc(pos) = 0 THEN nullif(substr(s, 1, trunc(len)::int), '')
-               WHEN pos > 0 THEN nullif(substr(s, trunc(pos)::int, trunc(len)::int), '')
-               WHEN length(s) + trunc(pos)::int + 1 < 1 THEN NULL
-               ELSE nullif(substr(s, length(s) + trunc(pos)::int + 1, trunc(len)::int), '') END $$;
+               WHEN trunc(pos) = 0 THEN nullif(substr(s, 1, ora_int(len)), '')
+               WHEN pos > 0 THEN nullif(substr(s, ora_int(pos), ora_int(len)), '')
+               WHEN length(s) + ora_int(pos) + 1 < 1 THEN NULL
+               ELSE nullif(substr(s, length(s) + ora_int(pos) + 1, ora_int(len)), '') END $$;
 
 CREATE OR REPLACE FUNCTION ora_instr(s text, sub text) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_instr(s, sub, 1, 1) $$;
@@ -186,15 +944,16 @@ $$ DECLARE
   p int; found int := 0; n int := length(s); m int := length(sub);
 BEGIN
   IF s IS NULL OR sub IS NULL OR pos IS NULL OR occ IS NULL THEN RETURN NULL; END IF;
-  IF trunc(pos) = 0 OR occ < 1 THEN RETURN 0; END IF;
+  IF occ < 1 THEN RAISE EXCEPTION 'ORA-01428: o argumento ''%'' está fora da faixa', occ; END IF;
+  IF trunc(pos) = 0 THEN RETURN 0; END IF;
   IF pos > 0 THEN
-    p := trunc(pos)::int;
+    p := least(ora_int(pos), n + 1);
     WHILE p + m - 1 <= n LOOP
       IF substr(s, p, m) = sub THEN found := found + 1; IF found = occ THEN RETURN p; END IF; END IF;
       p := p + 1;
     END LOOP;
   ELSE
-    p := n + trunc(pos)::int + 1;
+    p := n + ora_int(pos) + 1;
     IF p + m - 1 > n THEN p := n - m + 1; END IF;
     WHILE p >= 1 LOOP
       IF substr(s, p, m) = sub THEN found := found + 1; IF found = occ THEN RETURN p; END IF; END IF;
@@ -222,6 +981,17 @@ CREATE OR REPLACE FUNCTION ora_rtrim(s text, set text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT nullif(rtrim(s, set), '') $$;
 CREATE OR REPLACE FUNCTION ora_trim(s text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT nullif(btrim(s, ' '), '') $$;
+-- A text in a statement holds at most 4000 bytes: a wider pad is cut there (a thousand
+-- characters or fewer never reach it).
+CREATE OR REPLACE FUNCTION ora_pad_limit(s text, n double precision, pad text, leftSide boolean) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  t text := CASE WHEN leftSide THEN lpad(s, least(ora_int(n), 4000), pad) ELSE rpad(s, least(ora_int(n), 4000), pad) END;
+BEGIN
+  IF n IS NULL THEN RETURN NULL; END IF;
+  WHILE octet_length(t) > 4000 LOOP t := left(t, -1); END LOOP;
+  RETURN nullif(t, '');
+END $$;
 CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_lpad(s, n, ' ') $$;
 CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision, pad text) RETURNS text
@@ -229,7 +999,8 @@ CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision, pad text) RETURN
 $$ SELECT CASE WHEN n < 1 THEN NULL
                WHEN (octet_length(s) <> length(s) AND s ~ ora_wide_characters())
                  OR (octet_length(pad) <> length(pad) AND pad ~ ora_wide_characters()) THEN ora_pad_wide(s, n, pad, true)
-               ELSE nullif(lpad(s, trunc(n)::int, pad), '') END $$;
+               WHEN n <= 1000 THEN nullif(lpad(s, ora_int(n), pad), '')
+               ELSE ora_pad_limit(s, n, pad, true) END $$;
 CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_rpad(s, n, ' ') $$;
 CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision, pad text) RETURNS text
@@ -237,15 +1008,20 @@ CREATE OR REPLACE FUNCTION ora_rpad(s text, n double precision, pad text) RETURN
 $$ SELECT CASE WHEN n < 1 THEN NULL
                WHEN (octet_length(s) <> length(s) AND s ~ ora_wide_characters())
                  OR (octet_length(pad) <> length(pad) AND pad ~ ora_wide_characters()) THEN ora_pad_wide(s, n, pad, false)
-               ELSE nullif(rpad(s, trunc(n)::int, pad), '') END $$;
+               WHEN n <= 1000 THEN nullif(rpad(s, ora_int(n), pad), '')
+               ELSE ora_pad_limit(s, n, pad, false) END $$;
 CREATE OR REPLACE FUNCTION ora_replace(s text, f text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_replace(s, f, NULL) $$;
 CREATE OR REPLACE FUNCTION ora_replace(s text, f text, t text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN s IS NULL THEN NULL WHEN f IS NULL THEN s
                ELSE nullif(replace(s, f, coalesce(t, '')), '') END $$;
+-- The character of a code point; none for 0 (a text holds no NUL), a surrogate or a value
+-- beyond Unicode.
 CREATE OR REPLACE FUNCTION ora_chr(n double precision) RETURNS text
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT chr(trunc(n)::int) $$;
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN trunc(n) BETWEEN 1 AND 1114111 AND trunc(n) NOT BETWEEN 55296 AND 57343 THEN chr(trunc(n)::int)
+               ELSE ora_out_of_range(n) END $$;
 
 CREATE OR REPLACE FUNCTION ora_sysdate() RETURNS double precision
   LANGUAGE sql STABLE AS $$ SELECT ora_days(localtimestamp(0)) $$;
@@ -256,11 +1032,22 @@ CREATE OR REPLACE FUNCTION ora_last_day(d double precision) RETURNS double preci
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT ora_days(date_trunc('month', ora_ts(d)) + interval '1 month' - interval '1 day')
           + (d - floor(d)) $$;
+-- A month count or a result beyond Oracle's years is ORA-01841, as on the embedded runtime.
 CREATE OR REPLACE FUNCTION ora_add_months(d double precision, n double precision) RETURNS double precision
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN floor(d) = floor(ora_last_day(d))
-               THEN ora_last_day(ora_days(ora_ts(d) + make_interval(months => trunc(n)::int)))
-               ELSE ora_days(ora_ts(d) + make_interval(months => trunc(n)::int)) END $$;
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE r double precision;
+BEGIN
+  IF d IS NULL OR n IS NULL THEN RETURN NULL; END IF;
+  IF extract(year FROM ora_ts(d)) + trunc(n) / 12 BETWEEN -4712 AND 10000 THEN
+    r := CASE WHEN floor(d) = floor(ora_last_day(d))
+              THEN ora_last_day(ora_days(ora_ts(d) + make_interval(months => ora_int(n))))
+              ELSE ora_days(ora_ts(d) + make_interval(months => ora_int(n))) END;
+  END IF;
+  IF r IS NULL OR r < -4136368.25 OR r >= 2958466 THEN
+    RAISE EXCEPTION 'ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0';
+  END IF;
+  RETURN r;
+END $$;
 CREATE OR REPLACE FUNCTION ora_months_between(a double precision, b double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN extract(day FROM ora_ts(a)) = extract(day FROM ora_ts(b))

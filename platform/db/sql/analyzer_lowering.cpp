@@ -250,6 +250,7 @@ protected:
                 const FieldType ts = e->sub->columns[0].type;
                 if ((isText(e->args[0]->type) || e->args[0]->kind == ExprKind::Bind) && isNum(ts))
                     e->args[0] = toNumber(std::move(e->args[0]));
+                typeNullOutputs(*e->sub, e->args[0]->type);
                 return;
             }
             std::vector<ExprPtr*> others;
@@ -445,13 +446,35 @@ private:
         }
     }
 
+    // A NULL a subquery returns for an IN takes the type of the value it is compared with
+    // (Oracle's NULL has any type; a server would give it one of its own).
+    static void typeNullOutputs(Query& q, FieldType t)
+    {
+        if (!isNum(t) && !isDate(t))
+            return;
+        for (const auto& c : q.cores) {
+            if (c->outputs.empty())
+                continue;
+            SelectCore::Output& o = c->outputs[0];
+            Expr* e = o.owned ? o.owned.get() : o.item >= 0 ? c->items[static_cast<size_t>(o.item)].expr.get() : nullptr;
+            if (e && isNullLiteral(*e))
+                e->type = t;
+        }
+    }
+
     // Converts the arguments from `from` on to the kinds the catalogue gives them.
     static void convertArgs(std::vector<ExprPtr>& a, const OracleFunction& f, size_t from = 0)
     {
         for (size_t i = from; i < a.size(); ++i) {
             switch (f.argKind(i)) {
             case ArgKind::Text: a[i] = toText(std::move(a[i])); break;
-            case ArgKind::Number: a[i] = toNumber(std::move(a[i])); break;
+            case ArgKind::Number:
+                // NULL and '' are a number's NULL here: a server picks functions by types.
+                if (isNullLiteral(*a[i]))
+                    a[i]->type = FieldType::Float;
+                else
+                    a[i] = toNumber(std::move(a[i]));
+                break;
             case ArgKind::Any:
             case ArgKind::AnyOrStar:
             case ArgKind::Date:
@@ -562,8 +585,12 @@ private:
             return finish(f.onDate, FieldType::String);
         }
         case LoweringRule::ToNumber:
-            if (isDate(a[0]->type))
+            // With a model Oracle reads text by it: a number (or a model written as a
+            // number) is converted to its text first, as a date always is.
+            if (isDate(a[0]->type) || (n == 2 && isNum(a[0]->type)))
                 a[0] = toText(std::move(a[0]));
+            if (n == 2)
+                a[1] = toText(std::move(a[1]));
             return finish(f.target, resultType(f.result));
         case LoweringRule::DateOrNumber:
             if (isDate(a[0]->type))
@@ -575,7 +602,10 @@ private:
             convertArgs(a, f, 1);
             return finish(f.target, resultType(f.result));
         case LoweringRule::Extreme: {
-            const FieldType t = a[0]->type;
+            // The first argument's type; a NULL written first has none, the next one's counts.
+            FieldType t = a[0]->type;
+            for (size_t i = 1; i < n && isNullLiteral(*a[0]) && t == FieldType::Unknown; ++i)
+                t = a[i]->type;
             for (size_t i = 1; i < n; ++i)
                 a[i] = toType(std::move(a[i]), t);
             return finish(f.target, t);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace platform::db::sql {
@@ -552,7 +553,7 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::String:
         return literal(e.text);
     case ExprKind::Null:
-        return QStringLiteral("NULL");
+        return typedNull(e.type);
     case ExprKind::Bind:
         return parameterMarker(e.index);
     case ExprKind::Column:
@@ -578,7 +579,7 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Binary:
         return chain(e);
     case ExprKind::Call: {
-        const QString name = e.quotedName ? quote(e.text) : runtimeFunction(e.text, e.pos);
+        const QString name = e.quotedName ? quote(e.text) : callName(e);
         QStringList args;
         const bool regroupable = !e.distinct && !e.over && !e.quotedName && isRegroupable(e.text);
         if (regroupable) {
@@ -857,6 +858,16 @@ QString Emitter::orderedAggregate(const QString& name, const QStringList& args) 
     return name + u'(' + args.join(QStringLiteral(", ")) + u')';
 }
 
+QString Emitter::callName(const Expr& call) const
+{
+    return runtimeFunction(call.text, call.pos);
+}
+
+QString Emitter::typedNull(FieldType) const
+{
+    return QStringLiteral("NULL");
+}
+
 QString Emitter::nullSafeEquals(const QString& a, const QString& b) const
 {
     return a + QStringLiteral(" IS ") + b;
@@ -1082,6 +1093,35 @@ QString PostgresEmitter::orderedAggregate(const QString& name, const QStringList
     }
     return runtimeFunction(QStringLiteral("ora_listagg_limit")) + u'(' + name + u'(' + args[0] + QStringLiteral(", ") + args[1]
            + QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", ")) + QStringLiteral("))");
+}
+
+// TO_CHAR by a model written in the statement that needs neither the embedded runtime's
+// number writer nor the session's names goes to a function the planner inlines whatever
+// the value is (the general ones read their value in two branches, and the planner does not
+// inline a function that would compute a costly argument twice).
+QString PostgresEmitter::callName(const Expr& call) const
+{
+    if (call.args.size() == 2 && call.args[1]->kind == ExprKind::String) {
+        const QString model = call.args[1]->text;
+        static const QRegularExpression digits(QStringLiteral("^[09]+$"));
+        static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
+        if (call.text == QLatin1String("ora_to_char_num") && digits.match(model).hasMatch())
+            return QStringLiteral("ora_to_char_digits");
+        if (call.text == QLatin1String("ora_to_char_date")) {
+            const QString elements = QString(model).remove(quoted).toUpper();
+            if (!elements.contains(QLatin1String("MON")) && !elements.contains(QLatin1String("DAY")) &&
+                !elements.contains(QLatin1String("DY")))
+                return QStringLiteral("ora_to_char_date_plain");
+        }
+    }
+    return Emitter::callName(call);
+}
+
+QString PostgresEmitter::typedNull(FieldType type) const
+{
+    if (type == FieldType::Float || type == FieldType::DateTime)
+        return QStringLiteral("CAST(NULL AS double precision)");
+    return QStringLiteral("NULL");
 }
 
 QString PostgresEmitter::nullSafeEquals(const QString& a, const QString& b) const

@@ -45,6 +45,10 @@ protected:
     virtual QString orderedAggregate(const QString& name, const QStringList& args) const;
     // DECODE's match: equal, or both NULL.
     virtual QString nullSafeEquals(const QString& a, const QString& b) const;
+    // A NULL literal the analyzer gave a type (NULL when the target needs none).
+    virtual QString typedNull(FieldType type) const;
+    // The name a runtime call is printed with (the catalogue's spelling for the target).
+    virtual QString callName(const Expr& call) const;
     // A text compared with a parameter whose kind was unknown when translating.
     virtual QString textAsPeer(const QString& text, const QString& peer) const;
     // One argument of a runtime function call.
@@ -131,6 +135,8 @@ protected:
     QString runtimeArgument(const QString& function, const Expr& arg) override;
     QString nullSafeEquals(const QString& a, const QString& b) const override;
     QString orderedAggregate(const QString& name, const QStringList& args) const override;
+    QString typedNull(FieldType type) const override;
+    QString callName(const Expr& call) const override;
     QString textAsPeer(const QString& text, const QString& peer) const override;
     bool derivedTablesNeedAlias() const override { return true; }
 };

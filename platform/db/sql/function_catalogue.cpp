@@ -32,6 +32,8 @@ const RuntimeFunction kRuntime[] = {
     {"ora_trunc_num", 1, 2, R::Number, kOurs, kOurs},
     {"ora_round_num", 1, 2, R::Number, kOurs, kOurs},
     {"ora_mod", 2, 2, R::Number, kOurs, kOurs},
+    {"ora_sqrt", 1, 1, R::Number, kOurs, kOurs},
+    {"ora_power", 2, 2, R::Number, kOurs, kOurs},
     // Texts.
     {"ora_substr", 2, 3, R::Text, kOurs, kOurs},
     {"ora_instr", 2, 4, R::Number, kOurs, kOurs},
@@ -45,7 +47,7 @@ const RuntimeFunction kRuntime[] = {
     {"ora_lpad", 2, 3, R::Text, kOurs, kOurs},
     {"ora_rpad", 2, 3, R::Text, kOurs, kOurs},
     {"ora_replace", 2, 3, R::Text, kOurs, kOurs},
-    {"ora_chr", 1, 1, R::Text, {Provision::Builtin, "char"}, kOurs},
+    {"ora_chr", 1, 1, R::Text, kOurs, kOurs},
     // Dates.
     {"ora_trunc_date", 1, 2, R::Date, kOurs, kOurs},
     {"ora_round_date", 1, 2, R::Date, kOurs, kOurs},
@@ -62,12 +64,35 @@ const RuntimeFunction kRuntime[] = {
     {"ora_any_text", 1, 1, R::Text, kNone, kOurs},
     // The PostgreSQL emitter's check of a LISTAGG result against a VARCHAR2's 4000 bytes.
     {"ora_listagg_limit", 1, 1, R::Text, kNone, kOurs},
+    // TO_CHAR by a model of '9' and '0' alone, and by a model written without names: the
+    // PostgreSQL emitter's spelling of ora_to_char_num and ora_to_char_date for those.
+    {"ora_to_char_digits", 2, 2, R::Text, kNone, kOurs},
+    {"ora_to_char_date_plain", 2, 2, R::Text, kNone, kOurs},
     // Helpers of the PostgreSQL runtime's own bodies and of the plant's server objects.
     {"ora_ts", 1, 1, R::Any, kNone, kHelper},
     {"ora_days", 1, 1, R::Number, kNone, kHelper},
     {"ora_format_model", 1, 1, R::Text, kNone, kHelper},
     {"ora_nls_date_format", 0, 0, R::Text, kNone, kHelper},
     {"ora_invalid_number", 1, 1, R::Number, kNone, kHelper},
+    {"ora_nls_portuguese", 0, 0, R::Any, kNone, kHelper},
+    {"ora_nls_numeric_characters", 0, 0, R::Text, kNone, kHelper},
+    {"ora_nls_currency", 0, 0, R::Text, kNone, kHelper},
+    {"ora_date_tokens", 1, 1, R::Any, kNone, kHelper},
+    {"ora_tokens_model", 1, 1, R::Text, kNone, kHelper},
+    {"ora_name_case", 1, 1, R::Text, kNone, kHelper},
+    {"ora_model_names", 1, 1, R::Any, kNone, kHelper},
+    {"ora_date_name", 3, 3, R::Text, kNone, kHelper},
+    {"ora_to_char_date_named", 2, 2, R::Text, kNone, kHelper},
+    {"ora_number_parse", 1, 1, R::Any, kNone, kHelper},
+    {"ora_number_digits_only", 1, 1, R::Any, kNone, kHelper},
+    {"ora_to_char_num_model", 2, 2, R::Text, kNone, kHelper},
+    {"ora_to_number_model", 2, 2, R::Number, kNone, kHelper},
+    {"ora_date_unit", 1, 1, R::Text, kNone, kHelper},
+    {"ora_bad_date_format", 1, 1, R::Text, kNone, kHelper},
+    {"ora_int", 1, 1, R::Any, kNone, kHelper},
+    {"ora_digits", 1, 1, R::Any, kNone, kHelper},
+    {"ora_out_of_range", 1, 1, R::Text, kNone, kHelper},
+    {"ora_pad_wide", 4, 4, R::Text, kNone, kHelper},
     // The targets' own functions.
     {"coalesce", 1, V, R::LikeArguments, kTargets, kTargets, true},
     // Trailing blanks off, '' kept (not Oracle's RTRIM): the comparison of CHAR values.
@@ -77,8 +102,6 @@ const RuntimeFunction kRuntime[] = {
     {"sign", 1, 1, R::Number, kTargets, kTargets},
     {"ceil", 1, 1, R::Number, kTargets, kTargets},
     {"floor", 1, 1, R::Number, kTargets, kTargets},
-    {"sqrt", 1, 1, R::Number, kTargets, kTargets},
-    {"power", 2, 2, R::Number, kTargets, kTargets},
     {"count", 1, 1, R::Number, kTargets, kTargets},
     {"sum", 1, 1, R::Number, kTargets, kTargets},
     {"avg", 1, 1, R::Number, kTargets, kTargets},
@@ -151,8 +174,8 @@ const OracleFunction kOracle[] = {
     {"SIGN", 1, 1, L::Call, "sign", R::Number, {A::Number}, 1},
     {"CEIL", 1, 1, L::Call, "ceil", R::Number, {A::Number}, 1},
     {"FLOOR", 1, 1, L::Call, "floor", R::Number, {A::Number}, 1},
-    {"SQRT", 1, 1, L::Call, "sqrt", R::Number, {A::Number}, 1},
-    {"POWER", 2, 2, L::Call, "power", R::Number, {A::Number}, 1},
+    {"SQRT", 1, 1, L::Call, "ora_sqrt", R::Number, {A::Number}, 1},
+    {"POWER", 2, 2, L::Call, "ora_power", R::Number, {A::Number}, 1},
     // Texts.
     {"SUBSTR", 2, 3, L::Call, "ora_substr", R::Text, {A::Text, A::Number}, 2},
     {"INSTR", 2, 4, L::Call, "ora_instr", R::Number, {A::Text, A::Text, A::Number}, 3},

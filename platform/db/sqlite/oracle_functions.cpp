@@ -714,6 +714,56 @@ void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     });
 }
 
+// Digits after the point in the shortest decimal form of the value (1e-10: 10, 1e15: 0).
+int decimalPlaces(double v)
+{
+    char buf[40];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    const std::string_view t(buf, static_cast<std::size_t>(end - buf));
+    const std::size_t e = t.find('e');
+    const std::string_view mantissa = t.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    int places = point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    if (e != std::string_view::npos)
+        places -= std::atoi(std::string(t.substr(e + 1)).c_str());
+    return std::max(places, 0);
+}
+
+__extension__ using Int128 = __int128;
+
+// The value times 10^places as a whole number, from its shortest decimal digits; none when
+// it does not fit.
+std::optional<Int128> scaledDecimal(double v, int places)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return std::nullopt;
+    const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
+    const Int128 limit = (Int128(1) << 125);
+    Int128 n = 0;
+    int decimals = -1;
+    for (char c : t) {
+        if (c == '-')
+            continue;
+        if (c == '.') {
+            decimals = 0;
+            continue;
+        }
+        if (n > limit / 10)
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    for (int k = std::max(decimals, 0); k < places; ++k) {
+        if (n > limit / 10)
+            return std::nullopt;
+        n *= 10;
+    }
+    return v < 0 ? -n : n;
+}
+
 void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
@@ -737,10 +787,71 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
             resultNumber(ctx, *a);
             return;
         }
-        // a - b * TRUNC(a / b), taken back to the decimal digits the operands show.
+        // a - b * TRUNC(a / b) has no more decimals than the operands: exact on their
+        // decimal digits when those fit in 128 bits.
+        const int places = std::max(decimalPlaces(*a), decimalPlaces(*b));
+        if (const auto ia = scaledDecimal(*a, places), ib = scaledDecimal(*b, places); ia && ib) {
+            resultNumber(ctx, static_cast<double>(*ia % *ib) / std::pow(10.0, places));
+            return;
+        }
+        // Otherwise in binary, the error of the product rounded back to those decimals.
         const double q = truncNumber(*a / *b, 0);
         const double r = *a - *b * q;
-        resultNumber(ctx, roundNumber(r, 15 - static_cast<int>(std::ceil(std::log10(std::max(std::fabs(*a), 1e-300))))));
+        resultNumber(ctx, roundNumber(r, places));
+    });
+}
+
+[[noreturn]] void raiseOutOfRange(double argument)
+{
+    raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(numberText(argument)));
+}
+
+void fnSqrt(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const std::optional<double> n = numberArg(argv[0], stateOf(ctx));
+        if (!n) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (*n < 0)
+            raiseOutOfRange(*n);
+        resultNumber(ctx, std::sqrt(*n));
+    });
+}
+
+// A negative base takes whole exponents only, and zero no negative one.
+void fnPower(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const SessionState& state = stateOf(ctx);
+        const std::optional<double> a = numberArg(argv[0], state);
+        const std::optional<double> b = numberArg(argv[1], state);
+        if (!a || !b) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if ((*a < 0 && *b != std::trunc(*b)) || (*a == 0 && *b < 0))
+            raiseOutOfRange(*a);
+        resultNumber(ctx, std::pow(*a, *b));
+    });
+}
+
+// The character of a code point; none for 0 (a text holds no NUL), a surrogate or a value
+// beyond Unicode.
+void fnChr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        const std::optional<double> n = numberArg(argv[0], stateOf(ctx));
+        if (!n) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const double c = std::trunc(*n);
+        if (c < 1 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            raiseOutOfRange(*n);
+        const char32_t ch = static_cast<char32_t>(c);
+        resultText(ctx, QString::fromUcs4(&ch, 1));
     });
 }
 
@@ -840,14 +951,25 @@ void fnLength(sqlite3_context* ctx, int, sqlite3_value** argv)
     });
 }
 
+// Oracle changes the case of one character at a time: 'ß' stays 'ß' (QString's own
+// conversion would write "SS").
+template <bool Upper>
+QString caseOfEachCharacter(const QString& s)
+{
+    std::u32string c = chars(s);
+    for (char32_t& ch : c)
+        ch = Upper ? QChar::toUpper(ch) : QChar::toLower(ch);
+    return fromChars(c);
+}
+
 void fnUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    guarded(ctx, [&] { resultText(ctx, textArg(ctx, argv[0]).toUpper()); });
+    guarded(ctx, [&] { resultText(ctx, caseOfEachCharacter<true>(textArg(ctx, argv[0]))); });
 }
 
 void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    guarded(ctx, [&] { resultText(ctx, textArg(ctx, argv[0]).toLower()); });
+    guarded(ctx, [&] { resultText(ctx, caseOfEachCharacter<false>(textArg(ctx, argv[0]))); });
 }
 
 void fnInitcap(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -1044,7 +1166,9 @@ void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        resultNumber(ctx, addMonths(*d, static_cast<int>(std::max(-120000LL, std::min(120000LL, *n)))));
+        // Beyond the 176,544 months from -4713 to 9999 any count leaves the years: the bound
+        // only keeps the count an int.
+        resultNumber(ctx, addMonths(*d, static_cast<int>(std::max(-200000LL, std::min(200000LL, *n)))));
     });
 }
 
@@ -1935,6 +2059,9 @@ const Implementation kImplementations[] = {
     {"ora_round_num", fnNumberDigits<roundNumber>, Purity::Session},
     {"ora_div", fnDiv, Purity::Session},
     {"ora_mod", fnMod, Purity::Session},
+    {"ora_sqrt", fnSqrt, Purity::Session},
+    {"ora_power", fnPower, Purity::Session},
+    {"ora_chr", fnChr, Purity::Session},
     {"ora_substr", fnSubstr, Purity::Session},
     {"ora_instr", fnInstr, Purity::Session},
     {"ora_length", fnLength, Purity::Pure},

@@ -909,75 +909,88 @@ Unit unitOf(const QString& format)
 }
 
 // Start of the period that holds the date, and the start of the next one.
-void period(const DateTimeParts& p, Unit unit, double& start, double& next)
+// `next` only when asked for: the period after one that ends with the year 9999 has no start.
+void period(const DateTimeParts& p, Unit unit, double& start, double* next)
 {
     const QDate& d = p.date;
     switch (unit) {
     case Unit::Day:
         start = joinDays(d);
-        next = start + 1;
+        if (next)
+            *next = start + 1;
         return;
     case Unit::Month: {
         QDate first(d.year(), d.month(), 1);
         start = joinDays(first);
-        next = joinDays(first.addMonths(1));
+        if (next)
+            *next = joinDays(first.addMonths(1));
         return;
     }
     case Unit::Year: {
         QDate first(d.year(), 1, 1);
         start = joinDays(first);
-        next = joinDays(first.addYears(1));
+        if (next)
+            *next = joinDays(first.addYears(1));
         return;
     }
     case Unit::IsoYear: {
         QDate first = isoYearStart(isoYear(d));
         start = joinDays(first);
-        next = joinDays(isoYearStart(isoYear(d) + 1));
+        if (next)
+            *next = joinDays(isoYearStart(isoYear(d) + 1));
         return;
     }
     case Unit::Quarter: {
         QDate first(d.year(), (d.month() - 1) / 3 * 3 + 1, 1);
         start = joinDays(first);
-        next = joinDays(first.addMonths(3));
+        if (next)
+            *next = joinDays(first.addMonths(3));
         return;
     }
     case Unit::Week: {
         QDate first = d.addDays(-((d.dayOfYear() - 1) % 7));
         start = joinDays(first);
-        next = start + 7;
+        if (next)
+            *next = start + 7;
         return;
     }
     case Unit::IsoWeek: {
         QDate first = d.addDays(1 - d.dayOfWeek());
         start = joinDays(first);
-        next = start + 7;
+        if (next)
+            *next = start + 7;
         return;
     }
     case Unit::MonthWeek: {
         QDate first = d.addDays(-((d.day() - 1) % 7));
         start = joinDays(first);
-        next = start + 7;
+        if (next)
+            *next = start + 7;
         return;
     }
     case Unit::StartOfWeek: {
         QDate first = d.addDays(-(d.dayOfWeek() % 7));  // Sunday
         start = joinDays(first);
-        next = start + 7;
+        if (next)
+            *next = start + 7;
         return;
     }
     case Unit::Hour:
         start = joinDays(d, p.hour);
-        next = start + 1.0 / 24;
+        if (next)
+            *next = start + 1.0 / 24;
         return;
     case Unit::Minute:
         start = joinDays(d, p.hour, p.minute);
-        next = start + 1.0 / 1440;
+        if (next)
+            *next = start + 1.0 / 1440;
         return;
     case Unit::Century: {
         int y = d.year() > 0 ? (d.year() - 1) / 100 * 100 + 1 : d.year();
         QDate first(y, 1, 1);
         start = joinDays(first);
-        next = joinDays(first.addYears(100));
+        if (next)
+            *next = joinDays(first.addYears(100));
         return;
     }
     }
@@ -989,8 +1002,7 @@ double truncDate(double days, const QString& format)
 {
     const Unit unit = unitOf(format);
     double start = 0;
-    double next = 0;
-    period(splitDays(days), unit, start, next);
+    period(splitDays(days), unit, start, nullptr);
     return start;
 }
 
@@ -999,8 +1011,7 @@ double roundDate(double days, const QString& format)
     const Unit unit = unitOf(format);
     const DateTimeParts p = splitDays(days);
     double start = 0;
-    double next = 0;
-    period(p, unit, start, next);
+    period(p, unit, start, nullptr);
     const QDate& d = p.date;
     bool up = false;
     switch (unit) {
@@ -1016,12 +1027,22 @@ double roundDate(double days, const QString& format)
     case Unit::Century:
         up = (d.year() - 1) % 100 >= 50;
         break;
-    default:
+    default: {
         // Halfway in time, measured on whole seconds.
-        up = std::llround((joinDays(p) - start) * 86400.0) * 2 >= std::llround((next - start) * 86400.0);
-        break;
+        double next = 0;
+        period(p, unit, start, &next);
+        if (std::llround((joinDays(p) - start) * 86400.0) * 2 < std::llround((next - start) * 86400.0))
+            return start;
+        if (next >= kLastDay)
+            raiseYearOutOfRange();  // rounded up past the year 9999
+        return next;
     }
-    return up ? next : start;
+    }
+    if (!up)
+        return start;
+    double next = 0;
+    period(p, unit, start, &next);
+    return next;
 }
 
 double addMonths(double days, int months)

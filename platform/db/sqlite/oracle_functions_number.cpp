@@ -369,7 +369,7 @@ QString toCharNumber(double value, const NumberModel& m)
         return applyFill(signed_.rightJustified(width, u' '), m.fillMode);
     }
 
-    if (m.shift > 0)
+    if (m.shift > 0 && !d.isZero())
         d.pointPos += m.shift;
     d.roundToDecimals(m.hasDecimal ? fractionDigits : 0);
 

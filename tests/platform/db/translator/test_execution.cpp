@@ -338,6 +338,31 @@ const std::vector<RunCase>& runCases()
          "       MEDIAN(MIN(SEQUENCIAL_ROMANEIO)) OVER ()\n"
          "  FROM KORVO_VEN.PEDIDO GROUP BY NVL(SEQUENCIAL_ROMANEIO, 0) ORDER BY 1",
          {}, {"0|101|101|1.5", "1|99|99|1.5", "2|100|100|1.5"}},
+        // ROUND of a date goes to the nearer start of the model's period: July and the 16th
+        // round up, the week (from Sunday) at its middle, hours and minutes at the half.
+        {"RoundDateByEachModel",
+         "SELECT TO_CHAR(ROUND(D, 'YEAR'), 'DD/MM/YYYY'), TO_CHAR(ROUND(D, 'Q'), 'DD/MM/YYYY'), TO_CHAR(ROUND(D, 'MONTH'), 'DD/MM/YYYY'),\n"
+         "       TO_CHAR(ROUND(D, 'DAY'), 'DD/MM/YYYY'), TO_CHAR(ROUND(D, 'DD'), 'DD/MM/YYYY'), TO_CHAR(ROUND(D, 'HH'), 'HH24:MI:SS'),\n"
+         "       TO_CHAR(ROUND(D, 'MI'), 'HH24:MI:SS'), TO_CHAR(ROUND(D, 'CC'), 'DD/MM/YYYY')\n"
+         "  FROM (SELECT TO_DATE('15/08/2024 14:40:31', 'DD/MM/YYYY HH24:MI:SS') D FROM DUAL)",
+         {}, {"01/01/2025|01/07/2024|01/08/2024|18/08/2024|16/08/2024|15:00:00|14:41:00|01/01/2001"}},
+        // TRUNC to a week: DAY and D from Sunday, IW from Monday, WW from the year's first
+        // weekday, W from the month's.
+        {"TruncDateToWeekStarts",
+         "SELECT TO_CHAR(TRUNC(D, 'DAY'), 'DD/MM'), TO_CHAR(TRUNC(D, 'D'), 'DD/MM'), TO_CHAR(TRUNC(D, 'IW'), 'DD/MM'),\n"
+         "       TO_CHAR(TRUNC(D, 'WW'), 'DD/MM'), TO_CHAR(TRUNC(D, 'W'), 'DD/MM'), TO_CHAR(TRUNC(D, 'Q'), 'DD/MM')\n"
+         "  FROM (SELECT TO_DATE('15/08/2024 14:40:31', 'DD/MM/YYYY HH24:MI:SS') D FROM DUAL)",
+         {}, {"11/08|11/08|12/08|12/08|15/08|01/07"}},
+        {"ToDateKeepsTheTimeOfDay",
+         "SELECT TO_CHAR(TO_DATE('01/01/2003 00:12:12', 'DD/MM/YYYY HH24:MI:SS'), 'DD/MM/YYYY HH24:MI:SS') FROM DUAL", {},
+         {"01/01/2003 00:12:12"}},
+        // With a model, TO_NUMBER reads the text of a number (and of a model written as one).
+        {"ToNumberOfANumberByANumberModel", "SELECT TO_NUMBER(1210.73, 9999.99), TO_NUMBER('12', '99') FROM DUAL", {}, {"1210.73|12"}},
+        // A NULL of the subquery matches nothing, and NOT IN with it holds for no row.
+        {"InAndNotInANullSubquery",
+         "SELECT COUNT(*) FROM DUAL WHERE 1 NOT IN (SELECT NULL FROM DUAL) OR 1 IN (SELECT NULL FROM DUAL)\n"
+         "    OR SYSDATE IN (SELECT NULL FROM DUAL UNION ALL SELECT NULL FROM DUAL)",
+         {}, {"0"}},
     };
     return cases;
 }
