@@ -92,7 +92,7 @@ const RuntimeFunction kRuntime[] = {
     {"ora_int", 1, 1, R::Any, kNone, kHelper},
     {"ora_digits", 1, 1, R::Any, kNone, kHelper},
     {"ora_out_of_range", 1, 1, R::Text, kNone, kHelper},
-    {"ora_pad_wide", 4, 4, R::Text, kNone, kHelper},
+    {"ora_pad_limit", 4, 4, R::Text, kNone, kHelper},
     // The targets' own functions.
     {"coalesce", 1, V, R::LikeArguments, kTargets, kTargets, true},
     // Trailing blanks off, '' kept (not Oracle's RTRIM): the comparison of CHAR values.
