@@ -550,7 +550,37 @@ INSTANTIATE_TEST_SUITE_P(
         Known{"RoundPastTheYear9999", false, "SELECT ROUND(TO_DATE('31/12/9999 23:00', 'DD/MM/YYYY HH24:MI')) FROM DUAL", "ORA-01841"},
         Known{"AddMonthsBeyondTheYears", false, "SELECT ADD_MONTHS(TO_DATE('01/12/9999', 'DD/MM/YYYY'), 1) FROM DUAL", "ORA-01841"},
         Known{"ToDateOfAPortugueseMonth", true, "SELECT TO_CHAR(TO_DATE('05 março 2024', 'DD MONTH YYYY'), 'DD/MM/YYYY') FROM DUAL",
-              "05/03/2024"}),
+              "05/03/2024"},
+        // A timestamp's fraction: TO_TIMESTAMP reads it (X the session's decimal character too),
+        // TO_DATE's model has no such element.
+        Known{"ToTimestampWithAFraction", true,
+              "SELECT TO_CHAR(TO_TIMESTAMP('23/02/2024 14:05:09,5', 'DD/MM/YYYY HH24:MI:SSXFF'), 'DD/MM/YYYY HH24:MI:SS') FROM DUAL",
+              "23/02/2024 14:05:09"},
+        Known{"ToTimestampLeavesNoTextOver", false, "SELECT TO_TIMESTAMP('2024-02-23 +05:30', 'YYYY-MM-DD') FROM DUAL", "ORA-01830"},
+        Known{"ToDateWithAFractionOfASecond", false, "SELECT TO_DATE('23/02/2024 14:05:09.5', 'DD/MM/YYYY HH24:MI:SS.FF') FROM DUAL",
+              "ORA-01821"},
+        // The numbers of REGEXP_* are read as any number argument: a text that is none is
+        // ORA-01722, a NULL makes the call NULL, the whole part counts, and a position beyond
+        // any text finds nothing.
+        Known{"RegexpOccurrenceThatIsNoNumber", false, "SELECT REGEXP_INSTR('banana', 'a', 1, 'abc') FROM DUAL", "ORA-01722"},
+        Known{"RegexpOccurrenceAsText", true, "SELECT REGEXP_INSTR('banana', 'a', 1, '2,0') FROM DUAL", "4"},
+        Known{"RegexpNullPosition", false,
+              "SELECT NVL(REGEXP_SUBSTR('a', 'a', NULL), 'nulo') || NVL(REGEXP_REPLACE('a', 'a', 'b', 1, NULL), 'nulo') FROM DUAL",
+              "nulonulo"},
+        Known{"RegexpFractionalOccurrence", false,
+              "SELECT REGEXP_REPLACE('banana', 'a', 'o', 1, -0.5) || REGEXP_INSTR('banana', 'an', 1, 1, 1.5) FROM DUAL", "bonono4"},
+        Known{"RegexpPositionBeyondTheText", false,
+              "SELECT REGEXP_COUNT('a', 'a', 1e15) || NVL(REGEXP_SUBSTR('a', 'a', 1e15), 'nada') FROM DUAL", "0nada"},
+        // LNNVL takes a condition, never a value.
+        Known{"LnnvlOfAValue", false, "SELECT LNNVL(0) FROM DUAL", "ORA-00920"},
+        Known{"LnnvlOfConditions", false,
+              "SELECT COUNT(*) FROM DUAL WHERE LNNVL(REGEXP_LIKE(DUMMY, 'Y')) AND LNNVL(DUMMY IS NULL) AND LNNVL(NOT DUMMY = 'X')", "1"},
+        // NANVL reads both numbers before the call.
+        Known{"NanvlOfATextThatIsNoNumber", false, "SELECT NANVL(0, 'abc') FROM DUAL", "ORA-01722"},
+        // A padded text holds at most 4000 bytes, cut at its end, wide characters or not.
+        Known{"PadOfWideTextPastTheLimit", false,
+              "SELECT LENGTHB(LPAD('日本語', 5000, 'ß')) || SUBSTR(LPAD('日本語', 5000, 'ß'), -1) || LENGTHB(RPAD('ß', 1e15, '日')) FROM DUAL",
+              "4000ß3998"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,11 +40,14 @@ $$ SELECT extract(epoch FROM t - timestamp '1899-12-30')::double precision / 864
 -- NULL for a model that is none (the callers raise ORA-01821 when a row is written, after
 -- its value is read, as the embedded runtime does). Immutable: a constant model is read
 -- when the statement is planned, not per row.
-CREATE OR REPLACE FUNCTION ora_date_tokens(fmt text) RETURNS text[]
+-- With `ts`, a timestamp's model: its fraction of a second (FF, FF1 to FF9) and radix
+-- character (X) are elements too.
+CREATE OR REPLACE FUNCTION ora_date_tokens(fmt text, ts boolean) RETURNS text[]
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ DECLARE
   -- Longest first where one element starts another (the embedded runtime's list).
-  kw constant text[] := ARRAY['SSSSS','SYYYY','SCC','SS','Y,YYY','YYYY','YYY','YY','Y','RRRR','RR','RM',
+  kw text[] := CASE WHEN ts THEN ARRAY['FF1','FF2','FF3','FF4','FF5','FF6','FF7','FF8','FF9','FF','X'] ELSE '{}' END
+    || ARRAY['SSSSS','SYYYY','SCC','SS','Y,YYY','YYYY','YYY','YY','Y','RRRR','RR','RM',
     'IYYY','IYY','IY','IW','I','MONTH','MON','MM','MI','DDD','DD','DAY','DY','D','HH24','HH12','HH',
     'WW','W','Q','J','CC','A.M.','P.M.','AM','PM','A.D.','B.C.','AD','BC','FM','FX'];
   numeric constant text[] := ARRAY['DD','DDD','D','MM','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR',
@@ -86,6 +89,8 @@ BEGIN
   END LOOP;
   RETURN out;
 END $$;
+CREATE OR REPLACE FUNCTION ora_date_tokens(fmt text) RETURNS text[]
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_date_tokens(fmt, false) $$;
 
 -- The case of a name follows the element: MON -> JAN, Mon -> Jan, mon -> jan.
 CREATE OR REPLACE FUNCTION ora_name_case(element text) RETURNS text
@@ -583,9 +588,7 @@ CREATE OR REPLACE FUNCTION ora_to_number(x text, fmt text) RETURNS double precis
 -- TO_DATE as Oracle reads a text with a model (the embedded runtime's reader): the model's
 -- punctuation stands for any run of punctuation or blanks, names are the session
 -- language's, text left over is ORA-01830, fields out of range their own errors.
-CREATE OR REPLACE FUNCTION ora_to_date(s text) RETURNS double precision
-  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_date(s, ora_nls_date_format()) $$;
-CREATE OR REPLACE FUNCTION ora_to_date(s text, fmt text) RETURNS double precision
+CREATE OR REPLACE FUNCTION ora_read_date(s text, fmt text, ts boolean) RETURNS double precision
   LANGUAGE plpgsql STABLE PARALLEL SAFE AS
 $$ DECLARE
   toks text[]; tok text; k text; ti int; i int := 1; n int; u text; m text[]; v text; nd int;
@@ -597,7 +600,7 @@ $$ DECLARE
   months text[]; monthsShort text[]; days text[]; daysShort text[];
 BEGIN
   IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
-  toks := ora_date_tokens(fmt);
+  toks := ora_date_tokens(fmt, ts);
   IF toks IS NULL THEN PERFORM ora_bad_date_format(fmt); END IF;
   n := length(s);
   u := translate(upper(s), 'çáéíóúâêôãõ', 'ÇÁÉÍÓÚÂÊÔÃÕ');
@@ -692,7 +695,15 @@ BEGIN
       i := i + length(v);
       CONTINUE;
     END IF;
-    IF k NOT IN ('DD','DDD','D','MM','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR','HH','HH12','HH24','MI','SS','SSSSS','J') THEN
+    IF k = 'X' THEN
+      IF i > n OR (substr(s, i, 1) <> '.' AND substr(s, i, 1) <> left(ora_nls_numeric_characters(), 1)) THEN
+        RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato';
+      END IF;
+      i := i + 1;
+      CONTINUE;
+    END IF;
+    IF k NOT IN ('DD','DDD','D','MM','YYYY','YYY','YY','Y','Y,YYY','SYYYY','RRRR','RR','HH','HH12','HH24','MI','SS','SSSSS','J')
+       AND k NOT LIKE 'FF%' THEN
       RAISE EXCEPTION 'ORA-01820: formato de código inválido para uma data';
     END IF;
     WHILE i <= n AND substr(s, i, 1) ~ '^\s$' LOOP i := i + 1; END LOOP;
@@ -700,12 +711,13 @@ BEGIN
     IF k = 'SYYYY' AND substr(s, i, 1) IN ('-', '+') THEN neg := substr(s, i, 1) = '-'; i := i + 1; END IF;
     IF i > n THEN RAISE EXCEPTION 'ORA-01840: valor de entrada não é longo o suficiente para o formato de data'; END IF;
     nd := CASE WHEN k IN ('DDD') THEN 3 WHEN k IN ('D', 'Y,YYY') THEN 1 WHEN k IN ('YYYY','SYYYY','RRRR','YYY','YY','Y','RR') THEN 4
-               WHEN k = 'SSSSS' THEN 5 WHEN k = 'J' THEN 7 ELSE 2 END;
+               WHEN k = 'SSSSS' THEN 5 WHEN k = 'J' THEN 7 WHEN k = 'FF' THEN 9 WHEN k LIKE 'FF_' THEN right(k, 1)::int
+               ELSE 2 END;
     v := substring(substr(s, i, nd) FROM '^[0-9]+');
     IF v IS NULL THEN
       RAISE EXCEPTION 'ORA-01858: foi encontrado um caractere não numérico onde era esperado um caractere numérico';
     END IF;
-    IF fx AND length(v) < nd AND k NOT IN ('YYY', 'YY', 'Y', 'RR', 'RRRR', 'Y,YYY') THEN
+    IF fx AND length(v) < nd AND k NOT IN ('YYY', 'YY', 'Y', 'RR', 'RRRR', 'Y,YYY') AND k NOT LIKE 'FF%' THEN
       RAISE EXCEPTION 'ORA-01862: o valor numérico não corresponde ao tamanho do item de formato';
     END IF;
     i := i + length(v);
@@ -730,6 +742,7 @@ BEGIN
       IF ss > 59 THEN RAISE EXCEPTION 'ORA-01852: os segundos devem estar entre 0 e 59'; END IF;
     WHEN 'SSSSS' THEN sod := v::int;
       IF sod > 86399 THEN RAISE EXCEPTION 'ORA-01853: os segundos no dia devem estar entre 0 e 86399'; END IF;
+    WHEN 'FF', 'FF1', 'FF2', 'FF3', 'FF4', 'FF5', 'FF6', 'FF7', 'FF8', 'FF9' THEN NULL;
     WHEN 'J' THEN jul := v::bigint;
       IF jul < 1 THEN RAISE EXCEPTION 'ORA-01854: o dia juliano deve estar entre 1 e 5373484'; END IF;
     ELSE
@@ -769,6 +782,15 @@ BEGIN
   END IF;
   RETURN ora_days(dt + make_time(hh, mi, ss));
 END $$;
+CREATE OR REPLACE FUNCTION ora_to_date(s text, fmt text) RETURNS double precision
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_read_date(s, fmt, false) $$;
+CREATE OR REPLACE FUNCTION ora_to_date(s text) RETURNS double precision
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_date(s, ora_nls_date_format()) $$;
+-- TO_TIMESTAMP reads a fraction of a second (FF) and the radix character before it (X: a
+-- point or the session's decimal character); the fraction is dropped, as the day count keeps
+-- whole seconds. TO_DATE refuses both (ORA-01821).
+CREATE OR REPLACE FUNCTION ora_to_timestamp(s text, fmt text) RETURNS double precision
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_read_date(s, fmt, true) $$;
 
 -- TRUNC and ROUND of a date: the period of the model that holds it. A constant model picks
 -- its branch when the statement is planned.
@@ -981,16 +1003,21 @@ CREATE OR REPLACE FUNCTION ora_rtrim(s text, set text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT nullif(rtrim(s, set), '') $$;
 CREATE OR REPLACE FUNCTION ora_trim(s text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT nullif(btrim(s, ' '), '') $$;
+-- The text cut at its end to 4000 bytes, whole characters only; none when empty. Each step
+-- drops no more characters than the bytes in excess could hold.
+CREATE OR REPLACE FUNCTION ora_text_limit(t text) RETURNS text
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ BEGIN
+  WHILE octet_length(t) > 4000 LOOP t := left(t, -greatest(1, (octet_length(t) - 4000) / 4)); END LOOP;
+  RETURN nullif(t, '');
+END $$;
 -- A text in a statement holds at most 4000 bytes: a wider pad is cut there (a thousand
 -- characters or fewer never reach it).
 CREATE OR REPLACE FUNCTION ora_pad_limit(s text, n double precision, pad text, leftSide boolean) RETURNS text
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
-$$ DECLARE
-  t text := CASE WHEN leftSide THEN lpad(s, least(ora_int(n), 4000), pad) ELSE rpad(s, least(ora_int(n), 4000), pad) END;
-BEGIN
+$$ BEGIN
   IF n IS NULL THEN RETURN NULL; END IF;
-  WHILE octet_length(t) > 4000 LOOP t := left(t, -1); END LOOP;
-  RETURN nullif(t, '');
+  RETURN ora_text_limit(CASE WHEN leftSide THEN lpad(s, least(ora_int(n), 4000), pad) ELSE rpad(s, least(ora_int(n), 4000), pad) END);
 END $$;
 CREATE OR REPLACE FUNCTION ora_lpad(s text, n double precision) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_lpad(s, n, ' ') $$;
@@ -1075,7 +1102,7 @@ END $$;
 -- Built-ins of report statements beyond the first set.
 -- LPAD and RPAD count the columns a terminal shows: East Asian wide and full-width
 -- characters take two. Only whole characters are taken, so a wide one that would cross the
--- width is left out.
+-- width is left out; the result, as any pad's, is cut at its end to 4000 bytes.
 CREATE OR REPLACE FUNCTION ora_wide_characters() RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT '[\u1100-\u115F\u2E80-\u303E\u3041-\u33FF\u3400-\u4DBF\u4E00-\u9FFF\uA000-\uA4CF\uAC00-\uD7A3\uF900-\uFAFF\uFE30-\uFE4F\uFF00-\uFF60\uFFE0-\uFFE6\U0001F300-\U0001F64F\U0001F900-\U0001F9FF\U00020000-\U0002FFFD\U00030000-\U0003FFFD]'::text $$;
@@ -1106,7 +1133,7 @@ BEGIN
     fill := fill || c;
     k := k + 1;
   END LOOP;
-  RETURN nullif(CASE WHEN to_left THEN fill || s ELSE s || fill END, '');
+  RETURN ora_text_limit(CASE WHEN to_left THEN fill || s ELSE s || fill END);
 END $$;
 CREATE OR REPLACE FUNCTION ora_cast_number(x double precision, p double precision, s double precision) RETURNS double precision
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
@@ -1161,9 +1188,11 @@ END $$;
 CREATE OR REPLACE FUNCTION ora_bitand(a double precision, b double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT (trunc(a)::bigint & trunc(b)::bigint)::double precision $$;
+-- Not inlined: both arguments are read before the call, as Oracle reads them, so a text that
+-- is no number is ORA-01722 whether or not the first one is NaN.
 CREATE OR REPLACE FUNCTION ora_nanvl(n double precision, m double precision) RETURNS double precision
-  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN n = 'NaN'::double precision THEN m ELSE n END $$;
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ BEGIN RETURN CASE WHEN n = 'NaN'::double precision THEN m ELSE n END; END $$;
 -- round() of a double breaks ties to the even integer, as REMAINDER does. Of two decimals
 -- that a double only comes near, what lies below the operands' 15 digits is no part of the
 -- result, as NUMBER is decimal.
@@ -1217,19 +1246,6 @@ $$ BEGIN
   RETURN s;
 END $$;
 
--- TO_TIMESTAMP(text, fmt): the server reads FF1 to FF6 (Oracle's FF, FF7 to FF9 read as
--- FF6) and the radix character X as a point; the fraction is dropped, as a DATE keeps
--- whole seconds.
-CREATE OR REPLACE FUNCTION ora_to_timestamp(s text, fmt text) RETURNS double precision
-  LANGUAGE plpgsql STABLE PARALLEL SAFE AS
-$$ BEGIN
-  IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
-  RETURN ora_days(date_trunc('second', to_timestamp(s, regexp_replace(regexp_replace(ora_format_model(fmt),
-           'FF[7-9]?(?![1-6])', 'FF6', 'gi'), 'X', '.', 'gi'))::timestamp));
-EXCEPTION WHEN invalid_datetime_format OR datetime_field_overflow THEN
-  RAISE EXCEPTION 'ORA-01861: literal não corresponde à string de formato';
-END $$;
-
 -- Oracle's match parameter as the server's regular expression flags: 'i' and 'c' alike; '.'
 -- matches a newline only with 'n' (the server's default, 'p' otherwise) and ^ $ match at
 -- lines with 'm' ('n' or 'w' there); any other letter is ORA-01760.
@@ -1265,12 +1281,13 @@ $$ BEGIN
   IF why LIKE '%character class%' THEN RAISE EXCEPTION 'ORA-12729: classe de caracteres inválida na expressão regular'; END IF;
   RAISE EXCEPTION 'ORA-12733: expressão regular inválida: %', why;
 END $$;
--- A position, occurrence or option of REGEXP_*: at least `least_value` (ORA-01428 below).
+-- A position, occurrence or option of REGEXP_*: its whole part, at least `least_value`
+-- (ORA-01428 below). One beyond any text finds nothing, however large it is.
 CREATE OR REPLACE FUNCTION ora_regexp_position(v double precision, least_value int) RETURNS int
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN
-  IF v < least_value THEN RAISE EXCEPTION 'ORA-01428: o argumento ''%'' está fora da faixa', ora_num_text(v); END IF;
-  RETURN trunc(v)::int;
+  IF trunc(v) < least_value THEN RAISE EXCEPTION 'ORA-01428: o argumento ''%'' está fora da faixa', ora_num_text(v); END IF;
+  RETURN least(trunc(v), 2147483647)::int;
 END $$;
 
 CREATE OR REPLACE FUNCTION ora_regexp_like(s text, p text) RETURNS double precision
@@ -1296,7 +1313,7 @@ CREATE OR REPLACE FUNCTION ora_regexp_substr(s text, p text, pos double precisio
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN
   IF s IS NULL OR p IS NULL OR pos IS NULL OR occ IS NULL OR sub IS NULL THEN RETURN NULL; END IF;
-  IF sub > 9 THEN PERFORM ora_regexp_position(-1, 0); END IF;
+  IF trunc(sub) > 9 THEN PERFORM ora_regexp_position(-1, 0); END IF;
   RETURN nullif(regexp_substr(s, p, ora_regexp_position(pos, 1), ora_regexp_position(occ, 1), ora_regexp_flags(m),
                               ora_regexp_position(sub, 0)), '');
 EXCEPTION WHEN invalid_regular_expression THEN RETURN ora_regexp_fail(SQLERRM);
@@ -1319,7 +1336,7 @@ CREATE OR REPLACE FUNCTION ora_regexp_instr(s text, p text, pos double precision
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN
   IF s IS NULL OR p IS NULL OR pos IS NULL OR occ IS NULL OR opt IS NULL OR sub IS NULL THEN RETURN NULL; END IF;
-  IF opt > 1 OR sub > 9 THEN PERFORM ora_regexp_position(-1, 0); END IF;
+  IF trunc(opt) > 1 OR trunc(sub) > 9 THEN PERFORM ora_regexp_position(-1, 0); END IF;
   RETURN regexp_instr(s, p, ora_regexp_position(pos, 1), ora_regexp_position(occ, 1), ora_regexp_position(opt, 0),
                       ora_regexp_flags(m), ora_regexp_position(sub, 0));
 EXCEPTION WHEN invalid_regular_expression THEN RETURN ora_regexp_fail(SQLERRM);

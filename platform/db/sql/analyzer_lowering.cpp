@@ -620,6 +620,9 @@ private:
             convertArgs(a, f);
             return finish(f.target, FieldType::String);
         case LoweringRule::Lnnvl: {
+            // Its argument is a condition; Oracle refuses a value there.
+            if (!isCondition(*a[0]))
+                throwOracle(a[0]->pos, QStringLiteral("ORA-00920: operador relacional inválido"));
             // CASE WHEN c THEN 0 ELSE 1 END = 1: neither true when c is unknown.
             auto c = newExpr(ExprKind::Case, pos);
             c->args.push_back(std::move(a[0]));
@@ -639,6 +642,24 @@ private:
         n->text = text;
         n->type = FieldType::Float;
         return n;
+    }
+
+    // A lowered comparison, logical operator or predicate (REGEXP_LIKE is one: `call = 1`).
+    static bool isCondition(const Expr& e)
+    {
+        switch (e.kind) {
+        case ExprKind::Binary:
+            return QStringList{QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"), QStringLiteral(">"),
+                               QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("AND"), QStringLiteral("OR")}
+                .contains(e.text);
+        case ExprKind::Unary: return e.text == QLatin1String("NOT");
+        case ExprKind::Between:
+        case ExprKind::In:
+        case ExprKind::Like:
+        case ExprKind::IsNull:
+        case ExprKind::Exists: return true;
+        default: return false;
+        }
     }
 
     // A condition made of a number that is 1 where it holds (0 or NULL where not).

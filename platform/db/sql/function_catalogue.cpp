@@ -77,7 +77,8 @@ const RuntimeFunction kRuntime[] = {
     {"ora_nls_portuguese", 0, 0, R::Any, kNone, kHelper},
     {"ora_nls_numeric_characters", 0, 0, R::Text, kNone, kHelper},
     {"ora_nls_currency", 0, 0, R::Text, kNone, kHelper},
-    {"ora_date_tokens", 1, 1, R::Any, kNone, kHelper},
+    {"ora_date_tokens", 1, 2, R::Any, kNone, kHelper},
+    {"ora_read_date", 3, 3, R::Date, kNone, kHelper},
     {"ora_tokens_model", 1, 1, R::Text, kNone, kHelper},
     {"ora_name_case", 1, 1, R::Text, kNone, kHelper},
     {"ora_model_names", 1, 1, R::Any, kNone, kHelper},
@@ -93,6 +94,7 @@ const RuntimeFunction kRuntime[] = {
     {"ora_digits", 1, 1, R::Any, kNone, kHelper},
     {"ora_out_of_range", 1, 1, R::Text, kNone, kHelper},
     {"ora_pad_limit", 4, 4, R::Text, kNone, kHelper},
+    {"ora_text_limit", 1, 1, R::Text, kNone, kHelper},
     // The targets' own functions.
     {"coalesce", 1, V, R::LikeArguments, kTargets, kTargets, true},
     // Trailing blanks off, '' kept (not Oracle's RTRIM): the comparison of CHAR values.
@@ -208,11 +210,10 @@ const OracleFunction kOracle[] = {
     {"LENGTHB", 1, 1, L::Call, "ora_lengthb", R::Number, {A::Text}, 1},
     {"SUBSTRB", 2, 3, L::Call, "ora_substrb", R::Text, {A::Text, A::Number}, 2},
     {"REGEXP_LIKE", 2, 3, L::Predicate, "ora_regexp_like", R::Number, {A::Text}, 1},
-    // The arguments after those listed (numbers and the match parameter) are read by the
-    // runtime function itself.
-    {"REGEXP_SUBSTR", 2, 6, L::Call, "ora_regexp_substr", R::Text, {A::Text, A::Text, A::Number, A::Any}, 4},
-    {"REGEXP_INSTR", 2, 7, L::Call, "ora_regexp_instr", R::Number, {A::Text, A::Text, A::Number, A::Any}, 4},
-    {"REGEXP_REPLACE", 2, 6, L::Call, "ora_regexp_replace", R::Text, {A::Text, A::Text, A::Text, A::Any}, 4},
+    {"REGEXP_SUBSTR", 2, 6, L::Call, "ora_regexp_substr", R::Text, {A::Text, A::Text, A::Number, A::Number, A::Text, A::Number}, 6},
+    {"REGEXP_INSTR", 2, 7, L::Call, "ora_regexp_instr", R::Number,
+     {A::Text, A::Text, A::Number, A::Number, A::Number, A::Text, A::Number}, 7},
+    {"REGEXP_REPLACE", 2, 6, L::Call, "ora_regexp_replace", R::Text, {A::Text, A::Text, A::Text, A::Number, A::Number, A::Text}, 6},
     {"REGEXP_COUNT", 2, 4, L::Call, "ora_regexp_count", R::Number, {A::Text, A::Text, A::Number, A::Text}, 4},
     {"MEDIAN", 1, 1, L::Aggregate, "ora_median", R::Number, {A::Number}, 1},
     // LISTAGG(x [, separator]) WITHIN GROUP (ORDER BY ...) as the parser writes it: x, the

@@ -107,7 +107,7 @@ struct OracleFunction {
     LoweringRule rule;
     const char* target;              // runtime function called (for a number, by ToChar/DateOrNumber)
     ResultRule result;               // the call's type (Call and Aggregate rules)
-    ArgKind args[4] = {};            // kind of each argument; later ones take the last listed kind
+    ArgKind args[7] = {};            // kind of each argument; later ones take the last listed kind
     int argCount = 0;                // how many of args[] are listed
     const char* onDate = nullptr;    // ToChar, DateOrNumber: runtime function for a date
     const char* onText = nullptr;    // ToChar: runtime function for a text

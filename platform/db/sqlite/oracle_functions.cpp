@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -1624,6 +1625,13 @@ long long positiveArg(sqlite3_value** argv, int argc, int arg, long long fallbac
     return *v;
 }
 
+// A NULL position, occurrence, option or subexpression makes the call NULL, as a NULL
+// argument does to Oracle's functions, before any of them is checked.
+bool anyNullAt(sqlite3_value** argv, int argc, std::initializer_list<int> args)
+{
+    return std::any_of(args.begin(), args.end(), [&](int a) { return a < argc && isNull(argv[a]); });
+}
+
 QString flagsArg(sqlite3_context* ctx, sqlite3_value** argv, int argc, int arg)
 {
     return arg < argc ? textArg(ctx, argv[arg]) : QString();
@@ -1659,7 +1667,7 @@ void fnRegexpSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         const SessionState& state = stateOf(ctx);
-        if (isNull(argv[0]) || isNull(argv[1])) {
+        if (isNull(argv[0]) || isNull(argv[1]) || anyNullAt(argv, argc, {2, 3, 5})) {
             sqlite3_result_null(ctx);
             return;
         }
@@ -1682,7 +1690,7 @@ void fnRegexpInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         const SessionState& state = stateOf(ctx);
-        if (isNull(argv[0]) || isNull(argv[1])) {
+        if (isNull(argv[0]) || isNull(argv[1]) || anyNullAt(argv, argc, {2, 3, 4, 6})) {
             sqlite3_result_null(ctx);
             return;
         }
@@ -1710,7 +1718,7 @@ void fnRegexpReplace(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         const SessionState& state = stateOf(ctx);
-        if (isNull(argv[0])) {
+        if (isNull(argv[0]) || anyNullAt(argv, argc, {3, 4})) {
             sqlite3_result_null(ctx);
             return;
         }
@@ -1762,7 +1770,7 @@ void fnRegexpCount(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         const SessionState& state = stateOf(ctx);
-        if (isNull(argv[0]) || isNull(argv[1])) {
+        if (isNull(argv[0]) || isNull(argv[1]) || anyNullAt(argv, argc, {2})) {
             sqlite3_result_null(ctx);
             return;
         }
