@@ -32,10 +32,13 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun korvoReport(const QStringList& args)
+ToolRun korvoReport(const QStringList& args, const QStringList& environment = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KORVO_SQL_TRACE"));
+    for (const QString& setting : environment)
+        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
@@ -139,6 +142,57 @@ TEST(KorvoReport, WritesTheReportAndRefusesLikeTheWindow)
                                    QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--xlsx"), xlsx});
     ASSERT_EQ(sheet.exitCode, 0) << sheet.err.toStdString();
     EXPECT_TRUE(QFile::exists(xlsx));
+}
+
+// --explain shows on stderr each statement sent with its binds, the time to its first row
+// and the rows read; KORVO_SQL_TRACE=FILE writes the same to the file instead. The report
+// is the same either way, and without either there is no trace at all.
+TEST(KorvoReport, ExplainTracesTheStatementsBindsRowsAndTimes)
+{
+    const QString db = shipping::test::demoPlantPath();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
+    const QStringList report{QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
+                             QStringLiteral("--pdf"), pdf};
+    const ToolRun plain = korvoReport(report);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_FALSE(plain.err.contains(QStringLiteral("-- #"))) << plain.err.toStdString();
+
+    const QString traceFile = dir.filePath(QStringLiteral("rastro.sql"));
+    const ToolRun explained = korvoReport(report + QStringList{QStringLiteral("--explain")});
+    const ToolRun toFile = korvoReport(report, {QStringLiteral("KORVO_SQL_TRACE=") + traceFile});
+    QFile written(traceFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const struct {
+        const char* name;
+        ToolRun run;
+        QString trace;
+    } roads[] = {{"explain", explained, explained.err}, {"environment", toFile, QString::fromUtf8(written.readAll())}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(road.run.exitCode, 0) << road.run.err.toStdString();
+        EXPECT_EQ(road.run.out, plain.out);
+        // The shipping statement: bound to the load list, read to its last row, as many
+        // boxes as the report counts.
+        const QRegularExpression binds(QStringLiteral("^-- #(\\d+) parâmetros: .*:SEQ_ROM = 1$"),
+                                       QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch m = binds.match(road.trace);
+        ASSERT_TRUE(m.hasMatch()) << road.trace.left(4000).toStdString();
+        const QString id = m.captured(1);
+        const QRegularExpression sent(QStringLiteral("^-- #%1 \\(SQLite\\)\\nSELECT .*KORVO_VEN__ITEM_PEDIDO_LOTE").arg(id),
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(sent.match(road.trace).hasMatch());
+        EXPECT_TRUE(road.trace.contains(QRegularExpression(QStringLiteral("-- #%1 executada em \\d+,\\d ms").arg(id))));
+        const QRegularExpression rows(QStringLiteral("^-- #%1 (\\d+) linhas lidas em \\d+,\\d ms$").arg(id),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch r = rows.match(road.trace);
+        ASSERT_TRUE(r.hasMatch()) << road.trace.right(2000).toStdString();
+        EXPECT_GT(r.captured(1).toInt(), 0);
+    }
+    EXPECT_FALSE(toFile.err.contains(QStringLiteral("-- #"))) << toFile.err.toStdString();
+    const ToolRun help = korvoReport({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--explain"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("KORVO_SQL_TRACE=ARQUIVO"))) << help.out.toStdString();
 }
 
 // The report only reads the plant: a plant on read-only media serves it, and stays byte
