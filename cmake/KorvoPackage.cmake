@@ -14,9 +14,27 @@ file(RELATIVE_PATH KORVO_LIBDIR_FROM_BIN /${CMAKE_INSTALL_BINDIR} /${KORVO_INSTA
 target_compile_definitions(korvo_hostapp_core PRIVATE KORVO_MODULE_DIR_FROM_BIN="${KORVO_LIBDIR_FROM_BIN}")
 
 set(KORVO_PROGRAMS korvo-host korvo-report korvo-sql korvo-plant korvo-catalog)
-set(KORVO_LIBRARIES
-  korvo_expedicao korvo_db korvo_error korvo_forms korvo_i18n korvo_printing korvo_report
-  korvo_report_viewer korvo_session korvo_shipping_window korvo_ui korvo_util)
+# Every shared library the product builds (not the tests' or the benchmarks'): the module and
+# what it shares with the programs.
+function(korvo_collect_shared_libraries dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    if(NOT sub MATCHES "^${PROJECT_SOURCE_DIR}/(tests|bench|fuzz)(/|$)")
+      korvo_collect_shared_libraries(${sub} more)
+      list(APPEND found ${more})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+korvo_collect_shared_libraries(${PROJECT_SOURCE_DIR} KORVO_LIBRARIES)
 set_target_properties(${KORVO_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${KORVO_LIBDIR_FROM_BIN}")
 set_target_properties(${KORVO_LIBRARIES} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${KORVO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev postgresql unixodbc-dev odbc-postgresql
   libgtest-dev libgmock-dev libbenchmark-dev ccache
   fonts-liberation2 fontconfig poppler-utils xvfb xauth xdotool libxcb1-dev unzip python3-reportlab libxml2-utils qpdf
+  cups-daemon cups-client
   clang libclang-rt-14-dev llvm-14 locales
 )
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the install rules: scripts/package.sh [BUILD_DIR [OUT_DIR]]
-# (defaults build and BUILD_DIR/package). Builds what is out of date first; prints the path.
+# (defaults: the project's build folder and BUILD_DIR/package; relative paths are taken from
+# where the script is called). Builds what is out of date first; prints the package's path.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build}")
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
 out=$(realpath -m "${2:-$build/package}")
+cd "$root"
 [ -f "$build/CPackConfig.cmake" ] || BUILD_DIR=$build bash scripts/build.sh >/dev/null
 cmake --build "$build" >/dev/null
 mkdir -p "$out"

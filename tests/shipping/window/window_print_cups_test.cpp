@@ -4,12 +4,10 @@
 // the batch tool's PDF of the same filters (the print time aside); a stopped queue and a
 // printer that went away are told to the user in Portuguese, and nothing is printed.
 
-#include "forms/erro.h"
 #include "window_fixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -267,24 +265,21 @@ struct FaultCase {
     std::function<void(const QString& queue)> fault;  // done while the dialog is up, the queue chosen
     const char16_t* message;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class PrinterFaultTest : public WindowPrintCupsTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(PrinterFaultTest, ToldInPortugueseAndNothingPrinted)
 {
-    QString message;
-    // The error window comes up from the print action, after the dialog.
     typeLoadListAndPrint([&](QPrintDialog* d) {
         GetParam().fault(queue);
-        whenReady([] { return shown(forms::F_Erro); }, [&] {
-            message = forms::F_Erro->Memo1->toPlainText();
-            forms::F_Erro->SpeedButton1->click();
-        });
         d->accept();
     });
-    for (int i = 0; i < 200 && message.isEmpty(); ++i)
-        QTest::qWait(50);
-    EXPECT_TRUE(message.contains(QString::fromUtf16(GetParam().message).arg(queue))) << message.toStdString();
+    QStringList texts;
+    for (const auto& m : recorded.messages())
+        texts << m.text;
+    EXPECT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.value(0).startsWith(QString::fromUtf16(GetParam().message).arg(queue))) << texts.join(u'|').toStdString();
     QTest::qWait(1000);
     EXPECT_FALSE(QFileInfo::exists(output)) << "a job was printed";
 }
