@@ -6,6 +6,8 @@
 
 #include "window_fixture.h"
 
+#include "tests/platform/report/report_test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPrintDialog>
@@ -159,26 +161,16 @@ private:
     QString whyNot_;
 };
 
-// pdftotext -layout, a list of pages, each line with its blanks squeezed; the footer's
-// print time (dd/mm/yyyy hh:mm:ss beside "Página N de M") as "<hora>".
-std::vector<QStringList> pdfPages(const QString& file)
+// The pages' lines (pdftotext -layout, blanks squeezed) with the footer's print time, beside
+// "Página N de M", as "<hora>".
+std::vector<QStringList> pagesOf(const QString& file)
 {
-    QProcess p;
-    p.start(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    std::vector<QStringList> pages;
-    const QRegularExpression printTime(QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d(?=.*Página \\d+ de \\d+)"));
-    for (const QString& page : QString::fromUtf8(p.readAllStandardOutput()).split(u'\f')) {
-        QStringList lines;
-        for (QString line : page.split(u'\n')) {
-            line = line.simplified();
+    static const QRegularExpression printTime(
+        QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d(?=.*Página \\d+ de \\d+)"));
+    std::vector<QStringList> pages = reporttest::pdfPages(file);
+    for (QStringList& page : pages)
+        for (QString& line : page)
             line.replace(printTime, QStringLiteral("<hora>"));
-            if (!line.isEmpty())
-                lines << line;
-        }
-        if (!lines.isEmpty())
-            pages.push_back(lines);
-    }
     return pages;
 }
 
@@ -236,6 +228,9 @@ TEST_F(WindowPrintCupsTest, ThePrintButtonPrintsTheLoadListThroughTheQueue)
     typeLoadListAndPrint([&](QPrintDialog* d) {
         chosen = d->printer()->printerName();
         native = d->printer()->outputFormat() == QPrinter::NativeFormat;
+        // For a person to look at: KORVO_SCREENSHOTS=<folder> xvfb-run bin/test_shipping_window_cups
+        if (const QString folder = qEnvironmentVariable("KORVO_SCREENSHOTS"); !folder.isEmpty())
+            d->grab().save(QDir(folder).filePath(QStringLiteral("impressao_cups.png")));
         d->accept();
     });
     EXPECT_EQ(chosen, queue) << "the print system's default printer is offered";
@@ -253,11 +248,16 @@ TEST_F(WindowPrintCupsTest, ThePrintButtonPrintsTheLoadListThroughTheQueue)
              QStringLiteral("--romaneio"), romaneio, QStringLiteral("--pdf"), batch});
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const auto printed = pdfPages(output), expected = pdfPages(batch);
+    const auto printed = pagesOf(output), expected = pagesOf(batch);
     ASSERT_FALSE(expected.empty());
     ASSERT_EQ(printed.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(printed[i].join(u'\n').toStdString(), expected[i].join(u'\n').toStdString()) << "page " << i + 1;
+    for (std::size_t p = 0; p < expected.size(); ++p) {
+        ASSERT_EQ(printed[p].size(), expected[p].size()) << "page " << p + 1;
+        for (qsizetype i = 0; i < expected[p].size(); ++i)
+            EXPECT_TRUE(reporttest::sameLineAsWritten(printed[p][i], expected[p][i]))
+                << "page " << p + 1 << "\nprinted: " << printed[p][i].toStdString()
+                << "\nbatch:   " << expected[p][i].toStdString();
+    }
 }
 
 struct FaultCase {
