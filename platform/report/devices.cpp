@@ -30,14 +30,15 @@ void checkPrinter(const QPrinter& printer)
     if (printer.outputFormat() != QPrinter::NativeFormat)
         return;
     const QString name = printer.printerName();
-    if (name.isEmpty() || QPrinterInfo::printerInfo(name).isNull())
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
         throw platform::Error(name.isEmpty() ? QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora ou "
                                                               "imprima em arquivo (PDF).")
                                              : QStringLiteral("A impressora \"%1\" não foi encontrada. Escolha outra "
                                                               "impressora ou imprima em arquivo (PDF).")
                                                    .arg(name),
                               QStringLiteral("No printer named \"%1\"").arg(name));
-    if (QPrinterInfo::printerInfo(name).state() == QPrinter::Error)
+    if (info.state() == QPrinter::Error)
         throw platform::Error(QStringLiteral("A impressora \"%1\" está parada e não imprime agora. Verifique a "
                                              "impressora ou escolha outra.")
                                   .arg(name),

@@ -195,12 +195,21 @@ QDateTime createdAt(const Document& doc)
     return doc.printTime.isValid() ? doc.printTime : QDateTime::currentDateTime();
 }
 
+// The offset from UTC of `t` as [+-]HH, separator, mm.
+QString utcOffset(const QDateTime& t, QChar separator)
+{
+    const int minutes = t.offsetFromUtc() / 60;
+    return QStringLiteral("%1%2%3%4")
+        .arg(QChar(minutes < 0 ? u'-' : u'+'))
+        .arg(std::abs(minutes) / 60, 2, 10, QChar(u'0'))
+        .arg(separator)
+        .arg(std::abs(minutes) % 60, 2, 10, QChar(u'0'));
+}
+
 // A PDF date: D:YYYYMMDDHHmmSS+HH'mm'.
 QString pdfDate(const QDateTime& t)
 {
-    const int offset = t.offsetFromUtc() / 60;
-    return t.toString(QStringLiteral("'D:'yyyyMMddHHmmss")) + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1'%2'").arg(std::abs(offset) / 60, 2, 10, QChar(u'0')).arg(std::abs(offset) % 60, 2, 10, QChar(u'0'));
+    return t.toString(QStringLiteral("'D:'yyyyMMddHHmmss")) + utcOffset(t, u'\'') + u'\'';
 }
 
 // The document's properties as an XMP packet (Dublin Core, XMP and PDF schemas), which
@@ -226,7 +235,7 @@ QByteArray xmpPacket(const Document& doc)
     x += QStringLiteral("<xmp:CreateDate>%1</xmp:CreateDate>\n<xmp:CreatorTool>Korvo</xmp:CreatorTool>\n"
                         "<pdf:Producer>Korvo</pdf:Producer>\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n"
                         "<?xpacket end=\"w\"?>")
-             .arg(createdAt(doc).toString(Qt::ISODate));
+             .arg(createdAt(doc).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + utcOffset(createdAt(doc), u':'));
     return x.toUtf8();
 }
 
@@ -788,9 +797,8 @@ struct PdfWriter::Impl {
             // extracted text ("6" and "2403..." read as "62403..."): its actual text ends
             // with a space.
             const bool apart = abutsNext(doc, page, i, x, text);
-            if (apart) {
+            if (apart)
                 content.append("/Span <</ActualText " + pdfText(text.toString() + u' ') + ">> BDC\n");
-            }
             textOp(doc, op, text, x, content, current);
             if (apart)
                 content.append("EMC\n");

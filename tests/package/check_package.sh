@@ -12,7 +12,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FALHA: $*" >&2; exit 1; }
 
-deb=$(bash "$src/scripts/package.sh" "$build" "$tmp/out")
+deb=$(KORVO_PACKAGE_BUILD=0 bash "$src/scripts/package.sh" "$build" "$tmp/out")
 [ -f "$deb" ] || fail "no package built"
 echo "package: $(basename "$deb")"
 
