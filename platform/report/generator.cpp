@@ -905,6 +905,9 @@ struct Generator::Impl {
         doc->pageSize = QSizeF(r.page().paperWidth, r.page().paperHeight);
         doc->printTime = QDateTime::currentDateTime();
         doc->title = r.documentName();
+        doc->author = r.author();
+        doc->subject = r.subject();
+        doc->language = r.language();
     }
 };
 

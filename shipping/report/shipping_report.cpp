@@ -234,8 +234,19 @@ long long ShippingReport::writeXlsx(const QString& path)
     platform::xlsx::Workbook book(path);
     platform::xlsx::Worksheet& sheet = book.addWorksheet(QStringLiteral("Relatório"));
     const int n = q.fieldCount();
-    for (int c = 0; c < n; ++c)
-        sheet.writeText(0, c, q.field(c).name());
+    // The statement gives these as Brazilian texts (TO_CHAR): in the sheet they are dates and
+    // times, shown the same, so that sorting and filtering go by the calendar.
+    enum class AsText { Keep, Date, Time };
+    std::vector<AsText> asText(static_cast<std::size_t>(n), AsText::Keep);
+    for (int c = 0; c < n; ++c) {
+        const QString name = q.field(c).name();
+        sheet.writeText(0, c, name);
+        if (name.compare(QLatin1String("PRODUCAO"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("VALIDADE"), Qt::CaseInsensitive) == 0)
+            asText[static_cast<std::size_t>(c)] = AsText::Date;
+        else if (name.compare(QLatin1String("HORA_PRODUCAO"), Qt::CaseInsensitive) == 0)
+            asText[static_cast<std::size_t>(c)] = AsText::Time;
+    }
     d->expedicaoPipe.first();
     for (; !q.eof(); d->expedicaoPipe.next()) {
         ++rows;
@@ -252,9 +263,23 @@ long long ShippingReport::writeXlsx(const QString& path)
             case platform::db::FieldType::DateTime:
                 sheet.writeDate(int(rows), c, f.asDateTime());
                 break;
-            default:
-                sheet.writeText(int(rows), c, f.displayText());
+            default: {
+                const QString text = f.displayText();
+                const AsText as = asText[static_cast<std::size_t>(c)];
+                if (as == AsText::Date) {
+                    if (const QDate day = QDate::fromString(text, u"dd/MM/yyyy"); day.isValid()) {
+                        sheet.writeDate(int(rows), c, QDateTime(day, QTime(0, 0)));
+                        break;
+                    }
+                } else if (as == AsText::Time) {
+                    if (const QTime time = QTime::fromString(text, u"HH:mm:ss"); time.isValid()) {
+                        sheet.writeTime(int(rows), c, time);
+                        break;
+                    }
+                }
+                sheet.writeText(int(rows), c, text);  // a text that is no date stays as it is
                 break;
+            }
             }
         }
     }
