@@ -62,6 +62,9 @@ bool startsWithCI(const QString& s, int i, QLatin1StringView what)
 
 bool hasAmPm(const QString& f)
 {
+    // Most pictures have no 'a' at all; they need no scan for quotes.
+    if (!f.contains(u'a', Qt::CaseInsensitive))
+        return false;
     QChar quote;
     for (int i = 0; i < f.size(); ++i) {
         QChar c = f[i];
@@ -80,11 +83,19 @@ bool hasAmPm(const QString& f)
 
 void append(QString& out, const QString& format, const Parts& p, const FormatSettings& fs, int depth);
 
+// QChar::toUpper without the table look-up for the ASCII letters pictures are made of.
+QChar upper(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+    return c.toUpper();
+}
+
 int runLength(const QString& f, int i)
 {
-    QChar c = f[i].toUpper();
+    QChar c = upper(f[i]);
     int n = 1;
-    while (i + n < f.size() && f[i + n].toUpper() == c)
+    while (i + n < f.size() && upper(f[i + n]) == c)
         ++n;
     return n;
 }
@@ -103,7 +114,7 @@ void append(QString& out, const QString& f, const Parts& p, const FormatSettings
     int i = 0;
     while (i < f.size()) {
         QChar c = f[i];
-        QChar token = c.toUpper();
+        QChar token = upper(c);
         const bool letter = token >= u'A' && token <= u'Z';
         if (letter) {
             if (token == u'M' && lastToken == u'H')
@@ -381,6 +392,7 @@ QString formatDateTime(const QString& format, double days, const FormatSettings&
 {
     const Parts p = decode(days);
     QString out;
+    out.reserve(format.size() + 8);
     append(out, format.isEmpty() ? QStringLiteral("c") : format, p, fs, 0);
     return out;
 }
