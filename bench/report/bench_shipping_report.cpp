@@ -12,6 +12,7 @@
 //               forward-only, then the slaughter-lot summary; every column read, once. The
 //               floor the whole-pdf figure is measured against.
 //   whole-pdf   the same report laid out and written to PDF, once
+//   whole-first-page  the same report's print action to its first laid-out page, once
 // Each line printed: mode, milliseconds (wall), CPU milliseconds of this process (on a server
 // most of the query's work is the server's, not ours), pages, rows (the shipping query's,
 // and in query mode the summary's after a '+') and the process's peak resident memory in MB.
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
             runs = args[i + 1].toInt();
     }
     if (db.isEmpty() || mode.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_shipping_report --db FILE|postgresql://... --mode first-page|pdf|query|whole-pdf "
+        std::fprintf(stderr, "usage: bench_shipping_report --db FILE|postgresql://... --mode first-page|pdf|query|whole-pdf|whole-first-page "
                              "[--romaneio N] [--runs N]\n");
         return 2;
     }
@@ -190,6 +191,13 @@ int main(int argc, char** argv)
             const long long rows = readWhole(composeExpedicao(f).statement);
             return {0, 0, 0, rows, readWhole(composeResumoAbate(f))};
         }
+        if (mode == QLatin1String("whole-first-page")) {
+            ShippingReport report;
+            report.open(wholePlantRequest());
+            platform::report::Generator gen(report.report());
+            gen.runUntil(1);
+            return {0, 0, gen.completedPages(), 0};
+        }
         if (mode == QLatin1String("whole-pdf")) {
             ShippingReport report;
             report.open(wholePlantRequest());
@@ -204,7 +212,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown mode\n");
         std::exit(2);
     };
-    const bool whole = mode == QLatin1String("query") || mode == QLatin1String("whole-pdf");
+    const bool whole = mode.startsWith(QLatin1String("whole")) || mode == QLatin1String("query");
     if (!whole)
         once();  // warms the translation cache and the file pages, as a second print would
     for (int i = 0; i < (whole ? 1 : runs); ++i)
