@@ -176,15 +176,19 @@ TEST(KorvoReport, ExplainTracesTheStatementsBindsRowsAndTimes)
         ASSERT_EQ(road.run.exitCode, 0) << road.run.err.toStdString();
         EXPECT_EQ(road.run.out, plain.out);
         // The shipping statement: bound to the load list, read to its last row, as many
-        // boxes as the report counts.
+        // boxes as the report counts. The lot summary, bound to the load list as well, is
+        // sent before it.
         const QRegularExpression binds(QStringLiteral("^-- #(\\d+) parâmetros: .*:SEQ_ROM = 1$"),
                                        QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch m = binds.match(road.trace);
-        ASSERT_TRUE(m.hasMatch()) << road.trace.left(4000).toStdString();
-        const QString id = m.captured(1);
-        const QRegularExpression sent(QStringLiteral("^-- #%1 \\(SQLite\\)\\nSELECT .*KORVO_VEN__ITEM_PEDIDO_LOTE").arg(id),
+        auto sent = [](const QString& id) {
+            return QRegularExpression(QStringLiteral("^-- #%1 \\(SQLite\\)\\nSELECT .*KORVO_VEN__ITEM_PEDIDO_LOTE").arg(id),
                                       QRegularExpression::MultilineOption);
-        EXPECT_TRUE(sent.match(road.trace).hasMatch());
+        };
+        QString id;
+        for (auto it = binds.globalMatch(road.trace); it.hasNext() && id.isEmpty();)
+            if (const QString candidate = it.next().captured(1); sent(candidate).match(road.trace).hasMatch())
+                id = candidate;
+        ASSERT_FALSE(id.isEmpty()) << road.trace.left(4000).toStdString();
         EXPECT_TRUE(road.trace.contains(QRegularExpression(QStringLiteral("-- #%1 executada em \\d+,\\d ms").arg(id))));
         const QRegularExpression rows(QStringLiteral("^-- #%1 (\\d+) linhas lidas em \\d+,\\d ms$").arg(id),
                                       QRegularExpression::MultilineOption);
