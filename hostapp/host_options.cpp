@@ -71,7 +71,7 @@ ParseResult parseHostOptions(const QStringList& arguments)
     const QCommandLineOption nonModal(QStringLiteral("non-modal"),
                                       QStringLiteral("Open the report window non-modally (no clock check)."));
     const QCommandLineOption module(QStringLiteral("module"),
-                                    QStringLiteral("The module library (default: libkorvo_expedicao.so beside this program)."),
+                                    QStringLiteral("The module library (default: libkorvo_expedicao.so beside this program, or in the installed library folder)."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption closeAfter(QStringLiteral("close-after"),
                                         QStringLiteral("Close the module's windows MS milliseconds after the first one is shown (scripted runs)."),

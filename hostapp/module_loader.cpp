@@ -1,7 +1,9 @@
 #include "hostapp/module_loader.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <dlfcn.h>
 
@@ -24,7 +26,14 @@ Fn resolve(void* handle, const char* name)
 
 QString defaultModulePath()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/libkorvo_expedicao.so");
+    // Beside the host in the build folder; installed, in the package's library folder.
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString beside = dir + QStringLiteral("/libkorvo_expedicao.so");
+#ifdef KORVO_MODULE_DIR_FROM_BIN
+    if (!QFileInfo::exists(beside))
+        return QDir::cleanPath(dir + QStringLiteral("/" KORVO_MODULE_DIR_FROM_BIN "/libkorvo_expedicao.so"));
+#endif
+    return beside;
 }
 
 ModuleLibrary::ModuleLibrary(const QString& path)

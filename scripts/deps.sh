@@ -6,7 +6,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev postgresql unixodbc-dev odbc-postgresql
   libgtest-dev libgmock-dev libbenchmark-dev ccache
-  fonts-liberation2 fontconfig poppler-utils xvfb xauth xdotool libxcb1-dev unzip python3-reportlab libxml2-utils
+  fonts-liberation2 fontconfig poppler-utils xvfb xauth xdotool libxcb1-dev unzip python3-reportlab libxml2-utils qpdf
+  cups-daemon cups-client
   clang libclang-rt-14-dev llvm-14 locales
 )
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"

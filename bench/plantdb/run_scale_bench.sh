@@ -3,7 +3,9 @@
 # and on PostgreSQL:
 #   - each shipping template (and the slaughter-lot summary) for one load list, on plants of
 #     about 250k, 1M and 4M shipped boxes (scales 62, 250 and 1000), both engines;
-#   - the whole plant's analytic statement on the 1M plant, both engines;
+#   - the whole plant's analytic statement on the 1M plant, both engines, and the whole plant's
+#     report to PDF beside its own two statements read whole (CPU, wall, peak memory), and
+#     its first page;
 #   - 8 report sessions at once on the PostgreSQL 1M plant, each printing one load list's
 #     analytic report in a loop for 60 s (reports per second, latency percentiles).
 # The machine's load average is printed beside every group of figures.
@@ -115,6 +117,9 @@ if [ -z "$only" ] || [ "$only" = whole ]; then
   echo "== whole plant, scale $mid"
   "$bin/bench_shipping_scale" --db "$cache/plant-$mid.db" --mode whole
   "$bin/bench_shipping_scale" --db "$(korvo_uri "$mid")" --mode whole
+  for target in "$cache/plant-$mid.db" "$(korvo_uri "$mid")"; do
+    for m in query whole-pdf whole-first-page; do "$bin/bench_shipping_report" --db "$target" --mode "$m"; done
+  done
 fi
 if [ -z "$only" ] || [ "$only" = sessions ]; then
   echo "== $sessions report sessions, PostgreSQL, scale $mid, $seconds s"

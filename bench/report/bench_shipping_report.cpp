@@ -1,22 +1,27 @@
 // The shipping report end to end on a large plant, through the same ShippingReport the
 // window and korvo-report use.
 //
-//   bench_shipping_report --db FILE --mode MODE [--romaneio N] [--runs N]
+//   bench_shipping_report --db FILE|postgresql://... --mode MODE [--romaneio N] [--runs N]
 //
 // Modes (one per process, so each peak memory figure is its own):
 //   first-page  print action to the first laid-out page of one load list (what the preview
 //               shows first), median of N runs
 //   pdf         print action to a finished PDF of one load list, median of N runs
-//   query       the whole plant's analytic query (company 1, every movement date) opened
-//               forward-only and every column the layout prints read, once
+//   query       the whole plant's analytic report's own two statements (company 1, every
+//               movement date), one after the other, each read whole: the shipping query
+//               forward-only, then the slaughter-lot summary; every column read, once. The
+//               floor the whole-pdf figure is measured against.
 //   whole-pdf   the same report laid out and written to PDF, once
-// Each line printed: mode, milliseconds (wall), thread CPU milliseconds, pages, rows and the
-// process's peak resident memory in MB.
+//   whole-first-page  the same report's print action to its first laid-out page, once
+// Each line printed: mode, milliseconds (wall), CPU milliseconds of this process (on a server
+// most of the query's work is the server's, not ours), pages, rows (the shipping query's,
+// and in query mode the summary's after a '+') and the process's peak resident memory in MB.
 
 #include "plantdb/server_objects.h"
 #include "shipping/report/shipping_report.h"
 #include "shipping/shipping_composition.h"
 
+#include "platform/db/connection_target.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/format/day_count.h"
@@ -39,10 +44,10 @@ using namespace shipping;
 
 namespace {
 
-double threadCpuMs()
+double cpuMs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -82,6 +87,7 @@ struct Result {
     double wall = 0, cpu = 0;
     int pages = 0;
     long long rows = 0;
+    long long summaryRows = -1;  // the slaughter-lot summary's, when read apart
 };
 
 template <typename Fn>
@@ -89,10 +95,10 @@ Result timed(Fn&& fn)
 {
     QElapsedTimer t;
     t.start();
-    const double cpu0 = threadCpuMs();
+    const double cpu0 = cpuMs();
     Result r = fn();
     r.wall = double(t.nsecsElapsed()) / 1e6;
-    r.cpu = threadCpuMs() - cpu0;
+    r.cpu = cpuMs() - cpu0;
     return r;
 }
 
@@ -119,18 +125,14 @@ int main(int argc, char** argv)
             runs = args[i + 1].toInt();
     }
     if (db.isEmpty() || mode.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_shipping_report --db FILE --mode first-page|pdf|query|whole-pdf "
+        std::fprintf(stderr, "usage: bench_shipping_report --db FILE|postgresql://... --mode first-page|pdf|query|whole-pdf|whole-first-page "
                              "[--romaneio N] [--runs N]\n");
         return 2;
     }
 
     plantdb::registerServerObjects();
     platform::db::Database database(QStringLiteral("Data_Base"));
-    platform::db::ParamList params;
-    params.set(QStringLiteral("DRIVER"), QStringLiteral("SQLITE"));
-    params.set(QStringLiteral("DATABASE NAME"), db);
-    params.set(QStringLiteral("USER NAME"), QStringLiteral("KORVO"));
-    database.setParams(params);
+    database.setParams(platform::db::targetParams(db, {QStringLiteral("KORVO"), true}));
     database.afterConnect = [](platform::db::Database&) {
         platform::db::Query q;
         q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
@@ -171,19 +173,30 @@ int main(int argc, char** argv)
             return {0, 0, report.writePdf(pdf), 0};
         }
         if (mode == QLatin1String("query")) {
-            // The query as the report reads it: forward-only, every cell read as the engine
-            // hands it over (no conversion for display).
-            const ComposedExpedicao c = composeExpedicao(wholePlantRequest().filter);
-            platform::db::Query q(QStringLiteral("Data_Base"));
-            q.setUniDirectional(true);
-            c.statement.applyTo(q);
-            q.open();
-            long long rows = 0;
-            const int n = q.fieldCount();
-            for (; !q.eof(); q.next(), ++rows)
-                for (int i = 0; i < n; ++i)
-                    (void)q.field(i).value();
-            return {0, 0, 0, rows};
+            // The statements as the report reads them: forward-only, every cell read as the
+            // engine hands it over (no conversion for display).
+            const ShippingFilter f = normalizedForPrint(wholePlantRequest().filter);
+            auto readWhole = [](const Statement& st) {
+                platform::db::Query q(QStringLiteral("Data_Base"));
+                q.setUniDirectional(true);
+                st.applyTo(q);
+                q.open();
+                long long rows = 0;
+                const int n = q.fieldCount();
+                for (; !q.eof(); q.next(), ++rows)
+                    for (int i = 0; i < n; ++i)
+                        (void)q.field(i).value();
+                return rows;
+            };
+            const long long rows = readWhole(composeExpedicao(f).statement);
+            return {0, 0, 0, rows, readWhole(composeResumoAbate(f))};
+        }
+        if (mode == QLatin1String("whole-first-page")) {
+            ShippingReport report;
+            report.open(wholePlantRequest());
+            platform::report::Generator gen(report.report());
+            gen.runUntil(1);
+            return {0, 0, gen.completedPages(), 0};
         }
         if (mode == QLatin1String("whole-pdf")) {
             ShippingReport report;
@@ -199,14 +212,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown mode\n");
         std::exit(2);
     };
-    const bool whole = mode == QLatin1String("query") || mode == QLatin1String("whole-pdf");
+    const bool whole = mode.startsWith(QLatin1String("whole")) || mode == QLatin1String("query");
     if (!whole)
         once();  // warms the translation cache and the file pages, as a second print would
     for (int i = 0; i < (whole ? 1 : runs); ++i)
         results.push_back(timed(once));
     std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.wall < b.wall; });
     const Result& m = results[results.size() / 2];
-    std::printf("%-10s romaneio %-6.0f %9.1f ms wall %9.1f ms cpu %6d pages %9lld rows %7.1f MB peak\n",
-                qPrintable(mode), whole ? 0.0 : romaneio, m.wall, m.cpu, m.pages, m.rows, peakMb());
+    const QString rows = m.summaryRows < 0 ? QString::number(m.rows)
+                                           : QStringLiteral("%1+%2").arg(m.rows).arg(m.summaryRows);
+    std::printf("%-10s romaneio %-6.0f %9.1f ms wall %9.1f ms cpu %6d pages %14s rows %7.1f MB peak\n",
+                qPrintable(mode), whole ? 0.0 : romaneio, m.wall, m.cpu, m.pages, qPrintable(rows), peakMb());
     return 0;
 }

@@ -419,6 +419,33 @@ std::shared_ptr<const sql::Translation> translationFor(const QString& text, Driv
     return cachedTranslation(text, conn.dialect(), conn.catalogKey(), conn.catalog(), bindTypesOf(params));
 }
 
+QString dialectName(sql::Dialect d)
+{
+    switch (d) {
+    case sql::Dialect::Oracle:
+        return QStringLiteral("Oracle");
+    case sql::Dialect::SQLite:
+        return QStringLiteral("SQLite");
+    case sql::Dialect::PostgreSQL:
+        return QStringLiteral("PostgreSQL");
+    }
+    return {};
+}
+
+// The text of the exception being handled, for the statement trace.
+QString handledErrorText()
+{
+    try {
+        throw;
+    } catch (const Error& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("erro desconhecido");
+    }
+}
+
 }  // namespace
 
 Query::TargetStatement Query::targetStatement()
@@ -446,6 +473,7 @@ void Query::open()
     for (const auto& c : t->columns)
         hints.push_back({c.name, c.type});
 
+    trace_.begin(dialectName(conn.dialect()), t->sql, t->parameters, values);
     try {
         handlerThrew_ = false;
         cursor_ = progress_ ? conn.queryWatched(t->sql, values, hints, watchedProgress()) : conn.query(t->sql, values, hints);
@@ -474,7 +502,10 @@ void Query::open()
         for (const auto& f : fields_)
             untyped_ = untyped_ || f->type_ == FieldType::Unknown;
         fetchOne();
+        trace_.opened(rowCount_);
     } catch (...) {
+        if (trace_.active())
+            trace_.failed(handledErrorText());
         cursor_.reset();
         cursorDone_ = true;
         store_.reset();
@@ -510,19 +541,34 @@ void Query::execute(bool preparesSession)
     DriverConnection& conn = db.connection();
     const auto t = translationFor(sqlText(), conn, params_);
     const std::vector<Value> values = bindValues(*t, *this);
-    long long affected = conn.execute(t->sql, values);
-    if (preparesSession)
-        conn.keepSessionStatement(t->sql, values);
-    for (const QString& extra : t->extraStatements) {
-        affected += conn.execute(extra, values);
-        if (preparesSession)
-            conn.keepSessionStatement(extra, values);
+    if (statementTraceOn()) {
+        QStringList sent{t->sql};
+        sent << t->extraStatements;
+        trace_.begin(dialectName(conn.dialect()), sent.join(QStringLiteral(";\n")), t->parameters, values);
     }
+    long long affected = 0;
+    try {
+        affected = conn.execute(t->sql, values);
+        if (preparesSession)
+            conn.keepSessionStatement(t->sql, values);
+        for (const QString& extra : t->extraStatements) {
+            affected += conn.execute(extra, values);
+            if (preparesSession)
+                conn.keepSessionStatement(extra, values);
+        }
+    } catch (...) {
+        if (trace_.active())
+            trace_.failed(handledErrorText());
+        throw;
+    }
+    trace_.finished(affected, true);
     rowsAffected_ = affected;
 }
 
 void Query::close()
 {
+    if (trace_.active())
+        trace_.closed(rowCount_);
     active_ = false;
     cursor_.reset();
     cursorDone_ = true;
@@ -575,6 +621,8 @@ bool Query::fetchOne()
     try {
         fetched = cursor_->fetchCells(*store_);
     } catch (const Error& e) {
+        if (trace_.active())
+            trace_.failed(e.message());
         store_->abortRow();
         // Stopped by its handler, the rows fetched so far are not the result that was asked
         // for: none of them stays readable, and the query may be opened again.
@@ -606,6 +654,7 @@ bool Query::fetchOne()
     // The statement goes back to the driver as soon as the result is exhausted.
     cursor_.reset();
     cursorDone_ = true;
+    trace_.finished(rowCount_);
     return false;
 }
 
@@ -618,6 +667,8 @@ bool Query::stepForward()
     try {
         stepped = cursor_->advanceRow(currentRow_.data(), spareText_.data());
     } catch (const Error& e) {
+        if (trace_.active())
+            trace_.failed(e.message());
         if (e.code() == ErrorCode::Cancelled || std::exchange(handlerThrew_, false))
             close();
         throw;
@@ -629,6 +680,7 @@ bool Query::stepForward()
     if (!stepped) {
         cursor_.reset();
         cursorDone_ = true;
+        trace_.finished(rowCount_);
         return false;
     }
     ++rowCount_;

@@ -3,6 +3,7 @@
 // by row (fetched from the server as it is needed) with bookmarks, display formats and
 // a local cached-edit mode.
 
+#include "platform/db/trace.h"
 #include "platform/db/value.h"
 #include "platform/db/sql/translator.h"
 
@@ -233,6 +234,7 @@ private:
     std::vector<long long> currentLoaded_;  // per column: the row whose cell currentRow_ holds
     std::vector<Value> spareText_;      // per column: a text buffer kept while the column reads no text
     bool untyped_ = false;              // some field still waits for a value to be typed by
+    TracedStatement trace_;             // while the statement trace is on
 };
 
 // Reading a field is the inner loop of every caller: a cell already read on the current

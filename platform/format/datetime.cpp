@@ -10,6 +10,9 @@ namespace {
 
 struct Parts {
     QDate date;
+    int year = 0;
+    int month = 0;
+    int day = 0;
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -23,6 +26,7 @@ Parts decode(double days)
     const DayParts day = partsOf(days);
     const int ms = day.msecs;
     p.date = day.date;
+    p.date.getDate(&p.year, &p.month, &p.day);
     p.hasTime = ms != 0;
     p.hour = ms / 3600000;
     p.minute = ms / 60000 % 60;
@@ -31,9 +35,24 @@ Parts decode(double days)
     return p;
 }
 
-QString pad(int v, int width)
+// The number in decimal, with zeros in front up to `width` characters, a negative number's
+// sign before the zeros and counted in the width.
+void appendNumber(QString& out, int v, int width = 1)
 {
-    return QStringLiteral("%1").arg(v, width, 10, QChar(u'0'));
+    char16_t buf[16];
+    char16_t* end = buf + 16;
+    char16_t* p = end;
+    const bool negative = v < 0;
+    unsigned u = negative ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    do {
+        *--p = static_cast<char16_t>(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (end - p < width - (negative ? 1 : 0) && p > buf + 1)
+        *--p = u'0';
+    if (negative)
+        *--p = u'-';
+    out.append(reinterpret_cast<const QChar*>(p), end - p);
 }
 
 bool startsWithCI(const QString& s, int i, QLatin1StringView what)
@@ -43,6 +62,9 @@ bool startsWithCI(const QString& s, int i, QLatin1StringView what)
 
 bool hasAmPm(const QString& f)
 {
+    // Most pictures have no 'a' at all; they need no scan for quotes.
+    if (!f.contains(u'a', Qt::CaseInsensitive))
+        return false;
     QChar quote;
     for (int i = 0; i < f.size(); ++i) {
         QChar c = f[i];
@@ -61,11 +83,19 @@ bool hasAmPm(const QString& f)
 
 void append(QString& out, const QString& format, const Parts& p, const FormatSettings& fs, int depth);
 
+// QChar::toUpper without the table look-up for the ASCII letters pictures are made of.
+QChar upper(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+    return c.toUpper();
+}
+
 int runLength(const QString& f, int i)
 {
-    QChar c = f[i].toUpper();
+    QChar c = upper(f[i]);
     int n = 1;
-    while (i + n < f.size() && f[i + n].toUpper() == c)
+    while (i + n < f.size() && upper(f[i + n]) == c)
         ++n;
     return n;
 }
@@ -84,7 +114,7 @@ void append(QString& out, const QString& f, const Parts& p, const FormatSettings
     int i = 0;
     while (i < f.size()) {
         QChar c = f[i];
-        QChar token = c.toUpper();
+        QChar token = upper(c);
         const bool letter = token >= u'A' && token <= u'Z';
         if (letter) {
             if (token == u'M' && lastToken == u'H')
@@ -117,30 +147,25 @@ void append(QString& out, const QString& f, const Parts& p, const FormatSettings
         const int n = runLength(f, i);
         switch (token.unicode()) {
         case u'Y':
-            out += n <= 2 ? pad(p.date.year() % 100, 2) : pad(p.date.year(), 4);
+            appendNumber(out, n <= 2 ? p.year % 100 : p.year, n <= 2 ? 2 : 4);
             i += n;
             break;
         case u'M':
-            if (n == 1)
-                out += QString::number(p.date.month());
-            else if (n == 2)
-                out += pad(p.date.month(), 2);
+            if (n <= 2)
+                appendNumber(out, p.month, n);
             else if (n == 3)
-                out += nameAt(fs.shortMonthNames, p.date.month() - 1);
+                out += nameAt(fs.shortMonthNames, p.month - 1);
             else
-                out += nameAt(fs.longMonthNames, p.date.month() - 1);
+                out += nameAt(fs.longMonthNames, p.month - 1);
             i += n;
             break;
         case u'D': {
-            int dow = p.date.dayOfWeek() % 7;  // Sunday first
-            if (n == 1)
-                out += QString::number(p.date.day());
-            else if (n == 2)
-                out += pad(p.date.day(), 2);
+            if (n <= 2)
+                appendNumber(out, p.day, n);
             else if (n == 3)
-                out += nameAt(fs.shortDayNames, dow);
+                out += nameAt(fs.shortDayNames, p.date.dayOfWeek() % 7);  // Sunday first
             else if (n == 4)
-                out += nameAt(fs.longDayNames, dow);
+                out += nameAt(fs.longDayNames, p.date.dayOfWeek() % 7);
             else if (n == 5)
                 append(out, fs.shortDateFormat, p, fs, depth + 1);
             else
@@ -155,20 +180,20 @@ void append(QString& out, const QString& f, const Parts& p, const FormatSettings
                 if (h == 0)
                     h = 12;
             }
-            out += n == 1 ? QString::number(h) : pad(h, 2);
+            appendNumber(out, h, n == 1 ? 1 : 2);
             i += n;
             break;
         }
         case u'N':
-            out += n == 1 ? QString::number(p.minute) : pad(p.minute, 2);
+            appendNumber(out, p.minute, n == 1 ? 1 : 2);
             i += n;
             break;
         case u'S':
-            out += n == 1 ? QString::number(p.second) : pad(p.second, 2);
+            appendNumber(out, p.second, n == 1 ? 1 : 2);
             i += n;
             break;
         case u'Z':
-            out += n == 1 ? QString::number(p.msec) : pad(p.msec, 3);
+            appendNumber(out, p.msec, n == 1 ? 1 : 3);
             i += n;
             break;
         case u'T':
@@ -367,6 +392,7 @@ QString formatDateTime(const QString& format, double days, const FormatSettings&
 {
     const Parts p = decode(days);
     QString out;
+    out.reserve(format.size() + 8);
     append(out, format.isEmpty() ? QStringLiteral("c") : format, p, fs, 0);
     return out;
 }

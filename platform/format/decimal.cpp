@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <locale.h>
 #include <stdlib.h>
@@ -35,14 +35,14 @@ void normalise(DecimalDigits& d)
 }
 
 // Parses "d.ddde[+-]xx" or plain "ddd.ddd" text of a non-negative value.
-DecimalDigits parseDecimalText(const char* text, bool negative)
+DecimalDigits parseDecimalText(const char* text, const char* end, bool negative)
 {
     DecimalDigits d;
     d.negative = negative;
     int pointPos = -1;
     int count = 0;
     const char* p = text;
-    for (; *p && *p != 'e' && *p != 'E'; ++p) {
+    for (; p != end && *p != 'e' && *p != 'E'; ++p) {
         if (*p == '.') {
             pointPos = count;
         } else if (*p >= '0' && *p <= '9') {
@@ -53,8 +53,12 @@ DecimalDigits parseDecimalText(const char* text, bool negative)
     if (pointPos < 0)
         pointPos = count;
     int exponent = 0;
-    if (*p == 'e' || *p == 'E')
-        exponent = std::atoi(p + 1);
+    if (p != end) {
+        ++p;
+        if (p != end && *p == '+')
+            ++p;
+        std::from_chars(p, end, exponent);
+    }
     d.pointPos = pointPos + exponent;
     normalise(d);
     if (!d.digits.empty())
@@ -167,11 +171,22 @@ DecimalDigits decimalDigits(double value, int significant)
         significant = 1;
     if (significant > 17)
         significant = 17;
+    const double magnitude = std::fabs(value);
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific,
-                             significant - 1);
-    *res.ptr = '\0';
-    return parseDecimalText(buf, value < 0);
+    if (significant <= 15 && magnitude >= std::numeric_limits<double>::min()) {
+        // The shortest digits that read back as the value, when there are no more of them
+        // than asked for, are the value rounded to that many digits: the decimal grid of 15
+        // digits is coarser than the normal doubles', so no other grid point is nearer.
+        // Finding them is much cheaper than the exact rounding below.
+        auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+        DecimalDigits d = parseDecimalText(buf, res.ptr, value < 0);
+        if (static_cast<int>(d.digits.size()) <= significant)
+            return d;
+    }
+    // Exact rounding of the binary value, as printf's "%.*e" does, without the C library's
+    // locale (its decimal point would be the process locale's).
+    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, significant - 1);
+    return parseDecimalText(buf, res.ptr, value < 0);
 }
 
 DecimalDigits shortestDecimalDigits(double value)
@@ -179,9 +194,8 @@ DecimalDigits shortestDecimalDigits(double value)
     if (!std::isfinite(value) || value == 0.0)
         return {};
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::scientific);
-    *res.ptr = '\0';
-    DecimalDigits shortest = parseDecimalText(buf, value < 0);
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
+    DecimalDigits shortest = parseDecimalText(buf, res.ptr, value < 0);
     if (shortest.digits.size() <= 15)
         return shortest;
     DecimalDigits fifteen = decimalDigits(value, 15);

@@ -3,9 +3,12 @@
 #include "platform/format/decimal.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 namespace platform::format {
 
@@ -84,6 +87,27 @@ Picture scan(const QString& s)
     return p;
 }
 
+// A picture split into its sections, each scanned, once per picture text: a report formats
+// the same few pictures for every cell of a column. Per thread, so that no lock is taken.
+struct CompiledFormat {
+    QStringList sections;
+    std::vector<Picture> pictures;  // one per section
+};
+
+const CompiledFormat& compiled(const QString& format)
+{
+    thread_local QHash<QString, CompiledFormat> cache;
+    if (auto it = cache.constFind(format); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 256)
+        cache.clear();  // pictures built from data: keep the cache small
+    CompiledFormat c;
+    c.sections = splitSections(format);
+    for (const QString& section : c.sections)
+        c.pictures.push_back(scan(section));
+    return *cache.insert(format, std::move(c));
+}
+
 QString latin(const std::string& s)
 {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
@@ -118,6 +142,7 @@ QString render(const QString& s, const Picture& p, const DecimalDigits& d, int e
 
     const int L = static_cast<int>(intDigits.size());
     QString out;
+    out.reserve(s.size() + 2 * L + static_cast<int>(fracDigits.size()) + 2);
     if (minus)
         out += u'-';
     bool thousands = p.thousands && !p.scientific;
@@ -239,21 +264,22 @@ QString formatFloat(const QString& format, double value, const FormatSettings& f
 {
     if (!std::isfinite(value))
         return floatToStr(value, fs);
-    const QStringList sections = splitSections(format);
-    auto sectionText = [&](int index) -> QString {
-        if (index < sections.size() && !sections[index].isEmpty())
-            return sections[index];
-        return sections[0];
+    const CompiledFormat& cf = compiled(format);
+    const QStringList& sections = cf.sections;
+    auto sectionAt = [&](int index) {
+        return index < sections.size() && !sections[index].isEmpty() ? index : 0;
     };
 
     int index = value > 0 ? 0 : value < 0 ? 1 : 2;
-    QString text = sectionText(index);
-    if (text.isEmpty())
+    int section = sectionAt(index);
+    if (sections[section].isEmpty())
         return floatToStr(value, fs);
 
+    const DecimalDigits digits = decimalDigits(value, 15);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Picture p = scan(text);
-        DecimalDigits d = decimalDigits(value, 15);
+        const QString& text = sections[section];
+        const Picture& p = cf.pictures[section];
+        DecimalDigits d = digits;
         int exponent = 0;
         if (p.scientific) {
             int significant = p.intPlaceholders + p.fracPlaceholders;
@@ -267,7 +293,7 @@ QString formatFloat(const QString& format, double value, const FormatSettings& f
         }
         if (d.isZero() && value != 0 && attempt == 0) {
             // Rounded away to nothing: the zero section speaks (or the first one, unsigned).
-            text = sectionText(2);
+            section = sectionAt(2);
             index = 2;
             continue;
         }

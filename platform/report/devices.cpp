@@ -9,6 +9,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <stdexcept>
 
@@ -20,6 +21,28 @@ QPageSize pageSizeOf(const Document& doc)
 {
     return QPageSize(QSizeF(toMm(doc.pageSize.width()), toMm(doc.pageSize.height())), QPageSize::Millimeter,
                      QString(), QPageSize::FuzzyMatch);
+}
+
+// A print system takes a job for a stopped queue and keeps it, and Qt drops one for a
+// printer that is gone, both without a word: the user is told before anything is drawn.
+void checkPrinter(const QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return;
+    const QString name = printer.printerName();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        throw platform::Error(name.isEmpty() ? QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora ou "
+                                                              "imprima em arquivo (PDF).")
+                                             : QStringLiteral("A impressora \"%1\" não foi encontrada. Escolha outra "
+                                                              "impressora ou imprima em arquivo (PDF).")
+                                                   .arg(name),
+                              QStringLiteral("No printer named \"%1\"").arg(name));
+    if (info.state() == QPrinter::Error)
+        throw platform::Error(QStringLiteral("A impressora \"%1\" está parada e não imprime agora. Verifique a "
+                                             "impressora ou escolha outra.")
+                                  .arg(name),
+                              QStringLiteral("The printer \"%1\" is stopped").arg(name));
 }
 
 }  // namespace
@@ -58,6 +81,7 @@ void printDocument(const Document& doc, QPrinter& printer)
     // The printer's PDF engine writes into whatever the name opens, a device node included.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         platform::files::checkOutputTarget(printer.outputFileName());
+    checkPrinter(printer);
     printer.setFullPage(true);
     printer.setPageSize(pageSizeOf(doc));
     printer.setPageMargins(QMarginsF(0, 0, 0, 0));

@@ -41,6 +41,7 @@ public:
     QDateTime printTime;
     bool complete = false;  // every page laid out: the page count is final
     QString title;
+    QString author, subject, language;  // see Report::author()
 
     int pageCount() const { return static_cast<int>(pages.size()); }
     int fontIndex(const QFont& f);     // shares equal fonts

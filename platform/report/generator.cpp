@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -98,17 +99,28 @@ struct Shared {
 
     std::vector<std::unique_ptr<TextWidths>> widths;  // per document font, made when first needed
     std::map<std::pair<int, int>, int> resizedFonts;  // (font, quarter points) -> document font
+
+    // The last cuts made, by the text's hash: a name too long for its column is cut the
+    // same way on every row it comes back on.
+    struct Cut {
+        QString text;
+        int font = -1;
+        double box = 0;
+        Qt::Alignment align;
+        qsizetype start = 0, length = 0;  // what is left
+    };
+    static constexpr std::size_t kCuts = 256;  // a power of two
+    std::vector<Cut> cuts = std::vector<Cut>(kCuts);
 };
 
 // Drops characters from the end the text is not aligned to (both ends when centred) until
-// it fits `box`: what a clip at the box's edges would leave, without half glyphs.
+// it fits `box`: what a clip at the box's edges would leave, without half glyphs. Returns
+// the (start, end) of what is left.
 // A text only narrows as characters go, so the first cut that fits is found by halving the
 // steps instead of measuring the text again after every character (a title of 50,000
 // characters would otherwise be measured 50,000 times).
-void cutToWidth(QString& text, TextWidths& widths, double box, Qt::Alignment align)
+std::pair<qsizetype, qsizetype> cutRange(QStringView text, TextWidths& widths, double box, Qt::Alignment align)
 {
-    if (text.isEmpty() || widths.width(text) <= box)
-        return;
     bool fromFront = (align & Qt::AlignRight) != 0;
     const bool centred = (align & Qt::AlignHCenter) != 0;
     // What is left after each step of a character-by-character cut; the last step leaves nothing.
@@ -127,13 +139,27 @@ void cutToWidth(QString& text, TextWidths& widths, double box, Qt::Alignment ali
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
         const auto [s, e] = steps[mid];
-        if (widths.width(QStringView(text).mid(s, e - s)) <= box)
+        if (widths.width(text.mid(s, e - s)) <= box)
             hi = mid;
         else
             lo = mid + 1;
     }
-    const auto [s, e] = steps[lo];
-    text = text.mid(s, e - s);
+    return steps[lo];
+}
+
+// The text cut to `box` in document font `font` when it is wider (see cutRange), the cut
+// remembered in `shared` for the last texts cut.
+void cutToWidth(QString& text, Shared& shared, int font, double box, Qt::Alignment align)
+{
+    TextWidths& widths = shared.widthsOf(font);
+    if (text.isEmpty() || widths.width(text) <= box)
+        return;
+    Shared::Cut& c = shared.cuts[qHash(text) & (Shared::kCuts - 1)];
+    if (c.font != font || c.box != box || c.align != align || c.text.isNull() || c.text != text) {
+        const auto [start, end] = cutRange(text, widths, box, align);
+        c = {text, font, box, align, start, end - start};
+    }
+    text = text.mid(c.start, c.length);
 }
 
 }  // namespace
@@ -216,6 +242,8 @@ private:
         int slot = -1;
     };
     std::unordered_map<const Item*, ItemSlot> itemSlots_;
+    std::deque<std::vector<Item*>> orders_;  // layoutItems' item order, per nesting depth
+    std::size_t depth_ = 0;
     SubReport* streamed_ = nullptr;          // laid out after its band, straight to the sink
     double streamedX_ = 0, streamedY_ = 0;   // where it starts in the band
 };
@@ -460,12 +488,22 @@ double Runner::layoutItems(const std::vector<std::unique_ptr<Item>>& items, doub
                            double designHeight, std::vector<LaidOp>& out)
 {
     // Items in design order top to bottom; a stretching item pushes (or, hidden, pulls)
-    // every item that starts below its design bottom.
-    std::vector<Item*> order;
-    order.reserve(items.size());
+    // every item that starts below its design bottom. Bands are laid out once per record:
+    // the order's storage is kept per nesting depth, and bands whose items already stand
+    // top to bottom (most do) need no sort.
+    if (orders_.size() <= depth_)
+        orders_.resize(depth_ + 1);
+    std::vector<Item*>& order = orders_[depth_];
+    struct Depth {
+        std::size_t& d;
+        ~Depth() { --d; }
+    } depth{++depth_};
+    order.clear();
     for (const auto& i : items)
         order.push_back(i.get());
-    std::stable_sort(order.begin(), order.end(), [](const Item* a, const Item* b) { return a->top() < b->top(); });
+    auto above = [](const Item* a, const Item* b) { return a->top() < b->top(); };
+    if (!std::is_sorted(order.begin(), order.end(), above))
+        std::stable_sort(order.begin(), order.end(), above);
 
     struct Push {
         double designBottom;
@@ -518,7 +556,7 @@ void Runner::addText(std::vector<LaidOp>& out, const Item& item, double x, doubl
         if (lo.text.isEmpty())
             return;
     } else if (fit && item.cutsToFit()) {
-        cutToWidth(lo.text, shared_.widthsOf(lo.op.font), w, Qt::Alignment::fromInt(lo.op.flags));
+        cutToWidth(lo.text, shared_, lo.op.font, w, Qt::Alignment::fromInt(lo.op.flags));
         if (lo.text.isEmpty())
             return;
     }
@@ -557,7 +595,7 @@ void Runner::fitToBox(LaidOp& lo)
         lo.op.y += static_cast<float>(drop);
         lo.op.h = std::max(0.0f, lo.op.h - static_cast<float>(drop));
     }
-    cutToWidth(lo.text, shared_.widthsOf(chosen), box, Qt::Alignment::fromInt(lo.op.flags));
+    cutToWidth(lo.text, shared_, chosen, box, Qt::Alignment::fromInt(lo.op.flags));
 }
 
 double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& out)
@@ -905,6 +943,9 @@ struct Generator::Impl {
         doc->pageSize = QSizeF(r.page().paperWidth, r.page().paperHeight);
         doc->printTime = QDateTime::currentDateTime();
         doc->title = r.documentName();
+        doc->author = r.author();
+        doc->subject = r.subject();
+        doc->language = r.language();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "platform/report/text.h"
 #include "platform/report/units.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
@@ -188,6 +189,56 @@ QByteArray pdfText(const QString& s)
     return out;
 }
 
+// When the document was made: its print time (what its pages print).
+QDateTime createdAt(const Document& doc)
+{
+    return doc.printTime.isValid() ? doc.printTime : QDateTime::currentDateTime();
+}
+
+// The offset from UTC of `t` as [+-]HH, separator, mm.
+QString utcOffset(const QDateTime& t, QChar separator)
+{
+    const int minutes = t.offsetFromUtc() / 60;
+    return QStringLiteral("%1%2%3%4")
+        .arg(QChar(minutes < 0 ? u'-' : u'+'))
+        .arg(std::abs(minutes) / 60, 2, 10, QChar(u'0'))
+        .arg(separator)
+        .arg(std::abs(minutes) % 60, 2, 10, QChar(u'0'));
+}
+
+// A PDF date: D:YYYYMMDDHHmmSS+HH'mm'.
+QString pdfDate(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("'D:'yyyyMMddHHmmss")) + utcOffset(t, u'\'') + u'\'';
+}
+
+// The document's properties as an XMP packet (Dublin Core, XMP and PDF schemas), which
+// archives and catalogues read where they do not read the document information.
+QByteArray xmpPacket(const Document& doc)
+{
+    const auto esc = [](const QString& s) { return s.toHtmlEscaped(); };
+    QString x = QStringLiteral(
+        "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+        " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
+        "<dc:format>application/pdf</dc:format>\n");
+    x += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n").arg(esc(doc.title));
+    if (!doc.author.isEmpty())
+        x += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n").arg(esc(doc.author));
+    if (!doc.subject.isEmpty())
+        x += QStringLiteral("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:description>\n")
+                 .arg(esc(doc.subject));
+    if (!doc.language.isEmpty())
+        x += QStringLiteral("<dc:language><rdf:Bag><rdf:li>%1</rdf:li></rdf:Bag></dc:language>\n").arg(esc(doc.language));
+    x += QStringLiteral("<xmp:CreateDate>%1</xmp:CreateDate>\n<xmp:CreatorTool>Korvo</xmp:CreatorTool>\n"
+                        "<pdf:Producer>Korvo</pdf:Producer>\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n"
+                        "<?xpacket end=\"w\"?>")
+             .arg(createdAt(doc).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + utcOffset(createdAt(doc), u':'));
+    return x.toUtf8();
+}
+
 }  // namespace
 
 struct PdfWriter::Impl {
@@ -246,6 +297,12 @@ struct PdfWriter::Impl {
     QByteArray pageXObjects;
     Deflater deflater;
     QByteArray runBytes, runAdjust;  // the text run showLatin() is building
+    struct Placed {
+        std::uint32_t op;
+        double baseline, left;
+        int lineEnd;  // index in `placed` past the last text of its line
+    };
+    std::vector<Placed> placed;  // the page's texts in reading order
 
     int reserve()
     {
@@ -523,16 +580,19 @@ struct PdfWriter::Impl {
         }
     }
 
-    // A text op: positioned in its box like the layout did, on the baseline (a text object
-    // must be open).
-    void textOp(const Document& doc, const Op& op, QStringView text, QByteArray& out, int& current)
+    // Where a text op's first glyph goes: in its box as the layout aligned it.
+    double placedX(const Document& doc, const Op& op, QStringView text)
+    {
+        if (!(op.flags & (Qt::AlignRight | Qt::AlignHCenter)))
+            return op.x;
+        const double advance = measure(font(doc, op.font), text);
+        return (op.flags & Qt::AlignRight) ? op.x + op.w - advance : op.x + (op.w - advance) / 2;
+    }
+
+    // A text op drawn from `x` on its baseline (a text object must be open).
+    void textOp(const Document& doc, const Op& op, QStringView text, double x, QByteArray& out, int& current)
     {
         Font& f = font(doc, op.font);
-        double x = op.x;
-        if (op.flags & (Qt::AlignRight | Qt::AlignHCenter)) {
-            const double advance = measure(f, text);
-            x = (op.flags & Qt::AlignRight) ? op.x + op.w - advance : op.x + (op.w - advance) / 2;
-        }
         const double baseline = op.y + f.ascent;
         if (!allWinAnsi(text)) {
             showShaped(doc, op.font, text.toString(), x, baseline, out, current);
@@ -592,6 +652,58 @@ struct PdfWriter::Impl {
         return id;
     }
 
+    // Whether the text at `placed[i]`, drawn from `x`, ends so close before the next text of
+    // its line that extractors see no gap: less than 0.15 of its size, where poppler starts
+    // to put a space between words. Texts drawn over each other are left as they are: that
+    // is a layout fault, not a neighbour.
+    bool abutsNext(const Document& doc, const Page& page, std::size_t i, double x, QStringView text)
+    {
+        const std::size_t next = i + 1;
+        if (next >= static_cast<std::size_t>(placed[i].lineEnd) || text.isEmpty())
+            return false;
+        const Op& op = page.ops[placed[i].op];
+        const Op& after = page.ops[placed[next].op];
+        Font& f = font(doc, op.font);
+        const double gap = f.size * 0.15;
+        // A text stays in its box: a neighbour past the box and the gap needs no measuring.
+        if (after.x >= op.x + op.w + gap && !(after.flags & (Qt::AlignRight | Qt::AlignHCenter)))
+            return false;
+        const double end = x + measure(f, text);
+        double start = after.x;
+        if (after.kind == Op::Text)
+            start = placedX(doc, after, page.textOf(after));
+        return start < end + gap && start > end - f.size * 0.05;
+    }
+
+    // Texts of a page in reading order: lines from the top, each from the left. Copying a
+    // row out of a viewer, or extracting the text, then reads it as the row it is, whatever
+    // order the bands' items were laid out in.
+    void orderTexts(const Document& doc, const Page& page)
+    {
+        placed.resize(0);
+        for (std::uint32_t i = 0; i < page.ops.size(); ++i) {
+            const Op& op = page.ops[i];
+            if (op.kind != Op::Text && op.kind != Op::PageVariable)
+                continue;
+            const Font& f = font(doc, op.font);
+            placed.push_back({i, op.y + f.ascent, op.x, -1});
+        }
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const Placed& a, const Placed& b) { return a.baseline < b.baseline; });
+        // One line: baselines within half the first text's size (fonts of a row differ).
+        for (std::size_t first = 0; first < placed.size();) {
+            const double limit = placed[first].baseline + font(doc, page.ops[placed[first].op].font).size / 2;
+            std::size_t last = first + 1;
+            while (last < placed.size() && placed[last].baseline <= limit)
+                ++last;
+            std::stable_sort(placed.begin() + first, placed.begin() + last,
+                             [](const Placed& a, const Placed& b) { return a.left < b.left; });
+            for (std::size_t i = first; i < last; ++i)
+                placed[i].lineEnd = static_cast<int>(last);
+            first = last;
+        }
+    }
+
     void writePage(const Document& doc, int pageIndex)
     {
         if (!started)
@@ -601,51 +713,14 @@ struct PdfWriter::Impl {
         content.resize(0);
         pageXObjects.resize(0);
         std::vector<std::uint32_t> pageImages;
-        bool inText = false;
-        int current = kNoFont;
         int penWidth = -1;
+        // Lines and pictures first: texts come after, on top of them, in reading order.
         for (const Op& op : page.ops) {
             switch (op.kind) {
             case Op::Text:
-            case Op::PageVariable: {
-                QStringView text = page.textOf(op);
-                QString filled;
-                if (op.kind == Op::PageVariable) {
-                    if (text.contains(u"%2")) {
-                        // The page count is known at the end: a form object filled in then.
-                        if (inText) {
-                            content.append("ET\n");
-                            inText = false;
-                        }
-                        const int id = reserve();
-                        // Pages repeat one pattern: share its text rather than copy it per page.
-                        QString pattern = !deferred.empty() && deferred.back().pattern == text
-                                              ? deferred.back().pattern
-                                              : text.toString();
-                        deferred.push_back({id, op, std::move(pattern), static_cast<int>(pageIds.size())});
-                        font(doc, op.font);
-                        const QByteArray name = "/P" + QByteArray::number(deferred.size() - 1);
-                        pageXObjects.append(name + ' ' + ref(id) + ' ');
-                        content.append(name + " Do\n");
-                        break;
-                    }
-                    filled = text.toString();
-                    filled.replace(QStringLiteral("%1"), QString::number(pageIds.size() + 1));
-                    text = filled;
-                }
-                if (!inText) {
-                    content.append("BT\n");
-                    inText = true;
-                    current = kNoFont;
-                }
-                textOp(doc, op, text, content, current);
+            case Op::PageVariable:
                 break;
-            }
             case Op::Line: {
-                if (inText) {
-                    content.append("ET\n");
-                    inText = false;
-                }
                 if (static_cast<int>(op.offset) != penWidth) {
                     penWidth = static_cast<int>(op.offset);
                     appendNumber(content, penWidth / 100.0 * kPointsPerDot);
@@ -664,10 +739,6 @@ struct PdfWriter::Impl {
             case Op::Image: {
                 if (op.offset >= doc.images.size() || doc.images[op.offset].isNull())
                     break;
-                if (inText) {
-                    content.append("ET\n");
-                    inText = false;
-                }
                 const int id = imageId(doc, op.offset);
                 if (std::find(pageImages.begin(), pageImages.end(), op.offset) == pageImages.end()) {
                     pageImages.push_back(op.offset);
@@ -685,6 +756,52 @@ struct PdfWriter::Impl {
                 break;
             }
             }
+        }
+        orderTexts(doc, page);
+        bool inText = false;
+        int current = kNoFont;
+        QString filled;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const Op& op = page.ops[placed[i].op];
+            QStringView text = page.textOf(op);
+            if (op.kind == Op::PageVariable) {
+                if (text.contains(u"%2")) {
+                    // The page count is known at the end: a form object filled in then.
+                    if (inText) {
+                        content.append("ET\n");
+                        inText = false;
+                    }
+                    const int id = reserve();
+                    // Pages repeat one pattern: share its text rather than copy it per page.
+                    QString pattern = !deferred.empty() && deferred.back().pattern == text
+                                          ? deferred.back().pattern
+                                          : text.toString();
+                    deferred.push_back({id, op, std::move(pattern), static_cast<int>(pageIds.size())});
+                    font(doc, op.font);
+                    const QByteArray name = "/P" + QByteArray::number(deferred.size() - 1);
+                    pageXObjects.append(name + ' ' + ref(id) + ' ');
+                    content.append(name + " Do\n");
+                    continue;
+                }
+                filled = text.toString();
+                filled.replace(QStringLiteral("%1"), QString::number(pageIds.size() + 1));
+                text = filled;
+            }
+            if (!inText) {
+                content.append("BT\n");
+                inText = true;
+                current = kNoFont;
+            }
+            const double x = placedX(doc, op, text);
+            // A text its right-hand neighbour starts right after would run into it in
+            // extracted text ("6" and "2403..." read as "62403..."): its actual text ends
+            // with a space.
+            const bool apart = abutsNext(doc, page, i, x, text);
+            if (apart)
+                content.append("/Span <</ActualText " + pdfText(text.toString() + u' ') + ">> BDC\n");
+            textOp(doc, op, text, x, content, current);
+            if (apart)
+                content.append("EMC\n");
         }
         if (inText)
             content.append("ET\n");
@@ -713,7 +830,7 @@ struct PdfWriter::Impl {
             text.replace(QStringLiteral("%2"), count);
             QByteArray body = "BT\n";
             int current = kNoFont;
-            textOp(doc, p.op, text, body, current);
+            textOp(doc, p.op, text, placedX(doc, p.op, text), body, current);
             body.append("ET\n");
             QByteArray dict = "/Type /XObject /Subtype /Form /BBox [0 0 ";
             appendNumber(dict, pageWidthPt);
@@ -876,9 +993,20 @@ struct PdfWriter::Impl {
         }
         kids.append("] >>");
         writeObject(pagesId, kids);
-        writeObject(catalogId, "<< /Type /Catalog /Pages " + ref(pagesId) + " >>");
-        writeObject(infoId, "<< /Title " + pdfText(doc.title) + " /Creator " + pdfText(QStringLiteral("Korvo")) +
-                                " /Producer " + pdfText(QStringLiteral("Korvo")) + " >>");
+        const int metadataId = reserve();
+        writeStream(metadataId, "/Type /Metadata /Subtype /XML", xmpPacket(doc), false);
+        QByteArray catalog = "<< /Type /Catalog /Pages " + ref(pagesId) + " /Metadata " + ref(metadataId);
+        if (!doc.language.isEmpty())
+            catalog.append(" /Lang " + pdfText(doc.language));
+        writeObject(catalogId, catalog + " >>");
+        QByteArray info = "<< /Title " + pdfText(doc.title);
+        if (!doc.author.isEmpty())
+            info.append(" /Author " + pdfText(doc.author));
+        if (!doc.subject.isEmpty())
+            info.append(" /Subject " + pdfText(doc.subject));
+        info.append(" /Creator " + pdfText(QStringLiteral("Korvo")) + " /Producer " + pdfText(QStringLiteral("Korvo")) +
+                    " /CreationDate " + pdfText(pdfDate(createdAt(doc))) + " >>");
+        writeObject(infoId, info);
         const qint64 xref = file.pos();
         QByteArray table = "xref\n0 ";
         appendInt(table, static_cast<long long>(offsets.size()));

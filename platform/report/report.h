@@ -393,6 +393,14 @@ public:
     void setShowPrintDialog(bool s) { showPrintDialog_ = s; }
     const QString& documentName() const { return documentName_; }
     void setDocumentName(const QString& n) { documentName_ = n; }
+    // What a PDF file says of itself (its properties and metadata): who made it, what it
+    // is about and its language (a BCP 47 tag such as "pt-BR"); empty ones are left out.
+    const QString& author() const { return author_; }
+    void setAuthor(const QString& a) { author_ = a; }
+    const QString& subject() const { return subject_; }
+    void setSubject(const QString& s) { subject_ = s; }
+    const QString& language() const { return language_; }
+    void setLanguage(const QString& l) { language_ = l; }
 
     // Generates the pages and sends them to the device chosen by deviceType():
     // PdfFile writes outputFileName(); Printer prints (after the print dialog when one is
@@ -415,6 +423,7 @@ private:
     QString outputFileName_;
     bool showPrintDialog_ = true;
     QString documentName_;
+    QString author_, subject_, language_;
     // Set by the generator while it runs.
     std::function<QVariant(const QString&)> currentValue_;
 };

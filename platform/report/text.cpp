@@ -152,9 +152,28 @@ QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double w
     return out;
 }
 
-TextWidths::TextWidths(const QFont& font) : metrics_(font, referenceDevice())
+namespace {
+
+constexpr std::size_t kSeenTexts = 1024;  // a power of two
+constexpr qsizetype kLongestSeenText = 64;  // a longer text is seldom printed twice
+
+}  // namespace
+
+TextWidths::TextWidths(const QFont& font) : metrics_(font, referenceDevice()), seen_(kSeenTexts)
 {
     advance_.fill(std::nanf(""));
+}
+
+double TextWidths::width(const QString& text)
+{
+    if (text.size() > kLongestSeenText)
+        return width(QStringView(text));
+    Seen& s = seen_[qHash(text) & (kSeenTexts - 1)];
+    if (s.text.isNull() || s.text != text) {
+        s.width = width(QStringView(text));
+        s.text = text;
+    }
+    return s.width;
 }
 
 float TextWidths::advance(char16_t c)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QPaintDevice;
 
@@ -41,6 +42,9 @@ class TextWidths {
 public:
     explicit TextWidths(const QFont& font);
     double width(QStringView text);
+    // The same, remembered for the last texts met: down a column the same codes, names and
+    // dates come again row after row, and a repeated text costs a hash instead of a sum.
+    double width(const QString& text);
     const QFontMetricsF& metrics() const { return metrics_; }
 
 private:
@@ -51,6 +55,11 @@ private:
     QFontMetricsF metrics_;
     Row advance_;
     std::array<std::unique_ptr<Row>, 256> kerning_;  // by first character, allocated when met
+    struct Seen {
+        QString text;
+        double width = 0;
+    };
+    std::vector<Seen> seen_;  // by the text's hash, the last text of each hash kept
 };
 
 }  // namespace platform::report

@@ -239,6 +239,19 @@ void Worksheet::writeDate(int row, int col, const QDateTime& value)
           "Cannot write a cell");
 }
 
+void Worksheet::writeTime(int row, int col, const QTime& value)
+{
+    if (!timeFormat_) {
+        lxw_format* f = workbook_add_format(static_cast<lxw_workbook*>(book_));
+        format_set_num_format(f, "hh:mm:ss");
+        timeFormat_ = f;
+    }
+    // A spreadsheet time is the fraction of the day.
+    check(worksheet_write_number(static_cast<lxw_worksheet*>(sheet_), row, col, value.msecsSinceStartOfDay() / 86400000.0,
+                                 static_cast<lxw_format*>(timeFormat_)),
+          "Cannot write a cell");
+}
+
 void Worksheet::writeBlank(int, int) {}
 
 void Worksheet::setColumnWidth(int col, double width)

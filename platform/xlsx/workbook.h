@@ -54,6 +54,8 @@ public:
     void writeInteger(int row, int col, long long value) { writeNumber(row, col, static_cast<double>(value)); }
     // Shown as dd/mm/yyyy (plus hh:mm:ss when the time is not midnight).
     void writeDate(int row, int col, const QDateTime& value);
+    // A time of day, shown as hh:mm:ss.
+    void writeTime(int row, int col, const QTime& value);
     // An empty cell (nothing written; the cell stays empty in the file).
     void writeBlank(int row, int col);
     // Width in characters of the default font.
@@ -69,6 +71,7 @@ private:
     std::map<int, double> widths_;
     void* dateFormat_ = nullptr;
     void* dateTimeFormat_ = nullptr;
+    void* timeFormat_ = nullptr;
 };
 
 }  // namespace platform::xlsx

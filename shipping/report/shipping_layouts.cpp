@@ -283,6 +283,9 @@ void ShippingLayouts::setSettings(PrintSettings s)
     settings_ = std::move(s);
     Report& printed = settings_.printType == PrintType::Analitico ? ppAnalitico : ppSintetico;
     printed.setDocumentName(settings_.titulo.trimmed().isEmpty() ? defaultTitle(settings_.printType) : settings_.titulo);
+    printed.setAuthor(settings_.usuario);
+    printed.setSubject(QStringLiteral("Conferência de Expedição"));
+    printed.setLanguage(QStringLiteral("pt-BR"));
 }
 
 void ShippingLayouts::loadLogo(Image* image)

@@ -92,6 +92,25 @@ struct ShippingReport::Impl {
     PrintProgress progress;
     platform::report::Report* report = &layouts.ppAnalitico;
 
+    // The logo: read by open() before the shipping query streams (a statement on the
+    // connection meanwhile would have the driver read every remaining shipping row into
+    // memory), once per report object, a failure taken as no logo and not retried. The
+    // layouts take it from here.
+    std::function<std::optional<QImage>()> logoSource = [] { return LogotipoEmpresa(); };
+    std::optional<std::optional<QImage>> logo;
+    void readLogo()
+    {
+        if (logo)
+            return;
+        logo.emplace();
+        try {
+            if (logoSource)
+                *logo = logoSource();
+        } catch (...) {
+            // A missing or unreadable logo leaves the header without it.
+        }
+    }
+
     // True while one of our own steps (open, an output) runs: only then does the query's
     // progress reach the caller, not while a preview pages through the rows.
     bool watching = false;
@@ -111,7 +130,7 @@ struct ShippingReport::Impl {
             return true;
         });
         layouts.setPipelines(&expedicaoPipe, &resumoPipe);
-        layouts.setLogoSource([] { return LogotipoEmpresa(); });
+        layouts.setLogoSource([this] { return logo ? *logo : std::nullopt; });
     }
 
     // Runs the generator, reporting pages and rows; `onPage` takes each completed page.
@@ -155,7 +174,7 @@ platform::report::Report& ShippingReport::report() { return *d->report; }
 void ShippingReport::setColumnCaption(ColumnCaption c) { d->layouts.setColumnCaption(c); }
 void ShippingReport::setLogoSource(std::function<std::optional<QImage>()> source)
 {
-    d->layouts.setLogoSource(std::move(source));
+    d->logoSource = std::move(source);
 }
 void ShippingReport::setProgress(PrintProgress progress) { d->progress = std::move(progress); }
 
@@ -199,15 +218,22 @@ bool ShippingReport::open(const PrintRequest& request)
         Impl& d;
         ~Unwatch() { d.watching = false; }
     } unwatch{*d};
-    d->expedicao.open();
-    d->expedicaoPipe.opened();
-    if (d->expedicao.eof())
-        return false;
-
-    // AbreResumoAbate
+    // Every other statement of the print before the shipping query: a server connection
+    // carries one result at a time, so a statement opened while the shipping rows are still
+    // arriving would have the driver read all of them into memory first (the whole plant's,
+    // hundreds of MB) and wait for the last. Opened first, it is the small lot summary
+    // (AbreResumoAbate) that the shipping query's opening reads in, and the shipping rows
+    // stay on the connection until the layout asks for them.
+    d->readLogo();
     d->resumoAbate.close();
     composeResumoAbate(f).applyTo(d->resumoAbate);
     d->resumoAbate.open();
+    d->expedicao.open();
+    d->expedicaoPipe.opened();
+    if (d->expedicao.eof()) {
+        d->resumoAbate.close();
+        return false;
+    }
     return true;
 }
 
@@ -234,8 +260,19 @@ long long ShippingReport::writeXlsx(const QString& path)
     platform::xlsx::Workbook book(path);
     platform::xlsx::Worksheet& sheet = book.addWorksheet(QStringLiteral("Relatório"));
     const int n = q.fieldCount();
-    for (int c = 0; c < n; ++c)
-        sheet.writeText(0, c, q.field(c).name());
+    // The statement gives these as Brazilian texts (TO_CHAR): in the sheet they are dates and
+    // times, shown the same, so that sorting and filtering go by the calendar.
+    enum class AsText { Keep, Date, Time };
+    std::vector<AsText> asText(static_cast<std::size_t>(n), AsText::Keep);
+    for (int c = 0; c < n; ++c) {
+        const QString name = q.field(c).name();
+        sheet.writeText(0, c, name);
+        if (name.compare(QLatin1String("PRODUCAO"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("VALIDADE"), Qt::CaseInsensitive) == 0)
+            asText[static_cast<std::size_t>(c)] = AsText::Date;
+        else if (name.compare(QLatin1String("HORA_PRODUCAO"), Qt::CaseInsensitive) == 0)
+            asText[static_cast<std::size_t>(c)] = AsText::Time;
+    }
     d->expedicaoPipe.first();
     for (; !q.eof(); d->expedicaoPipe.next()) {
         ++rows;
@@ -252,9 +289,23 @@ long long ShippingReport::writeXlsx(const QString& path)
             case platform::db::FieldType::DateTime:
                 sheet.writeDate(int(rows), c, f.asDateTime());
                 break;
-            default:
-                sheet.writeText(int(rows), c, f.displayText());
+            default: {
+                const QString text = f.displayText();
+                const AsText as = asText[static_cast<std::size_t>(c)];
+                if (as == AsText::Date) {
+                    if (const QDate day = QDate::fromString(text, u"dd/MM/yyyy"); day.isValid()) {
+                        sheet.writeDate(int(rows), c, QDateTime(day, QTime(0, 0)));
+                        break;
+                    }
+                } else if (as == AsText::Time) {
+                    if (const QTime time = QTime::fromString(text, u"HH:mm:ss"); time.isValid()) {
+                        sheet.writeTime(int(rows), c, time);
+                        break;
+                    }
+                }
+                sheet.writeText(int(rows), c, text);  // a text that is no date stays as it is
                 break;
+            }
             }
         }
     }

@@ -96,15 +96,17 @@ public:
     // cxColunaPropertiesChange: the production-date heading of both layouts.
     void setColumnCaption(ColumnCaption c);
 
-    // The logo of the page headers: read once per ShippingReport (the window's life), on
-    // the first print that shows it; a failure is ignored and not retried. Defaults to
+    // The logo of the page headers: read once per ShippingReport (the window's life), by
+    // the first open(); a failure is ignored and not retried. Defaults to
     // LogotipoEmpresa(); tests and the batch tool may replace it.
     void setLogoSource(std::function<std::optional<QImage>()> source);
 
     void setProgress(PrintProgress progress);
 
-    // The print action after the checks (steps 1 to 10): composes and opens Q_Expedicao
-    // (forward-only) and, when it has rows, Q_ResumoAbate; sets the chosen layout up.
+    // The print action after the checks (steps 1 to 10): composes and opens Q_ResumoAbate,
+    // then Q_Expedicao (forward-only, its rows left streaming: nothing else runs on the
+    // connection until the outputs read them), closing Q_ResumoAbate again when the shipping
+    // query has no row; sets the chosen layout up.
     // Returns false when the shipping query found no row (the caller shows semDadosMessage()).
     // Throws ShippingError for a bad line list, platform::db::Error for the database.
     bool open(const PrintRequest& request);

@@ -9,6 +9,7 @@
 #include "platform/db/connection_target.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
+#include "platform/db/trace.h"
 #include "platform/format/format.h"
 #include "plantdb/server_objects.h"
 #include "session/server_helpers.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (parsed.options->explain)
+        platform::db::setStatementTrace(stderr);
     platform::format::useSystemModuleSettings();
     std::signal(SIGINT, [](int) { g_interrupted = true; });
     std::signal(SIGTERM, [](int) { g_interrupted = true; });

@@ -86,8 +86,12 @@ QString usageText()
         "  --titulo TEXTO           título do relatório\n"
         "  --pdf ARQUIVO            grava o relatório em PDF\n"
         "  --xlsx ARQUIVO           grava as linhas do relatório em planilha xlsx\n"
+        "  --explain                mostra na saída de erros cada instrução enviada ao banco,\n"
+        "                           seus parâmetros (nunca senhas), o tempo e as linhas lidas\n"
         "  --help                   mostra esta ajuda\n"
         "\n"
+        "KORVO_SQL_TRACE=ARQUIVO grava o mesmo rastro em ARQUIVO (\"-\": saída de erros) em\n"
+        "qualquer caminho, a janela do relatório inclusive.\n"
         "Sem nenhum filtro, o romaneio fica marcado com código 0, como a janela abre; a região\n"
         "sozinha não basta (é preciso mais um filtro).\n"
         "Saída: 0 arquivo gravado; 2 filtros recusados ou nada a imprimir; 1 erro.\n")
@@ -184,6 +188,8 @@ ParseResult parseReportOptions(const QStringList& args)
                 o.pdfPath = value();
             else if (a == QLatin1String("--xlsx"))
                 o.xlsxPath = value();
+            else if (a == QLatin1String("--explain"))
+                o.explain = true;
             else
                 throw BadOption(QStringLiteral("opção desconhecida: %1").arg(a));
         }

@@ -20,6 +20,7 @@ struct ReportOptions {
     bool colunaDataProducao = false;
     QString pdfPath;
     QString xlsxPath;
+    bool explain = false;  // the statement trace on stderr
 };
 
 struct ParseResult {

@@ -471,6 +471,11 @@ struct PostgresConnection::Impl final : CatalogRows {
     Result awaitResult(const std::function<bool()>& progress)
     {
         while (progress) {
+            // Only an empty buffer is read into: libpq moves what is left unread to the
+            // front of its buffer on every read, so a read per row of a result streaming
+            // in costs the whole buffer each time, and the buffer grows with the result.
+            if (!PQisBusy(conn))
+                break;
             if (!PQconsumeInput(conn))
                 fail(nullptr);
             if (!PQisBusy(conn))

@@ -103,4 +103,21 @@ ToolOutput runTool(const QString& program, const QStringList& args)
     return r;
 }
 
+bool sameLineAsWritten(const QString& drawnByQt, const QString& written)
+{
+    if (drawnByQt == written)
+        return true;
+    // Each of Qt's words is one or more of ours, in order, with nothing left over.
+    const QStringList ours = written.split(u' ', Qt::SkipEmptyParts);
+    qsizetype next = 0;
+    for (const QString& word : drawnByQt.split(u' ', Qt::SkipEmptyParts)) {
+        QString joined;
+        while (next < ours.size() && joined.size() < word.size())
+            joined += ours[next++];
+        if (joined != word)
+            return false;
+    }
+    return next == ours.size();
+}
+
 }  // namespace reporttest

@@ -27,6 +27,10 @@ double topOf(const platform::report::Document& doc, int page, const QString& tex
 
 // pdftotext -layout, one entry per page, each page split into lines with blanks squeezed.
 std::vector<QStringList> pdfPages(const QString& pdfFile);
+// A line of a page Qt drew (the printer's, the preview's) against the same line of our PDF
+// writer's file: the same words, except that Qt's file lets two fields that touch run
+// together ("RE16/04/2024") where ours marks the gap between them for text extraction.
+bool sameLineAsWritten(const QString& drawnByQt, const QString& written);
 // pdffonts output.
 QString pdfFonts(const QString& pdfFile);
 

@@ -12,6 +12,7 @@
 
 #include "report_test_support.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -302,6 +303,94 @@ TEST_F(PdfWriterTest, PagesStreamedAndDroppedOneByOne)
         pdf.writePage(one, 0);
     }
     EXPECT_FALSE(QFileInfo::exists(broken));
+}
+
+// The file says what it is: title, author, subject and creation time in the document
+// information, the same in an XMP packet, and the language in the catalogue; qpdf finds
+// nothing wrong with it.
+TEST_F(PdfWriterTest, PropertiesMetadataAndLanguage)
+{
+    MemoryPipeline data({QStringLiteral("N")});
+    data.addRow({QStringLiteral("linha")});
+    Report r;
+    r.detail().setHeight(mm(5));
+    r.detail().addField(QStringLiteral("N"), 0, 0, mm(40), mm(4));
+    r.setPipeline(&data);
+    r.setDocumentName(QStringLiteral("Romaneio <1> & \"conferência\""));
+    r.setAuthor(QStringLiteral("SUPERVISOR"));
+    r.setSubject(QStringLiteral("Conferência de Expedição"));
+    r.setLanguage(QStringLiteral("pt-BR"));
+    r.setDeviceType(DeviceType::PdfFile);
+    const QString file = dir.filePath(QStringLiteral("propriedades.pdf"));
+    r.setOutputFileName(file);
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    r.print();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+
+    expectSilentPoppler(file);
+    EXPECT_EQ(info(file, QStringLiteral("Title")), r.documentName());
+    EXPECT_EQ(info(file, QStringLiteral("Author")), QStringLiteral("SUPERVISOR"));
+    EXPECT_EQ(info(file, QStringLiteral("Subject")), QStringLiteral("Conferência de Expedição"));
+    const QString iso = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates"), file})
+                            .out.section(QStringLiteral("CreationDate:"), 1)
+                            .section(u'\n', 0, 0)
+                            .trimmed();
+    QDateTime created = QDateTime::fromString(iso, Qt::ISODate);
+    if (!created.isValid())  // poppler writes the offset as "+00", which Qt does not read
+        created = QDateTime::fromString(iso + QStringLiteral(":00"), Qt::ISODate);
+    ASSERT_TRUE(created.isValid()) << iso.toStdString();
+    EXPECT_GE(created, before) << iso.toStdString();
+    EXPECT_LE(created, after) << iso.toStdString();
+
+    const QString xmp = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), file}).out;
+    for (const QString& piece :
+         {QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Romaneio &lt;1&gt; &amp; &quot;conferência&quot;</rdf:li>"),
+          QStringLiteral("<dc:creator><rdf:Seq><rdf:li>SUPERVISOR</rdf:li>"),
+          QStringLiteral("<rdf:li xml:lang=\"x-default\">Conferência de Expedição</rdf:li>"),
+          QStringLiteral("<dc:language><rdf:Bag><rdf:li>pt-BR</rdf:li>"), QStringLiteral("<xmp:CreateDate>")})
+        EXPECT_TRUE(xmp.contains(piece)) << piece.toStdString() << "\n" << xmp.toStdString();
+
+    const auto json = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"), file});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"/Lang\": \"u:pt-BR\""))) << json.out.left(2000).toStdString();
+    const auto check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("No syntax or stream encoding errors found"))) << check.out.toStdString();
+}
+
+// Text is read in the order of the page, not of the band's items: each row from the left
+// (pdftotext without -layout keeps the file's order), and a number right-aligned against
+// the next field's start reads as a word of its own, not glued to it.
+TEST_F(PdfWriterTest, RowsReadLeftToRightWithNeighboursApart)
+{
+    MemoryPipeline data({QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), QStringLiteral("PECAS"),
+                         QStringLiteral("ETIQUETA")});
+    data.addRow({QStringLiteral("1001"), QStringLiteral("PICANHA BOVINA"), QStringLiteral("6"),
+                 QStringLiteral("24030110010000023002")});
+    data.addRow({QStringLiteral("1002"), QStringLiteral("ALCATRA"), QStringLiteral("12"),
+                 QStringLiteral("24030210010000011002")});
+    Report r;
+    r.detail().setHeight(mm(5));
+    // Laid out from the right, as a layout may well add its items.
+    r.detail().addField(QStringLiteral("ETIQUETA"), mm(60), 0, mm(40), mm(4));
+    r.detail().addField(QStringLiteral("PECAS"), mm(50), 0, mm(10), mm(4))->setAlignment(Qt::AlignRight);
+    r.detail().addField(QStringLiteral("DESCRICAO"), mm(15), 0, mm(30), mm(4));
+    r.detail().addField(QStringLiteral("CODIGO"), 0, 0, mm(12), mm(4));
+    r.setPipeline(&data);
+    r.setDeviceType(DeviceType::PdfFile);
+    const QString file = dir.filePath(QStringLiteral("linhas.pdf"));
+    r.setOutputFileName(file);
+    r.print();
+
+    expectSilentPoppler(file);
+    const auto raw = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), file, QStringLiteral("-")});
+    ASSERT_EQ(raw.exitCode, 0);
+    QStringList lines = raw.out.split(u'\n');
+    for (QString& l : lines)
+        l = l.simplified();
+    lines.removeAll(QString());
+    EXPECT_EQ(lines.join(u'|').toStdString(),
+              "1001 PICANHA BOVINA 6 24030110010000023002|1002 ALCATRA 12 24030210010000011002");
 }
 
 }  // namespace

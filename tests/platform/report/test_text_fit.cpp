@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using namespace platform::report;
 
@@ -318,6 +319,76 @@ TEST_F(TextFitTest, CutOfLongAndWideTexts)
             EXPECT_LE(std::abs(before - after), 2) << before << " " << after;
         }
     }
+}
+
+// Widths and cuts are remembered per text for the rows to come: the same names coming back
+// row after row, in columns of other widths, alignments and fonts, and among texts that
+// fit, are cut where a report printing each once cuts them.
+TEST_F(TextFitTest, RepeatedTextsAreCutAsWhenMetFirst)
+{
+    const QStringList names = {QStringLiteral("PICANHA BOVINA RESFRIADA EMBALADA A VÁCUO"),
+                               QStringLiteral("ACÉM"),
+                               QStringLiteral("FRALDINHA BOVINA CONGELADA EM PEÇAS"),
+                               QStringLiteral("PICANHA BOVINA RESFRIADA EMBALADA A VÁCUO 2"),
+                               QStringLiteral("PICANHA")};
+    struct Column {
+        double left, width;
+        Qt::Alignment align;
+        bool bold;
+        bool shrink;
+    };
+    // Each column differs from the one before it in one thing only.
+    const Column columns[] = {{5, 20, Qt::AlignLeft, false, false},   {30, 24, Qt::AlignLeft, false, false},
+                              {60, 24, Qt::AlignLeft, true, false},    {90, 24, Qt::AlignRight, true, false},
+                              {120, 24, Qt::AlignHCenter, true, false}, {150, 18, Qt::AlignLeft, false, true}};
+    auto addColumn = [](Report& r, const Column& c) {
+        DataField* f = r.detail().addField(QStringLiteral("NOME"), mm(c.left), 0, mm(c.width), mm(4));
+        f->setFont(7, c.bold);
+        f->setAlignment(c.align);
+        f->setShrinkToFit(c.shrink);
+        f->setCutToFit(true);
+    };
+    // Each name alone in each column alone: what a first meeting gives.
+    std::map<QString, std::vector<QString>> alone;
+    for (const QString& name : names) {
+        for (const Column& c : columns) {
+            Report r;
+            MemoryPipeline data({QStringLiteral("NOME")});
+            data.addRow({name});
+            r.setPipeline(&data);
+            r.detail().setHeight(mm(4));
+            addColumn(r, c);
+            Generator gen(r);
+            gen.run();
+            const auto texts = drawnTexts(gen.document(), 0);
+            ASSERT_EQ(texts.size(), 1u) << name.toStdString();
+            alone[name].push_back(texts[0].text);
+        }
+    }
+    Report r;
+    MemoryPipeline data({QStringLiteral("NOME")});
+    std::vector<QString> order;
+    for (int row = 0; row < 40; ++row) {
+        order.push_back(names[(row * 3 + row / 5) % names.size()]);
+        data.addRow({order.back()});
+    }
+    r.setPipeline(&data);
+    r.detail().setHeight(mm(4));
+    for (const Column& c : columns)
+        addColumn(r, c);
+    Generator gen(r);
+    gen.run();
+    std::size_t row = 0;
+    for (int page = 0; page < gen.document().pageCount(); ++page) {
+        const auto texts = drawnTexts(gen.document(), page);
+        ASSERT_EQ(texts.size() % std::size(columns), 0u);
+        for (std::size_t i = 0; i < texts.size(); ++i, row += i % std::size(columns) == 0) {
+            ASSERT_LT(row, order.size());
+            EXPECT_EQ(texts[i].text, alone[order[row]][i % std::size(columns)])
+                << "row " << row << ", column " << i % std::size(columns);
+        }
+    }
+    EXPECT_EQ(row, order.size());
 }
 
 // Texts of many different widths in one column add only a font per quarter point, not

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -47,9 +48,11 @@ std::string evaluate(sqlite3* db, const std::string& expression)
             out = "i:" + std::to_string(sqlite3_column_int64(stmt, 0));
             break;
         case SQLITE_FLOAT: {
+            // "%.15g" without the process locale's decimal point
             char buf[64];
-            std::snprintf(buf, sizeof buf, "r:%.15g", sqlite3_column_double(stmt, 0));
-            out = buf;
+            const auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(stmt, 0),
+                                           std::chars_format::general, 15);
+            out = "r:" + std::string(buf, res.ptr);
             break;
         }
         default:

@@ -12,12 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QXmlStreamReader>
 #include <QRegularExpression>
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -32,10 +35,13 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun korvoReport(const QStringList& args)
+ToolRun korvoReport(const QStringList& args, const QStringList& environment = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KORVO_SQL_TRACE"));
+    for (const QString& setting : environment)
+        env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     p.setProcessEnvironment(env);
@@ -139,6 +145,172 @@ TEST(KorvoReport, WritesTheReportAndRefusesLikeTheWindow)
                                    QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--xlsx"), xlsx});
     ASSERT_EQ(sheet.exitCode, 0) << sheet.err.toStdString();
     EXPECT_TRUE(QFile::exists(xlsx));
+}
+
+// --explain shows on stderr each statement sent with its binds, the time to its first row
+// and the rows read; KORVO_SQL_TRACE=FILE writes the same to the file instead. The report
+// is the same either way, and without either there is no trace at all.
+TEST(KorvoReport, ExplainTracesTheStatementsBindsRowsAndTimes)
+{
+    const QString db = shipping::test::demoPlantPath();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
+    const QStringList report{QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
+                             QStringLiteral("--pdf"), pdf};
+    const ToolRun plain = korvoReport(report);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    EXPECT_FALSE(plain.err.contains(QStringLiteral("-- #"))) << plain.err.toStdString();
+
+    const QString traceFile = dir.filePath(QStringLiteral("rastro.sql"));
+    const ToolRun explained = korvoReport(report + QStringList{QStringLiteral("--explain")});
+    const ToolRun toFile = korvoReport(report, {QStringLiteral("KORVO_SQL_TRACE=") + traceFile});
+    QFile written(traceFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const struct {
+        const char* name;
+        ToolRun run;
+        QString trace;
+    } roads[] = {{"explain", explained, explained.err}, {"environment", toFile, QString::fromUtf8(written.readAll())}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(road.run.exitCode, 0) << road.run.err.toStdString();
+        EXPECT_EQ(road.run.out, plain.out);
+        // The shipping statement: bound to the load list, read to its last row, as many
+        // boxes as the report counts. The lot summary, bound to the load list as well, is
+        // sent before it.
+        const QRegularExpression binds(QStringLiteral("^-- #(\\d+) parâmetros: .*:SEQ_ROM = 1$"),
+                                       QRegularExpression::MultilineOption);
+        auto sent = [](const QString& id) {
+            return QRegularExpression(QStringLiteral("^-- #%1 \\(SQLite\\)\\nSELECT .*KORVO_VEN__ITEM_PEDIDO_LOTE").arg(id),
+                                      QRegularExpression::MultilineOption);
+        };
+        QString id;
+        for (auto it = binds.globalMatch(road.trace); it.hasNext() && id.isEmpty();)
+            if (const QString candidate = it.next().captured(1); sent(candidate).match(road.trace).hasMatch())
+                id = candidate;
+        ASSERT_FALSE(id.isEmpty()) << road.trace.left(4000).toStdString();
+        EXPECT_TRUE(road.trace.contains(QRegularExpression(QStringLiteral("-- #%1 executada em \\d+,\\d ms").arg(id))));
+        const QRegularExpression rows(QStringLiteral("^-- #%1 (\\d+) linhas lidas em \\d+,\\d ms$").arg(id),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch r = rows.match(road.trace);
+        ASSERT_TRUE(r.hasMatch()) << road.trace.right(2000).toStdString();
+        EXPECT_GT(r.captured(1).toInt(), 0);
+    }
+    EXPECT_FALSE(toFile.err.contains(QStringLiteral("-- #"))) << toFile.err.toStdString();
+    const ToolRun help = korvoReport({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--explain"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("KORVO_SQL_TRACE=ARQUIVO"))) << help.out.toStdString();
+}
+
+// One sheet of an xlsx read back: each cell's text or number and the number format of its
+// style, by row and column (0-based).
+struct SheetCell {
+    bool isNumber = false;
+    QString value;   // a string's text, a number's digits
+    QString format;  // the number format code ("dd/mm/yyyy"), empty for the general one
+};
+std::map<std::pair<int, int>, SheetCell> readSheet(const QString& xlsx)
+{
+    const auto member = [&](const char* name) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QString::fromLatin1(name)});
+        p.waitForFinished(30000);
+        return p.readAllStandardOutput();
+    };
+    QStringList shared;
+    for (QXmlStreamReader x(member("xl/sharedStrings.xml")); !x.atEnd();) {
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"t")
+            shared << x.readElementText();
+    }
+    std::map<int, QString> codes;
+    QStringList styles;  // format code of each cell style
+    bool inCellXfs = false;
+    for (QXmlStreamReader x(member("xl/styles.xml")); !x.atEnd();) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"numFmt")
+            codes[x.attributes().value(QStringLiteral("numFmtId")).toInt()] = x.attributes().value(QStringLiteral("formatCode")).toString();
+        else if (x.isStartElement() && x.name() == u"cellXfs")
+            inCellXfs = true;
+        else if (x.isEndElement() && x.name() == u"cellXfs")
+            inCellXfs = false;
+        else if (inCellXfs && x.isStartElement() && x.name() == u"xf")
+            styles << codes[x.attributes().value(QStringLiteral("numFmtId")).toInt()];
+    }
+    std::map<std::pair<int, int>, SheetCell> cells;
+    std::pair<int, int> at;
+    SheetCell cell;
+    for (QXmlStreamReader x(member("xl/worksheets/sheet1.xml")); !x.atEnd();) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"c") {
+            const QString ref = x.attributes().value(QStringLiteral("r")).toString();
+            const qsizetype digits = ref.indexOf(QRegularExpression(QStringLiteral("\\d")));
+            int col = 0;
+            for (QChar c : ref.left(digits))
+                col = col * 26 + (c.unicode() - u'A' + 1);
+            at = {ref.mid(digits).toInt() - 1, col - 1};
+            cell = SheetCell{x.attributes().value(QStringLiteral("t")).isEmpty(), {}, styles.value(x.attributes().value(QStringLiteral("s")).toInt())};
+            if (x.attributes().value(QStringLiteral("t")) == u"s")
+                cell.isNumber = false;
+        } else if (x.isStartElement() && x.name() == u"v") {
+            cell.value = x.readElementText();
+            if (!cell.isNumber)
+                cell.value = shared.value(cell.value.toInt());
+        } else if (x.isEndElement() && x.name() == u"c") {
+            cells[at] = cell;
+        }
+    }
+    return cells;
+}
+
+// The production date, the production time and the validity date, texts in the statement,
+// are spreadsheet dates and times in the xlsx, shown as the report shows them; the other
+// texts stay texts.
+TEST(KorvoReport, XlsxHoldsDatesAndTimesAsSpreadsheetValues)
+{
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("linhas.xlsx"));
+    const ToolRun run = korvoReport({QStringLiteral("--db"), shipping::test::demoPlantPath(), QStringLiteral("--romaneio"),
+                                     QStringLiteral("1"), QStringLiteral("--xlsx"), xlsx});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto cells = readSheet(xlsx);
+    std::map<QString, int> column;
+    int rows = 0;
+    for (const auto& [at, cell] : cells) {
+        if (at.first == 0)
+            column[cell.value] = at.second;
+        rows = std::max(rows, at.first);
+    }
+    ASSERT_GT(rows, 100);
+    const struct {
+        const char* column;
+        const char* format;
+        double first;  // the first box of the load list (its PDF line: 15/04/2024 ... 01/03/2024 05:51:54)
+    } kinds[] = {
+        {"PRODUCAO", "dd/mm/yyyy", 45352},                      // 01/03/2024
+        {"HORA_PRODUCAO", "hh:mm:ss", (5 * 3600 + 51 * 60 + 54) / 86400.0},
+        {"VALIDADE", "dd/mm/yyyy", 45397},                      // 15/04/2024
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.column);
+        ASSERT_TRUE(column.count(QString::fromLatin1(k.column)));
+        const int c = column[QString::fromLatin1(k.column)];
+        const SheetCell& first = cells.at({1, c});
+        EXPECT_TRUE(first.isNumber) << first.value.toStdString();
+        EXPECT_NEAR(first.value.toDouble(), k.first, 1e-6);
+        int written = 0;
+        for (int r = 1; r <= rows; ++r) {
+            const auto it = cells.find({r, c});
+            if (it == cells.end())
+                continue;  // no value in the statement: an empty cell, as before
+            ++written;
+            EXPECT_TRUE(it->second.isNumber) << r << ": " << it->second.value.toStdString();
+            EXPECT_EQ(it->second.format.toStdString(), k.format) << r;
+        }
+        EXPECT_GT(written, rows / 2);
+    }
+    const SheetCell& description = cells.at({1, column.at(QStringLiteral("DESC_PRODUTO"))});
+    EXPECT_FALSE(description.isNumber);
+    EXPECT_TRUE(description.value.startsWith(QStringLiteral("PICANHA"))) << description.value.toStdString();
 }
 
 // The report only reads the plant: a plant on read-only media serves it, and stays byte

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -29,11 +30,14 @@ struct HostRun {
 };
 
 // `withDisplay` false: an X11 session that cannot be reached, as on a server without one.
-HostRun runHost(const QStringList& args, const QString& dataHome, bool withDisplay = true)
+HostRun runHost(const QStringList& args, const QString& dataHome, bool withDisplay = true, const QString& sqlTrace = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.remove(QStringLiteral("KORVO_SQL_TRACE"));
+    if (!sqlTrace.isEmpty())
+        env.insert(QStringLiteral("KORVO_SQL_TRACE"), sqlTrace);
     if (withDisplay) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     } else {
@@ -210,6 +214,25 @@ TEST(HostProcess, CloseAfterEndsTheRunHoweverShortTheDelay)
         const HostRun r = runHost(args, dataHome.path());
         EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString() << ": " << r.err.toStdString();
     }
+}
+
+// KORVO_SQL_TRACE reaches the window's road: the statements the host and the module send
+// through the shared engine are appended to the file the user named.
+TEST(HostProcess, TracesTheWindowsStatementsToTheFileNamed)
+{
+    QTemporaryDir dataHome;
+    ASSERT_TRUE(dataHome.isValid());
+    const QString trace = dataHome.filePath(QStringLiteral("rastro.sql"));
+    const HostRun run = runHost({ QStringLiteral("--close-after"), QStringLiteral("1500") }, dataHome.path(), true, trace);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    // The window's company list, opened by the module when the window comes up.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("-- #\\d+ \\(SQLite\\)\\nSELECT .*PERMISSAO_EMPRESA"))))
+        << text.left(3000).toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("-- #\\d+ \\d+ linhas? lidas? em \\d+,\\d ms"))));
+    EXPECT_FALSE(run.err.contains(QStringLiteral("-- #")));
 }
 
 // Help and argument errors are answered before anything needs a display; the toolkit's own

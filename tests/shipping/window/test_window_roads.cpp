@@ -114,7 +114,7 @@ void expectSamePages(const std::vector<QStringList>& road, const std::vector<QSt
         const qsizetype n = std::max(road[p].size(), batch[p].size());
         for (qsizetype i = 0; i < n; ++i) {
             const QString a = road[p].value(i), b = batch[p].value(i);
-            if (a != b) {
+            if (!reporttest::sameLineAsWritten(a, b)) {
                 ADD_FAILURE() << what << " page " << p + 1 << " line " << i + 1 << ":\n  " << a.toStdString()
                               << "\nbatch:\n  " << b.toStdString();
                 break;

@@ -2,7 +2,7 @@
 // The module cannot bring its own QApplication beside it (Qt allows one application object
 // per process), so no window and no message box can exist: every export writes why to
 // stderr and returns. (A host with no application object at all gets the module's own:
-// c_host_test.cpp.)
+// test_c_host.cpp.)
 #include "host/exports.h"
 #include "util/dedadosparajson.h"
 
