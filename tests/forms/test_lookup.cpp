@@ -91,7 +91,9 @@ QStringList gridColumn(TDBGrid* grid, int column)
 void activate(QWidget* w)
 {
     QApplication::setActiveWindow(w);
-    QTest::qWaitForWindowActive(w);
+    // Offscreen there is no window manager to refuse it: the window is active or the steps
+    // that follow say so.
+    (void)QTest::qWaitForWindowActive(w);
 }
 
 QString lineWith(const QStringList& sql, const QString& start)

@@ -226,8 +226,9 @@ TEST_F(PostgresDriverTest, FailureAfterTheFirstRowsReachesTheReaderThere)
         auto cursor = conn_->query(failing, {}, {});
         std::vector<Value> row;
         ASSERT_TRUE(cursor->fetch(row));
-        if (interrupted)
+        if (interrupted) {
             EXPECT_EQ(rowsOf(*conn_, q("SELECT 2")).at(0).asInteger(), 2);
+        }
         int rows = 1;
         try {
             while (cursor->fetch(row))
