@@ -22,8 +22,12 @@
 //              the layout of every page, as the preview would lay them out. Prints the
 //              reports per second of all sessions together and the latency percentiles.
 //   worker     one such session (used by `sessions`); prints one latency in ms per line.
+//   pgbench    writes to --out a pgbench script of the same report's two statements as the
+//              server receives them (the lot summary, then the shipping query, each read
+//              whole), on a load list of company 1 drawn at random: the server's own
+//              throughput on them, without anything of ours (run_scale_bench.sh runs it).
 //
-// Options: --runs N (templates, default 15), --sessions N (8), --seconds S (60),
+// Options: --runs N (templates, default 15), --sessions N (8), --seconds S (60), --out FILE,
 // --romaneio N (the load list of company 1; default the median-size one).
 // The load average of the machine is printed beside the figures.
 
@@ -42,7 +46,9 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -258,6 +264,69 @@ int worker(int index, double seconds)
     return 0;
 }
 
+// One statement as the driver sends it, its markers turned into pgbench variables: the load
+// list's into :romaneio, every other one into a variable of its own set to the bound value.
+// Each marker keeps the type the driver gives a number (double precision), so that the
+// server chooses the same functions and plans.
+QString pgbenchStatement(const Statement& st, QString& sets)
+{
+    platform::db::Query q(kAlias);
+    st.applyTo(q);
+    const auto target = q.targetStatement();
+    const auto& names = target.translation->parameters;
+    QString text = target.translation->sql;
+    static const QRegularExpression marker(QStringLiteral("\\$(\\d+)"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = marker.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const auto i = static_cast<std::size_t>(m.captured(1).toInt() - 1);
+        if (i >= names.size() || !target.values[i].isFloat())
+            throw std::runtime_error("pgbench: a marker that is not a number");
+        const QString var = names[i] == QLatin1String("SEQ_ROM") ? QStringLiteral("romaneio") : QStringLiteral("p_") + names[i];
+        if (var != QLatin1String("romaneio") && !sets.contains(u'\\' + QStringLiteral("set ") + var + u' '))
+            sets += QStringLiteral("\\set %1 %2\n").arg(var, QString::number(target.values[i].asFloat(), 'g', 17));
+        out += QStringView(text).mid(at, m.capturedStart() - at);
+        out += QStringLiteral("CAST(:%1 AS float8)").arg(var);  // pgbench reads "::" as a variable
+        at = m.capturedEnd();
+    }
+    out += QStringView(text).mid(at);
+    // pgbench takes a colon before a letter for a variable, in a literal too ('HH24:MI:SS'):
+    // such a colon is concatenated in, which the planner folds back into one constant.
+    static const QRegularExpression literal(QStringLiteral("'[^']*'"));
+    QString sent;
+    at = 0;
+    for (auto it = literal.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        sent += QStringView(out).mid(at, m.capturedStart() - at);
+        sent += m.captured().replace(QStringLiteral(":"), QStringLiteral("' || ':' || '"));
+        at = m.capturedEnd();
+    }
+    sent += QStringView(out).mid(at);
+    return sent + QStringLiteral(";\n");
+}
+
+int pgbenchScript(const QString& path)
+{
+    const std::vector<double> lists = loadListsWithBoxes(1);
+    if (lists.empty() || path.isEmpty())
+        return 1;
+    const PrintRequest r = loadListRequest(lists.front());
+    QString sets, statements;
+    statements += pgbenchStatement(composeResumoAbate(r.filter), sets);
+    statements += pgbenchStatement(composeExpedicao(r.filter).statement, sets);
+    // pgbench has no lists: the load list is picked by its place among those with boxes.
+    QString pick = QStringLiteral("\\set i random(0, %1)\n\\set romaneio CASE").arg(lists.size() - 1);
+    for (std::size_t i = 0; i < lists.size(); ++i)
+        pick += QStringLiteral(" \\\n  WHEN :i = %1 THEN %2").arg(i).arg(QString::number(lists[i], 'g', 17));
+    pick += QStringLiteral(" \\\n  END\n");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    f.write((pick + sets + statements).toUtf8());
+    return f.error() == QFileDevice::NoError ? 0 : 1;
+}
+
 int sessions(const QString& db, int count, double seconds)
 {
     std::vector<std::unique_ptr<QProcess>> procs;
@@ -303,7 +372,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     platform::format::moduleSettings() = platform::format::FormatSettings::brazil();
-    QString db, mode = QStringLiteral("templates");
+    QString db, mode = QStringLiteral("templates"), out;
     int runs = 15, count = 8, index = 0;
     double seconds = 60, romaneio = 0;
     const QStringList args = QCoreApplication::arguments();
@@ -324,10 +393,13 @@ int main(int argc, char** argv)
             romaneio = v.toDouble();
         else if (a == QLatin1String("--worker"))
             index = v.toInt();
+        else if (a == QLatin1String("--out"))
+            out = v;
     }
     if (db.isEmpty()) {
         std::fprintf(stderr, "usage: bench_shipping_scale --db FILE|postgresql://...|odbc://... --mode "
-                             "templates|explain|whole|sessions [--runs N] [--sessions N] [--seconds S] [--romaneio N]\n");
+                             "templates|explain|whole|sessions|pgbench [--runs N] [--sessions N] [--seconds S] [--out FILE] "
+                             "[--romaneio N]\n");
         return 2;
     }
     try {
@@ -347,6 +419,8 @@ int main(int argc, char** argv)
         const char* engine = postgres ? "PostgreSQL" : dialect == platform::db::sql::Dialect::SQLite ? "SQLite" : "Oracle (ODBC)";
         if (mode == QLatin1String("worker"))
             return worker(index, seconds);
+        if (mode == QLatin1String("pgbench"))
+            return pgbenchScript(out);
         if (mode != QLatin1String("sessions"))
             std::printf("%s on %s, load average %s\n", qPrintable(mode), engine,
                         qPrintable(loadAverage()));

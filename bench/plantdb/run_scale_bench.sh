@@ -6,8 +6,11 @@
 #   - the whole plant's analytic statement on the 1M plant, both engines, and the whole plant's
 #     report to PDF beside its own two statements read whole (CPU, wall, peak memory), and
 #     its first page;
-#   - 8 report sessions at once on the PostgreSQL 1M plant, each printing one load list's
-#     analytic report in a loop for 60 s (reports per second, latency percentiles).
+#   - 8 and 32 report sessions at once on the PostgreSQL 1M plant, each printing one load
+#     list's analytic report in a loop for 60 s (reports per second, latency percentiles),
+#     each followed by pgbench with as many clients on the report's own two statements as
+#     the server receives them (transactions per second, the same percentiles): the
+#     server's own throughput, which the sessions are measured against.
 # The machine's load average is printed beside every group of figures.
 #
 #   bench/plantdb/run_scale_bench.sh <bin dir>
@@ -20,13 +23,13 @@
 #                        server then runs as "nobody", which must reach its folder), started for
 #                        the run and stopped after it, reachable only through its Unix socket
 #   KORVO_BENCH_SCALES   default "62 250 1000"
-#   KORVO_BENCH_SESSIONS default 8; KORVO_BENCH_SECONDS default 60; KORVO_BENCH_RUNS default 15
+#   KORVO_BENCH_SESSIONS default "8 32"; KORVO_BENCH_SECONDS default 60; KORVO_BENCH_RUNS default 15
 #   KORVO_BENCH_ONLY     "templates", "whole" or "sessions" to run one group only
 set -euo pipefail
 bin=$(cd "${1:?usage: run_scale_bench.sh <bin dir>}" && pwd)
 cache=${KORVO_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvo-bench}
 scales=${KORVO_BENCH_SCALES:-62 250 1000}
-sessions=${KORVO_BENCH_SESSIONS:-8}
+sessions=${KORVO_BENCH_SESSIONS:-8 32}
 seconds=${KORVO_BENCH_SECONDS:-60}
 runs=${KORVO_BENCH_RUNS:-15}
 only=${KORVO_BENCH_ONLY:-}
@@ -122,6 +125,24 @@ if [ -z "$only" ] || [ "$only" = whole ]; then
   done
 fi
 if [ -z "$only" ] || [ "$only" = sessions ]; then
-  echo "== $sessions report sessions, PostgreSQL, scale $mid, $seconds s"
-  "$bin/bench_shipping_scale" --db "$(korvo_uri "$mid")" --mode sessions --sessions "$sessions" --seconds "$seconds"
+  pgbench_dir=$(mktemp -d)
+  "$bin/bench_shipping_scale" --db "$(korvo_uri "$mid")" --mode pgbench --out "$pgbench_dir/report.sql"
+  uri=$(korvo_uri "$mid")
+  for n in $sessions; do
+    echo "== $n report sessions, PostgreSQL, scale $mid, $seconds s"
+    "$bin/bench_shipping_scale" --db "$uri" --mode sessions --sessions "$n" --seconds "$seconds"
+    echo "== pgbench, $n clients, the report's two statements, $seconds s"
+    load
+    rm -f "$pgbench_dir"/log*
+    # The session the report's connection prepares (national-language settings, company).
+    PGOPTIONS='-c korvo.nls_date_format=DD/MM/YYYY -c korvo.nls_numeric_characters=,. -c korvo.nls_date_language=BRAZILIAN\ PORTUGUESE -c korvo.nls_currency=R$ -c korvo.empresa=1' \
+      pgbench -n -M prepared -c "$n" -j "$n" -T "$seconds" -f "$pgbench_dir/report.sql" -l --log-prefix="$pgbench_dir/log" "$uri" |
+      grep -E '^(number of transactions actually processed|tps)'
+    cat "$pgbench_dir"/log* | awk '{ print $3 / 1000 }' | sort -n |
+      awk '{ v[NR] = $1 } END { p = "p50 p90 p99"; split(p, n); split("0.5 0.9 0.99", q)
+        for (i = 1; i <= 3; i++) printf "%s %.1f ms%s", n[i], v[int(NR * q[i]) + 1], i < 3 ? ", " : "\n" }' |
+      sed 's/^/latency /'
+    load
+  done
+  rm -rf "$pgbench_dir"
 fi
