@@ -53,6 +53,12 @@ public:
 };
 
 struct Shared {
+    ~Shared()
+    {
+        for (auto& w : widths)
+            TextWidths::giveBack(std::move(w));
+    }
+
     Document* doc;
     std::unordered_map<const Item*, std::pair<QFont, int>> fontOf;  // item -> last font and its index
     std::vector<QFontMetricsF> metrics;                               // per document font
@@ -75,7 +81,7 @@ struct Shared {
             widths.resize(static_cast<std::size_t>(font) + 1);
         auto& w = widths[static_cast<std::size_t>(font)];
         if (!w)
-            w = std::make_unique<TextWidths>(doc->fonts[static_cast<std::size_t>(font)]);
+            w = TextWidths::borrow(doc->fonts[static_cast<std::size_t>(font)]);
         return *w;
     }
 

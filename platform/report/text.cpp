@@ -159,9 +159,58 @@ constexpr qsizetype kLongestSeenText = 64;  // a longer text is seldom printed t
 
 }  // namespace
 
-TextWidths::TextWidths(const QFont& font) : metrics_(font, referenceDevice()), seen_(kSeenTexts)
+TextWidths::TextWidths(const QFont& font) : font_(font), metrics_(font, referenceDevice()), seen_(kSeenTexts)
 {
     advance_.fill(std::nanf(""));
+}
+
+namespace {
+
+constexpr std::size_t kKeptTables = 16;  // a report uses a few fonts and sizes
+
+struct KeptTables {
+    std::mutex lock;
+    std::vector<std::unique_ptr<TextWidths>> tables;  // most recently given back last
+};
+
+// Never destroyed: the tables hold fonts, which must not be destroyed after the application
+// object, and that is gone before static objects are.
+KeptTables& keptTables()
+{
+    static auto* kept = new KeptTables;
+    return *kept;
+}
+
+}  // namespace
+
+std::unique_ptr<TextWidths> TextWidths::borrow(const QFont& font)
+{
+    KeptTables& kept = keptTables();
+    {
+        const std::lock_guard<std::mutex> hold(kept.lock);
+        for (auto it = kept.tables.rbegin(); it != kept.tables.rend(); ++it) {
+            if ((*it)->font_ == font) {
+                std::unique_ptr<TextWidths> w = std::move(*it);
+                kept.tables.erase(std::next(it).base());
+                return w;
+            }
+        }
+    }
+    return std::make_unique<TextWidths>(font);
+}
+
+void TextWidths::giveBack(std::unique_ptr<TextWidths> widths)
+{
+    if (!widths)
+        return;
+    KeptTables& kept = keptTables();
+    std::unique_ptr<TextWidths> dropped;  // destroyed outside the lock
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.tables.size() >= kKeptTables) {
+        dropped = std::move(kept.tables.front());
+        kept.tables.erase(kept.tables.begin());
+    }
+    kept.tables.push_back(std::move(widths));
 }
 
 double TextWidths::width(const QString& text)

@@ -41,6 +41,12 @@ QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double w
 class TextWidths {
 public:
     explicit TextWidths(const QFont& font);
+    // A font's tables on loan for one layout, filled by the layouts before it in that font:
+    // a report of a few pages otherwise spends most of its layout measuring the same
+    // characters and pairs again. Given back, they serve the next layout; a table is lent
+    // to one layout at a time, so layouts on several threads never share one.
+    static std::unique_ptr<TextWidths> borrow(const QFont& font);
+    static void giveBack(std::unique_ptr<TextWidths> widths);
     double width(QStringView text);
     // The same, remembered for the last texts met: down a column the same codes, names and
     // dates come again row after row, and a repeated text costs a hash instead of a sum.
@@ -52,6 +58,7 @@ private:
     float advance(char16_t c);
     float kerning(char16_t a, char16_t b);
 
+    QFont font_;
     QFontMetricsF metrics_;
     Row advance_;
     std::array<std::unique_ptr<Row>, 256> kerning_;  // by first character, allocated when met
