@@ -717,6 +717,15 @@ protected:
                 return r;
         return -1;
     }
+    // A key pressed as a person presses it: in the dialog once it is the active window. Its
+    // shortcuts (Esc) work only then, and a busy machine delivers the window activations
+    // late: the dialog may be shown while the report window is still the active one.
+    static void pressInDialog(shipping::TF_RExpedicaoLinhas* d, Qt::Key key)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([d] { return QApplication::activeWindow() == d; }, 20000))
+            << "the dialog never became the active window";
+        QTest::keyClick(d->DBGrid1, key);
+    }
     static void ctrlClick(shipping::TF_RExpedicaoLinhas* d, int row)
     {
         const QRect cell = d->DBGrid1->visualRect(d->DBGrid1->queryModel()->index(row, 1));
@@ -796,7 +805,7 @@ TEST_F(LinesTest, OkWithoutSelectionEmptiesAndOtherExitsKeep)
     w->sEdit1->setText(q("7"));
     runDialog([&](shipping::TF_RExpedicaoLinhas* d) {
         ctrlClick(d, 0);
-        QTest::keyClick(d->DBGrid1, Qt::Key_Escape);
+        pressInDialog(d, Qt::Key_Escape);
     });
     EXPECT_EQ(w->sEdit1->text(), q("7")) << "Esc leaves the field alone";
     runDialog([&](shipping::TF_RExpedicaoLinhas* d) {
