@@ -42,11 +42,17 @@ if [ -z "${KORVO_TEST_DISPLAY:-}" ]; then
   if [ -n "${DISPLAY:-}" ]; then
     export KORVO_TEST_DISPLAY=$DISPLAY
   else
+    # -displayfd: the server takes the first free number and writes it once it accepts
+    # connections, so runs side by side never share a display. -noreset: by default the
+    # server resets whenever its last client leaves and refuses whoever connects meanwhile;
+    # the tests' own short-lived clients (xdotool) would make the next program fail to open it.
     displayfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
     xvfb_pid=$!
-    for _ in $(seq 100); do
+    # A busy machine may take a while to start it.
+    for _ in $(seq 600); do
       [ -s "$displayfile" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
     if [ -s "$displayfile" ]; then
