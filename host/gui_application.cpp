@@ -84,17 +84,19 @@ bool havePlatformPlugin(const QString& name)
     return false;
 }
 
-// Empty when the X server DISPLAY names accepts a connection; otherwise why not.
-QString x11Problem()
+using XcbConnection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
+
+// Empty when the X server DISPLAY names accepts a connection, which is then left in `held`;
+// otherwise why not.
+QString x11Problem(XcbConnection& held)
 {
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
         return QStringLiteral("a variável DISPLAY não está definida");
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed)
+    XcbConnection connection(xcb_connect(display.constData(), nullptr), &xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) != 0)
         return QStringLiteral("o servidor X \"%1\" não aceita a conexão").arg(QString::fromLocal8Bit(display));
+    held = std::move(connection);
     return {};
 }
 
@@ -128,7 +130,8 @@ QString waylandProblem()
 
 // The first of the platform choices that can be opened. Qt would end the process on a
 // display it cannot reach, so each is tried here first; the reasons go into the message.
-QByteArray reachablePlatform()
+// The connection to an X server that answered is left in `held`.
+QByteArray reachablePlatform(XcbConnection& held)
 {
     QStringList problems;
     for (const QByteArray& choice : platformChoices()) {
@@ -137,7 +140,7 @@ QByteArray reachablePlatform()
         if (!havePlatformPlugin(name))
             problem = QStringLiteral("o Qt não tem a plataforma instalada");
         else if (name == QStringLiteral("xcb"))
-            problem = x11Problem();
+            problem = x11Problem(held);
         else if (name.startsWith(QStringLiteral("wayland")))
             problem = waylandProblem();
         if (problem.isEmpty())
@@ -176,8 +179,12 @@ void ensureGuiApplication()
                                              "mas o programa que o carregou criou uma aplicação Qt de outro tipo "
                                              "(%1), que não as pode ter.")
                                   .arg(QString::fromLatin1(existing->metaObject()->className())));
-    auto own = std::make_unique<OwnApplication>(reachablePlatform());
+    // The look at the X server stays connected until Qt has its own connection: a server that
+    // resets when its last client leaves (Xvfb by default) refuses whoever connects meanwhile.
+    XcbConnection look(nullptr, &xcb_disconnect);
+    auto own = std::make_unique<OwnApplication>(reachablePlatform(look));
     own->application = new QApplication(own->argc, own->argv);
+    look.reset();
     // The module's loops end when its windows close, not when the last window of the process does.
     QApplication::setQuitOnLastWindowClosed(false);
     g_own = own.release();

@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +103,18 @@ QStringList linesSoFar(QProcess& host)
     return QString::fromLocal8Bit(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// What became of a host that showed no window, for the failure message.
+std::string hostState(QProcess& host)
+{
+    QString state = host.state() == QProcess::Running ? QStringLiteral("the host is still running")
+                    : host.exitStatus() == QProcess::CrashExit
+                        ? QStringLiteral("the host crashed")
+                        : QStringLiteral("the host ended with code %1").arg(host.exitCode());
+    state += QStringLiteral(", printed ") + linesSoFar(host).join(u',');
+    state += QStringLiteral(" and said: ") + QString::fromLocal8Bit(host.readAllStandardError());
+    return state.toStdString();
+}
+
 // xdotool on the test display; its stdout, trimmed. Fails the test when it does not succeed.
 QString xdotool(const QStringList& args, const QString& display, bool* ok = nullptr)
 {
@@ -183,7 +195,9 @@ QString waitForReportWindow(const QString& display, QProcess& host)
                                     display, &found);
         if (found && !ids.isEmpty())
             return ids.split(u'\n').first();
-        QThread::msleep(100);
+        // Waiting on the process, not sleeping: without an event loop its state would stay
+        // "running" after it has ended.
+        host.waitForFinished(100);
     }
     return {};
 }
@@ -205,9 +219,7 @@ TEST_P(CHostModalTest, TheWindowOpensModallyAndTheCallReturnsWhenTheUserClosesIt
                                                                     { QStringLiteral("QT_QPA_PLATFORM"), GetParam().platform } }));
     const QString window = waitForReportWindow(display, *host);
     bool listed = false;
-    ASSERT_FALSE(window.isEmpty()) << "no report window; the host said: "
-                                   << QString::fromLocal8Bit(host->readAllStandardError()).toStdString()
-                                   << "; windows on the display: "
+    ASSERT_FALSE(window.isEmpty()) << "no report window; " << hostState(*host) << "; windows on the display: "
                                    << xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("."),
                                                 QStringLiteral("getwindowname"), QStringLiteral("%@") },
                                               display, &listed)
@@ -240,8 +252,7 @@ TEST_F(CHostTest, NonModalWindowStaysUpUntilLibExit)
     const QString display = testDisplay();
     auto host = start(QStringLiteral("non-modal-pause"), sessionEnvironment({ { QStringLiteral("DISPLAY"), display } }));
     const QString window = waitForReportWindow(display, *host);
-    ASSERT_FALSE(window.isEmpty()) << "no report window; the host printed " << linesSoFar(*host).join(u',').toStdString()
-                                   << " and said: " << QString::fromLocal8Bit(host->readAllStandardError()).toStdString();
+    ASSERT_FALSE(window.isEmpty()) << "no report window; " << hostState(*host);
     // The call returns once the window is drawn, which a busy machine may take a while to do
     // after the window is mapped.
     QStringList lines;
@@ -258,6 +269,36 @@ TEST_F(CHostTest, NonModalWindowStaysUpUntilLibExit)
     finish(*host, &steps, &err);
     EXPECT_EQ(steps, kAllSteps.mid(3));
     EXPECT_FALSE(err.contains(QStringLiteral("korvo_expedicao:"))) << err.toStdString();
+}
+
+// A server that resets whenever its last client leaves (Xvfb as it starts by default, as
+// xvfb-run starts it) refuses connections while it resets. The module's look at the display
+// must not be that last client: the host is alone on such a server here, and Qt, connecting
+// right after the look, would end the process.
+TEST_F(CHostTest, TheLookAtTheDisplayDoesNotMakeTheServerResetUnderQt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "sem Xvfb";
+    for (int round = 0; round < 20; ++round) {
+        QProcess server;
+        server.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp") });
+        ASSERT_TRUE(server.waitForStarted());
+        QString number;
+        while (!number.endsWith(u'\n') && server.waitForReadyRead(60000))
+            number += QString::fromLatin1(server.readAllStandardOutput());
+        ASSERT_FALSE(number.trimmed().isEmpty()) << "Xvfb did not start";
+        auto host = start(QStringLiteral("non-modal"),
+                          sessionEnvironment({ { QStringLiteral("DISPLAY"), u':' + number.trimmed() } }));
+        QStringList steps;
+        QString err;
+        finish(*host, &steps, &err);
+        EXPECT_EQ(steps, kAllSteps) << "round " << round << ": " << err.toStdString();
+        server.terminate();
+        server.waitForFinished();
+        if (HasFailure())
+            break;
+    }
 }
 
 struct NoDisplayCase {
