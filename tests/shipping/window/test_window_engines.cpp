@@ -58,7 +58,10 @@ Previewed preview(const platform::db::ParamList& plant, int tipo)
     out.romaneioName = w->Label1->text();
     w->rgTipoImpressaoNovo->button(tipo)->click();
     whenReady([] { return shown(printing::F_Preview); }, [&] {
-        QTest::qWait(200);
+        // The viewer lays the pages out as the event loop turns; the count and the totals
+        // are the report's once it has laid out the last one.
+        EXPECT_TRUE(QTest::qWaitFor([] { return printing::F_Preview->executed() && !printing::F_Preview->ppViewer1->generating(); },
+                                    60000));
         out.pages = printing::F_Preview->ppViewer1->pageCount();
         printing::F_Preview->close();
     });

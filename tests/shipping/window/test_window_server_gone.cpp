@@ -45,7 +45,10 @@ Attempt previewClick(TF_RExpedicao* w, testsupport::RecordMessages& recorded, bo
     Attempt a;
     bool previewed = false;
     const auto look = [&] {
-        QTest::qWait(100);
+        // The viewer lays the pages out as the event loop turns: the count is the report's
+        // once it has laid out the last one.
+        EXPECT_TRUE(QTest::qWaitFor([] { return printing::F_Preview->executed() && !printing::F_Preview->ppViewer1->generating(); },
+                                    60000));
         previewed = true;
         a.pages = printing::F_Preview->ppViewer1->pageCount();
         printing::F_Preview->close();
