@@ -6,6 +6,7 @@
 #include "platform/db/query.h"
 #include "platform/error/error.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/messages.h"
 
 #include <QAction>
@@ -91,7 +92,7 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent)
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(164, 14, 53, 57);
     Image2->setAlignment(Qt::AlignCenter);
-    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+    Image2->setPixmap(platform::ui::standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -4,6 +4,7 @@
 #include "platform/report/report.h"
 #include "platform/report/viewer/report_viewer.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -36,7 +37,7 @@ QToolButton* speedButton(QWidget* parent, const QString& name, const QString& te
     b->setToolTip(hint);
     b->setAutoRaise(true);
     b->setFixedSize(size);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(platform::ui::standardIcon(icon));
     b->setToolButtonStyle(text.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
     b->setFocusPolicy(Qt::NoFocus);
     return b;

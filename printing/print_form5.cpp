@@ -8,6 +8,7 @@
 #include "platform/report/devices.h"
 #include "platform/report/report.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/messages.h"
 #include "platform/xlsx/workbook.h"
 #include "printing/export_failure.h"
@@ -56,7 +57,7 @@ QToolButton* toolButton(QWidget* bar, const QString& name, int left, QStyle::Sta
     b->setGeometry(left, 0, 65, 26 + 10);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setIcon(bar->style()->standardIcon(icon));
+    b->setIcon(platform::ui::standardIcon(icon));
     b->setIconSize(QSize(14, 14));
     b->setFont(toolbarFont());
     QPalette p = b->palette();

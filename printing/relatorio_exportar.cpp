@@ -2,6 +2,7 @@
 
 #include "platform/files/replace_file.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/messages.h"
 #include "printing/export_failure.h"
 #include "printing/print_form5.h"
@@ -41,7 +42,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : forms::TF_Consult_
     b_arquivo = new QToolButton(clientArea());
     b_arquivo->setObjectName(QStringLiteral("b_arquivo"));
     b_arquivo->setAutoRaise(true);
-    b_arquivo->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    b_arquivo->setIcon(platform::ui::standardIcon(QStyle::SP_DirOpenIcon));
     Label1 = new QLabel(QStringLiteral("Formato"), clientArea());
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -6,6 +6,7 @@
 #include "forms/pesquisaglobal5.h"
 #include "platform/db/value.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/messages.h"
 #include "printing/preview.h"
 #include "session/datamodule_library.h"
@@ -96,7 +97,7 @@ QToolButton* searchButton(QWidget* parent, const QString& name, const QString& h
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setText(QStringLiteral("..."));
-    b->setIcon(parent->style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    b->setIcon(platform::ui::standardIcon(QStyle::SP_FileDialogContentsView));
     b->setIconSize(QSize(14, 14));
     b->setFocusPolicy(Qt::NoFocus);  // a search button never takes the focus from its field
     b->setGeometry(left, rowY(row), kButtonWidth, kRowHeight);

@@ -243,4 +243,21 @@ TEST_F(PreviewTest, PrintFromThePreview)
                            QStringLiteral("DORVELAN - Software Página 3 de 6")}));
 }
 
+// Qt keeps each pixmap painted from an icon in its pixmap cache under the icon's key, so a
+// preview per print must paint with the icons the previews before it used: icons of their
+// own leave one more set of cache entries behind with every print.
+TEST(PreviewIcons, EveryPreviewPaintsWithTheSameIcons)
+{
+    const std::vector<QToolButton* TF_Preview::*> buttons = {&TF_Preview::B_Sair,       &TF_Preview::B_Imprime,
+                                                            &TF_Preview::SpeedButton3, &TF_Preview::SpeedButton4,
+                                                            &TF_Preview::SpeedButton5, &TF_Preview::SpeedButton6};
+    TF_Preview first;
+    for (QToolButton* TF_Preview::*button : buttons) {
+        const QIcon icon = (first.*button)->icon();
+        ASSERT_FALSE(icon.isNull()) << (first.*button)->objectName().toStdString();
+        TF_Preview next;
+        EXPECT_EQ((next.*button)->icon().cacheKey(), icon.cacheKey()) << (first.*button)->objectName().toStdString();
+    }
+}
+
 }  // namespace
