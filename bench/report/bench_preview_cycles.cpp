@@ -10,7 +10,9 @@
 //   --zoom        in the preview, the zoom list: page width, whole page, 150%, back to the first item
 //   --print-preview  the preview's own print button, the print dialog sent to a PDF file
 //   --print       the window's print button instead of the view button (dialog to a PDF file)
-//   --vary        another load list and another movement date range for each print
+//   --vary        another load list and another movement date range for each print (of
+//                 company 1's load lists only the first has shipped items: the others are
+//                 refused with their message, answered)
 //   --sintetico   the summary layout
 //   --rastreabilidade  the traceability code printed
 //   --error       one refused print (a load list that does not exist) before the run
@@ -21,6 +23,7 @@
 
 #include "forms/dateedit.h"
 #include "platform/db/postgres/postgres_driver.h"
+#include "platform/db/translation_cache.h"
 #include "platform/report/viewer/report_viewer.h"
 #include "plantdb/postgres_plant.h"
 #include "printing/preview.h"
@@ -170,9 +173,12 @@ int main(int argc, char** argv)
         w->B_Visualiza->click();
         w->nEdit1->setValue(romaneio);
         std::printf("refused: %zu message(s)\n", recorded.messages().size());
+        recorded.messages().clear();
     }
 
     constexpr int kRomaneios[] = {1, 2, 4, 8};
+    std::size_t refusals = 0;
+    QString firstMessage;
     QToolButton* button = has("print") ? w->B_Imprime : w->B_Visualiza;
     const int step = std::max(1, cycles / 10);
     long half = 0;
@@ -186,6 +192,12 @@ int main(int argc, char** argv)
         }
         button->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!recorded.messages().empty()) {  // counted, not kept: the record would grow itself
+            if (firstMessage.isEmpty())
+                firstMessage = recorded.messages().front().text;
+            refusals += recorded.messages().size();
+            recorded.messages().clear();
+        }
         if (i == cycles / 2)
             half = residentKb();
         if (i % step == 0)
@@ -193,6 +205,11 @@ int main(int argc, char** argv)
                         static_cast<long long>(QApplication::allWidgets().size()));
     }
     const long end = residentKb();
+    const platform::db::TranslationCacheStats translations = platform::db::translationCacheStats();
+    std::printf("translations cached=%zu of %zu, translated=%zu\n", translations.size, translations.capacity,
+                translations.misses);
+    if (refusals > 0)
+        std::printf("messages=%zu first=\"%s\"\n", refusals, qPrintable(firstMessage));
     std::printf("kb_per_preview=%.3f\n", cycles >= 2 ? double(end - half) / (cycles - cycles / 2) : 0.0);
     return 0;
 }
