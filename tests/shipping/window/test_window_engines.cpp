@@ -1,13 +1,10 @@
 // The whole road on a database server: the host's connection to the PostgreSQL plant handed
 // to the module through DBSync, the report window opened on it, a load list previewed. The
 // same plant copied to the server gives the same report as the embedded one.
-#include "tests/shipping/window/window_fixture.h"
-#include "tests/support/postgres_server.h"
+#include "tests/shipping/window/server_plant.h"
 
-#include "platform/db/postgres/postgres_driver.h"
 #include "platform/report/report.h"
 #include "platform/report/viewer/report_viewer.h"
-#include "plantdb/postgres_plant.h"
 #include "printing/preview.h"
 #include "shipping/report/shipping_report.h"
 
@@ -74,25 +71,14 @@ Previewed preview(const platform::db::ParamList& plant, int tipo)
 
 class WindowOnServer : public ::testing::TestWithParam<int> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (korvo_test::postgresServerUri().isEmpty())
-            return;
-        server_ = new korvo_test::PostgresDatabase;
-        platform::db::postgres::PostgresConnection admin(server_->params());
-        plantdb::copyPlantToPostgres(demoPlant().path(), admin, server_->runPassword());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void SetUpTestSuite() { server_ = demoPlantOnServer(); }
+    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override { KORVO_REQUIRE_POSTGRES(); }
 
-    static korvo_test::PostgresDatabase* server_;
+    static std::unique_ptr<korvo_test::PostgresDatabase> server_;
 };
 
-korvo_test::PostgresDatabase* WindowOnServer::server_ = nullptr;
+std::unique_ptr<korvo_test::PostgresDatabase> WindowOnServer::server_;
 
 TEST_P(WindowOnServer, PreviewsTheSameReportAsTheEmbeddedPlant)
 {

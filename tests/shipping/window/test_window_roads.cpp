@@ -5,17 +5,14 @@
 // PDF for the same filters, all but the print time; the figures read with the separators of
 // the locale the program runs under. Both roads refuse the same filters with the same text.
 
-#include "window_fixture.h"
+#include "server_plant.h"
 
-#include "platform/db/postgres/postgres_driver.h"
 #include "platform/report/document.h"
 #include "platform/report/units.h"
 #include "platform/report/viewer/report_viewer.h"
-#include "plantdb/postgres_plant.h"
 #include "printing/preview.h"
 #include "shipping/window/controls.h"
 #include "tests/platform/report/report_test_support.h"
-#include "tests/support/postgres_server.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,19 +181,8 @@ enum class Engine { Embedded, Server };
 
 class RoadsTest : public ::testing::TestWithParam<std::tuple<RoadCase, Engine>> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (korvo_test::postgresServerUri().isEmpty())
-            return;
-        server_ = new korvo_test::PostgresDatabase;
-        platform::db::postgres::PostgresConnection admin(server_->params());
-        plantdb::copyPlantToPostgres(demoPlant().path(), admin, server_->runPassword());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void SetUpTestSuite() { server_ = windowtest::demoPlantOnServer(); }
+    static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override
     {
         if (std::get<Engine>(GetParam()) == Engine::Server)
@@ -216,10 +202,10 @@ protected:
     }
 
     testsupport::RecordMessages recorded;
-    static korvo_test::PostgresDatabase* server_;
+    static std::unique_ptr<korvo_test::PostgresDatabase> server_;
 };
 
-korvo_test::PostgresDatabase* RoadsTest::server_ = nullptr;
+std::unique_ptr<korvo_test::PostgresDatabase> RoadsTest::server_;
 
 TEST_P(RoadsTest, PreviewAndPrinterReadAsTheBatchPdf)
 {
