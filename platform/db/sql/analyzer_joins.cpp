@@ -51,7 +51,7 @@ private:
             items.push_back(f.get());
         std::vector<ExprPtr> conjuncts;
         std::function<void(ExprPtr&)> split = [&](ExprPtr& e) {
-            if (e->kind == ExprKind::Binary && e->text == QLatin1String("AND")) {
+            if (e->kind == ExprKind::Binary && e->binaryOp == BinaryOp::And) {
                 for (ExprPtr& a : e->args)
                     split(a);
             } else {

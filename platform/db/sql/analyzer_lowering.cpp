@@ -233,11 +233,15 @@ protected:
                 e = runtimeCall(QStringLiteral("ora_sysdate"), {}, FieldType::DateTime, e->pos);
             return;
         case ExprKind::Unary:
-            if (e->text == QLatin1String("NOT"))
+            switch (e->unaryOp) {
+            case UnaryOp::Not: return;
+            case UnaryOp::Minus:
+            case UnaryOp::Plus:
+                if (isText(e->args[0]->type))
+                    e->args[0] = toNumber(std::move(e->args[0]));
+                e->type = e->args[0]->type == FieldType::Unknown ? FieldType::Unknown : FieldType::Float;
                 return;
-            if (isText(e->args[0]->type))
-                e->args[0] = toNumber(std::move(e->args[0]));
-            e->type = e->args[0]->type == FieldType::Unknown ? FieldType::Unknown : FieldType::Float;
+            }
             return;
         case ExprKind::Binary: binary(e); return;
         case ExprKind::Case: caseExpr(*e); return;
@@ -319,16 +323,10 @@ protected:
     }
 
 private:
-    static bool isComparison(const QString& op)
-    {
-        return op == QLatin1String("=") || op == QLatin1String("<>") || op == QLatin1String("<") || op == QLatin1String(">")
-               || op == QLatin1String("<=") || op == QLatin1String(">=");
-    }
-
     void binary(ExprPtr& e)
     {
-        const QString& op = e->text;
-        if (op == QLatin1String("AND") || op == QLatin1String("OR"))
+        const BinaryOp op = e->binaryOp;
+        if (op == BinaryOp::And || op == BinaryOp::Or)
             return;
         if (e->args.size() == 2 && e->ops.empty() && isComparison(op)) {
             coerceCompare(e->args[0], e->args[1]);
@@ -347,7 +345,7 @@ private:
     {
         const SourcePos pos = e->pos;
         const size_t n = e->args.size();
-        std::vector<QString> ops(n - 1);
+        std::vector<BinaryOp> ops(n - 1);
         for (size_t i = 0; i + 1 < n; ++i)
             ops[i] = e->op(i);
         std::vector<ExprPtr> args = std::move(e->args);
@@ -360,16 +358,16 @@ private:
             if (++runs > maxNestingDepth)
                 throwTooComplex(pos, QStringLiteral("mais de %1 trocas entre operadores de precedências diferentes numa expressão")
                                          .arg(maxNestingDepth));
-            if (ops[i] == QLatin1String("||")) {
+            if (ops[i] == BinaryOp::Concat) {
                 std::vector<ExprPtr> leaves;
                 leaves.push_back(toText(std::move(acc)));
-                for (; i < ops.size() && ops[i] == QLatin1String("||"); ++i)
+                for (; i < ops.size() && ops[i] == BinaryOp::Concat; ++i)
                     leaves.push_back(toText(std::move(args[i + 1])));
                 acc = runtimeCall(QStringLiteral("ora_concat"), std::move(leaves), FieldType::String, pos);
                 accIsNull = false;
                 continue;
             }
-            if (ops[i] == QLatin1String("/")) {
+            if (ops[i] == BinaryOp::Divide) {
                 std::vector<ExprPtr> operands;
                 operands.push_back(arithmeticOperand(std::move(acc)));
                 operands.push_back(arithmeticOperand(std::move(args[i + 1])));
@@ -381,25 +379,25 @@ private:
             // A run of + and -, or of *: one node; texts are read as numbers, dates
             // count in days.
             auto run = newExpr(ExprKind::Binary, pos);
-            run->text = ops[i];
+            run->binaryOp = ops[i];
             run->args.push_back(arithmeticOperand(std::move(acc)));
             FieldType ta = run->args.front()->type;
             bool mixed = false;
-            for (; i < ops.size() && ops[i] != QLatin1String("||") && ops[i] != QLatin1String("/"); ++i) {
-                const QString& o = ops[i];
-                mixed |= o != run->text;
+            for (; i < ops.size() && ops[i] != BinaryOp::Concat && ops[i] != BinaryOp::Divide; ++i) {
+                const BinaryOp o = ops[i];
+                mixed |= o != run->binaryOp;
                 ExprPtr b = arithmeticOperand(std::move(args[i + 1]));
                 const FieldType tb = b->type;
                 const bool bIsNull = isNullLiteral(*b);
                 run->ops.push_back(o);
                 run->args.push_back(std::move(b));
-                if (o == QLatin1String("-") && isDate(ta) && isDate(tb))
+                if (o == BinaryOp::Subtract && isDate(ta) && isDate(tb))
                     ta = FieldType::Float;
-                else if (isDate(ta) || (o == QLatin1String("+") && isDate(tb)))
+                else if (isDate(ta) || (o == BinaryOp::Add && isDate(tb)))
                     ta = FieldType::DateTime;
                 else if ((isNum(ta) || accIsNull) && (isNum(tb) || bIsNull))
                     ta = FieldType::Float;
-                else if (o == QLatin1String("*"))
+                else if (o == BinaryOp::Multiply)
                     ta = FieldType::Float;
                 else
                     ta = FieldType::Unknown;
@@ -649,10 +647,8 @@ private:
     {
         switch (e.kind) {
         case ExprKind::Binary:
-            return QStringList{QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"), QStringLiteral(">"),
-                               QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("AND"), QStringLiteral("OR")}
-                .contains(e.text);
-        case ExprKind::Unary: return e.text == QLatin1String("NOT");
+            return isComparison(e.binaryOp) || e.binaryOp == BinaryOp::And || e.binaryOp == BinaryOp::Or;
+        case ExprKind::Unary: return e.unaryOp == UnaryOp::Not;
         case ExprKind::Between:
         case ExprKind::In:
         case ExprKind::Like:
@@ -667,7 +663,7 @@ private:
     {
         const SourcePos pos = value->pos;
         auto test = newExpr(ExprKind::Binary, pos);
-        test->text = QStringLiteral("=");
+        test->binaryOp = BinaryOp::Equal;
         test->args.push_back(std::move(value));
         test->args.push_back(number(QStringLiteral("1"), pos));
         return test;

@@ -405,7 +405,7 @@ private:
         case ExprKind::Unary: expr(e->args[0], s, ctx); return;
         case ExprKind::Binary: {
             Ctx inner = ctx;
-            if (e->text == QLatin1String("OR"))
+            if (e->binaryOp == BinaryOp::Or)
                 inner.underOr = true;
             exprs(e->args, s, inner);
             ctx.sawOuter |= inner.sawOuter;

@@ -4,6 +4,7 @@
 // plan of (+) outer joins); emitters only print it.
 
 #include "platform/db/sql/lexer.h"
+#include "platform/db/sql/operators.h"
 #include "platform/db/value.h"
 
 #include <QString>
@@ -25,10 +26,9 @@ enum class ExprKind {
     Bind,       // text = upper-cased name; index = 1-based position in Translation::parameters
     Column,     // parts = dotted name as written (folded); outerJoin = followed by (+)
     Star,       // COUNT(*)
-    Unary,      // text = "-", "+", "NOT"
-    Binary,     // text = "+", "-", "*", "/", "||", "AND", "OR", "=", "<>", "<", ">", "<=", ">=";
-                // a chain of one precedence (a AND b AND c, a + b - c) is one node with
-                // every operand in args, never a nest: see Expr::ops
+    Unary,      // unaryOp; args = operand
+    Binary,     // binaryOp; a chain of one precedence (a AND b AND c, a + b - c) is one
+                // node with every operand in args, never a nest: see Expr::ops
     Function,   // before analysis: parts = dotted name; args; distinct; over
     Call,       // after analysis: text = target function; quotedName = server object name
     Case,       // args = [operand?] when/then pairs [else]; hasOperand, hasElse
@@ -59,9 +59,11 @@ struct Expr {
     QString text;
     std::vector<QString> parts;
     std::vector<ExprPtr> args;
+    UnaryOp unaryOp = UnaryOp::Not;     // Unary
+    BinaryOp binaryOp = BinaryOp::And;  // Binary
     // Binary chain of n operands: ops[i] joins args[i] and args[i + 1]. Empty when the
-    // node has two operands or one operator throughout (text): read it through op().
-    std::vector<QString> ops;
+    // node has two operands or one operator throughout (binaryOp): read it through op().
+    std::vector<BinaryOp> ops;
     std::unique_ptr<Query> sub;
     std::unique_ptr<WindowSpec> over;
     bool outerJoin = false;
@@ -85,7 +87,7 @@ struct Expr {
     // column or a parameter, is compared as it is.
     bool blankPadded = false;
     bool isParam() const { return kind == ExprKind::Bind; }
-    const QString& op(size_t i) const { return ops.empty() ? text : ops[i]; }
+    BinaryOp op(size_t i) const { return ops.empty() ? binaryOp : ops[i]; }
 };
 
 struct SelectItem {
@@ -110,7 +112,7 @@ struct FromItem {
     std::unique_ptr<Query> derived;
     QString alias;         // explicit alias or, for a table, its own name
     // Join (explicit ANSI join written in the statement)
-    QString joinType;      // "INNER", "LEFT", "CROSS"
+    JoinType joinType = JoinType::Inner;
     std::unique_ptr<FromItem> left, right;
     ExprPtr on;
 
@@ -164,7 +166,7 @@ struct SelectCore {
 
 struct Query {
     std::vector<std::unique_ptr<SelectCore>> cores;
-    std::vector<QString> setOps;  // between cores: "UNION", "UNION ALL", "INTERSECT", "MINUS"
+    std::vector<SetOp> setOps;  // between cores
     std::vector<OrderItem> orderBy;
     SourcePos pos;
     std::vector<ColumnInfo> columns;  // result columns (filled by the analyzer)

@@ -4,6 +4,7 @@
 #include "platform/db/sql/function_catalogue.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QRegularExpression>
 #include <QSet>
@@ -20,7 +21,7 @@ bool isNumber(FieldType t)
 // The conjuncts of an AND tree.
 void conjuncts(const Expr& e, std::vector<const Expr*>& out)
 {
-    if (e.kind == ExprKind::Binary && e.text == QLatin1String("AND")) {
+    if (e.kind == ExprKind::Binary && e.binaryOp == BinaryOp::And) {
         for (const ExprPtr& a : e.args)
             conjuncts(*a, out);
         return;
@@ -136,9 +137,15 @@ QStringList Emitter::statements(const Statement& st)
     return out;
 }
 
-QString Emitter::setOperator(const QString& oracleOp) const
+QString Emitter::setOperator(SetOp op) const
 {
-    return oracleOp == QLatin1String("MINUS") ? QStringLiteral("EXCEPT") : oracleOp;
+    switch (op) {
+    case SetOp::Minus: return QStringLiteral("EXCEPT");
+    case SetOp::Union:
+    case SetOp::UnionAll:
+    case SetOp::Intersect: return QLatin1String(spelling(op));
+    }
+    return {};
 }
 
 QString Emitter::runtimeFunction(const QString& name, const SourcePos& pos) const
@@ -411,7 +418,8 @@ bool Emitter::prepareInline(const SelectCore::LeftJoin& lj, InlinedDerived& out)
                 return false;
             anchor = o->source;
         }
-        if (on->kind == ExprKind::Binary && on->text == QLatin1String("=") && on->args.size() == 2 && guardColumn.isEmpty())
+        if (on->kind == ExprKind::Binary && on->binaryOp == BinaryOp::Equal && on->args.size() == 2
+            && guardColumn.isEmpty())
             for (const ExprPtr& side : on->args)
                 if (side->kind == ExprKind::Column && side->source == &f)
                     guardColumn = output(side->column)->column;
@@ -497,7 +505,8 @@ QString Emitter::fromItem(const FromItem& f)
         return s;
     }
     case FromItem::Kind::Join: {
-        QString s = fromItem(*f.left) + u' ' + f.joinType + QStringLiteral(" JOIN ") + fromItem(*f.right);
+        QString s = fromItem(*f.left) + u' ' + QLatin1String(spelling(f.joinType)) + QStringLiteral(" JOIN ")
+                    + fromItem(*f.right);
         if (f.on)
             s += QStringLiteral(" ON ") + expr(*f.on);
         return s;
@@ -570,11 +579,17 @@ QString Emitter::expr(const Expr& e)
     case ExprKind::Star:
         return QStringLiteral("*");
     case ExprKind::Unary: {
-        if (e.text == QLatin1String("NOT"))
-            return QStringLiteral("NOT ") + operand(*e.args[0], Prec::Not);
-        // "- -x", never "--x", which would start a comment.
-        const QString x = operand(*e.args[0], Prec::Sign);
-        return x.startsWith(u'-') || x.startsWith(u'+') ? e.text + u' ' + x : e.text + x;
+        const QLatin1String op(spelling(e.unaryOp));
+        switch (e.unaryOp) {
+        case UnaryOp::Not: return op + u' ' + operand(*e.args[0], Prec::Not);
+        case UnaryOp::Minus:
+        case UnaryOp::Plus: {
+            // "- -x", never "--x", which would start a comment.
+            const QString x = operand(*e.args[0], Prec::Sign);
+            return x.startsWith(u'-') || x.startsWith(u'+') ? op + u' ' + x : op + x;
+        }
+        }
+        return {};
     }
     case ExprKind::Binary:
         return chain(e);
@@ -732,9 +747,9 @@ bool evaluatesEveryOperand(const Expr& e)
     if (e.kind == ExprKind::Call)
         return !isAggregateCall(e);
     if (e.kind == ExprKind::Unary)
-        return e.text != QLatin1String("NOT");
+        return e.unaryOp != UnaryOp::Not;
     if (e.kind == ExprKind::Binary)
-        return e.text == QLatin1String("+") || e.text == QLatin1String("-") || e.text == QLatin1String("*");
+        return e.binaryOp == BinaryOp::Add || e.binaryOp == BinaryOp::Subtract || e.binaryOp == BinaryOp::Multiply;
     return false;
 }
 
@@ -894,19 +909,30 @@ int Emitter::precedence(const Expr& e)
 {
     switch (e.kind) {
     case ExprKind::Unary:
-        return e.text == QLatin1String("NOT") ? Prec::Not : Prec::Sign;
-    case ExprKind::Binary: {
-        const QString& op = e.text;
-        if (op == QLatin1String("OR"))
-            return Prec::Or;
-        if (op == QLatin1String("AND"))
-            return Prec::And;
-        if (op == QLatin1String("+") || op == QLatin1String("-"))
-            return Prec::Additive;
-        if (op == QLatin1String("*") || op == QLatin1String("/"))
-            return Prec::Multiplicative;
+        switch (e.unaryOp) {
+        case UnaryOp::Not: return Prec::Not;
+        case UnaryOp::Minus:
+        case UnaryOp::Plus: return Prec::Sign;
+        }
+        return Prec::Sign;
+    case ExprKind::Binary:
+        switch (e.binaryOp) {
+        case BinaryOp::Or: return Prec::Or;
+        case BinaryOp::And: return Prec::And;
+        case BinaryOp::Add:
+        case BinaryOp::Subtract: return Prec::Additive;
+        case BinaryOp::Multiply:
+        case BinaryOp::Divide: return Prec::Multiplicative;
+        case BinaryOp::Equal:
+        case BinaryOp::NotEqual:
+        case BinaryOp::Less:
+        case BinaryOp::Greater:
+        case BinaryOp::LessEqual:
+        case BinaryOp::GreaterEqual:
+        case BinaryOp::Concat:  // lowered by the analyzer: chain() refuses one left over
+            return Prec::Comparison;
+        }
         return Prec::Comparison;
-    }
     case ExprKind::Between:
     case ExprKind::In:
     case ExprKind::Like:
@@ -938,38 +964,38 @@ QString Emitter::chain(const Expr& e)
 {
     const int prec = precedence(e);
     if (prec == Prec::Comparison) {
-        static const QStringList comparisons = {QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),
-                                                QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
-        if (e.args.size() != 2 || !e.ops.empty() || !comparisons.contains(e.text))
-            throwUnsupported(e.pos, QStringLiteral("operador %1 não traduzido").arg(e.text));
-        return operand(*e.args[0], prec + 1) + u' ' + e.text + u' ' + operand(*e.args[1], prec + 1);
+        const QLatin1String op(spelling(e.binaryOp));
+        if (e.args.size() != 2 || !e.ops.empty() || !isComparison(e.binaryOp))
+            throwUnsupported(e.pos, QStringLiteral("operador %1 não traduzido").arg(op));
+        return operand(*e.args[0], prec + 1) + u' ' + op + u' ' + operand(*e.args[1], prec + 1);
     }
     // a + (b + c) written (b + c) + a needs no parentheses, and a nested sum or product
     // costs the target's parser no level: the two numbers added are the same.
-    if (e.args.size() == 2 && (e.op(0) == QLatin1String("+") || e.op(0) == QLatin1String("*"))
+    if (e.args.size() == 2 && (e.op(0) == BinaryOp::Add || e.op(0) == BinaryOp::Multiply)
         && isNumber(e.args[0]->type) && isNumber(e.args[1]->type) && precedence(*e.args[1]) == prec
         && precedence(*e.args[0]) != prec)
-        return operand(*e.args[1], prec) + u' ' + e.op(0) + u' ' + operand(*e.args[0], prec + 1);
-    std::vector<std::pair<QString, QString>> terms;  // operator before the term, term
+        return operand(*e.args[1], prec) + u' ' + QLatin1String(spelling(e.op(0))) + u' ' + operand(*e.args[0], prec + 1);
+    using Term = std::pair<std::optional<BinaryOp>, QString>;  // the operator before the term (none before the first)
+    std::vector<Term> terms;
     terms.reserve(e.args.size());
-    terms.emplace_back(QString(), operand(*e.args[0], prec));
+    terms.emplace_back(std::nullopt, operand(*e.args[0], prec));
     for (size_t i = 1; i < e.args.size(); ++i)
         terms.emplace_back(e.op(i - 1), operand(*e.args[i], prec + 1));
     while (terms.size() > chainGroup) {
-        std::vector<std::pair<QString, QString>> groups;
+        std::vector<Term> groups;
         for (size_t g = 0; g < terms.size(); g += chainGroup) {
             const size_t end = std::min(terms.size(), g + chainGroup);
             if (end - g == 1) {
                 groups.push_back(std::move(terms[g]));
                 continue;
             }
-            const bool turn = terms[g].first == QLatin1String("-");
+            const bool turn = terms[g].first == BinaryOp::Subtract;
             QString text = u'(' + terms[g].second;
             for (size_t k = g + 1; k < end; ++k) {
-                QString op = terms[k].first;
+                BinaryOp op = *terms[k].first;
                 if (turn)
-                    op = op == QLatin1String("-") ? QStringLiteral("+") : op == QLatin1String("+") ? QStringLiteral("-") : op;
-                text += u' ' + op + u' ' + terms[k].second;
+                    op = op == BinaryOp::Subtract ? BinaryOp::Add : op == BinaryOp::Add ? BinaryOp::Subtract : op;
+                text += u' ' + QLatin1String(spelling(op)) + u' ' + terms[k].second;
             }
             groups.emplace_back(terms[g].first, text + u')');
         }
@@ -977,7 +1003,7 @@ QString Emitter::chain(const Expr& e)
     }
     QString s = terms[0].second;
     for (size_t i = 1; i < terms.size(); ++i)
-        s += u' ' + terms[i].first + u' ' + terms[i].second;
+        s += u' ' + QLatin1String(spelling(*terms[i].first)) + u' ' + terms[i].second;
     return s;
 }
 

@@ -39,7 +39,7 @@ protected:
     virtual QString procedureCall(const QString& quotedName, const QString& args) const = 0;
     // A statement that does nothing (SET ROLE on a target without Oracle roles).
     virtual QString noOp() const { return QStringLiteral("SELECT 1"); }
-    virtual QString setOperator(const QString& oracleOp) const;
+    virtual QString setOperator(SetOp op) const;
     // LISTAGG's aggregate: args are the value, the separator, then each ORDER BY key and
     // its direction (see ora_listagg in the function catalogue).
     virtual QString orderedAggregate(const QString& name, const QStringList& args) const;

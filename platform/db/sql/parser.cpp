@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <initializer_list>
+#include <optional>
+
 namespace platform::db::sql {
 
 namespace {
@@ -31,6 +34,17 @@ const QSet<QString>& reservedWords()
         QStringLiteral("RETURNING"), QStringLiteral("LOG"), QStringLiteral("SAMPLE"),
     };
     return words;
+}
+
+// The operator among `ops` that the token spells; != and ^= are Oracle's other spellings of <>.
+std::optional<BinaryOp> symbolOperator(const Token& t, std::initializer_list<BinaryOp> ops)
+{
+    if (t.kind != TokenKind::Symbol)
+        return std::nullopt;
+    for (const BinaryOp op : ops)
+        if (t.isSymbol(spelling(op)) || (op == BinaryOp::NotEqual && (t.isSymbol("!=") || t.isSymbol("^="))))
+            return op;
+    return std::nullopt;
 }
 
 class Parser {
@@ -309,11 +323,8 @@ private:
             unsupported(peek(), QStringLiteral("subconsulta entre parênteses como operando de conjunto"));
         }
         q->cores.push_back(core());
-        while (isSetOp()) {
-            QString op = next().text;
-            if (op == QLatin1String("UNION") && acceptKeyword("ALL"))
-                op = QStringLiteral("UNION ALL");
-            q->setOps.push_back(op);
+        while (const std::optional<SetOp> op = acceptSetOp()) {
+            q->setOps.push_back(*op);
             if (peek().isSymbol("("))
                 unsupported(peek(), QStringLiteral("subconsulta entre parênteses como operando de conjunto"));
             q->cores.push_back(core());
@@ -336,7 +347,18 @@ private:
 
     bool isSetOp() const
     {
-        return peek().isKeyword("UNION") || peek().isKeyword("INTERSECT") || peek().isKeyword("MINUS");
+        return peek().isKeyword(spelling(SetOp::Union)) || peek().isKeyword(spelling(SetOp::Intersect))
+               || peek().isKeyword(spelling(SetOp::Minus));
+    }
+
+    std::optional<SetOp> acceptSetOp()
+    {
+        if (acceptKeyword(spelling(SetOp::Union)))
+            return acceptKeyword("ALL") ? SetOp::UnionAll : SetOp::Union;
+        for (const SetOp op : {SetOp::Intersect, SetOp::Minus})
+            if (acceptKeyword(spelling(op)))
+                return op;
+        return std::nullopt;
     }
 
     void orderSuffix(bool& desc, int& nulls)
@@ -431,18 +453,18 @@ private:
         // Joins nest to the left: each holds the ones before it.
         std::vector<std::unique_ptr<Level>> levels;
         for (;;) {
-            QString type;
+            JoinType type;
             const Token& t = peek();
-            if (t.isKeyword("JOIN") || t.isKeyword("INNER")) {
-                acceptKeyword("INNER");
-                type = QStringLiteral("INNER");
-            } else if (t.isKeyword("LEFT")) {
+            if (t.isKeyword("JOIN") || t.isKeyword(spelling(JoinType::Inner))) {
+                acceptKeyword(spelling(JoinType::Inner));
+                type = JoinType::Inner;
+            } else if (t.isKeyword(spelling(JoinType::Left))) {
                 next();
                 acceptKeyword("OUTER");
-                type = QStringLiteral("LEFT");
-            } else if (t.isKeyword("CROSS")) {
+                type = JoinType::Left;
+            } else if (t.isKeyword(spelling(JoinType::Cross))) {
                 next();
-                type = QStringLiteral("CROSS");
+                type = JoinType::Cross;
             } else if (t.isKeyword("RIGHT") || t.isKeyword("FULL") || t.isKeyword("NATURAL")) {
                 unsupported(t, QStringLiteral("junção %1").arg(t.text));
             } else {
@@ -456,7 +478,7 @@ private:
             j->joinType = type;
             j->left = std::move(left);
             j->right = tableRef(false);
-            if (type != QLatin1String("CROSS")) {
+            if (type != JoinType::Cross) {
                 if (peek().isKeyword("USING"))
                     unsupported(peek(), QStringLiteral("JOIN ... USING"));
                 expectKeyword("ON");
@@ -516,10 +538,10 @@ private:
         return e;
     }
 
-    ExprPtr binary(const QString& op, ExprPtr a, ExprPtr b, const SourcePos& p)
+    ExprPtr binary(BinaryOp op, ExprPtr a, ExprPtr b, const SourcePos& p)
     {
         auto e = make(ExprKind::Binary, p);
-        e->text = op;
+        e->binaryOp = op;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
         return e;
@@ -527,15 +549,15 @@ private:
 
     // Appends one more operand to a chain, turning the first operand into a chain node
     // on the second: a chain of any length stays one node, so its depth is one.
-    void chain(ExprPtr& e, bool& isChain, const QString& op, ExprPtr operand, const SourcePos& p)
+    void chain(ExprPtr& e, bool& isChain, BinaryOp op, ExprPtr operand, const SourcePos& p)
     {
         if (!isChain) {
             e = binary(op, std::move(e), std::move(operand), p);
             isChain = true;
             return;
         }
-        if (e->ops.empty() && op != e->text)
-            e->ops.assign(e->args.size() - 1, e->text);
+        if (e->ops.empty() && op != e->binaryOp)
+            e->ops.assign(e->args.size() - 1, e->binaryOp);
         if (!e->ops.empty())
             e->ops.push_back(op);
         e->args.push_back(std::move(operand));
@@ -551,9 +573,9 @@ private:
     {
         auto e = andExpr();
         bool isChain = false;
-        while (peek().isKeyword("OR")) {
+        while (peek().isKeyword(spelling(BinaryOp::Or))) {
             const SourcePos p = next().pos;
-            chain(e, isChain, QStringLiteral("OR"), andExpr(), p);
+            chain(e, isChain, BinaryOp::Or, andExpr(), p);
         }
         return e;
     }
@@ -562,20 +584,20 @@ private:
     {
         auto e = notExpr();
         bool isChain = false;
-        while (peek().isKeyword("AND")) {
+        while (peek().isKeyword(spelling(BinaryOp::And))) {
             const SourcePos p = next().pos;
-            chain(e, isChain, QStringLiteral("AND"), notExpr(), p);
+            chain(e, isChain, BinaryOp::And, notExpr(), p);
         }
         return e;
     }
 
     ExprPtr notExpr()
     {
-        if (peek().isKeyword("NOT")) {
+        if (peek().isKeyword(spelling(UnaryOp::Not))) {
             const Level level(*this);
             const SourcePos p = next().pos;
             auto e = make(ExprKind::Unary, p);
-            e->text = QStringLiteral("NOT");
+            e->unaryOp = UnaryOp::Not;
             e->args.push_back(notExpr());
             return e;
         }
@@ -594,17 +616,13 @@ private:
         }
         auto left = additive();
         const Token& t = peek();
-        static const char* const cmp[] = {"=", "<>", "!=", "^=", "<", ">", "<=", ">="};
-        for (const char* op : cmp) {
-            if (t.isSymbol(op)) {
-                const SourcePos p = next().pos;
-                if (peek().isKeyword("ANY") || peek().isKeyword("ALL") || peek().isKeyword("SOME"))
-                    unsupported(peek(), QStringLiteral("comparação com %1").arg(peek().text));
-                QString o = QString::fromLatin1(op);
-                if (o == QLatin1String("!=") || o == QLatin1String("^="))
-                    o = QStringLiteral("<>");
-                return binary(o, std::move(left), additive(), p);
-            }
+        const std::optional<BinaryOp> cmp = symbolOperator(t, {BinaryOp::Equal, BinaryOp::NotEqual, BinaryOp::Less,
+                                                               BinaryOp::Greater, BinaryOp::LessEqual, BinaryOp::GreaterEqual});
+        if (cmp) {
+            const SourcePos p = next().pos;
+            if (peek().isKeyword("ANY") || peek().isKeyword("ALL") || peek().isKeyword("SOME"))
+                unsupported(peek(), QStringLiteral("comparação com %1").arg(peek().text));
+            return binary(*cmp, std::move(left), additive(), p);
         }
         if (t.isKeyword("IS")) {
             const SourcePos p = next().pos;
@@ -670,14 +688,11 @@ private:
         auto e = multiplicative();
         bool isChain = false;
         for (;;) {
-            const Token& t = peek();
-            if (t.isSymbol("+") || t.isSymbol("-") || t.isSymbol("||")) {
-                const SourcePos p = t.pos;
-                const QString op = next().text;
-                chain(e, isChain, op, multiplicative(), p);
-            } else {
+            const std::optional<BinaryOp> op = symbolOperator(peek(), {BinaryOp::Add, BinaryOp::Subtract, BinaryOp::Concat});
+            if (!op)
                 return e;
-            }
+            const SourcePos p = next().pos;
+            chain(e, isChain, *op, multiplicative(), p);
         }
     }
 
@@ -686,25 +701,22 @@ private:
         auto e = unary();
         bool isChain = false;
         for (;;) {
-            const Token& t = peek();
-            if (t.isSymbol("*") || t.isSymbol("/")) {
-                const SourcePos p = t.pos;
-                const QString op = next().text;
-                chain(e, isChain, op, unary(), p);
-            } else {
+            const std::optional<BinaryOp> op = symbolOperator(peek(), {BinaryOp::Multiply, BinaryOp::Divide});
+            if (!op)
                 return e;
-            }
+            const SourcePos p = next().pos;
+            chain(e, isChain, *op, unary(), p);
         }
     }
 
     ExprPtr unary()
     {
-        if (peek().isSymbol("-") || peek().isSymbol("+")) {
+        const bool minus = peek().isSymbol(spelling(UnaryOp::Minus));
+        if (minus || peek().isSymbol(spelling(UnaryOp::Plus))) {
             const Level level(*this);
-            const SourcePos p = peek().pos;
-            const QString op = next().text;
+            const SourcePos p = next().pos;
             auto e = make(ExprKind::Unary, p);
-            e->text = op;
+            e->unaryOp = minus ? UnaryOp::Minus : UnaryOp::Plus;
             e->args.push_back(unary());
             return e;
         }

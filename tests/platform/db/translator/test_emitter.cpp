@@ -30,9 +30,10 @@ ExprPtr function(std::vector<QString> parts, SourcePos pos)
     return e;
 }
 
-ExprPtr binary(const QString& op, ExprPtr a, ExprPtr b)
+ExprPtr binary(BinaryOp op, ExprPtr a, ExprPtr b)
 {
-    auto e = node(ExprKind::Binary, op);
+    auto e = node(ExprKind::Binary);
+    e->binaryOp = op;
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
     return e;
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnloweredCase { "user", [] { return node(ExprKind::SysFunc, QStringLiteral("USER"), { 1, 8 }); }, "USER", { 1, 8 } },
         UnloweredCase { "sysdate_in_arithmetic",
                         [] {
-                            return binary(QStringLiteral("+"), node(ExprKind::SysFunc, QStringLiteral("SYSDATE"), { 4, 2 }),
+                            return binary(BinaryOp::Add, node(ExprKind::SysFunc, QStringLiteral("SYSDATE"), { 4, 2 }),
                                           node(ExprKind::Number, QStringLiteral("1")));
                         },
                         "SYSDATE", { 4, 2 } }),
