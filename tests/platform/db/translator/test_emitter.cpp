@@ -30,9 +30,9 @@ ExprPtr function(std::vector<QString> parts, SourcePos pos)
     return e;
 }
 
-ExprPtr binary(BinaryOp op, ExprPtr a, ExprPtr b)
+ExprPtr binary(BinaryOp op, ExprPtr a, ExprPtr b, SourcePos pos = {})
 {
-    auto e = node(ExprKind::Binary);
+    auto e = node(ExprKind::Binary, {}, pos);
     e->binaryOp = op;
     e->args.push_back(std::move(a));
     e->args.push_back(std::move(b));
@@ -112,7 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
                             return binary(BinaryOp::Add, node(ExprKind::SysFunc, QStringLiteral("SYSDATE"), { 4, 2 }),
                                           node(ExprKind::Number, QStringLiteral("1")));
                         },
-                        "SYSDATE", { 4, 2 } }),
+                        "SYSDATE", { 4, 2 } },
+        // The analyzer turns || into a runtime call: left as an operator it is named as written.
+        UnloweredCase { "concatenation",
+                        [] {
+                            return binary(BinaryOp::Concat, node(ExprKind::String, QStringLiteral("a")),
+                                          node(ExprKind::String, QStringLiteral("b")), { 2, 9 });
+                        },
+                        "operador || não traduzido", { 2, 9 } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -178,6 +178,13 @@ const RefusalCase refusalCases[] = {
     {"ListaggOnOverflow", "SELECT LISTAGG(DUMMY, ',' ON OVERFLOW TRUNCATE) WITHIN GROUP (ORDER BY 1) FROM DUAL",
      ErrorCode::Unsupported, 1, 27, "ON OVERFLOW"},
     {"CastToALargeObject", "SELECT CAST(DUMMY AS CLOB) FROM DUAL", ErrorCode::Unsupported, 1, 22, "CAST para CLOB"},
+    {"RightJoin", "SELECT 1 FROM DUAL A RIGHT JOIN DUAL B ON 1 = 1", ErrorCode::Unsupported, 1, 22, "junção RIGHT"},
+    {"NaturalJoin", "SELECT 1 FROM DUAL A NATURAL JOIN DUAL B", ErrorCode::Unsupported, 1, 22, "junção NATURAL"},
+    {"JoinUsing", "SELECT 1 FROM DUAL A LEFT JOIN DUAL B USING (DUMMY)", ErrorCode::Unsupported, 1, 39, "JOIN ... USING"},
+    {"ComparisonWithAny", "SELECT 1 FROM DUAL WHERE 1 <= ANY (SELECT 1 FROM DUAL)", ErrorCode::Unsupported, 1, 31,
+     "comparação com ANY"},
+    {"ParenthesisedSetOperand", "SELECT 1 FROM DUAL MINUS (SELECT 2 FROM DUAL)", ErrorCode::Unsupported, 1, 26,
+     "subconsulta entre parênteses como operando de conjunto"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Translator, Refusals, ::testing::ValuesIn(refusalCases),
@@ -230,6 +237,68 @@ TEST_F(Translation, PostgreSqlSpelling)
     EXPECT_TRUE(tr.sql.contains(QStringLiteral(") AS \"_derivada_1\" CROSS JOIN "))) << tr.sql.toStdString();
     EXPECT_TRUE(tr.sql.contains(QStringLiteral("LEFT JOIN"))) << tr.sql.toStdString();
 }
+
+struct SpellingCase {
+    const char* name;
+    const char* oracle;
+    const char* printed;  // by every target
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Spellings : public TranslatorFixture, public ::testing::WithParamInterface<SpellingCase> {};
+
+// Each operator, join and set operation as the parser reads it and the targets print it.
+TEST_P(Spellings, OfOperatorsJoinsAndSetOperations)
+{
+    for (const Dialect target : kTargets) {
+        SCOPED_TRACE(targetName(target));
+        EXPECT_EQ(translate(QString::fromUtf8(GetParam().oracle), target).sql.toStdString(), GetParam().printed);
+    }
+}
+
+#define EMP " FROM KORVO_FIS.EMPRESA E"
+#define EMP_PRINTED " FROM \"KORVO_FIS__EMPRESA\" AS \"E\""
+#define CE "\"E\".\"CODIGO_EMPRESA\""
+#define SIF "\"E\".\"SIF\""
+#define DUAL_AS(a) "\"DUAL\" AS \"" a "\""
+
+const SpellingCase spellingCases[] = {
+    {"Comparisons", "SELECT 1 X" EMP " WHERE E.CODIGO_EMPRESA = 1 AND E.SIF <> 2 AND E.SIF < 3 AND E.SIF > 4 AND E.SIF <= 5 AND E.SIF >= 6",
+     "SELECT 1 AS \"X\"" EMP_PRINTED " WHERE " CE " = 1 AND " SIF " <> 2 AND " SIF " < 3 AND " SIF " > 4 AND " SIF
+     " <= 5 AND " SIF " >= 6"},
+    {"OtherSpellingsOfNotEqual", "SELECT 1 X" EMP " WHERE E.SIF != 1 OR E.SIF ^= 2",
+     "SELECT 1 AS \"X\"" EMP_PRINTED " WHERE " SIF " <> 1 OR " SIF " <> 2"},
+    {"LogicalOperators", "SELECT 1 X" EMP " WHERE NOT (E.SIF = 1 OR E.SIF = 2) AND NOT E.SIF = 3",
+     "SELECT 1 AS \"X\"" EMP_PRINTED " WHERE NOT (" SIF " = 1 OR " SIF " = 2) AND NOT " SIF " = 3"},
+    {"Arithmetic", "SELECT E.SIF * 2 + E.CODIGO_EMPRESA - 1 A, E.SIF - (E.CODIGO_EMPRESA - 1) B" EMP,
+     "SELECT " SIF " * 2 + " CE " - 1 AS \"A\", " SIF " - (" CE " - 1) AS \"B\"" EMP_PRINTED},
+    {"Signs", "SELECT -E.SIF A, - -E.SIF B, +E.SIF C, -(E.SIF + 1) D" EMP,
+     "SELECT -" SIF " AS \"A\", - -" SIF " AS \"B\", +" SIF " AS \"C\", -(" SIF " + 1) AS \"D\"" EMP_PRINTED},
+    {"Joins",
+     "SELECT 1 X FROM DUAL A JOIN DUAL B ON A.DUMMY = B.DUMMY INNER JOIN DUAL C ON 1 = 1"
+     " LEFT OUTER JOIN DUAL D ON D.DUMMY = A.DUMMY LEFT JOIN DUAL F ON 1 = 1 CROSS JOIN DUAL G",
+     "SELECT 1 AS \"X\" FROM " DUAL_AS("A") " INNER JOIN " DUAL_AS("B") " ON \"A\".\"DUMMY\" = \"B\".\"DUMMY\""
+     " INNER JOIN " DUAL_AS("C") " ON 1 = 1 LEFT JOIN " DUAL_AS("D") " ON \"D\".\"DUMMY\" = \"A\".\"DUMMY\""
+     " LEFT JOIN " DUAL_AS("F") " ON 1 = 1 CROSS JOIN " DUAL_AS("G")},
+    {"SetOperations",
+     "SELECT 1 X FROM DUAL UNION SELECT 2 FROM DUAL UNION ALL SELECT 3 FROM DUAL INTERSECT SELECT 4 FROM DUAL"
+     " MINUS SELECT 5 FROM DUAL",
+     "SELECT 1 AS \"X\" FROM " DUAL_AS("DUAL") " UNION SELECT 2 AS \"2\" FROM " DUAL_AS("DUAL") " UNION ALL SELECT 3 AS \"3\" FROM "
+     DUAL_AS("DUAL") " INTERSECT SELECT 4 AS \"4\" FROM " DUAL_AS("DUAL") " EXCEPT SELECT 5 AS \"5\" FROM " DUAL_AS("DUAL")},
+};
+
+#undef EMP
+#undef EMP_PRINTED
+#undef CE
+#undef SIF
+#undef DUAL_AS
+
+INSTANTIATE_TEST_SUITE_P(Translator, Spellings, ::testing::ValuesIn(spellingCases),
+                         [](const ::testing::TestParamInfo<SpellingCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Translation, KindsOfStatements)
 {
