@@ -2,7 +2,7 @@
 // Printing an analysed statement in a target dialect. The tree, the typing and the
 // Oracle semantics are shared; an emitter decides only how the target spells things
 // (parameter markers, joins, function names). SqliteEmitter and PostgresEmitter are the
-// two targets.
+// two targets' emitters; each target's descriptor (sql/target.h) makes its own.
 
 #include "platform/db/sql/ast.h"
 #include "platform/db/sql/translator.h"

@@ -1,5 +1,7 @@
 #include "platform/db/sql/function_catalogue.h"
 
+#include "platform/db/sql/target.h"
+
 #include <QHash>
 
 namespace platform::db::sql {
@@ -247,6 +249,13 @@ const RuntimeFunction* findRuntimeFunction(const QString& name)
 {
     static const QHash<QString, const RuntimeFunction*> index = indexByName(kRuntime);
     return index.value(name, nullptr);
+}
+
+const DialectProvision& RuntimeFunction::in(Dialect d) const
+{
+    static constexpr DialectProvision absent{};
+    DialectProvision RuntimeFunction::*const column = targetOf(d).functions;
+    return column ? this->*column : absent;
 }
 
 std::span<const OracleFunction> oracleFunctions()

@@ -60,7 +60,9 @@ struct RuntimeFunction {
     // of itself without changing the result (targets cap the count: SQLite at 127).
     bool nests = false;
 
-    const DialectProvision& in(Dialect d) const { return d == Dialect::PostgreSQL ? postgres : sqlite; }
+    // The target's column (Target::functions); every function is absent from a target that
+    // takes the text as it is.
+    const DialectProvision& in(Dialect d) const;
     bool acceptsArgs(int n) const { return n >= minArgs && (maxArgs == kVariadic || n <= maxArgs); }
 };
 

@@ -71,8 +71,9 @@ struct Translation {
 QStringList parameterNames(const QString& oracleSql);
 
 // Translate one Oracle statement. Throws TranslationError (SqlSyntax or Unsupported)
-// naming the construct and its position. For Dialect::Oracle the text passes unchanged
-// (parameters still listed).
+// naming the construct and its position. What is done for `target` is its descriptor's
+// (sql/target.h); for a target that takes the text as it is (Oracle) the text passes
+// unchanged (parameters still listed).
 Translation translate(const QString& oracleSql, Dialect target, const Catalog& catalog);
 
 // The kind of value each parameter will be bound with, by upper-case name: String for a

@@ -4,6 +4,7 @@
 #include "translator_fixture.h"
 
 #include "platform/db/error.h"
+#include "platform/db/sql/target.h"
 #include "platform/db/value.h"
 
 #include <QRegularExpression>
@@ -32,7 +33,7 @@ constexpr Dialect kTargets[] = {Dialect::SQLite, Dialect::PostgreSQL};
 
 const char* targetName(Dialect d)
 {
-    return d == Dialect::PostgreSQL ? "PostgreSQL" : "SQLite";
+    return platform::db::sql::targetOf(d).name;
 }
 
 TEST_F(Translation, ParameterNamesInOrderOfFirstAppearanceOutsideTextAndComments)
