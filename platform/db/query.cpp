@@ -5,6 +5,7 @@
 #include "platform/db/error.h"
 #include "platform/db/row_store.h"
 #include "platform/db/session.h"
+#include "platform/db/sql/target.h"
 #include "platform/db/sql/translator.h"
 #include "platform/db/text_conversions.h"
 #include "platform/db/translation_cache.h"
@@ -421,15 +422,7 @@ std::shared_ptr<const sql::Translation> translationFor(const QString& text, Driv
 
 QString dialectName(sql::Dialect d)
 {
-    switch (d) {
-    case sql::Dialect::Oracle:
-        return QStringLiteral("Oracle");
-    case sql::Dialect::SQLite:
-        return QStringLiteral("SQLite");
-    case sql::Dialect::PostgreSQL:
-        return QStringLiteral("PostgreSQL");
-    }
-    return {};
+    return QString::fromLatin1(sql::targetOf(d).name);
 }
 
 // The text of the exception being handled, for the statement trace.

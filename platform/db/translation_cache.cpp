@@ -1,5 +1,7 @@
 #include "platform/db/translation_cache.h"
 
+#include "platform/db/sql/target.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -27,11 +29,11 @@ size_t qHash(const Key& k, size_t seed = 0)
 }
 
 // Only what the translation tells apart counts: text or number. Integer and Float are one
-// kind, and an Oracle target takes the text as it is whatever the kinds.
+// kind, and a target that takes the text as it is (Oracle) does so whatever the kinds.
 sql::BindTypes normalized(const sql::BindTypes& types, sql::Dialect dialect)
 {
     sql::BindTypes out;
-    if (dialect == sql::Dialect::Oracle)
+    if (sql::targetOf(dialect).passesText)
         return out;
     for (auto it = types.cbegin(); it != types.cend(); ++it) {
         if (it.value() == FieldType::String)

@@ -1,16 +1,23 @@
 #pragma once
 // What the engine knows of one target dialect, in one place: how statements are written
-// for it, what its own parser would still refuse, how it provides the runtime functions.
-// translate() and the function catalogue read a target only through its descriptor; each
+// for it, what its own parser would still refuse, how it provides the runtime functions,
+// how it shows a plan. translate(), the function catalogue, the translation cache, the
+// statement trace and explainQuery() read a target only through its descriptor; each
 // descriptor is defined in a file of its own (sqlite/sqlite_target.cpp,
 // postgres/postgres_target.cpp, sql/oracle_target.cpp) and targetOf() is the one place
 // that maps a Dialect to it.
 
 #include "platform/db/sql/translator.h"
+#include "platform/db/value.h"
 
 #include <QString>
 
 #include <memory>
+#include <vector>
+
+namespace platform::db {
+class DriverConnection;
+}
 
 namespace platform::db::sql {
 
@@ -23,8 +30,8 @@ struct Target {
     const char* name;  // as the statement trace and the tools name it
 
     // The target takes the module's Oracle text as it is: translate() only lists the
-    // parameters and tells the statement's kind. None of the members below is then used
-    // (and they are null).
+    // parameters and tells the statement's kind. The members for translating (emitter to
+    // functions) then stay null.
     bool passesText = false;
 
     // A fresh emitter for one statement.
@@ -38,6 +45,11 @@ struct Target {
     // Its column of the function catalogue (RuntimeFunction::in).
     DialectProvision RuntimeFunction::*functions = nullptr;
 
+    // The plan of a translated statement, one line per step, steps indented under their
+    // parent. `analyze`: run a row-returning statement and report rows and times per step,
+    // where the target can (otherwise the plan alone). Null: the target shows no plan.
+    QString (*explain)(DriverConnection& connection, const QString& targetSql, const std::vector<Value>& values,
+                       bool analyze) = nullptr;
 };
 
 extern const Target kOracleTarget;

@@ -1,7 +1,10 @@
+#include "platform/db/driver.h"
 #include "platform/db/sql/emitter.h"
 #include "platform/db/sql/function_catalogue.h"
 #include "platform/db/sql/target.h"
 #include "platform/db/sqlite/parse_check.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -77,6 +80,24 @@ void bindByPlace(Translation& tr)
         toAnonymousMarkers(tr.sql, tr.parameters);
 }
 
+// EXPLAIN QUERY PLAN's rows of (id, parent, notused, detail), a step's parent before it.
+QString sqlitePlan(DriverConnection& conn, const QString& sql, const std::vector<Value>& values, bool analyze)
+{
+    (void)analyze;  // SQLite has no such mode: its plan is given
+    auto cursor = conn.query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, values, {});
+    QHash<long long, int> depth;
+    QString out;
+    std::vector<Value> row;
+    while (cursor->fetch(row)) {
+        const long long id = row.at(0).asInteger();
+        const long long parent = row.at(1).asInteger();
+        const int d = parent == 0 ? 0 : depth.value(parent, 0) + 1;
+        depth.insert(id, d);
+        out += QString(d * 2, QLatin1Char(' ')) + row.at(3).asString() + QLatin1Char('\n');
+    }
+    return out;
+}
+
 }  // namespace
 
 // The embedded engine: ?NNN markers made anonymous, the statement held to the parser
@@ -88,6 +109,7 @@ constinit const Target kSqliteTarget{
     .finishEmitted = bindByPlace,
     .checkEmitted = sqlite::checkParserLimits,
     .functions = &RuntimeFunction::sqlite,
+    .explain = sqlitePlan,
 };
 
 }  // namespace platform::db::sql

@@ -6,6 +6,7 @@
 
 #include "platform/db/error.h"
 #include "platform/db/sql/parser.h"
+#include "platform/db/sql/target.h"
 
 #include <functional>
 #include <random>
@@ -46,7 +47,7 @@ TEST_P(DeepStatement, IsRefusedWithAClearError)
 {
     const QString sql = GetParam().statement();
     for (const auto target : {platform::db::sql::Dialect::SQLite, platform::db::sql::Dialect::PostgreSQL}) {
-        SCOPED_TRACE(target == platform::db::sql::Dialect::SQLite ? "SQLite" : "PostgreSQL");
+        SCOPED_TRACE(platform::db::sql::targetOf(target).name);
         try {
             const auto tr = translate(sql, target);
             ADD_FAILURE() << "accepted a statement of " << sql.size() << " characters";

@@ -1,5 +1,5 @@
-// Each dialect's descriptor, the one thing translate() and the function catalogue read of
-// a target.
+// Each dialect's descriptor, the one thing translate(), the function catalogue, the
+// translation cache, the statement trace and explainQuery() read of a target.
 
 #include "platform/db/sql/function_catalogue.h"
 #include "platform/db/sql/target.h"
@@ -20,10 +20,11 @@ const struct TargetCase {
     Dialect dialect;
     const char* name;  // as the statement trace shows it
     bool passesText;
+    bool explains;
 } kTargets[] = {
-    {Dialect::Oracle, "Oracle", true},
-    {Dialect::SQLite, "SQLite", false},
-    {Dialect::PostgreSQL, "PostgreSQL", false},
+    {Dialect::Oracle, "Oracle", true, false},
+    {Dialect::SQLite, "SQLite", false, true},
+    {Dialect::PostgreSQL, "PostgreSQL", false, true},
 };
 
 TEST(Target, EveryDialectHasADescriptorOfItsOwn)
@@ -39,6 +40,7 @@ TEST(Target, EveryDialectHasADescriptorOfItsOwn)
         // A target that translates has what translating needs; one that passes the text has none of it.
         EXPECT_EQ(t.emitter != nullptr, !c.passesText);
         EXPECT_EQ(t.functions != nullptr, !c.passesText);
+        EXPECT_EQ(t.explain != nullptr, c.explains);
     }
     EXPECT_EQ(seen.size(), std::size(kTargets));
 }
