@@ -1,7 +1,9 @@
 // The ora_* functions on an SQLite connection: the SQLite side (arguments, results,
-// errors, registration) of the Oracle semantics in oracle_functions_*.cpp.
+// errors, registration) of the Oracle semantics in platform/db/oracle/.
 
-#include "platform/db/sqlite/oracle_functions_internal.h"
+#include "platform/db/oracle/date.h"
+#include "platform/db/oracle/number.h"
+#include "platform/db/oracle/text.h"
 #include "platform/db/sqlite/session_state.h"
 #include "platform/db/sql/function_catalogue.h"
 
@@ -709,60 +711,8 @@ void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        if (*b == 0)
-            raise(1476, QStringLiteral("o divisor é igual a zero"));
-        resultNumber(ctx, *a / *b);
+        resultNumber(ctx, divideNumber(*a, *b));
     });
-}
-
-// Digits after the point in the shortest decimal form of the value (1e-10: 10, 1e15: 0).
-int decimalPlaces(double v)
-{
-    char buf[40];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    const std::string_view t(buf, static_cast<std::size_t>(end - buf));
-    const std::size_t e = t.find('e');
-    const std::string_view mantissa = t.substr(0, e);
-    const std::size_t point = mantissa.find('.');
-    int places = point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-    if (e != std::string_view::npos)
-        places -= std::atoi(std::string(t.substr(e + 1)).c_str());
-    return std::max(places, 0);
-}
-
-__extension__ using Int128 = __int128;
-
-// The value times 10^places as a whole number, from its shortest decimal digits; none when
-// it does not fit.
-std::optional<Int128> scaledDecimal(double v, int places)
-{
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec != std::errc())
-        return std::nullopt;
-    const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
-    const Int128 limit = (Int128(1) << 125);
-    Int128 n = 0;
-    int decimals = -1;
-    for (char c : t) {
-        if (c == '-')
-            continue;
-        if (c == '.') {
-            decimals = 0;
-            continue;
-        }
-        if (n > limit / 10)
-            return std::nullopt;
-        n = n * 10 + (c - '0');
-        if (decimals >= 0)
-            ++decimals;
-    }
-    for (int k = std::max(decimals, 0); k < places; ++k) {
-        if (n > limit / 10)
-            return std::nullopt;
-        n *= 10;
-    }
-    return v < 0 ? -n : n;
 }
 
 void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -784,27 +734,8 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        if (*b == 0) {
-            resultNumber(ctx, *a);
-            return;
-        }
-        // a - b * TRUNC(a / b) has no more decimals than the operands: exact on their
-        // decimal digits when those fit in 128 bits.
-        const int places = std::max(decimalPlaces(*a), decimalPlaces(*b));
-        if (const auto ia = scaledDecimal(*a, places), ib = scaledDecimal(*b, places); ia && ib) {
-            resultNumber(ctx, static_cast<double>(*ia % *ib) / std::pow(10.0, places));
-            return;
-        }
-        // Otherwise in binary, the error of the product rounded back to those decimals.
-        const double q = truncNumber(*a / *b, 0);
-        const double r = *a - *b * q;
-        resultNumber(ctx, roundNumber(r, places));
+        resultNumber(ctx, modNumber(*a, *b));
     });
-}
-
-[[noreturn]] void raiseOutOfRange(double argument)
-{
-    raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(numberText(argument)));
 }
 
 void fnSqrt(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -815,13 +746,10 @@ void fnSqrt(sqlite3_context* ctx, int, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        if (*n < 0)
-            raiseOutOfRange(*n);
-        resultNumber(ctx, std::sqrt(*n));
+        resultNumber(ctx, sqrtNumber(*n));
     });
 }
 
-// A negative base takes whole exponents only, and zero no negative one.
 void fnPower(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
@@ -832,9 +760,7 @@ void fnPower(sqlite3_context* ctx, int, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        if ((*a < 0 && *b != std::trunc(*b)) || (*a == 0 && *b < 0))
-            raiseOutOfRange(*a);
-        resultNumber(ctx, std::pow(*a, *b));
+        resultNumber(ctx, powerNumber(*a, *b));
     });
 }
 
@@ -1058,23 +984,6 @@ void fnTrim(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     });
 }
 
-constexpr long long kMaxTextBytes = 4000;
-
-// Columns a character takes on a terminal: two for the East Asian wide and full-width ones
-// (CJK ideographs, kana, hangul, full-width forms, pictographs), one for the others.
-std::size_t displayWidth(char32_t c)
-{
-    static constexpr std::pair<char32_t, char32_t> wide[] = {
-        {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},
-        {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},
-        {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
-    };
-    for (const auto& [from, to] : wide)
-        if (c >= from && c <= to)
-            return 2;
-    return 1;
-}
-
 template <bool Left>
 void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -1094,25 +1003,8 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         // A text in a statement holds at most 4000 bytes: a wider pad is cut there, as the
         // server does, instead of building megabytes per row.
         const std::size_t n = static_cast<std::size_t>(std::min(*width, kMaxTextBytes));
-        // The width is the text's as a terminal shows it: East Asian wide characters take two
-        // columns. Only whole characters are taken, so a wide one that would cross the width
-        // is left out.
-        std::u32string out;
-        std::size_t used = 0;
-        std::size_t keep = 0;
-        for (; keep < s.size() && used + displayWidth(s[keep]) <= n; ++keep)
-            used += displayWidth(s[keep]);
-        if (keep < s.size()) {
-            out = s.substr(0, keep);
-        } else {
-            std::u32string fill;
-            for (std::size_t k = 0; used + displayWidth(pad[k % pad.size()]) <= n; ++k) {
-                fill += pad[k % pad.size()];
-                used += displayWidth(pad[k % pad.size()]);
-            }
-            out = Left ? fill + s : s + fill;
-        }
-        QString text = fromChars(out);
+        // The width is the text's as a terminal shows it.
+        QString text = fromChars(padToWidth(s, n, pad, Left));
         while (text.toUtf8().size() > kMaxTextBytes)
             text.chop(text.back().isLowSurrogate() ? 2 : 1);
         resultText(ctx, text);
@@ -1287,9 +1179,7 @@ void fnCastNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const double r = roundNumber(*v, static_cast<int>(*scale));
-        if (std::fabs(r) >= std::pow(10.0, static_cast<double>(*precision - *scale)))
-            raise(1438, QStringLiteral("valor maior que a precisão especificada permitida para esta coluna"));
+        const double r = castNumber(*v, *precision, *scale);
         if (*scale <= 0 && std::fabs(r) < 9.0e15)
             sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
         else
@@ -1359,21 +1249,12 @@ void fnNextDay(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             return;
         }
         const std::optional<double> d = dateArg(argv[0], state);
-        const QString name = textArg(ctx, argv[1]).trimmed().toUpper();
-        const DateLanguage& lang = dateLanguage(state);
-        int wanted = -1;
-        for (int i = 0; i < 7 && wanted < 0; ++i)
-            if (name.startsWith(lang.daysShort[i]) || name == lang.days[i])
-                wanted = i;
-        if (wanted < 0)
-            raise(1846, QStringLiteral("dia da semana inválido"));
+        const int weekday = weekdayNamed(textArg(ctx, argv[1]), state);
         if (!d) {
             sqlite3_result_null(ctx);
             return;
         }
-        const int today = splitDays(*d).date.dayOfWeek() % 7;  // Sunday first
-        const int ahead = (wanted - today + 6) % 7 + 1;
-        resultNumber(ctx, *d + ahead);
+        resultNumber(ctx, nextDay(*d, weekday));
     });
 }
 
@@ -1427,18 +1308,7 @@ void fnRemainder(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        if (*b == 0)
-            raise(1476, QStringLiteral("o divisor é igual a zero"));
-        // The remainder of two doubles is exact; of two decimals that a double only comes near
-        // (REMAINDER(0.3, 0.1)), what lies below the operands' 15 digits is no part of it, as
-        // NUMBER is decimal.
-        const double r = std::remainder(*a, *b);
-        if (*a == std::trunc(*a) && *b == std::trunc(*b)) {
-            resultNumber(ctx, r);
-            return;
-        }
-        const double larger = std::max(std::fabs(*a), std::fabs(*b));
-        resultNumber(ctx, roundNumber(r, 14 - static_cast<int>(std::floor(std::log10(larger)))));
+        resultNumber(ctx, remainderNumber(*a, *b));
     });
 }
 

@@ -2,24 +2,21 @@
 // Per-connection state of an SQLite "server session": what the Oracle functions
 // emulated on SQLite need to know about the session they run in.
 
+#include "platform/db/oracle/nls.h"
+
 #include <QString>
 
 struct sqlite3;
 
 namespace platform::db::sqlite {
 
-struct SessionState {
-    QString user;                          // what USER returns (upper case)
-    QString nlsDateFormat = QStringLiteral("DD-MON-RR");  // Oracle's default until SET_NLS_PARAMETERS
-    QString nlsNumericCharacters = QStringLiteral(".,");  // decimal, group
-    // Language of month and day names (TO_CHAR / TO_DATE): "AMERICAN" until
-    // SET_NLS_PARAMETERS, "BRAZILIAN PORTUGUESE" after it.
-    QString nlsDateLanguage = QStringLiteral("AMERICAN");
-    QString nlsCurrency = QStringLiteral("$");           // what the L number format element prints
+// The national settings start as Oracle's defaults and change with SET_NLS_PARAMETERS.
+struct SessionState : oracle::NlsSettings {
+    QString user;  // what USER returns (upper case)
 };
 
 // Installs the ora_* functions on a connection. The state must outlive the connection
-// (the driver owns it). See oracle_functions.md for the contract with the translator.
+// (the driver owns it). platform/db/oracle/README.md is the contract with the translator.
 void installOracleFunctions(sqlite3* db, SessionState* state);
 
 // The state installed on a connection (nullptr when none).

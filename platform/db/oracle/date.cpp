@@ -1,7 +1,7 @@
 // Oracle's DATE conversions on day counts (days since 1899-12-30, fraction = time of day):
 // TO_CHAR / TO_DATE format models, TRUNC / ROUND with a unit, month arithmetic.
 
-#include "platform/db/sqlite/oracle_functions_internal.h"
+#include "platform/db/oracle/date.h"
 
 #include <QHash>
 
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::db::sqlite::oracle {
+namespace platform::db::oracle {
 
 namespace {
 
@@ -250,7 +250,7 @@ int dayOfWeekSundayFirst(const QDate& d)
 
 }  // namespace
 
-const DateLanguage& dateLanguage(const SessionState& state)
+const DateLanguage& dateLanguage(const NlsSettings& state)
 {
     static const DateLanguage english = makeEnglish();
     static const DateLanguage portuguese = makePortuguese();
@@ -339,7 +339,7 @@ struct QStringOut {
 };
 
 template <typename Out>
-void writeDate(Out& out, double days, const std::vector<Token>& tokens, const SessionState& state)
+void writeDate(Out& out, double days, const std::vector<Token>& tokens, const NlsSettings& state)
 {
     // Most models write no name: the language is looked up when one does.
     const DateLanguage* language = nullptr;
@@ -478,7 +478,7 @@ void writeDate(Out& out, double days, const std::vector<Token>& tokens, const Se
 
 }  // namespace
 
-QString toCharDate(double days, const QString& format, const SessionState& state)
+QString toCharDate(double days, const QString& format, const NlsSettings& state)
 {
     QString text;
     QStringOut out{text};
@@ -486,7 +486,7 @@ QString toCharDate(double days, const QString& format, const SessionState& state
     return text;
 }
 
-void appendCharDate(std::string& text, double days, const DateFormat& format, const SessionState& state)
+void appendCharDate(std::string& text, double days, const DateFormat& format, const NlsSettings& state)
 {
     if (format.surrogates) {
         // Half of a pair in one piece and half in the next: only the whole text encodes them.
@@ -507,7 +507,7 @@ namespace {
 class DateReader {
 public:
     // A timestamp's text may carry a fraction of a second (FF, X), which a DATE does not keep.
-    DateReader(const QString& text, const SessionState& state, bool timestamp = false)
+    DateReader(const QString& text, const NlsSettings& state, bool timestamp = false)
         : s_(text), lang_(dateLanguage(state)), timestamp_(timestamp), decimal_(decimalChar(state))
     {
     }
@@ -864,7 +864,7 @@ private:
 
 }  // namespace
 
-double toDate(const QString& text, const QString& format, const SessionState& state, bool timestamp)
+double toDate(const QString& text, const QString& format, const NlsSettings& state, bool timestamp)
 {
     const std::shared_ptr<const DateFormat> model = dateFormat(format);
     DateReader reader(text, state, timestamp);
@@ -1076,4 +1076,20 @@ double monthsBetween(double a, double b)
     return months + ((pa.date.day() - pb.date.day()) + (timeA - timeB)) / 31.0;
 }
 
-}  // namespace platform::db::sqlite::oracle
+int weekdayNamed(const QString& name, const NlsSettings& nls)
+{
+    const QString upper = name.trimmed().toUpper();
+    const DateLanguage& lang = dateLanguage(nls);
+    for (int i = 0; i < 7; ++i)
+        if (upper.startsWith(lang.daysShort[i]) || upper == lang.days[i])
+            return i;
+    raise(1846, QStringLiteral("dia da semana inválido"));
+}
+
+double nextDay(double days, int weekday)
+{
+    const int today = splitDays(days).date.dayOfWeek() % 7;  // Sunday first
+    return days + (weekday - today + 6) % 7 + 1;
+}
+
+}  // namespace platform::db::oracle

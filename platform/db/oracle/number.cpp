@@ -1,20 +1,22 @@
-// Oracle's number conversions: implicit text, TO_CHAR number format models, TO_NUMBER,
-// ROUND and TRUNC, all computed on the decimal digits of the value.
+// Oracle's number conversions and arithmetic: implicit text, TO_CHAR number format models,
+// TO_NUMBER, ROUND and TRUNC, MOD and REMAINDER, all computed on the decimal digits of the value.
 
-#include "platform/db/sqlite/oracle_functions_internal.h"
+#include "platform/db/oracle/number.h"
 
 #include "platform/format/decimal.h"
 
 #include <QByteArray>
 #include <QHash>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace platform::db::sqlite::oracle {
+namespace platform::db::oracle {
 
 using platform::format::DecimalDigits;
 using platform::format::shortestDecimalDigits;
@@ -34,9 +36,24 @@ void raiseNumericOverflow()
     raise(1426, QStringLiteral("estouro numérico"));
 }
 
-QChar decimalChar(const SessionState& s)
+void raiseDivisorIsZero()
+{
+    raise(1476, QStringLiteral("o divisor é igual a zero"));
+}
+
+void raiseOutOfRange(double argument)
+{
+    raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(numberText(argument)));
+}
+
+QChar decimalChar(const NlsSettings& s)
 {
     return s.nlsNumericCharacters.size() >= 1 ? s.nlsNumericCharacters[0] : QChar(u'.');
+}
+
+QChar groupChar(const NlsSettings& s)
+{
+    return s.nlsNumericCharacters.size() >= 2 ? s.nlsNumericCharacters[1] : QChar(u',');
 }
 
 namespace {
@@ -49,11 +66,6 @@ namespace {
 QString latin(const std::string& s)
 {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QChar groupChar(const SessionState& s)
-{
-    return s.nlsNumericCharacters.size() >= 2 ? s.nlsNumericCharacters[1] : QChar(u',');
 }
 
 QString scientific(const DecimalDigits& d, int fractionDigits, bool padFraction)
@@ -120,9 +132,9 @@ struct NumberModel {
 
 namespace {
 
-NumberModel parseModelUncached(const QString& format, const SessionState& state);
+NumberModel parseModelUncached(const QString& format, const NlsSettings& state);
 
-NumberModel parseModelUncached(const QString& format, const SessionState& state)
+NumberModel parseModelUncached(const QString& format, const NlsSettings& state)
 {
     NumberModel m;
     const QString f = format;
@@ -313,7 +325,7 @@ QString numberText(double value, QChar decimal)
 }
 
 // The model depends on the session's separators and currency too.
-std::shared_ptr<const NumberModel> numberFormat(const QString& format, const SessionState& state)
+std::shared_ptr<const NumberModel> numberFormat(const QString& format, const NlsSettings& state)
 {
     thread_local QHash<QString, std::shared_ptr<const NumberModel>> cache;
     const QString key = format + QChar(0) + state.nlsNumericCharacters + QChar(0) + state.nlsCurrency;
@@ -327,7 +339,7 @@ std::shared_ptr<const NumberModel> numberFormat(const QString& format, const Ses
     return model;
 }
 
-QString toCharNumber(double value, const QString& format, const SessionState& state)
+QString toCharNumber(double value, const QString& format, const NlsSettings& state)
 {
     if (!std::isfinite(value))
         raiseNumericOverflow();
@@ -531,13 +543,13 @@ bool asciiSpace(char c)
 
 }  // namespace
 
-std::optional<double> toNumber(const QString& text, const SessionState& state)
+std::optional<double> toNumber(const QString& text, const NlsSettings& state)
 {
     const QString t = text.trimmed();
     return readPlainNumber([&](int k) { return t[k].unicode(); }, static_cast<int>(t.size()), decimalChar(state));
 }
 
-std::optional<double> toNumberAscii(std::string_view text, const SessionState& state)
+std::optional<double> toNumberAscii(std::string_view text, const NlsSettings& state)
 {
     std::size_t b = 0;
     std::size_t e = text.size();
@@ -575,7 +587,7 @@ void appendCharNumber(std::string& out, double value, const NumberModel& m)
     out += toCharNumber(value, m).toStdString();
 }
 
-std::optional<double> toNumber(const QString& text, const QString& format, const SessionState& state)
+std::optional<double> toNumber(const QString& text, const QString& format, const NlsSettings& state)
 {
     const std::shared_ptr<const NumberModel> model = numberFormat(format, state);
     const NumberModel& m = *model;
@@ -688,4 +700,116 @@ double truncNumber(double value, int digits)
     return d.toDouble();
 }
 
-}  // namespace platform::db::sqlite::oracle
+double divideNumber(double a, double b)
+{
+    if (b == 0)
+        raiseDivisorIsZero();
+    return a / b;
+}
+
+namespace {
+
+// Digits after the point in the shortest decimal form of the value (1e-10: 10, 1e15: 0).
+int decimalPlaces(double v)
+{
+    char buf[40];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    const std::string_view t(buf, static_cast<std::size_t>(end - buf));
+    const std::size_t e = t.find('e');
+    const std::string_view mantissa = t.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    int places = point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    if (e != std::string_view::npos)
+        places -= std::atoi(std::string(t.substr(e + 1)).c_str());
+    return std::max(places, 0);
+}
+
+__extension__ using Int128 = __int128;
+
+// The value times 10^places as a whole number, from its shortest decimal digits; none when
+// it does not fit.
+std::optional<Int128> scaledDecimal(double v, int places)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return std::nullopt;
+    const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
+    const Int128 limit = (Int128(1) << 125);
+    Int128 n = 0;
+    int decimals = -1;
+    for (char c : t) {
+        if (c == '-')
+            continue;
+        if (c == '.') {
+            decimals = 0;
+            continue;
+        }
+        if (n > limit / 10)
+            return std::nullopt;
+        n = n * 10 + (c - '0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    for (int k = std::max(decimals, 0); k < places; ++k) {
+        if (n > limit / 10)
+            return std::nullopt;
+        n *= 10;
+    }
+    return v < 0 ? -n : n;
+}
+
+}  // namespace
+
+double modNumber(double a, double b)
+{
+    if (b == 0)
+        return a;
+    // a - b * TRUNC(a / b) has no more decimals than the operands: exact on their decimal
+    // digits when those fit in 128 bits.
+    const int places = std::max(decimalPlaces(a), decimalPlaces(b));
+    if (const auto ia = scaledDecimal(a, places), ib = scaledDecimal(b, places); ia && ib)
+        return static_cast<double>(*ia % *ib) / std::pow(10.0, places);
+    // Otherwise in binary, the error of the product rounded back to those decimals.
+    const double q = truncNumber(a / b, 0);
+    const double r = a - b * q;
+    return roundNumber(r, places);
+}
+
+double remainderNumber(double a, double b)
+{
+    if (b == 0)
+        raiseDivisorIsZero();
+    // The remainder of two doubles is exact; of two decimals that a double only comes near
+    // (REMAINDER(0.3, 0.1)), what lies below the operands' 15 digits is no part of it, as
+    // NUMBER is decimal.
+    const double r = std::remainder(a, b);
+    if (a == std::trunc(a) && b == std::trunc(b))
+        return r;
+    const double larger = std::max(std::fabs(a), std::fabs(b));
+    return roundNumber(r, 14 - static_cast<int>(std::floor(std::log10(larger))));
+}
+
+double sqrtNumber(double value)
+{
+    if (value < 0)
+        raiseOutOfRange(value);
+    return std::sqrt(value);
+}
+
+double powerNumber(double base, double exponent)
+{
+    if ((base < 0 && exponent != std::trunc(exponent)) || (base == 0 && exponent < 0))
+        raiseOutOfRange(base);
+    return std::pow(base, exponent);
+}
+
+double castNumber(double value, long long precision, long long scale)
+{
+    const double r = roundNumber(value, static_cast<int>(scale));
+    if (std::fabs(r) >= std::pow(10.0, static_cast<double>(precision - scale)))
+        raise(1438, QStringLiteral("valor maior que a precisão especificada permitida para esta coluna"));
+    return r;
+}
+
+}  // namespace platform::db::oracle
