@@ -18,11 +18,6 @@ bool readable(double days)
 
 }  // namespace
 
-QDate dayZero()
-{
-    return QDate(1899, 12, 30);
-}
-
 double daysOf(const QDate& date)
 {
     if (!date.isValid())

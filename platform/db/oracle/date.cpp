@@ -3,6 +3,8 @@
 
 #include "platform/db/oracle/date.h"
 
+#include "platform/format/day_count.h"
+
 #include <QHash>
 
 #include <charconv>
@@ -13,8 +15,6 @@
 namespace platform::db::oracle {
 
 namespace {
-
-const QDate kEpoch(1899, 12, 30);
 
 [[noreturn]] void raiseBadDateFormat()
 {
@@ -300,7 +300,7 @@ DateTimeParts splitDays(double days)
     const std::int64_t total = std::llround(days * 86400.0);
     const std::int64_t day = floorDiv(total, 86400);
     const std::int64_t secs = total - day * 86400;
-    p.date = kEpoch.addDays(day);
+    p.date = format::dayZero().addDays(day);
     p.hour = static_cast<int>(secs / 3600);
     p.minute = static_cast<int>(secs / 60 % 60);
     p.second = static_cast<int>(secs % 60);
@@ -311,7 +311,9 @@ double joinDays(const QDate& date, int hour, int minute, int second)
 {
     if (!date.isValid() || date.year() < -4713 || date.year() > 9999)
         raiseYearOutOfRange();
-    return static_cast<double>(kEpoch.daysTo(date)) + (hour * 3600 + minute * 60 + second) / 86400.0;
+    // Linear on both sides of day zero, unlike format::daysOf(date, time): the time of day
+    // is always added.
+    return format::daysOf(date) + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
 double joinDays(const DateTimeParts& p)

@@ -26,14 +26,15 @@ DO $$ BEGIN
 EXCEPTION WHEN duplicate_object THEN NULL;
 END $$;
 
--- Day count <-> timestamp, to the second.
+-- Day count <-> timestamp, to the second. Day zero is written here alone: elsewhere it is
+-- ora_ts(0), which the planner folds to a constant.
 CREATE OR REPLACE FUNCTION ora_ts(d double precision) RETURNS timestamp
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT timestamp '1899-12-30' + make_interval(secs => round(d * 86400)) $$;
 
 CREATE OR REPLACE FUNCTION ora_days(t timestamp) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT extract(epoch FROM t - timestamp '1899-12-30')::double precision / 86400 $$;
+$$ SELECT extract(epoch FROM t - ora_ts(0))::double precision / 86400 $$;
 
 -- A date format model read as Oracle reads it, one token per element: 'L' quoted text, 'P'
 -- punctuation, 'F' FM, 'X' FX, 'E' an element as written, 'T' the same with its TH suffix;
