@@ -6,7 +6,7 @@ namespace platform::db::postgres {
 
 namespace {
 
-// The same contract as the embedded runtime (platform/db/sqlite/README.md), in SQL and
+// The runtimes' contract (platform/db/oracle/README.md) in SQL and
 // PL/pgSQL. Numbers and dates are double precision (dates: days since 1899-12-30, the
 // domain ora_date); a text result that would be empty is NULL, as Oracle has no empty text.
 // Functions are created in the schema first on the search path (public by default).

@@ -1,6 +1,6 @@
 #pragma once
 // The ora_* runtime on a PostgreSQL database: the functions the translator's PostgreSQL
-// emitter calls, with the contract of the embedded runtime (platform/db/sqlite/README.md),
+// emitter calls, under the runtimes' contract (platform/db/oracle/README.md),
 // and the date domain ora_date. A database that serves translated statements has them
 // installed once (the plant database does it when it is created).
 

@@ -17,7 +17,7 @@ constexpr int V = kVariadic;
 using R = ResultRule;
 
 // The runtime contract. The meaning of each ora_* function is written in
-// platform/db/sqlite/README.md; both runtimes implement it.
+// platform/db/oracle/README.md; both runtimes implement it.
 const RuntimeFunction kRuntime[] = {
     // Implicit conversions and operators the lowering writes.
     {"ora_concat", 1, V, R::Text, kOurs, kOurs, true},

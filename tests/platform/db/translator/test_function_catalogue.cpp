@@ -1,7 +1,8 @@
 // The function catalogue against what is really there: the functions each runtime registers
 // on a live connection are the ones the catalogue says it registers, with the same arities;
-// every runtime function the lowering names exists on both targets; and every Oracle
-// function the catalogue knows is run on both engines by the execution cases.
+// every runtime function the lowering names exists on both targets; every Oracle function
+// the catalogue knows is run on both engines by the execution cases; and the runtimes'
+// contract page says for every function what the catalogue says.
 
 #include "translator_fixture.h"
 
@@ -11,6 +12,8 @@
 #include "platform/db/sqlite/session_state.h"
 #include "tests/support/postgres_server.h"
 
+#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -280,6 +283,120 @@ TEST(FunctionCatalogue, EveryOracleFunctionHasAnExecutionCase)
         if (!called.contains(QString::fromLatin1(o.name)))
             missing.insert(QString::fromLatin1(o.name));
     EXPECT_EQ(describe(missing), QString());
+}
+
+// The cells of a row of one of the page's tables ("| a | b \| c |": "a", "b | c").
+QStringList cellsOf(const QString& line)
+{
+    static const QRegularExpression bar(QStringLiteral("(?<!\\\\)\\|"));
+    QStringList cells = line.split(bar);
+    cells = cells.mid(1, cells.size() - 2);
+    for (QString& c : cells)
+        c = c.trimmed().replace(QStringLiteral("\\|"), QStringLiteral("|"));
+    return cells;
+}
+
+// What the page writes for a target's provision: "ours", "helper", "—", or the target's
+// own spelling in backticks.
+QString provisionCell(const RuntimeFunction& f, Dialect d)
+{
+    const DialectProvision& p = f.in(d);
+    switch (p.how) {
+    case Provision::Registered: return QStringLiteral("ours");
+    case Provision::Helper: return QStringLiteral("helper");
+    case Provision::Absent: return QStringLiteral("—");
+    case Provision::Builtin: break;
+    }
+    return u'`' + QString::fromLatin1(p.builtin ? p.builtin : f.name) + u'`';
+}
+
+// The contract page (platform/db/oracle/README.md) cannot drift from the catalogue: every
+// Oracle function has its row naming what it is lowered to, every runtime function its row
+// with each target's provision as the catalogue has it, and no runtime function is named
+// there that the catalogue does not know.
+TEST(FunctionCatalogue, ContractPageSaysWhatTheCatalogueSays)
+{
+    QFile file(qEnvironmentVariable("KORVO_SOURCE_DIR") + QStringLiteral("/platform/db/oracle/README.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString page = QString::fromUtf8(file.readAll());
+
+    static const QRegularExpression oracleName(QStringLiteral("^`([A-Z0-9_ ]+)`$"));
+    static const QRegularExpression calledName(QStringLiteral("`(\\w+)\\("));
+    QHash<QString, QString> loweredTo;               // Oracle function -> its row's second cell
+    QHash<QString, QStringList> provided;            // runtime function -> its row's cells
+    QStringList problems;
+    for (const QString& line : page.split(u'\n')) {
+        if (!line.startsWith(QStringLiteral("| `")))
+            continue;
+        const QStringList cells = cellsOf(line);
+        if (const auto m = oracleName.match(cells.value(0)); m.hasMatch() && cells.size() == 2) {
+            if (loweredTo.contains(m.captured(1)))
+                problems << m.captured(1) + QStringLiteral(": two rows");
+            loweredTo.insert(m.captured(1), cells[1]);
+        } else if (cells.size() == 4) {
+            for (auto it = calledName.globalMatch(cells[0]); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                if (provided.contains(name))
+                    problems << name + QStringLiteral(": two rows");
+                provided.insert(name, cells);
+            }
+        } else {
+            problems << QStringLiteral("a row of neither table: ") + line;
+        }
+    }
+
+    for (const OracleFunction& o : oracleFunctions()) {
+        const QString name = QString::fromLatin1(o.name);
+        if (!loweredTo.contains(name)) {
+            problems << name + QStringLiteral(": no row");
+            continue;
+        }
+        const QString cell = loweredTo.take(name);
+        bool any = false;
+        for (const char* target : {o.target, o.onDate, o.onText}) {
+            if (!target)
+                continue;
+            any = true;
+            if (!cell.contains(u'`' + QString::fromLatin1(target) + u'`'))
+                problems << name + QStringLiteral(" is lowered to ") + QString::fromLatin1(target) + QStringLiteral(", not named in: ") + cell;
+        }
+        if (!any && !cell.startsWith(QStringLiteral("inline")))
+            problems << name + QStringLiteral(" is written inline, its row says: ") + cell;
+    }
+    for (auto it = loweredTo.cbegin(); it != loweredTo.cend(); ++it)
+        problems << it.key() + QStringLiteral(": a row for no Oracle function of the catalogue");
+
+    for (const RuntimeFunction& f : runtimeFunctions()) {
+        const QString name = QString::fromLatin1(f.name);
+        if (!provided.contains(name)) {
+            problems << name + QStringLiteral(": no row");
+            continue;
+        }
+        const QStringList cells = provided.take(name);
+        const struct {
+            Dialect dialect;
+            QString cell;
+        } targets[] = {{Dialect::SQLite, cells[1]}, {Dialect::PostgreSQL, cells[2]}};
+        for (const auto& t : targets) {
+            const QString expected = provisionCell(f, t.dialect);
+            // A row of several of the targets' own functions lists each spelling.
+            const bool ok = expected.startsWith(u'`') ? t.cell.split(QStringLiteral(", ")).contains(expected) : t.cell == expected;
+            if (!ok)
+                problems << name + QStringLiteral(" on ") + (t.dialect == Dialect::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"))
+                            + QStringLiteral(": the catalogue says ") + expected + QStringLiteral(", the page ") + t.cell;
+        }
+    }
+    for (auto it = provided.cbegin(); it != provided.cend(); ++it)
+        problems << it.key() + QStringLiteral(": a row for no runtime function of the catalogue");
+
+    static const QRegularExpression oraWord(QStringLiteral("\\bora_\\w+"));
+    for (auto it = oraWord.globalMatch(page); it.hasNext();) {
+        const QString name = it.next().captured(0);
+        if (!findRuntimeFunction(name))
+            problems << name + QStringLiteral(": named on the page, unknown to the catalogue");
+    }
+    problems.removeDuplicates();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 }  // namespace
