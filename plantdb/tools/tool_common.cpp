@@ -122,6 +122,8 @@ QString formatValue(const Value& v, FieldType declared)
         return QString::number(v.asInteger());
     if (v.isFloat())
         return formatNumber(v.asFloat());
+    if (v.isDecimal())
+        return QString::fromLatin1(std::get<Value::Decimal>(v.storage()).digits);
     if (v.isBlob())
         return QString::fromLatin1(v.asBlob().toHex());
     return escapeText(v.asString());

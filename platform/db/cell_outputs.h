@@ -24,6 +24,7 @@ struct ValueOut {
     void dateTime(int, double x) { v = Value::dateTime(x); }
     void text(int, const char* p, std::size_t n) { v = Value::text(QString::fromUtf8(p, static_cast<qsizetype>(n))); }
     void blob(int, const char* p, std::size_t n) { v = Value::blob(QByteArray(p, static_cast<qsizetype>(n))); }
+    void decimal(int, const char* p, std::size_t n) { v = Value::exactNumber(QByteArrayView(p, static_cast<qsizetype>(n))); }
 };
 
 // Output of a driver's cell reader into a Value kept from row to row: its text buffer is reused
@@ -68,6 +69,11 @@ struct AssignOut {
         park();
         v.assignBlob(p, static_cast<qsizetype>(n));
     }
+    void decimal(int, const char* p, std::size_t n)
+    {
+        park();
+        v.assignExactNumber(p, static_cast<qsizetype>(n));
+    }
 };
 
 // Output of a driver's cell reader into a caller's sink.
@@ -79,6 +85,7 @@ struct SinkOut {
     void dateTime(int c, double x) { s.dateTime(c, x); }
     void text(int c, const char* p, std::size_t n) { s.text(c, p, n); }
     void blob(int c, const char* p, std::size_t n) { s.blob(c, p, n); }
+    void decimal(int c, const char* p, std::size_t n) { s.decimal(c, p, n); }
 };
 
 }  // namespace platform::db

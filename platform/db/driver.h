@@ -32,6 +32,8 @@ public:
     virtual void dateTime(int col, double days) = 0;
     virtual void text(int col, const char* utf8, std::size_t bytes) = 0;
     virtual void blob(int col, const char* data, std::size_t bytes) = 0;
+    // An exact number that neither an integer nor a double holds, in Value::Decimal's spelling.
+    virtual void decimal(int col, const char* digits, std::size_t bytes) = 0;
 
     // Hands one Value over as its cell.
     void put(int col, const Value& v)
@@ -48,6 +50,8 @@ public:
             dateTime(col, dt->days);
         else if (const auto* b = std::get_if<QByteArray>(&s))
             blob(col, b->constData(), static_cast<std::size_t>(b->size()));
+        else if (const auto* x = std::get_if<Value::Decimal>(&s))
+            decimal(col, x->digits.constData(), static_cast<std::size_t>(x->digits.size()));
         else
             null(col);
     }

@@ -42,7 +42,7 @@ FieldType typeOfValue(const Value& v)
 {
     if (v.isInteger())
         return FieldType::Integer;
-    if (v.isFloat())
+    if (v.isFloat() || v.isDecimal())
         return FieldType::Float;
     if (v.isText())
         return FieldType::String;
@@ -61,7 +61,7 @@ Value convertTo(FieldType t, const Value& v)
         return v;
     switch (t) {
     case FieldType::Integer: return Value::integer(v.asInteger());
-    case FieldType::Float: return Value::number(v.asFloat());
+    case FieldType::Float: return v.isDecimal() ? v : Value::number(v.asFloat());
     case FieldType::String: {
         QString s = v.asString();
         return s.isEmpty() ? Value() : Value::text(std::move(s));

@@ -102,6 +102,7 @@ public:
     void dateTime(int col, double d) override { put(base_ + static_cast<std::size_t>(col), Days, std::bit_cast<std::uint64_t>(d)); }
     void text(int col, const char* p, std::size_t n) override { put(base_ + static_cast<std::size_t>(col), Text, append(p, n)); }
     void blob(int col, const char* p, std::size_t n) override { put(base_ + static_cast<std::size_t>(col), Bytes, append(p, n)); }
+    void decimal(int col, const char* p, std::size_t n) override { put(base_ + static_cast<std::size_t>(col), Exact, append(p, n)); }
 
     // Refills `into` with a cell, in place (see Value::assignText). `spare`, when given,
     // keeps the text buffer of a column whose cell is not a text on this row, for its next text.
@@ -128,6 +129,11 @@ public:
             into.assignBlob(p, n);
             return;
         }
+        case Exact: {
+            const auto [p, n] = bytes(x);
+            into.assignExactNumber(p, n);
+            return;
+        }
         default: into.assignNull(); return;
         }
     }
@@ -144,7 +150,7 @@ public:
     void set(long long row, int col, const Value& v);
 
 private:
-    enum Tag : std::uint8_t { Null, Int, Float, Text, Days, Bytes };
+    enum Tag : std::uint8_t { Null, Int, Float, Text, Days, Bytes, Exact };
     static constexpr long long kChunkRows = 1024;
 
     // Left uninitialised on purpose: every cell of a row is written before it is read.

@@ -3,12 +3,17 @@
 #include "platform/db/error.h"
 #include "platform/db/text_conversions.h"
 #include "platform/format/day_count.h"
+#include "platform/format/decimal.h"
+#include "platform/format/format.h"
 
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,6 +47,135 @@ std::optional<double> parseNumber(const QString& text)
 [[noreturn]] void notANumber(const QString& text)
 {
     throw Error(ErrorCode::TypeMismatch, QStringLiteral("'%1' não é um valor numérico válido.").arg(text));
+}
+
+// A plain decimal text taken apart: its one spelling (see Value::Decimal), its significant
+// digits and where the point stands among them (value = 0.D1D2... * 10^pointPos).
+struct DecimalText {
+    QByteArray spelling;
+    std::string significant;
+    int pointPos = 0;
+    bool whole = true;
+};
+
+std::optional<DecimalText> readDecimal(QByteArrayView text)
+{
+    text = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    const qsizetype intStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    QByteArrayView intDigits = text.sliced(intStart, i - intStart);
+    QByteArrayView fracDigits;
+    if (i < text.size() && text[i] == '.') {
+        const qsizetype fracStart = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        fracDigits = text.sliced(fracStart, i - fracStart);
+    }
+    if (i != text.size() || (intDigits.isEmpty() && fracDigits.isEmpty()))
+        return std::nullopt;
+    while (!intDigits.isEmpty() && intDigits.front() == '0')
+        intDigits = intDigits.sliced(1);
+    while (!fracDigits.isEmpty() && fracDigits.back() == '0')
+        fracDigits.chop(1);
+
+    DecimalText d;
+    d.whole = fracDigits.isEmpty();
+    d.significant.assign(intDigits.data(), static_cast<std::size_t>(intDigits.size()));
+    d.significant.append(fracDigits.data(), static_cast<std::size_t>(fracDigits.size()));
+    d.pointPos = static_cast<int>(intDigits.size());
+    const std::size_t lead = d.significant.find_first_not_of('0');
+    if (lead == std::string::npos) {
+        d.significant.clear();
+        d.pointPos = 0;
+        d.spelling = QByteArrayLiteral("0");
+        return d;
+    }
+    d.significant.erase(0, lead);
+    d.pointPos -= static_cast<int>(lead);
+    d.significant.erase(d.significant.find_last_not_of('0') + 1);
+    if (negative)
+        d.spelling += '-';
+    d.spelling += intDigits.isEmpty() ? QByteArrayView("0") : intDigits;
+    if (!fracDigits.isEmpty()) {
+        d.spelling += '.';
+        d.spelling += fracDigits;
+    }
+    return d;
+}
+
+// The double of a decimal spelling when it reads its digits back exactly.
+std::optional<double> asExactDouble(const DecimalText& d)
+{
+    double v = 0;
+    const char* begin = d.spelling.constData();
+    const auto [end, ec] = std::from_chars(begin, begin + d.spelling.size(), v);
+    if (ec != std::errc() || end != begin + d.spelling.size())
+        return std::nullopt;
+    if (d.significant.size() <= 15)  // every decimal of 15 digits survives a double
+        return v;
+    char buf[40];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<std::size_t>(written.ptr - buf));
+    const std::size_t e = sci.find('e');
+    std::string mantissa;
+    for (const char c : sci.substr(0, e))
+        if (c >= '0' && c <= '9')
+            mantissa += c;
+    mantissa.erase(mantissa.find_last_not_of('0') + 1);
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    if (mantissa != d.significant || exponent + 1 != d.pointPos)
+        return std::nullopt;
+    return v;
+}
+
+// A whole decimal spelling as a 64-bit integer; nullopt beyond 64 bits.
+std::optional<std::int64_t> wholeDecimal(std::string_view digits, bool negative)
+{
+    unsigned __int128 magnitude = 0;
+    for (const char c : digits) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
+        if (magnitude > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        return static_cast<std::int64_t>(-static_cast<__int128>(magnitude));
+    if (magnitude > static_cast<unsigned __int128>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
+// A decimal rounded half away from zero to a 64-bit integer.
+std::int64_t decimalAsInteger(const QByteArray& spelling)
+{
+    const bool negative = spelling.startsWith('-');
+    std::string_view digits(spelling.constData() + (negative ? 1 : 0), static_cast<std::size_t>(spelling.size() - (negative ? 1 : 0)));
+    std::string whole(digits.substr(0, digits.find('.')));
+    const std::size_t point = digits.find('.');
+    if (point != std::string_view::npos && digits[point + 1] >= '5') {
+        std::size_t k = whole.size();
+        while (k > 0 && whole[k - 1] == '9')
+            whole[--k] = '0';
+        if (k == 0)
+            whole.insert(whole.begin(), '1');
+        else
+            ++whole[k - 1];
+    }
+    const auto v = wholeDecimal(whole, negative);
+    if (!v)
+        throw Error(ErrorCode::TypeMismatch,
+                    QStringLiteral("O número %1 não cabe num inteiro de 64 bits.").arg(QString::fromLatin1(spelling)));
+    return *v;
+}
+
+double decimalAsFloat(const QByteArray& spelling)
+{
+    return format::parsePlainDouble(spelling.constData());
 }
 
 }  // namespace
@@ -93,6 +227,8 @@ std::int64_t Value::asInteger() const
                 return static_cast<std::int64_t>(std::llround(*n));
             } else if constexpr (std::is_same_v<T, DateTimeDays>)
                 return static_cast<std::int64_t>(std::trunc(v.days));
+            else if constexpr (std::is_same_v<T, Decimal>)
+                return decimalAsInteger(v.digits);
             else
                 throw Error(ErrorCode::TypeMismatch, QStringLiteral("Um valor binário não pode ser lido como número."));
         },
@@ -117,6 +253,8 @@ double Value::otherAsFloat() const
                 return *n;
             } else if constexpr (std::is_same_v<T, DateTimeDays>)
                 return v.days;
+            else if constexpr (std::is_same_v<T, Decimal>)
+                return decimalAsFloat(v.digits);
             else
                 throw Error(ErrorCode::TypeMismatch, QStringLiteral("Um valor binário não pode ser lido como número."));
         },
@@ -138,7 +276,11 @@ QString Value::asString() const
                 return v;
             else if constexpr (std::is_same_v<T, DateTimeDays>)
                 return detail::daysToText(v.days);
-            else
+            else if constexpr (std::is_same_v<T, Decimal>) {
+                QString digits = QString::fromLatin1(v.digits);
+                digits.replace(QLatin1Char('.'), format::moduleSettings().decimalSeparator);
+                return digits;
+            } else
                 return QString::fromUtf8(v);
         },
         storage_);
@@ -186,6 +328,8 @@ QVariant Value::toVariant() const
                 return QVariant::fromValue<qlonglong>(v);
             else if constexpr (std::is_same_v<T, DateTimeDays>)
                 return fromDays(v.days);
+            else if constexpr (std::is_same_v<T, Decimal>)
+                return QVariant(decimalAsFloat(v.digits));
             else
                 return QVariant::fromValue(v);
         },
@@ -270,6 +414,34 @@ void Value::assignText(const char* utf8, qsizetype bytes)
         const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + i), QByteArrayView(utf8 + i, bytes - i));
         s->truncate(end - s->constData());
     }
+}
+
+Value Value::exactNumber(QByteArrayView text)
+{
+    Value v;
+    v.assignExactNumber(text.data(), text.size());
+    return v;
+}
+
+void Value::assignExactNumber(const char* text, qsizetype bytes)
+{
+    auto d = readDecimal(QByteArrayView(text, bytes));
+    if (!d)
+        notANumber(QString::fromUtf8(text, bytes));
+    if (const auto f = asExactDouble(*d)) {
+        storage_ = *f;
+        return;
+    }
+    if (d->whole) {
+        const bool negative = d->spelling.startsWith('-');
+        const std::string_view digits(d->spelling.constData() + (negative ? 1 : 0),
+                                      static_cast<std::size_t>(d->spelling.size() - (negative ? 1 : 0)));
+        if (const auto i = wholeDecimal(digits, negative)) {
+            storage_ = *i;
+            return;
+        }
+    }
+    storage_ = Decimal{std::move(d->spelling)};
 }
 
 void Value::assignBlob(const char* data, qsizetype bytes)

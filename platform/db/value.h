@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <QByteArrayView>
+
 #include <cstdint>
 #include <variant>
 
@@ -37,11 +39,23 @@ double toDays(const QDate& d);
 // needs no time-zone look-up, for callers that only read its fields).
 QDateTime fromDays(double days, Qt::TimeSpec spec = Qt::LocalTime);
 
-// A value as the engine hands it over: null, integer, float, text, date-time (days) or blob.
+// A value as the engine hands it over: null, integer, float, text, date-time (days), blob
+// or an exact decimal.
+//
+// A server's exact number (NUMBER keeps 38 digits) is held as a decimal only when neither
+// an integer nor a double holds it: numbers that fit 64 bits or whose digits a double reads
+// back stay integers and floats, so the common rows cost what they always did.
 class Value {
 public:
     struct DateTimeDays { double days; };
-    using Storage = std::variant<std::monostate, std::int64_t, double, QString, DateTimeDays, QByteArray>;
+    // Plain decimal text in one spelling per value: an optional '-', the integer digits
+    // without leading zeros ("0" when there are none) and, when the value has a fraction,
+    // '.' and its digits without trailing zeros. No exponent.
+    struct Decimal {
+        QByteArray digits;
+        bool operator==(const Decimal&) const = default;
+    };
+    using Storage = std::variant<std::monostate, std::int64_t, double, QString, DateTimeDays, QByteArray, Decimal>;
 
     Value() = default;
     static Value null() { return {}; }
@@ -51,17 +65,26 @@ public:
     static Value dateTime(double days) { return Value(Storage(DateTimeDays{days})); }
     static Value dateTime(const QDateTime& dt) { return dateTime(toDays(dt)); }
     static Value blob(QByteArray v) { return Value(Storage(std::move(v))); }
+    // A number written as plain decimal text ("-12.50", "123456789012345678901234567890"),
+    // as an integer when it is whole and fits 64 bits and has more digits than a double
+    // keeps, as a float when a double reads its digits back, else as a decimal. Throws
+    // platform::db::Error for a text that is no plain decimal number.
+    static Value exactNumber(QByteArrayView text);
 
     bool isNull() const { return std::holds_alternative<std::monostate>(storage_); }
     bool isInteger() const { return std::holds_alternative<std::int64_t>(storage_); }
     bool isFloat() const { return std::holds_alternative<double>(storage_); }
-    bool isNumber() const { return isInteger() || isFloat(); }
+    bool isDecimal() const { return std::holds_alternative<Decimal>(storage_); }
+    bool isNumber() const { return isInteger() || isFloat() || isDecimal(); }
     bool isText() const { return std::holds_alternative<QString>(storage_); }
     bool isDateTime() const { return std::holds_alternative<DateTimeDays>(storage_); }
     bool isBlob() const { return std::holds_alternative<QByteArray>(storage_); }
 
     // Conversions follow the original engine: null reads as 0 / "" / empty blob.
     // A text that is no number throws platform::db::Error when read as a number.
+    // A decimal reads as the nearest double, as an integer rounded half away from zero
+    // (Error when beyond 64 bits), as its digits with the module's decimal separator,
+    // and as a double in a QVariant (the report computes in doubles).
     std::int64_t asInteger() const;
     double asFloat() const
     {
@@ -84,6 +107,7 @@ public:
     void assignNumber(double v) { storage_ = v; }
     void assignDateTime(double days) { storage_ = DateTimeDays{days}; }
     void assignText(const char* utf8, qsizetype bytes);
+    void assignExactNumber(const char* text, qsizetype bytes);
     void assignBlob(const char* data, qsizetype bytes);
 
     const Storage& storage() const { return storage_; }

@@ -4,6 +4,7 @@
 #include "platform/db/odbc/markers.h"
 #include "platform/db/odbc/server_profile.h"
 #include "platform/format/day_count.h"
+#include "platform/format/decimal.h"
 
 #include <QDate>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 
@@ -454,6 +456,8 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
                 sig += QLatin1Char('d');
             else if (std::holds_alternative<QByteArray>(s))
                 sig += QLatin1Char('b');
+            else if (std::holds_alternative<Value::Decimal>(s))
+                sig += QLatin1Char('x');
             else
                 sig += QLatin1Char('n');
         }
@@ -512,6 +516,17 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
                 one.indicator = static_cast<SQLLEN>(one.text.size() * 2);
                 capacity = one.indicator;
                 data = const_cast<ushort*>(one.text.utf16());
+            } else if (const auto* x = std::get_if<Value::Decimal>(&s)) {
+                // An exact number goes as its digits, which the server reads as a decimal.
+                one.cType = SQL_C_CHAR;
+                one.sqlType = SQL_NUMERIC;
+                one.bytes = x->digits;
+                const qsizetype point = one.bytes.indexOf('.');
+                one.digits = static_cast<SQLSMALLINT>(point < 0 ? 0 : one.bytes.size() - point - 1);
+                one.size = static_cast<SQLULEN>(std::count_if(one.bytes.cbegin(), one.bytes.cend(), [](char c) { return c >= '0' && c <= '9'; }));
+                one.indicator = static_cast<SQLLEN>(one.bytes.size());
+                capacity = one.indicator;
+                data = one.bytes.data();
             } else if (const auto* bytes = std::get_if<QByteArray>(&s)) {
                 one.cType = SQL_C_BINARY;
                 one.bytes = *bytes;
@@ -758,6 +773,24 @@ private:
             return;
         }
         case FieldType::Float: {
+            if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
+                // Read as its digits, so that a number a double does not hold keeps them all.
+                char digits[512];
+                getData(impl, col, SQL_C_CHAR, digits, sizeof digits, &ind);
+                if (ind == SQL_NULL_DATA) {
+                    into.assignNull();
+                    return;
+                }
+                if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof digits))
+                    throw Error(ErrorCode::TypeMismatch, QStringLiteral("O servidor devolveu um número de dígitos demais."));
+                const auto n = static_cast<qsizetype>(ind);
+                try {
+                    into.assignExactNumber(digits, n);
+                } catch (const Error&) {
+                    into.assignNumber(format::parsePlainDouble(digits));
+                }
+                return;
+            }
             double d = 0;
             getData(impl, col, SQL_C_DOUBLE, &d, 0, &ind);
             if (ind == SQL_NULL_DATA)

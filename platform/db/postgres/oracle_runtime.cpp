@@ -8,7 +8,9 @@ namespace {
 
 // The runtimes' contract (platform/db/oracle/README.md) in SQL and
 // PL/pgSQL. Numbers and dates are double precision (dates: days since 1899-12-30, the
-// domain ora_date); a text result that would be empty is NULL, as Oracle has no empty text.
+// domain ora_date); an exact number (numeric: a literal, a parameter bound exact, TO_NUMBER's
+// result) keeps its digits through the functions that take one, which have a numeric
+// overload the server picks for a numeric argument alone; a text result that would be empty is NULL, as Oracle has no empty text.
 // Functions are created in the schema first on the search path (public by default).
 // Reports call these once or more per row, so the SQL ones are written to be inlined by the
 // planner: one SELECT without FROM, and declared no less volatile than their bodies (to_char
@@ -21,6 +23,17 @@ namespace {
 constexpr const char* kRuntime = R"SQL(
 -- Bodies refer to functions further down; the script runs as one transaction.
 SET LOCAL check_function_bodies = off;
+-- TO_NUMBER gives numeric now (the server keeps no function over another result type).
+DO $$
+DECLARE f text;
+BEGIN
+  FOREACH f IN ARRAY ARRAY['ora_to_number(text)', 'ora_to_number(text,text)', 'ora_to_number_model(text,text)',
+                           'ora_invalid_number(text)'] LOOP
+    IF (SELECT prorettype FROM pg_proc WHERE oid = to_regprocedure(f)) = 'double precision'::regtype THEN
+      EXECUTE 'DROP FUNCTION ' || f;
+    END IF;
+  END LOOP;
+END $$;
 DO $$ BEGIN
   CREATE DOMAIN ora_date AS double precision;
 EXCEPTION WHEN duplicate_object THEN NULL;
@@ -167,13 +180,22 @@ $$ SELECT CASE WHEN n = 0 THEN '0'
                ELSE translate(regexp_replace(trim_scale(n::text::numeric)::text, '^(-?)0\.', '\1.'),
                               '.', left(ora_nls_numeric_characters(), 1)) END $$;
 
+CREATE OR REPLACE FUNCTION ora_num_text(n numeric) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN n = 0 THEN '0'
+               ELSE translate(regexp_replace(trim_scale(n)::text, '^(-?)0\.', '\1.'),
+                              '.', left(ora_nls_numeric_characters(), 1)) END $$;
+
 -- The text of a value of any type, for parameters joined into a text.
 CREATE OR REPLACE FUNCTION ora_any_text(x anyelement) RETURNS text
   LANGUAGE plpgsql STABLE PARALLEL SAFE AS
 $$ BEGIN
   IF x IS NULL THEN RETURN NULL; END IF;
-  IF pg_typeof(x) IN ('double precision'::regtype, 'bigint'::regtype, 'integer'::regtype, 'numeric'::regtype, 'real'::regtype) THEN
+  IF pg_typeof(x) IN ('double precision'::regtype, 'real'::regtype) THEN
     RETURN ora_num_text(x::text::double precision);
+  END IF;
+  IF pg_typeof(x) IN ('bigint'::regtype, 'integer'::regtype, 'numeric'::regtype) THEN
+    RETURN ora_num_text(x::text::numeric);
   END IF;
   RETURN nullif(x::text, '');
 END $$;
@@ -268,6 +290,8 @@ CREATE OR REPLACE FUNCTION ora_to_char_date_plain(d double precision, fmt text) 
 $$ SELECT nullif(to_char(ora_ts(d), coalesce(ora_format_model(fmt), ora_bad_date_format(fmt))), '') $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
+CREATE OR REPLACE FUNCTION ora_to_char_num(n numeric) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
 -- A number format model read as Oracle reads it (the embedded runtime's reader), ORA-01481
 -- for a model that is none. The parts, by position: 1 FM, 2 B, 3 sign (A auto, S leading S,
@@ -481,13 +505,13 @@ END $$;
 
 -- TO_NUMBER(text, fmt) as the embedded runtime reads it: the model's sign, currency, group
 -- separators (dropped) and decimal character, no more digits than it has places.
-CREATE OR REPLACE FUNCTION ora_to_number_model(s text, fmt text) RETURNS double precision
+CREATE OR REPLACE FUNCTION ora_to_number_model(s text, fmt text) RETURNS numeric
   LANGUAGE plpgsql STABLE PARALLEL SAFE AS
 $$ DECLARE
   m text[]; nls text := ora_nls_numeric_characters();
   t text := btrim(s, E' \t\n\r\f'); sign text; cur text; dec text; ip text; groups text := '';
   neg boolean := false; plain text := ''; idig int := 0; fdig int := 0; afterDec boolean := false; c text; k int;
-  v double precision;
+  v numeric;
 BEGIN
   IF s IS NULL OR fmt IS NULL THEN RETURN NULL; END IF;
   m := ora_number_parse(fmt);
@@ -538,8 +562,8 @@ BEGIN
   IF idig + fdig = 0 OR idig > length(regexp_replace(ip, '[^09]', '', 'g')) OR fdig > length(m[7]) THEN
     RAISE EXCEPTION 'ORA-01722: número inválido';
   END IF;
-  v := plain::double precision;
-  IF m[8]::int > 0 THEN v := v / 10 ^ m[8]::int; END IF;
+  v := plain::numeric;
+  IF m[8]::int > 0 THEN v := trim_scale(v / 10::numeric ^ m[8]::int); END IF;
   RETURN CASE WHEN neg THEN -v ELSE v END;
 END $$;
 
@@ -551,20 +575,31 @@ END $$;
 CREATE OR REPLACE FUNCTION ora_to_char_digits(n double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT nullif(replace(replace(to_char(n::text::numeric, fmt), ' #', '##'), '-#', '##'), '') $$;
+CREATE OR REPLACE FUNCTION ora_to_char_digits(n numeric, fmt text) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT nullif(replace(replace(to_char(n, fmt), ' #', '##'), '-#', '##'), '') $$;
 CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision, fmt text) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN ora_number_digits_only(fmt) THEN ora_to_char_digits(n, fmt)
                ELSE nullif(ora_to_char_num_model(n, fmt), '') END $$;
+-- Other models write the double: their writer is the embedded runtime's.
+CREATE OR REPLACE FUNCTION ora_to_char_num(n numeric, fmt text) RETURNS text
+  LANGUAGE sql STABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN ora_number_digits_only(fmt) THEN ora_to_char_digits(n, fmt)
+               ELSE nullif(ora_to_char_num_model(n::double precision, fmt), '') END $$;
 
 CREATE OR REPLACE FUNCTION ora_to_char_text(s text) RETURNS text
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT s $$;
 
 CREATE OR REPLACE FUNCTION ora_to_number(x double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
+CREATE OR REPLACE FUNCTION ora_to_number(x numeric) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT x $$;
 -- A number as the embedded runtime reads it: blanks around, a sign, digits with one decimal
 -- character (the session's), an exponent; only blanks is NULL. Checked before the cast, so
--- that no exception block (a subtransaction per row) is needed.
-CREATE OR REPLACE FUNCTION ora_invalid_number(x text) RETURNS double precision
+-- that no exception block (a subtransaction per row) is needed. Read exact, as NUMBER keeps
+-- 38 digits.
+CREATE OR REPLACE FUNCTION ora_invalid_number(x text) RETURNS numeric
   LANGUAGE plpgsql STABLE PARALLEL SAFE AS
 $$ DECLARE
   dec text := left(ora_nls_numeric_characters(), 1);
@@ -572,18 +607,18 @@ BEGIN
   IF x IS NULL THEN RETURN NULL; END IF;
   IF dec <> '.' AND strpos(x, '.') = 0
      AND translate(x, dec, '.') ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' THEN
-    RETURN translate(x, dec, '.')::double precision;
+    RETURN translate(x, dec, '.')::numeric;
   END IF;
   RAISE EXCEPTION 'ORA-01722: número inválido';
 END $$;
-CREATE OR REPLACE FUNCTION ora_to_number(x text) RETURNS double precision
+CREATE OR REPLACE FUNCTION ora_to_number(x text) RETURNS numeric
   LANGUAGE sql STABLE PARALLEL SAFE AS
-$$ SELECT CASE WHEN x <> '' AND btrim(x, '0123456789') = '' THEN x::double precision  -- digits only, without a regex
+$$ SELECT CASE WHEN x <> '' AND btrim(x, '0123456789') = '' THEN x::numeric  -- digits only, without a regex
                WHEN x ~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$'
-                    AND (strpos(x, '.') = 0 OR ora_nls_numeric_characters() NOT LIKE ',%') THEN x::double precision
+                    AND (strpos(x, '.') = 0 OR ora_nls_numeric_characters() NOT LIKE ',%') THEN x::numeric
                WHEN x ~ '^\s*$' THEN NULL
                ELSE ora_invalid_number(x) END $$;
-CREATE OR REPLACE FUNCTION ora_to_number(x text, fmt text) RETURNS double precision
+CREATE OR REPLACE FUNCTION ora_to_number(x text, fmt text) RETURNS numeric
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_to_number_model(x, fmt) $$;
 
 -- TO_DATE as Oracle reads a text with a model (the embedded runtime's reader): the model's
@@ -883,6 +918,10 @@ CREATE OR REPLACE FUNCTION ora_trunc_num(n double precision) RETURNS double prec
 CREATE OR REPLACE FUNCTION ora_trunc_num(n double precision, digits double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT trunc(n::text::numeric, ora_digits(digits))::double precision $$;
+CREATE OR REPLACE FUNCTION ora_trunc_num(n numeric) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trunc(n) $$;
+CREATE OR REPLACE FUNCTION ora_trunc_num(n numeric, digits double precision) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trim_scale(trunc(n, ora_digits(digits))) $$;
 
 -- Decimal places of ROUND and TRUNC: beyond a few hundred either way the result is the
 -- same (zero, or the number itself).
@@ -897,8 +936,19 @@ $$ SELECT round(n::text::numeric)::double precision $$;
 CREATE OR REPLACE FUNCTION ora_round_num(n double precision, digits double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT round(n::text::numeric, ora_digits(digits))::double precision $$;
+CREATE OR REPLACE FUNCTION ora_round_num(n numeric) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT round(n) $$;
+CREATE OR REPLACE FUNCTION ora_round_num(n numeric, digits double precision) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT trim_scale(round(n, ora_digits(digits))) $$;
 
 CREATE OR REPLACE FUNCTION ora_div(a double precision, b double precision) RETURNS double precision
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ BEGIN
+  IF b = 0 THEN RAISE EXCEPTION 'ORA-01476: o divisor é igual a zero'; END IF;
+  RETURN a / b;
+END $$;
+
+CREATE OR REPLACE FUNCTION ora_div(a numeric, b numeric) RETURNS numeric
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN
   IF b = 0 THEN RAISE EXCEPTION 'ORA-01476: o divisor é igual a zero'; END IF;
@@ -936,6 +986,9 @@ CREATE OR REPLACE FUNCTION ora_mod(a double precision, b double precision) RETUR
 $$ SELECT CASE WHEN b = 0 THEN a
                WHEN a = trunc(a) AND b = trunc(b) AND abs(a) < 1e15 AND abs(b) < 1e15 THEN (a::bigint % b::bigint)::double precision
                ELSE (a::text::numeric - b::text::numeric * trunc(a::text::numeric / b::text::numeric))::double precision END $$;
+CREATE OR REPLACE FUNCTION ora_mod(a numeric, b numeric) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN b = 0 THEN a ELSE mod(a, b) END $$;
 
 -- A position, length or count as the server's text functions take it: cut to its whole
 -- part and kept within their integer range (a text is far shorter than either end).
@@ -1186,9 +1239,46 @@ BEGIN
   IF wanted IS NULL THEN RAISE EXCEPTION 'ORA-01846: dia da semana inválido'; END IF;
   RETURN d + ((wanted - extract(dow FROM ora_ts(d))::int + 6) % 7 + 1);
 END $$;
+-- BITAND of the whole parts as 128-bit two's complement numbers, as Oracle takes them;
+-- ORA-01428 beyond that range.
+CREATE OR REPLACE FUNCTION ora_bitand(a numeric, b numeric) RETURNS numeric
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE
+  x numeric := trunc(a); y numeric := trunc(b); half numeric := 18446744073709551616; top numeric := 2::numeric ^ 127;
+  xl numeric; yl numeric; lo bigint;
+BEGIN
+  IF x IS NULL OR y IS NULL THEN RETURN NULL; END IF;
+  IF x BETWEEN -9223372036854775808 AND 9223372036854775807 AND y BETWEEN -9223372036854775808 AND 9223372036854775807 THEN
+    RETURN x::bigint & y::bigint;
+  END IF;
+  IF x < -top OR x >= top THEN PERFORM ora_out_of_range(a::double precision); END IF;
+  IF y < -top OR y >= top THEN PERFORM ora_out_of_range(b::double precision); END IF;
+  -- Each as a signed upper half and an unsigned lower one.
+  xl := mod(x, half); IF xl < 0 THEN xl := xl + half; END IF;
+  yl := mod(y, half); IF yl < 0 THEN yl := yl + half; END IF;
+  lo := (CASE WHEN xl >= half / 2 THEN xl - half ELSE xl END)::bigint & (CASE WHEN yl >= half / 2 THEN yl - half ELSE yl END)::bigint;
+  RETURN (div(x - xl, half)::bigint & div(y - yl, half)::bigint)::numeric * half + CASE WHEN lo < 0 THEN lo + half ELSE lo END;
+END $$;
+-- The whole number a double holds, every digit of it (the server's cast to numeric keeps 15),
+-- taken 32 bits at a time.
+CREATE OR REPLACE FUNCTION ora_whole_exact(x double precision) RETURNS numeric
+  LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
+$$ DECLARE t double precision := trunc(x); q double precision; r numeric := 0; scale numeric := 1;
+BEGIN
+  IF x IS NULL THEN RETURN NULL; END IF;
+  IF NOT abs(x) < 1e300 THEN PERFORM ora_out_of_range(x); END IF;  -- infinities, NaN
+  WHILE abs(t) >= 1e15 LOOP
+    q := trunc(t / 4294967296);
+    r := r + (t - q * 4294967296)::bigint * scale;
+    scale := scale * 4294967296;
+    t := q;
+  END LOOP;
+  RETURN r + t::bigint * scale;
+END $$;
 CREATE OR REPLACE FUNCTION ora_bitand(a double precision, b double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
-$$ SELECT (trunc(a)::bigint & trunc(b)::bigint)::double precision $$;
+$$ SELECT CASE WHEN abs(a) < 9.2e18 AND abs(b) < 9.2e18 THEN (trunc(a)::bigint & trunc(b)::bigint)::double precision
+               WHEN a IS NOT NULL AND b IS NOT NULL THEN ora_bitand(ora_whole_exact(a), ora_whole_exact(b))::double precision END $$;
 -- Not inlined: both arguments are read before the call, as Oracle reads them, so a text that
 -- is no number is ORA-01722 whether or not the first one is NaN.
 CREATE OR REPLACE FUNCTION ora_nanvl(n double precision, m double precision) RETURNS double precision

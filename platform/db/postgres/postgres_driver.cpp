@@ -140,6 +140,10 @@ struct Binds {
                 types[i] = kFloat8;
                 storage[i] = doubleText(dt->days);
                 sig = 'f';
+            } else if (const auto* x = std::get_if<Value::Decimal>(&s)) {
+                types[i] = kNumeric;
+                storage[i] = x->digits;
+                sig = 'd';
             } else if (const auto* b = std::get_if<QByteArray>(&s)) {
                 types[i] = kBytea;
                 storage[i] = *b;
@@ -216,8 +220,49 @@ CellText cellOf(const PGresult* res, int row, int col)
     return {PQgetvalue(res, row, col), PQgetlength(res, row, col)};
 }
 
+// True when a numeric's text has at most 15 significant digits, which a double always
+// reads back: the common case, read as a double without looking further.
+bool fewDigits(const char* text, int len)
+{
+    int digits = 0;
+    bool leading = true;
+    for (int i = 0; i < len; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            continue;
+        if (leading && c == '0')
+            continue;
+        leading = false;
+        if (++digits > 15)
+            return false;
+    }
+    return true;
+}
+
+// A numeric of more digits: exact when neither an integer nor a double holds it.
+template <typename Out>
+bool putExact(const char* text, int len, int col, Out& out)
+{
+    Value v;
+    try {
+        v.assignExactNumber(text, len);
+    } catch (const Error&) {
+        return false;  // NaN, Infinity: read below as the server wrote them
+    }
+    const auto& s = v.storage();
+    if (const auto* i = std::get_if<std::int64_t>(&s))
+        out.integer(col, *i);
+    else if (const auto* d = std::get_if<double>(&s))
+        out.number(col, *d);
+    else {
+        const QByteArray& digits = std::get<Value::Decimal>(s).digits;
+        out.decimal(col, digits.constData(), static_cast<std::size_t>(digits.size()));
+    }
+    return true;
+}
+
 // One cell as the engine hands it over: the kind the translator derived decides when
-// there is one, else the column's server type.
+// there is one, else the column's server type. A numeric keeps every digit it has.
 template <typename Out>
 void putCell(const CellText& cell, int col, FieldType kind, Oid oid, Out& out)
 {
@@ -241,6 +286,8 @@ void putCell(const CellText& cell, int col, FieldType kind, Oid oid, Out& out)
             out.integer(col, v);
             return;
         }
+        if (oid == kNumeric && !fewDigits(text, len) && putExact(text, len, col, out))
+            return;
         const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
         if (ok) {
             if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
@@ -252,6 +299,8 @@ void putCell(const CellText& cell, int col, FieldType kind, Oid oid, Out& out)
         break;
     }
     case FieldType::Float: {
+        if (oid == kNumeric && !fewDigits(text, len) && putExact(text, len, col, out))
+            return;
         bool ok = false;
         const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
         if (ok) {

@@ -1258,7 +1258,9 @@ void fnNextDay(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     });
 }
 
-// BITAND(a, b): each argument truncated toward zero, the AND of their bits (two's complement).
+// BITAND(a, b): each argument truncated toward zero, the AND of their bits as 128-bit two's
+// complement numbers, as Oracle takes them; ORA-01428 beyond that range. A double that large
+// is a whole number, converted exactly.
 void fnBitand(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
@@ -1267,12 +1269,28 @@ void fnBitand(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::optional<long long> a = integerArg(argv[0], state), b = integerArg(argv[1], state);
+        auto wide = [&](sqlite3_value* v) -> std::optional<__int128> {
+            if (sqlite3_value_type(v) == SQLITE_INTEGER)
+                return sqlite3_value_int64(v);
+            const std::optional<double> d = numberArg(v, state);
+            if (!d)
+                return std::nullopt;
+            constexpr double kLimit = 170141183460469231731687303715884105728.0;  // 2^127
+            const double t = std::trunc(*d);
+            if (!(t >= -kLimit && t < kLimit))
+                raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(numberText(*d, decimalChar(state))));
+            return static_cast<__int128>(t);
+        };
+        const std::optional<__int128> a = wide(argv[0]), b = wide(argv[1]);
         if (!a || !b) {
             sqlite3_result_null(ctx);
             return;
         }
-        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(*a & *b));
+        const __int128 r = *a & *b;
+        if (r >= std::numeric_limits<std::int64_t>::min() && r <= std::numeric_limits<std::int64_t>::max())
+            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+        else
+            resultNumber(ctx, static_cast<double>(r));
     });
 }
 

@@ -221,6 +221,8 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v)
         rc = sqlite3_bind_text64(st, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     } else if (const auto* dt = std::get_if<Value::DateTimeDays>(&s)) {
         rc = sqlite3_bind_double(st, index, dt->days);
+    } else if (v.isDecimal()) {
+        rc = sqlite3_bind_double(st, index, v.asFloat());  // the embedded engine's numbers are doubles
     } else if (const auto* b = std::get_if<QByteArray>(&s)) {
         rc = sqlite3_bind_blob64(st, index, b->constData(), static_cast<sqlite3_uint64>(b->size()), SQLITE_TRANSIENT);
     }
