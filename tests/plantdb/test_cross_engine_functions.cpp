@@ -55,6 +55,10 @@ const QStringList& numbers()
         QStringLiteral("99999999999999"), QStringLiteral("1e15"), QStringLiteral("-1e15"), QStringLiteral("1e-10"),
         QStringLiteral("0.000123"), QStringLiteral("3"), QStringLiteral("'12'"), QStringLiteral("' 3 '"),
         QStringLiteral("'-4.25'"), QStringLiteral("'abc'"),
+        // Past what a double or 64 bits hold: NUMBER keeps 38 digits.
+        QStringLiteral("9223372036854775807"), QStringLiteral("-9223372036854775809"), QStringLiteral("18446744073709551616"),
+        QStringLiteral("12345678901234567890"), QStringLiteral("-98765432109876543210987654321.5"),
+        QStringLiteral("12345678901234567890123456789012345678"), QStringLiteral("'12345678901234567890123456789'"),
     };
     return v;
 }
@@ -178,6 +182,8 @@ QString valueText(const Value& v)
         return QString::number(v.asInteger());
     if (v.isFloat() || v.isDateTime())
         return QString::number(v.asDays(), 'g', 14);
+    if (v.isDecimal())
+        return QString::fromLatin1(std::get<Value::Decimal>(v.storage()).digits);
     return v.asString();
 }
 
@@ -419,6 +425,29 @@ bool nullBesideAnInvalidArgument(const QString& oracle, const Answer& a, const A
     return refusals.contains(error.text) && value.text == QLatin1String("NULL");
 }
 
+// The statement with each number of more digits than a double keeps written as the double
+// nearest it, every digit of that double: what the embedded engine holds (but for a whole
+// literal within 64 bits, which it keeps), while the server keeps NUMBER's 38 digits.
+QString withDoubleLiterals(const QString& oracle)
+{
+    static const QRegularExpression longNumber(QStringLiteral("(?<![\\w.])\\d{16,}(\\.\\d+)?(?![\\w.])"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = longNumber.globalMatch(oracle); it.hasNext();) {
+        const auto m = it.next();
+        const bool quoted = m.capturedStart() > 0 && oracle[m.capturedStart() - 1] == u'\'';
+        bool whole = false;
+        m.captured(0).toLongLong(&whole);
+        if (whole && !quoted)
+            continue;
+        const double d = m.captured(0).toDouble();
+        out += oracle.mid(from, m.capturedStart() - from);
+        out += std::fabs(d) >= 9007199254740992.0 ? QString::asprintf("%.0f", d) : QString::number(d, 'g', 17);
+        from = m.capturedEnd();
+    }
+    return out + oracle.mid(from);
+}
+
 class CrossEngine : public ::testing::Test {
 protected:
     void SetUp() override
@@ -435,6 +464,12 @@ protected:
         const Answer b = server_->ask(oracle);
         if (a == b || nullBesideAnInvalidArgument(oracle, a, b))
             return std::nullopt;
+        // A number past a double's digits: the embedded answer is the one for its double.
+        if (const QString asDoubles = withDoubleLiterals(oracle); asDoubles != oracle) {
+            const Answer c = server_->ask(asDoubles);
+            if (a == c || nullBesideAnInvalidArgument(oracle, a, c))
+                return std::nullopt;
+        }
         return QStringLiteral("%1\n    embedded: %2%3\n    server:   %4%5")
             .arg(oracle, a.error ? QStringLiteral("error ") : QString(), a.text, b.error ? QStringLiteral("error ") : QString(), b.text);
     }

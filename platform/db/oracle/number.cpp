@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -709,85 +710,142 @@ double divideNumber(double a, double b)
 
 namespace {
 
-// Digits after the point in the shortest decimal form of the value (1e-10: 10, 1e15: 0).
-int decimalPlaces(double v)
-{
-    char buf[40];
-    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    const std::string_view t(buf, static_cast<std::size_t>(end - buf));
-    const std::size_t e = t.find('e');
-    const std::string_view mantissa = t.substr(0, e);
-    const std::size_t point = mantissa.find('.');
-    int places = point == std::string_view::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-    if (e != std::string_view::npos)
-        places -= std::atoi(std::string(t.substr(e + 1)).c_str());
-    return std::max(places, 0);
-}
-
 __extension__ using Int128 = __int128;
 
-// The value times 10^places as a whole number, from its shortest decimal digits; none when
-// it does not fit.
-std::optional<Int128> scaledDecimal(double v, int places)
+// An operand's decimal digits: a 64-bit whole number's own, a double's shortest fixed form
+// (every digit of a whole double past 2^53).
+struct DecimalDigitsOf {
+    bool negative = false;
+    std::string digits;  // without sign or point
+    int places = 0;      // how many of them follow the point
+};
+
+DecimalDigitsOf decimalDigitsOf(const Operand& x)
 {
     char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec != std::errc())
-        return std::nullopt;
-    const std::string_view t(buf, static_cast<std::size_t>(r.ptr - buf));
-    const Int128 limit = (Int128(1) << 125);
-    Int128 n = 0;
-    int decimals = -1;
-    for (char c : t) {
-        if (c == '-')
-            continue;
-        if (c == '.') {
-            decimals = 0;
-            continue;
+    const auto r = x.whole ? std::to_chars(buf, buf + sizeof buf, *x.whole)
+                           : std::to_chars(buf, buf + sizeof buf, x.value, std::chars_format::fixed);
+    DecimalDigitsOf d;
+    bool afterPoint = false;
+    for (const char* c = buf; c < r.ptr; ++c) {
+        if (*c == '-')
+            d.negative = true;
+        else if (*c == '.')
+            afterPoint = true;
+        else {
+            d.digits += *c;
+            d.places += afterPoint ? 1 : 0;
         }
-        if (n > limit / 10)
-            return std::nullopt;
+    }
+    return d;
+}
+
+// Magnitudes below this leave room for the digit-by-digit reduction below.
+constexpr Int128 kScaledLimit = Int128(1) << 119;
+
+// |x| * 10^places (places at least x's own), when below kScaledLimit and not zero.
+std::optional<Int128> scaledMagnitude(const DecimalDigitsOf& x, int places)
+{
+    Int128 n = 0;
+    for (const char c : x.digits) {
         n = n * 10 + (c - '0');
-        if (decimals >= 0)
-            ++decimals;
-    }
-    for (int k = std::max(decimals, 0); k < places; ++k) {
-        if (n > limit / 10)
+        if (n >= kScaledLimit)
             return std::nullopt;
-        n *= 10;
     }
-    return v < 0 ? -n : n;
+    for (int k = x.places; k < places; ++k)
+        if ((n *= 10) >= kScaledLimit)
+            return std::nullopt;
+    if (n == 0)
+        return std::nullopt;
+    return n;
+}
+
+// |x| * 10^places modulo m (0 < m < 2 * kScaledLimit), a digit at a time: x may be as large
+// as a double goes.
+Int128 reduced(const DecimalDigitsOf& x, int places, Int128 m)
+{
+    Int128 r = 0;
+    for (const char c : x.digits)
+        r = (r * 10 + (c - '0')) % m;
+    for (int k = x.places; k < places; ++k)
+        r = r * 10 % m;
+    return r;
+}
+
+// (negative ? -n : n) / 10^places, rounded once.
+double scaledValue(Int128 n, bool negative, int places)
+{
+    std::string digits;
+    for (; n > 0; n /= 10)
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+    if (static_cast<int>(digits.size()) <= places)
+        digits.insert(0, static_cast<std::size_t>(places + 1) - digits.size(), '0');
+    digits.insert(digits.size() - static_cast<std::size_t>(places), 1, '.');
+    if (negative)
+        digits.insert(digits.begin(), '-');
+    return format::parsePlainDouble(digits.c_str());
 }
 
 }  // namespace
 
-double modNumber(double a, double b)
+double modNumber(const Operand& a, const Operand& b)
 {
-    if (b == 0)
-        return a;
-    // a - b * TRUNC(a / b) has no more decimals than the operands: exact on their decimal
-    // digits when those fit in 128 bits.
-    const int places = std::max(decimalPlaces(a), decimalPlaces(b));
-    if (const auto ia = scaledDecimal(a, places), ib = scaledDecimal(b, places); ia && ib)
-        return static_cast<double>(*ia % *ib) / std::pow(10.0, places);
+    if (b.value == 0)
+        return a.value;
+    // a - b * TRUNC(a / b) has no more decimals than the operands.
+    const DecimalDigitsOf da = decimalDigitsOf(a), db = decimalDigitsOf(b);
+    const int places = std::max(da.places, db.places);
+    if (const auto m = scaledMagnitude(db, places))
+        return scaledValue(reduced(da, places, *m), da.negative, places);
     // Otherwise in binary, the error of the product rounded back to those decimals.
-    const double q = truncNumber(a / b, 0);
-    const double r = a - b * q;
+    const double q = truncNumber(a.value / b.value, 0);
+    const double r = a.value - b.value * q;
     return roundNumber(r, places);
 }
 
-double remainderNumber(double a, double b)
+double remainderNumber(const Operand& a, const Operand& b)
 {
-    if (b == 0)
+    if (b.value == 0)
         raiseDivisorIsZero();
-    // The remainder of two doubles is exact; of two decimals that a double only comes near
-    // (REMAINDER(0.3, 0.1)), what lies below the operands' 15 digits is no part of it, as
-    // NUMBER is decimal.
-    const double r = std::remainder(a, b);
-    if (a == std::trunc(a) && b == std::trunc(b))
+    // On the decimal digits, as NUMBER is decimal (REMAINDER(0.3, 0.1) is 0): the remainder
+    // towards zero, moved by one divisor when the nearest quotient is the other one (the even
+    // one at .5; the quotient's parity read from the remainder by twice the divisor).
+    const DecimalDigitsOf da = decimalDigitsOf(a), db = decimalDigitsOf(b);
+    const int places = std::max(da.places, db.places);
+    if (const auto m = scaledMagnitude(db, places)) {
+        const Int128 twice = reduced(da, places, 2 * *m);
+        const Int128 r = twice % *m;
+        const bool oddQuotient = twice >= *m;
+        const bool other = 2 * r > *m || (2 * r == *m && oddQuotient);
+        return other ? scaledValue(*m - r, !da.negative, places) : scaledValue(r, da.negative, places);
+    }
+    // A divisor of more digits than 128 bits hold: below half of it, a is its own remainder.
+    if (2 * std::fabs(a.value) < std::fabs(b.value))
+        return a.value;
+    // Otherwise in binary: what lies below the operands' 15 digits is no part of it.
+    const double r = std::remainder(a.value, b.value);
+    if (a.value == std::trunc(a.value) && b.value == std::trunc(b.value))
         return r;
-    const double larger = std::max(std::fabs(a), std::fabs(b));
+    const double larger = std::max(std::fabs(a.value), std::fabs(b.value));
     return roundNumber(r, 14 - static_cast<int>(std::floor(std::log10(larger))));
+}
+
+Operand bitandNumber(const Operand& a, const Operand& b)
+{
+    // A double that large is a whole number, converted exactly.
+    auto wide = [](const Operand& x) -> Int128 {
+        if (x.whole)
+            return *x.whole;
+        constexpr double kLimit = 170141183460469231731687303715884105728.0;  // 2^127
+        const double t = std::trunc(x.value);
+        if (!(t >= -kLimit && t < kLimit))
+            raiseOutOfRange(x.value);
+        return static_cast<Int128>(t);
+    };
+    const Int128 r = wide(a) & wide(b);
+    if (r >= std::numeric_limits<long long>::min() && r <= std::numeric_limits<long long>::max())
+        return {static_cast<double>(r), static_cast<long long>(r)};
+    return static_cast<double>(r);
 }
 
 double sqrtNumber(double value)

@@ -51,12 +51,25 @@ double truncNumber(double value, int digits);
 
 // a / b, never a division of whole numbers; ORA-01476 for b = 0.
 double divideNumber(double a, double b);
+// A number operand as a runtime holds it: a double, or a whole number it keeps in 64 bits
+// (exact past the 2^53 where a double stops holding every whole number).
+struct Operand {
+    Operand(double v) : value(v) {}
+    Operand(double v, std::optional<long long> w) : value(v), whole(w) {}
+    double value;
+    std::optional<long long> whole;
+};
 // MOD(a, b): a - b * TRUNC(a / b), exact on the operands' decimal digits
-// (MOD(3, 0.000123) = .00003); a itself for b = 0.
-double modNumber(double a, double b);
-// REMAINDER(a, b): a - b * N, N the integer nearest a / b (the even one at .5); ORA-01476
-// for b = 0.
-double remainderNumber(double a, double b);
+// (MOD(3, 0.000123) = .00003) while the divisor's fit in 128 bits, however large a is; a
+// itself for b = 0.
+double modNumber(const Operand& a, const Operand& b);
+// REMAINDER(a, b): a - b * N, N the integer nearest a / b (the even one at .5), on the
+// operands' decimal digits as MOD; ORA-01476 for b = 0.
+double remainderNumber(const Operand& a, const Operand& b);
+// BITAND(a, b): both truncated toward zero and taken as 128-bit two's complement numbers,
+// Oracle's range; ORA-01428 outside -2^127 .. 2^127 - 1. The result is whole: in 64 bits
+// when it fits them, else the double nearest it.
+Operand bitandNumber(const Operand& a, const Operand& b);
 // SQRT; ORA-01428 for a negative.
 double sqrtNumber(double value);
 // POWER; a negative base with an exponent that is not whole, or zero with a negative one,

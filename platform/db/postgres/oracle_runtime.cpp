@@ -948,11 +948,16 @@ $$ BEGIN
   RETURN a / b;
 END $$;
 
+-- A quotient to NUMBER's 40 significant digits (the server's own division keeps about 16
+-- unless the operands have more decimals).
 CREATE OR REPLACE FUNCTION ora_div(a numeric, b numeric) RETURNS numeric
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
-$$ BEGIN
+$$ DECLARE places int;
+BEGIN
   IF b = 0 THEN RAISE EXCEPTION 'ORA-01476: o divisor é igual a zero'; END IF;
-  RETURN a / b;
+  IF a = 0 OR a IS NULL OR b IS NULL THEN RETURN a / b; END IF;
+  places := least(greatest(40 - (floor(log(abs(a))) - floor(log(abs(b))))::int, 0), 1000);
+  RETURN trim_scale(round(round(a, places) / b, places));
 END $$;
 
 CREATE OR REPLACE FUNCTION ora_out_of_range(x double precision) RETURNS text
@@ -985,7 +990,11 @@ CREATE OR REPLACE FUNCTION ora_mod(a double precision, b double precision) RETUR
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN b = 0 THEN a
                WHEN a = trunc(a) AND b = trunc(b) AND abs(a) < 1e15 AND abs(b) < 1e15 THEN (a::bigint % b::bigint)::double precision
-               ELSE (a::text::numeric - b::text::numeric * trunc(a::text::numeric / b::text::numeric))::double precision END $$;
+               ELSE mod(ora_decimal(a), ora_decimal(b))::double precision END $$;
+-- A bigint argument (a literal or a parameter past 2^53) keeps its digits.
+CREATE OR REPLACE FUNCTION ora_mod(a bigint, b bigint) RETURNS bigint
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN b = 0 THEN a WHEN b = -1 THEN 0 ELSE a % b END $$;
 CREATE OR REPLACE FUNCTION ora_mod(a numeric, b numeric) RETURNS numeric
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN b = 0 THEN a ELSE mod(a, b) END $$;
@@ -1259,6 +1268,11 @@ BEGIN
   lo := (CASE WHEN xl >= half / 2 THEN xl - half ELSE xl END)::bigint & (CASE WHEN yl >= half / 2 THEN yl - half ELSE yl END)::bigint;
   RETURN (div(x - xl, half)::bigint & div(y - yl, half)::bigint)::numeric * half + CASE WHEN lo < 0 THEN lo + half ELSE lo END;
 END $$;
+-- The decimal a double stands for, as the embedded runtime reads it: its shortest digits,
+-- and every digit of a whole double past 2^53.
+CREATE OR REPLACE FUNCTION ora_decimal(x double precision) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT CASE WHEN abs(x) < 9007199254740992 THEN x::text::numeric ELSE ora_whole_exact(x) END $$;
 -- The whole number a double holds, every digit of it (the server's cast to numeric keeps 15),
 -- taken 32 bits at a time.
 CREATE OR REPLACE FUNCTION ora_whole_exact(x double precision) RETURNS numeric
@@ -1275,6 +1289,8 @@ BEGIN
   END LOOP;
   RETURN r + t::bigint * scale;
 END $$;
+CREATE OR REPLACE FUNCTION ora_bitand(a bigint, b bigint) RETURNS bigint
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a & b $$;
 CREATE OR REPLACE FUNCTION ora_bitand(a double precision, b double precision) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN abs(a) < 9.2e18 AND abs(b) < 9.2e18 THEN (trunc(a)::bigint & trunc(b)::bigint)::double precision
@@ -1284,16 +1300,26 @@ $$ SELECT CASE WHEN abs(a) < 9.2e18 AND abs(b) < 9.2e18 THEN (trunc(a)::bigint &
 CREATE OR REPLACE FUNCTION ora_nanvl(n double precision, m double precision) RETURNS double precision
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
 $$ BEGIN RETURN CASE WHEN n = 'NaN'::double precision THEN m ELSE n END; END $$;
--- round() of a double breaks ties to the even integer, as REMAINDER does. Of two decimals
--- that a double only comes near, what lies below the operands' 15 digits is no part of the
--- result, as NUMBER is decimal.
+-- REMAINDER of two doubles is that of the decimals they stand for, as NUMBER is decimal
+-- (REMAINDER(0.3, 0.1) is 0).
+CREATE OR REPLACE FUNCTION ora_remainder(a bigint, b bigint) RETURNS numeric
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT ora_remainder(a::numeric, b::numeric) $$;
 CREATE OR REPLACE FUNCTION ora_remainder(a double precision, b double precision) RETURNS double precision
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS
+$$ SELECT ora_remainder(ora_decimal(a), ora_decimal(b))::double precision $$;
+-- Of two exact numbers, exact: the remainder of the division towards zero, moved by one
+-- divisor when the nearest quotient is the other one (the even one at .5).
+CREATE OR REPLACE FUNCTION ora_remainder(a numeric, b numeric) RETURNS numeric
   LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS
-$$ BEGIN
+$$ DECLARE r numeric;
+BEGIN
   IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
   IF b = 0 THEN RAISE EXCEPTION 'ORA-01476: o divisor é igual a zero'; END IF;
-  IF a = trunc(a) AND b = trunc(b) THEN RETURN a - b * round(a / b); END IF;
-  RETURN ora_round_num(a - b * round(a / b), 14 - floor(log(greatest(abs(a), abs(b)))));
+  r := mod(a, b);
+  IF abs(2 * r) > abs(b) OR (abs(2 * r) = abs(b) AND mod(div(a, b), 2) <> 0) THEN
+    r := r - sign(r) * abs(b);
+  END IF;
+  RETURN trim_scale(r);
 END $$;
 CREATE OR REPLACE FUNCTION ora_lengthb(s text) RETURNS double precision
   LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT nullif(octet_length(s), 0)::double precision $$;
@@ -1310,7 +1336,7 @@ $$ DECLARE
   c int;
 BEGIN
   IF s IS NULL OR pos IS NULL OR len IS NULL OR len < 1 THEN RETURN NULL; END IF;
-  start := CASE WHEN trunc(pos) = 0 THEN 1 WHEN pos < 0 THEN n + trunc(pos) + 1 ELSE trunc(pos) END;
+  start := CASE WHEN trunc(pos) = 0 THEN 1 WHEN pos < 0 THEN n + ora_int(pos) + 1 ELSE ora_int(pos) END;
   IF start < 1 OR start > n THEN RETURN NULL; END IF;
   b := substring(b FROM start::int FOR least(trunc(len), n - start + 1)::int);
   n := length(b);

@@ -301,6 +301,15 @@ void putCell(const CellText& cell, int col, FieldType kind, Oid oid, Out& out)
     case FieldType::Float: {
         if (oid == kNumeric && !fewDigits(text, len) && putExact(text, len, col, out))
             return;
+        if (oid == kInt8 && !fewDigits(text, len)) {
+            // Past 2^53 a double no longer holds every whole number: the integer does.
+            bool ok = false;
+            const qlonglong v = QByteArray::fromRawData(text, len).toLongLong(&ok);
+            if (ok && (v > (1LL << 53) || v < -(1LL << 53))) {
+                out.integer(col, v);
+                return;
+            }
+        }
         bool ok = false;
         const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
         if (ok) {

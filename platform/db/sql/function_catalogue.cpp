@@ -95,6 +95,7 @@ const RuntimeFunction kRuntime[] = {
     {"ora_int", 1, 1, R::Any, kNone, kHelper},
     {"ora_digits", 1, 1, R::Any, kNone, kHelper},
     {"ora_whole_exact", 1, 1, R::Any, kNone, kHelper},
+    {"ora_decimal", 1, 1, R::Any, kNone, kHelper},
     {"ora_out_of_range", 1, 1, R::Text, kNone, kHelper},
     {"ora_pad_limit", 4, 4, R::Text, kNone, kHelper},
     {"ora_text_limit", 1, 1, R::Text, kNone, kHelper},

@@ -6,6 +6,7 @@
 #include "platform/db/oracle/text.h"
 #include "platform/db/sqlite/session_state.h"
 #include "platform/db/sql/function_catalogue.h"
+#include "platform/format/decimal.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -295,6 +296,15 @@ std::optional<double> numberArg(sqlite3_value* v, const SessionState& state)
     default:
         raiseInvalidNumber();
     }
+}
+
+// A number argument read (`value`) as the arithmetic takes it: a 64-bit integer SQLite holds
+// keeps every digit.
+Operand operand(sqlite3_value* v, double value)
+{
+    if (sqlite3_value_type(v) == SQLITE_INTEGER)
+        return {value, sqlite3_value_int64(v)};
+    return value;
 }
 
 // Whole-number argument (positions, lengths, digits): Oracle truncates the fraction.
@@ -734,7 +744,7 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        resultNumber(ctx, modNumber(*a, *b));
+        resultNumber(ctx, modNumber(operand(argv[0], *a), operand(argv[1], *b)));
     });
 }
 
@@ -844,7 +854,7 @@ void fnInstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         long long found = 0;
         long long seen = 0;
         if (*pos > 0) {
-            for (long long i = *pos - 1; i + m <= n; ++i) {
+            for (long long i = *pos - 1; i <= n - m; ++i) {  // not i + m: a huge position would overflow
                 if (s.compare(static_cast<std::size_t>(i), static_cast<std::size_t>(m), sub) == 0 && ++seen == *occ) {
                     found = i + 1;
                     break;
@@ -1258,9 +1268,7 @@ void fnNextDay(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     });
 }
 
-// BITAND(a, b): each argument truncated toward zero, the AND of their bits as 128-bit two's
-// complement numbers, as Oracle takes them; ORA-01428 beyond that range. A double that large
-// is a whole number, converted exactly.
+// BITAND(a, b) as bitandNumber takes it; a result within 64 bits stays an integer.
 void fnBitand(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
@@ -1269,28 +1277,16 @@ void fnBitand(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        auto wide = [&](sqlite3_value* v) -> std::optional<__int128> {
-            if (sqlite3_value_type(v) == SQLITE_INTEGER)
-                return sqlite3_value_int64(v);
-            const std::optional<double> d = numberArg(v, state);
-            if (!d)
-                return std::nullopt;
-            constexpr double kLimit = 170141183460469231731687303715884105728.0;  // 2^127
-            const double t = std::trunc(*d);
-            if (!(t >= -kLimit && t < kLimit))
-                raise(1428, QStringLiteral("o argumento '%1' está fora da faixa").arg(numberText(*d, decimalChar(state))));
-            return static_cast<__int128>(t);
-        };
-        const std::optional<__int128> a = wide(argv[0]), b = wide(argv[1]);
+        const std::optional<double> a = numberArg(argv[0], state), b = numberArg(argv[1], state);
         if (!a || !b) {
             sqlite3_result_null(ctx);
             return;
         }
-        const __int128 r = *a & *b;
-        if (r >= std::numeric_limits<std::int64_t>::min() && r <= std::numeric_limits<std::int64_t>::max())
-            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(r));
+        const Operand r = bitandNumber(operand(argv[0], *a), operand(argv[1], *b));
+        if (r.whole)
+            sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(*r.whole));
         else
-            resultNumber(ctx, static_cast<double>(r));
+            resultNumber(ctx, r.value);
     });
 }
 
@@ -1326,7 +1322,7 @@ void fnRemainder(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        resultNumber(ctx, remainderNumber(*a, *b));
+        resultNumber(ctx, remainderNumber(operand(argv[0], *a), operand(argv[1], *b)));
     });
 }
 

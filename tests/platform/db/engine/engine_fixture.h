@@ -20,8 +20,8 @@ namespace platform::db {
 // Readable values in failure messages.
 inline void PrintTo(const Value& v, std::ostream* os)
 {
-    const char* kind = v.isNull() ? "null" : v.isInteger() ? "integer" : v.isFloat() ? "float" : v.isText() ? "text"
-        : v.isDateTime() ? "datetime" : "blob";
+    const char* kind = v.isNull() ? "null" : v.isInteger() ? "integer" : v.isFloat() ? "float" : v.isDecimal() ? "decimal"
+        : v.isText() ? "text" : v.isDateTime() ? "datetime" : "blob";
     *os << kind << '(' << (v.isDateTime() ? QString::number(v.asDays(), 'g', 17) : v.asString()).toStdString() << ')';
 }
 }  // namespace platform::db

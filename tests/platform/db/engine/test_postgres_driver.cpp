@@ -5,9 +5,11 @@
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
+#include "platform/db/postgres/oracle_runtime.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "tests/support/driver_rows.h"
 #include "tests/support/postgres_server.h"
+#include "engine_fixture.h"
 
 #include <QElapsedTimer>
 
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -323,6 +326,119 @@ TEST_F(PostgresDriverTest, LoginIsTheUserAndBadLoginsAreRefused)
 
 // The password leaves the connection string for a parameter of its own, so a parameter
 // list passed on (the host's hand-off writes SERVER NAME) never carries it.
+// NUMBER keeps 38 digits on the server: Oracle statements through a database and its
+// queries read, compute, write and compare such numbers exactly, while the numbers a double
+// holds arrive as doubles and integers as before.
+class PostgresExactNumbers : public PostgresDriverTest {
+protected:
+    void SetUp() override
+    {
+        PostgresDriverTest::SetUp();
+        if (IsSkipped())
+            return;
+        platform::db::postgres::installOracleRuntime(*conn_);
+        conn_->executeScript(q("CREATE TABLE \"DUAL\"(\"DUMMY\" varchar(1)); INSERT INTO \"DUAL\" VALUES ('X');"
+                               "CREATE TABLE \"NUMEROS\"(\"ID\" double precision, \"N\" numeric)"));
+        exact_.emplace(q("Exatos"));
+        exact_->setParams(db_->params());
+        exact_->open();
+    }
+
+    Value valueOf(const QString& sql, const std::vector<std::pair<const char*, Value>>& params = {})
+    {
+        Query query(q("Exatos"));
+        query.setSql(sql);
+        for (const auto& [name, v] : params)
+            query.paramByName(q(name)).setValue(v);
+        query.open();
+        return query.field(0).value();
+    }
+
+    // Every digit, with the point the server writes whatever the module's separator.
+    static QString digitsOf(const Value& v)
+    {
+        if (v.isDecimal())
+            return QString::fromLatin1(std::get<Value::Decimal>(v.storage()).digits);
+        if (v.isInteger())
+            return QString::number(v.asInteger());
+        if (v.isFloat())
+            return QString::number(v.asFloat(), 'g', 17);
+        return v.asString();
+    }
+
+    std::optional<Database> exact_;
+};
+
+TEST_F(PostgresExactNumbers, StatementsComputeWithEveryDigit)
+{
+    struct Case {
+        const char* expression;
+        const char* expected;  // the value's text
+    };
+    const Case cases[] = {
+        {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678"},
+        {"TO_CHAR(12345678901234567890)", "12345678901234567890"},
+        {"123456789012345678901234567890 + 1", "123456789012345678901234567891"},
+        {"123456789012345678901234567890 * 1000", "123456789012345678901234567890000"},
+        {"-123456789012345678901234567890.25 - 0.5", "-123456789012345678901234567890.75"},
+        {"10000000000000000000000000000000000000 / 3", "3333333333333333333333333333333333333.333"},
+        {"ROUND(123456789012345678901234567890.456, 2)", "123456789012345678901234567890.46"},
+        {"ROUND(123456789012345678901234567890.5)", "123456789012345678901234567891"},
+        {"TRUNC(123456789012345678901234567890.456, 1)", "123456789012345678901234567890.4"},
+        {"TRUNC(123456789012345678901234567899, -1)", "123456789012345678901234567890"},
+        {"MOD(123456789012345678901234567890, 1000000007)", "197434842"},
+        {"TO_NUMBER('12345678901234567890123456789012345678')", "12345678901234567890123456789012345678"},
+        {"TO_NUMBER('1234567890123456789012345.5', '9999999999999999999999999D9')", "1234567890123456789012345.5"},
+        {"TO_CHAR(123456789012345678901234567890, '999999999999999999999999999999')", " 123456789012345678901234567890"},
+        {"'N=' || 123456789012345678901234567890.5", "N=123456789012345678901234567890.5"},
+        {"BITAND(1267650600228229401496703205381, 7)", "5"},                     // 2^100 + 5
+        {"BITAND(-1, 18446744073709551616)", "18446744073709551616"},           // 2^64
+        {"BITAND(-18446744073709551617, -2)", "-18446744073709551618"},
+        {"BITAND(9223372036854775807, 9223372036854775807)", "9223372036854775807"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        EXPECT_EQ(digitsOf(valueOf(q("SELECT %1 FROM DUAL").arg(q(c.expression)))), q(c.expected));
+    }
+
+    // What a double or an integer holds keeps its kind.
+    const Value sum = valueOf(q("SELECT 0.1 + 0.2 FROM DUAL"));
+    ASSERT_TRUE(sum.isFloat());
+    EXPECT_EQ(sum.asFloat(), 0.3);
+    EXPECT_TRUE(valueOf(q("SELECT 1.5 FROM DUAL")).isFloat());
+    EXPECT_TRUE(valueOf(q("SELECT 9007199254740993 FROM DUAL")).isInteger());
+    EXPECT_TRUE(valueOf(q("SELECT 12345678901234567890 FROM DUAL")).isDecimal());
+
+    // Past 128 bits BITAND has no answer.
+    QString message;
+    engine_test::errorOf([&] { valueOf(q("SELECT BITAND(POWER(2, 127), 1) FROM DUAL")); }, &message);
+    EXPECT_TRUE(message.contains(q("ORA-01428"))) << message.toStdString();
+}
+
+TEST_F(PostgresExactNumbers, BoundDecimalsKeepTheirDigitsBothWays)
+{
+    const Value n = Value::exactNumber("123456789012345678901234567890.1");
+    const Value nextOne = Value::exactNumber("123456789012345678901234567890.2");
+    EXPECT_EQ(digitsOf(valueOf(q("SELECT :N + 1 FROM DUAL"), {{"N", n}})), q("123456789012345678901234567891.1"));
+    EXPECT_EQ(valueOf(q("SELECT 'N=' || :N FROM DUAL"), {{"N", n}}).asString(), q("N=123456789012345678901234567890.1"));
+    // Compared as decimals: as doubles all three would be one number.
+    EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM DUAL WHERE :N > 123456789012345678901234567890"), {{"N", n}}).asInteger(), 1);
+    EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM DUAL WHERE :N = 123456789012345678901234567890.1"), {{"N", n}}).asInteger(), 1);
+    EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM DUAL WHERE :N < :M"), {{"N", n}, {"M", nextOne}}).asInteger(), 1);
+
+    // Written to a numeric column and read back the same; the row is found by its exact value.
+    Query insert(q("Exatos"));
+    insert.setSql(q("INSERT INTO NUMEROS (ID, N) VALUES (1, :N)"));
+    insert.paramByName(q("N")).setValue(n);
+    insert.execSql();
+    const Value back = valueOf(q("SELECT N FROM NUMEROS WHERE ID = 1"));
+    ASSERT_TRUE(back.isDecimal());
+    EXPECT_EQ(back, n);
+    EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM NUMEROS WHERE N = :N"), {{"N", n}}).asInteger(), 1);
+    EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM NUMEROS WHERE N = :N"), {{"N", nextOne}}).asInteger(), 0);
+    EXPECT_EQ(digitsOf(valueOf(q("SELECT N * 10 FROM NUMEROS WHERE ID = 1"))), q("1234567890123456789012345678901"));
+}
+
 TEST(PostgresConnectionParams, PasswordIsKeptApartFromTheServerName)
 {
     struct Case {

@@ -18,13 +18,14 @@ using namespace platform::db;
 // chunk holds all of them.
 Value cellOf(long long r, int c)
 {
-    switch ((r + c) % 7) {
+    switch ((r + c) % 8) {
     case 0: return Value();
     case 1: return Value::integer(r % 2 ? std::numeric_limits<std::int64_t>::min() + r : -r * 1000003);
     case 2: return Value::number(r * 0.1 - 17.25);
     case 3: return Value::text(QStringLiteral("Expedição nº %1 — açúcar").arg(r));
     case 4: return Value::dateTime(-693593.0 + r * 1.75);  // from the year 1 on, times of day
     case 5: return Value::blob(QByteArray(static_cast<qsizetype>(r % 5), static_cast<char>(r)));
+    case 6: return Value::exactNumber(QByteArray::number(r) + "1234567890123456789012345.5");
     default: return Value::text(QString());  // a text of no bytes is still a text here
     }
 }

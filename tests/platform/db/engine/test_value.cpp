@@ -78,6 +78,86 @@ TEST(Value, VariantRoundTripKeepsKinds)
     EXPECT_FALSE(Value::number(45351.0) == Value::dateTime(45351.0));
 }
 
+// A server's exact number becomes the most compact kind that holds every digit of it.
+TEST(Value, ExactNumbersTakeTheKindThatHoldsThem)
+{
+    enum Kind { Float, Integer, Decimal };
+    struct Case {
+        const char* text;
+        Kind kind;
+        const char* digits;  // the decimal's spelling, or the text a float or integer prints
+    };
+    const Case cases[] = {
+        {"12.50", Float, "12.5"},
+        {"-0.000", Float, "0"},
+        {"000123", Float, "123"},
+        {"0.30000000000000004", Float, "0.30000000000000004"},  // 17 digits a double reads back
+        {"100000000000000000000000", Float, "1e+23"},            // one digit and zeros
+        {"9007199254740993", Integer, "9007199254740993"},      // 2^53 + 1: no double holds it
+        {"9223372036854775807", Integer, "9223372036854775807"},
+        {"-9223372036854775808", Integer, "-9223372036854775808"},
+        {"9223372036854775808", Decimal, "9223372036854775808"},
+        {"12345678901234567890", Decimal, "12345678901234567890"},
+        {"+00123456789012345678901234567890.1200", Decimal, "123456789012345678901234567890.12"},
+        {"-0.12345678901234567890123456789012345678", Decimal, "-0.12345678901234567890123456789012345678"},
+        {"1234567890123456.5", Float, "1234567890123456.5"},    // a double holds it exactly
+        {"1234567890123456.55", Decimal, "1234567890123456.55"},
+        {"  99999999999999999999999999999999999999 ", Decimal, "99999999999999999999999999999999999999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Value v = Value::exactNumber(c.text);
+        switch (c.kind) {
+        case Float:
+            ASSERT_TRUE(v.isFloat());
+            EXPECT_EQ(QString::number(v.asFloat(), 'g', 17), QString::number(QByteArray(c.digits).toDouble(), 'g', 17));
+            break;
+        case Integer:
+            ASSERT_TRUE(v.isInteger());
+            EXPECT_EQ(QString::number(v.asInteger()), QString::fromLatin1(c.digits));
+            break;
+        case Decimal:
+            ASSERT_TRUE(v.isDecimal());
+            ASSERT_TRUE(v.isNumber());
+            EXPECT_EQ(std::get<Value::Decimal>(v.storage()).digits, QByteArray(c.digits));
+            break;
+        }
+    }
+    for (const char* bad : {"", "-", ".", "1e5", "1.2.3", "12a", "NaN", "1,5"})
+        EXPECT_EQ(errorOf([bad] { Value::exactNumber(bad); }), ErrorCode::TypeMismatch) << bad;
+}
+
+TEST(Value, DecimalsReadAsTheOtherKindsDo)
+{
+    const auto saved = platform::format::moduleSettings();
+    platform::format::setModuleSettings(platform::format::FormatSettings::brazil());
+    const Value big = Value::exactNumber("123456789012345678901234567890.5");
+    EXPECT_EQ(big.asString(), "123456789012345678901234567890,5"_q);
+    EXPECT_EQ(big.asFloat(), 123456789012345678901234567890.5);
+    EXPECT_EQ(big.toVariant().typeId(), QMetaType::Double);
+    EXPECT_EQ(big.toVariant().toDouble(), 123456789012345678901234567890.5);
+    EXPECT_EQ(big.asBlob(), QByteArray("123456789012345678901234567890,5"));
+    platform::format::setModuleSettings(saved);
+
+    // Rounded half away from zero; past 64 bits there is no integer to give.
+    EXPECT_EQ(Value::exactNumber("1234567890123456789.5").asInteger(), 1234567890123456790);
+    EXPECT_EQ(Value::exactNumber("-1234567890123456789.5").asInteger(), -1234567890123456790);
+    EXPECT_EQ(Value::exactNumber("1234567890123456789.4999999").asInteger(), 1234567890123456789);
+    EXPECT_EQ(Value::exactNumber("999999999999999999.99999999").asInteger(), 1000000000000000000);
+    EXPECT_EQ(errorOf([] { Value::exactNumber("9223372036854775807.5").asInteger(); }), ErrorCode::TypeMismatch);
+    EXPECT_EQ(errorOf([&] { (void)big.asInteger(); }), ErrorCode::TypeMismatch);
+
+    // One spelling per value, so equal digits are equal values and one unit apart is not.
+    EXPECT_EQ(Value::exactNumber("0012345678901234567890.10"), Value::exactNumber("12345678901234567890.1"));
+    EXPECT_FALSE(Value::exactNumber("12345678901234567890") == Value::exactNumber("12345678901234567891"));
+    EXPECT_FALSE(Value::exactNumber("12345678901234567890") == Value::number(12345678901234567890.0));
+
+    Value cell = Value::text("reused"_q);
+    cell.assignExactNumber("-98765432109876543210", 21);
+    EXPECT_TRUE(cell.isDecimal());
+    EXPECT_EQ(cell.asString(), "-98765432109876543210"_q);
+}
+
 TEST(Value, FieldTypeNames)
 {
     EXPECT_STREQ(fieldTypeName(FieldType::Float), "FLOAT");

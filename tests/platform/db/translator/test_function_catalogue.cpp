@@ -147,7 +147,8 @@ TEST(PostgresRuntime, InstallsExactlyTheCataloguesFunctions)
     QSet<QString> installed;
     QStringList wrongResults;
     auto cur = conn.query(QStringLiteral("SELECT p.proname::text, p.pronargs::int, (p.provariadic <> 0)::int,\n"
-                                         "       format_type(p.prorettype, NULL), 'numeric'::regtype = ANY(p.proargtypes)\n"
+                                         "       format_type(p.prorettype, NULL),\n"
+                                         "       'numeric'::regtype = ANY(p.proargtypes) OR 'bigint'::regtype = ANY(p.proargtypes)\n"
                                          "FROM pg_proc p\n"
                                          "WHERE p.pronamespace = current_schema()::regnamespace AND p.proname LIKE 'ora\\_%'"),
                           {}, {});
@@ -157,11 +158,12 @@ TEST(PostgresRuntime, InstallsExactlyTheCataloguesFunctions)
         const QString arity = QString::number(static_cast<int>(row[1].asInteger())) + (row[2].asInteger() != 0 ? QStringLiteral("+") : QString());
         installed.insert(name + u'/' + arity);
         const QString result = row[3].asString();
-        // An exact number stays one: an overload over numeric gives numeric, and so does
-        // reading a text as a number.
+        // An exact number stays one: an overload over numeric or bigint gives its kind, and
+        // reading a text as a number gives numeric.
         const bool exact = row[4].asInteger() != 0 || name == QLatin1String("ora_to_number")
                            || name == QLatin1String("ora_to_number_model") || name == QLatin1String("ora_invalid_number");
-        if (exact && result == QLatin1String("numeric") && expectedResult.value(name) == QLatin1String("double precision"))
+        if (exact && (result == QLatin1String("numeric") || result == QLatin1String("bigint"))
+            && expectedResult.value(name) == QLatin1String("double precision"))
             continue;
         if (expectedResult.contains(name) && expectedResult.value(name) != result)
             wrongResults << name + QStringLiteral(" returns ") + result;
