@@ -563,6 +563,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Numbers: exact remainders, NULLs of a number, models read as Oracle reads them.
         Known{"ModIsExactInDecimal", false, "SELECT MOD(3, 0.000123) || ' ' || MOD(-1e15, -4.25) || ' ' || MOD(1e15, 0.000123) FROM DUAL",
               ".00003 -3.5 .00001"},
+        Known{"ModAndRemainderOfHugeOperands", false,
+              "SELECT MOD(POWER(2, 100), 7) || '|' || MOD(9223372036854775807, 7) || '|' || REMAINDER(9223372036854775807, 3) || '|' "
+              "|| REMAINDER(-1e15, 1.5) || '|' || REMAINDER(0.000123, 1e37) FROM DUAL",
+              "2|0|1|.5|.000123"},
+        Known{"BitandPastSixtyFourBits", false,
+              "SELECT CASE WHEN BITAND(POWER(2, 70) + POWER(2, 64), -POWER(2, 64)) = POWER(2, 70) + POWER(2, 64) THEN 'sim' END || '|' "
+              "|| BITAND(9223372036854775807, 9223372036854775806) FROM DUAL",
+              "sim|9223372036854775806"},
+        Known{"BitandPastOneHundredTwentyEightBits", false, "SELECT BITAND(POWER(2, 127), 1) FROM DUAL", "ORA-01428"},
+        Known{"InstrAndSubstrbFromHugePositions", false,
+              "SELECT INSTR('abc', 'c', 9223372036854775807) || '|' || NVL(SUBSTRB('abc', 12345678901234567890), 'nada') FROM DUAL",
+              "0|nada"},
         Known{"SumOfANullLiteral", false, "SELECT SUM(NULL) FROM DUAL", "NULL"},
         Known{"ToNumberOfAnEmptyText", false, "SELECT TO_NUMBER('') FROM DUAL", "NULL"},
         Known{"NumberModelOverflowIsAllHashes", false, "SELECT TO_CHAR(1e15, '999') || '|' || TO_CHAR(123456789.125, 'FM999G990D00') FROM DUAL",

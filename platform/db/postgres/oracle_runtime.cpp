@@ -180,6 +180,8 @@ $$ SELECT CASE WHEN n = 0 THEN '0'
                ELSE translate(regexp_replace(trim_scale(n::text::numeric)::text, '^(-?)0\.', '\1.'),
                               '.', left(ora_nls_numeric_characters(), 1)) END $$;
 
+CREATE OR REPLACE FUNCTION ora_num_text(n bigint) RETURNS text
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT n::text $$;
 CREATE OR REPLACE FUNCTION ora_num_text(n numeric) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS
 $$ SELECT CASE WHEN n = 0 THEN '0'
@@ -194,7 +196,10 @@ $$ BEGIN
   IF pg_typeof(x) IN ('double precision'::regtype, 'real'::regtype) THEN
     RETURN ora_num_text(x::text::double precision);
   END IF;
-  IF pg_typeof(x) IN ('bigint'::regtype, 'integer'::regtype, 'numeric'::regtype) THEN
+  IF pg_typeof(x) IN ('bigint'::regtype, 'integer'::regtype) THEN
+    RETURN x::text;
+  END IF;
+  IF pg_typeof(x) = 'numeric'::regtype THEN
     RETURN ora_num_text(x::text::numeric);
   END IF;
   RETURN nullif(x::text, '');
@@ -293,6 +298,8 @@ CREATE OR REPLACE FUNCTION ora_to_char_num(n double precision) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
 CREATE OR REPLACE FUNCTION ora_to_char_num(n numeric) RETURNS text
   LANGUAGE sql STABLE PARALLEL SAFE AS $$ SELECT ora_num_text(n) $$;
+CREATE OR REPLACE FUNCTION ora_to_char_num(n bigint) RETURNS text
+  LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT n::text $$;
 -- A number format model read as Oracle reads it (the embedded runtime's reader), ORA-01481
 -- for a model that is none. The parts, by position: 1 FM, 2 B, 3 sign (A auto, S leading S,
 -- T trailing S, M MI, P PR), 4 currency ('$', 'L' or ''), 5 integer part ('9', '0', ','
