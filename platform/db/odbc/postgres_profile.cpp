@@ -62,6 +62,7 @@ private:
             case 'e':
             case 'u': type = "text"; break;
             case 'b': type = "bytea"; break;
+            case 'x': type = "numeric"; break;
             default: break;
             }
             if (!type)

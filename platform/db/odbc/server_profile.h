@@ -5,8 +5,8 @@
 // translator reads. The driver's body asks its profile and knows no server of its own.
 //
 // Value kinds are the letters of a statement's signature, one per value: i (whole
-// number), f (other number), d (date-time), t (text), e (empty text), b (blob), n (NULL),
-// u (a NULL sent again as text).
+// number), f (other number), x (exact decimal), d (date-time), t (text), e (empty text),
+// b (blob), n (NULL), u (a NULL sent again as text).
 
 #include "platform/db/odbc/markers.h"
 #include "platform/db/postgres/server_catalog.h"

@@ -172,6 +172,7 @@ TEST_F(OdbcServerTest, ValuesTravelWithTheirTypes)
         {"long text", Value::text(QString(5000, QChar(u'é'))), nullptr},
         {"date-time as days", Value::dateTime(45366.75), "double precision"},
         {"blob", Value::blob(QByteArray("\x00\x01\xff BM", 6)), "bytea"},
+        {"decimal", Value::exactNumber("-123456789012345678901234567890.125"), "numeric"},
     };
     for (const Case& c0 : cases) {
         SCOPED_TRACE(c0.name);
@@ -191,6 +192,9 @@ TEST_F(OdbcServerTest, ValuesTravelWithTheirTypes)
         } else if (c0.in.isFloat()) {
             ASSERT_TRUE(out.isFloat());
             EXPECT_EQ(out.asFloat(), c0.in.asFloat());  // exact: doubles round-trip in full
+        } else if (c0.in.isDecimal()) {
+            ASSERT_TRUE(out.isDecimal());
+            EXPECT_EQ(out, c0.in);  // every digit, both ways
         } else if (c0.in.isBlob()) {
             ASSERT_TRUE(out.isBlob());
             EXPECT_EQ(out.asBlob(), c0.in.asBlob());

@@ -57,6 +57,7 @@ TEST_F(PostgresDriverTest, ValuesTravelWithTheirTypes)
         {"text with accents", Value::text(q("CONFERÊNCIA 'aspas' \\ barra")), "text"},
         {"date-time as days", Value::dateTime(45366.75), "double precision"},
         {"blob", Value::blob(QByteArray("\x00\x01\xff BM", 6)), "bytea"},
+        {"decimal", Value::exactNumber("-123456789012345678901234567890.125"), "numeric"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +75,9 @@ TEST_F(PostgresDriverTest, ValuesTravelWithTheirTypes)
         } else if (c.in.isFloat()) {
             ASSERT_TRUE(out.isFloat());
             EXPECT_EQ(out.asFloat(), c.in.asFloat());  // exact: doubles round-trip in full
+        } else if (c.in.isDecimal()) {
+            ASSERT_TRUE(out.isDecimal());
+            EXPECT_EQ(out, c.in);  // every digit, both ways
         } else if (c.in.isBlob()) {
             ASSERT_TRUE(out.isBlob());
             EXPECT_EQ(out.asBlob(), c.in.asBlob());
