@@ -154,9 +154,9 @@ std::optional<std::int64_t> wholeDecimal(std::string_view digits, bool negative)
 std::int64_t decimalAsInteger(const QByteArray& spelling)
 {
     const bool negative = spelling.startsWith('-');
-    std::string_view digits(spelling.constData() + (negative ? 1 : 0), static_cast<std::size_t>(spelling.size() - (negative ? 1 : 0)));
-    std::string whole(digits.substr(0, digits.find('.')));
+    const std::string_view digits(spelling.constData() + (negative ? 1 : 0), static_cast<std::size_t>(spelling.size() - (negative ? 1 : 0)));
     const std::size_t point = digits.find('.');
+    std::string whole(digits.substr(0, point));
     if (point != std::string_view::npos && digits[point + 1] >= '5') {
         std::size_t k = whole.size();
         while (k > 0 && whole[k - 1] == '9')

@@ -143,7 +143,7 @@ struct Binds {
             } else if (const auto* x = std::get_if<Value::Decimal>(&s)) {
                 types[i] = kNumeric;
                 storage[i] = x->digits;
-                sig = 'd';
+                sig = 'x';
             } else if (const auto* b = std::get_if<QByteArray>(&s)) {
                 types[i] = kBytea;
                 storage[i] = *b;
