@@ -6,7 +6,6 @@
 #include "platform/db/oracle/text.h"
 #include "platform/db/sqlite/session_state.h"
 #include "platform/db/sql/function_catalogue.h"
-#include "platform/format/decimal.h"
 
 #include <QByteArray>
 #include <QDateTime>
