@@ -144,6 +144,16 @@ public:
         (void)progress;
         return query(targetSql, values, columnHints);
     }
+    // A query to send right behind the next query run (not an execute), where the driver can
+    // have the database work on it while the rows of that one are read; the query() of the
+    // same statement and values that comes next takes its rows. Only a hint: any other
+    // statement in between drops it, and a driver that cannot send ahead runs the
+    // statement when it is asked for.
+    virtual void sendBehindNext(const QString& targetSql, const std::vector<Value>& values)
+    {
+        (void)targetSql;
+        (void)values;
+    }
     // Runs a statement that returns no rows; returns the number of rows affected.
     virtual long long execute(const QString& targetSql, const std::vector<Value>& values) = 0;
     virtual void commit() = 0;

@@ -517,6 +517,14 @@ void Query::open()
         afterOpen(*this);
 }
 
+void Query::sendBehindNext()
+{
+    DriverConnection& conn = database().connection();
+    const auto t = translationFor(sqlText(), conn, params_);
+    if (t->kind == sql::StatementKind::Select)
+        conn.sendBehindNext(t->sql, bindValues(*t, *this));
+}
+
 void Query::execSql()
 {
     execute(false);

@@ -120,6 +120,10 @@ public:
     TargetStatement targetStatement();
 
     void open();     // throws when the statement returns no result set
+    // Has the connection send this query's statement right behind the next query opened on
+    // it, so that the database works on it while that query's rows are read (PostgreSQL,
+    // in one pipeline); open() afterwards takes its rows. Elsewhere open() runs it then.
+    void sendBehindNext();
     void execSql();  // statement without result; returns nothing, rowsAffected() tells
     // Runs a statement that prepares the session (the role, the national-language
     // settings, the current company) as execSql() does, and has the connection keep it:

@@ -66,6 +66,64 @@ private:
     long long rowsRead_ = 0;
 };
 
+// The slaughter-lot summary, which only the report's last band reads: sent behind the
+// shipping query and opened when that band first asks for it, by which time the server has
+// worked on it while the shipping rows were laid out.
+class ResumoPipeline : public platform::report::QueryPipeline {
+public:
+    explicit ResumoPipeline(platform::db::Query* q) : QueryPipeline(q) {}
+
+    // Called before the shipping query opens.
+    void sendBehindShipping()
+    {
+        query()->sendBehindNext();
+        pending_ = true;
+    }
+    void drop() { pending_ = false; }
+
+    void first() override
+    {
+        openPending();
+        QueryPipeline::first();
+    }
+    void next() override
+    {
+        openPending();
+        QueryPipeline::next();
+    }
+    bool eof() const override
+    {
+        openPending();
+        return QueryPipeline::eof();
+    }
+    QVariant value(const QString& field) const override
+    {
+        openPending();
+        return QueryPipeline::value(field);
+    }
+    int fieldIndex(const QString& field) const override
+    {
+        openPending();
+        return QueryPipeline::fieldIndex(field);
+    }
+    QVariant valueAt(int index) const override
+    {
+        openPending();
+        return QueryPipeline::valueAt(index);
+    }
+
+private:
+    void openPending() const
+    {
+        if (pending_) {
+            pending_ = false;
+            query()->open();
+        }
+    }
+
+    mutable bool pending_ = false;
+};
+
 // "(Pedido: N) observation" CR LF for every order of the load list, in order.
 QString ObservacoesRomaneio(double romaneio)
 {
@@ -88,7 +146,7 @@ struct ShippingReport::Impl {
     platform::db::Query expedicao{kAlias};
     platform::db::Query resumoAbate{kAlias};
     ExpedicaoPipeline expedicaoPipe{&expedicao};
-    platform::report::QueryPipeline resumoPipe{&resumoAbate};
+    ResumoPipeline resumoPipe{&resumoAbate};
     PrintProgress progress;
     platform::report::Report* report = &layouts.ppAnalitico;
 
@@ -218,20 +276,19 @@ bool ShippingReport::open(const PrintRequest& request)
         Impl& d;
         ~Unwatch() { d.watching = false; }
     } unwatch{*d};
-    // Every other statement of the print before the shipping query: a server connection
-    // carries one result at a time, so a statement opened while the shipping rows are still
-    // arriving would have the driver read all of them into memory first (the whole plant's,
-    // hundreds of MB) and wait for the last. Opened first, it is the small lot summary
-    // (AbreResumoAbate) that the shipping query's opening reads in, and the shipping rows
-    // stay on the connection until the layout asks for them.
+    // No other statement of the print runs while the shipping rows are arriving: a server
+    // connection carries one result at a time, so a statement opened meanwhile would have the
+    // driver read all of them into memory first (the whole plant's, hundreds of MB) and wait
+    // for the last. The logo is read first; the lot summary is sent right behind the shipping
+    // query and read only after its last row.
     d->readLogo();
     d->resumoAbate.close();
     composeResumoAbate(f).applyTo(d->resumoAbate);
-    d->resumoAbate.open();
+    d->resumoPipe.sendBehindShipping();
     d->expedicao.open();
     d->expedicaoPipe.opened();
     if (d->expedicao.eof()) {
-        d->resumoAbate.close();
+        d->resumoPipe.drop();
         return false;
     }
     return true;

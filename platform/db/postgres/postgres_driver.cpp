@@ -157,6 +157,15 @@ struct Binds {
         }
     }
 
+    // The statement's text with the values themselves: what a result sent ahead must match.
+    QByteArray key(const QByteArray& text) const
+    {
+        QByteArray k = text + '\x1f' + signature;
+        for (std::size_t i = 0; i < storage.size(); ++i)
+            k += '\x1e' + (values[i] ? storage[i] : QByteArray());
+        return k;
+    }
+
     static QByteArray doubleText(double d)
     {
         if (std::isnan(d))
@@ -423,6 +432,17 @@ struct PostgresConnection::Impl final : CatalogRows {
     // The session is not (or not wholly) prepared: the next statement opens a fresh one.
     bool sessionIncomplete = false;
     bool reopening = false;
+    // A statement to send right behind the next query (sendBehindNext); once sent, the key of
+    // its text and values until its result is read, and then that result, which the next
+    // query of the same statement takes instead of running it again.
+    struct Behind {
+        QString sql;
+        std::vector<Value> values;
+    };
+    std::optional<Behind> behind;
+    QByteArray pipelinedKey;
+    QByteArray aheadKey;
+    Result ahead;
 
     ~Impl();
 
@@ -485,41 +505,116 @@ struct PostgresConnection::Impl final : CatalogRows {
         return r;
     }
 
+    // The name of the statement prepared for `text` with values of these types, preparing it
+    // on first use; empty, with the server's answer in `failure`, when it cannot be prepared.
+    QByteArray preparedName(const QByteArray& text, const Binds& b, Result& failure)
+    {
+        const QByteArray key = text + '\x1f' + b.signature;
+        if (auto it = preparedIndex.find(key); it != preparedIndex.end()) {
+            prepared.splice(prepared.begin(), prepared, it.value());
+            return it.value()->second;
+        }
+        const QByteArray name = "korvo_" + QByteArray::number(++nextStatement);
+        Result p(PQprepare(conn, name.constData(), text.constData(), static_cast<int>(b.types.size()), b.types.data()));
+        if (failed(p.get())) {
+            failure = std::move(p);
+            return {};
+        }
+        prepared.emplace_front(key, name);
+        preparedIndex.insert(key, prepared.begin());
+        while (prepared.size() > kStatementCacheCapacity) {
+            const auto& last = prepared.back();
+            exec("DEALLOCATE " + last.second);
+            preparedIndex.remove(last.first);
+            prepared.pop_back();
+        }
+        return name;
+    }
+
     Result runPrepared(const QString& sql, const Binds& b, const std::function<bool()>& progress, bool rowByRow)
     {
         ready();
+        ahead.reset();
+        const std::optional<Behind> next = std::exchange(behind, std::nullopt);
         const QByteArray text = sql.toUtf8();
-        const QByteArray key = text + '\x1f' + b.signature;
-        QByteArray name;
-        if (auto it = preparedIndex.find(key); it != preparedIndex.end()) {
-            prepared.splice(prepared.begin(), prepared, it.value());
-            name = it.value()->second;
-        } else {
-            name = "korvo_" + QByteArray::number(++nextStatement);
-            Result p(PQprepare(conn, name.constData(), text.constData(), static_cast<int>(b.types.size()), b.types.data()));
-            if (failed(p.get()))
-                return p;
-            prepared.emplace_front(key, name);
-            preparedIndex.insert(key, prepared.begin());
-            while (prepared.size() > kStatementCacheCapacity) {
-                const auto& last = prepared.back();
-                exec("DEALLOCATE " + last.second);
-                preparedIndex.remove(last.first);
-                prepared.pop_back();
-            }
-        }
+        Result failure;
+        const QByteArray name = preparedName(text, b, failure);
+        if (name.isEmpty())
+            return failure;
         if (!progress && !rowByRow)
             return Result(PQexecPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(),
                                          b.lengths.data(), b.formats.data(), 0));
+        if (next && rowByRow) {
+            // Both statements go in one pipeline: the server runs the second as soon as it
+            // has sent the rows of the first, while they are still being read here.
+            const QByteArray nextText = next->sql.toUtf8();
+            const Binds nb(next->values, false);
+            Result nextFailure;
+            const QByteArray nextName = preparedName(nextText, nb, nextFailure);
+            if (!nextName.isEmpty() && PQenterPipelineMode(conn)) {
+                if (!PQsendQueryPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(),
+                                         b.lengths.data(), b.formats.data(), 0) ||
+                    !PQsendQueryPrepared(conn, nextName.constData(), static_cast<int>(nb.values.size()), nb.values.data(),
+                                         nb.lengths.data(), nb.formats.data(), 0) ||
+                    !PQpipelineSync(conn))
+                    fail(nullptr);
+                pipelinedKey = nb.key(nextText);
+                (void)PQsetSingleRowMode(conn);  // the first statement's rows only
+                return firstResult(progress, rowByRow);
+            }
+        }
         if (!PQsendQueryPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(), b.lengths.data(),
                                  b.formats.data(), 0))
             fail(nullptr);
         if (rowByRow)
             (void)PQsetSingleRowMode(conn);
+        return firstResult(progress, rowByRow);
+    }
+
+    Result firstResult(const std::function<bool()>& progress, bool rowByRow)
+    {
         Result r = awaitResult(progress);
         const ExecStatusType status = PQresultStatus(r.get());
         if (!rowByRow || status != PGRES_SINGLE_TUPLE)
             discardPending();
+        return r;
+    }
+
+    // Once the rows of a pipeline's first statement are read: reads the second one's result
+    // (kept in `ahead` when it succeeded) and the pipeline's end, and leaves pipeline mode.
+    void finishPipeline()
+    {
+        if (PQpipelineStatus(conn) == PQ_PIPELINE_OFF)
+            return;
+        Result kept;
+        for (int ends = 0; ends < 2 && PQstatus(conn) == CONNECTION_OK;) {
+            Result r(PQgetResult(conn));
+            if (!r) {
+                ++ends;
+                continue;
+            }
+            ends = 0;
+            const ExecStatusType status = PQresultStatus(r.get());
+            if (status == PGRES_PIPELINE_SYNC)
+                break;
+            if (status == PGRES_TUPLES_OK && !kept)
+                kept = std::move(r);
+        }
+        (void)PQexitPipelineMode(conn);
+        aheadKey = std::exchange(pipelinedKey, QByteArray());
+        ahead = std::move(kept);
+    }
+
+    // The result of the statement sent ahead when it is this one (text and values); it is
+    // taken once, and any other statement drops it.
+    Result takeAhead(const QString& sql, const std::vector<Value>& values)
+    {
+        ready();
+        if (!ahead)
+            return {};
+        Result r = std::move(ahead);
+        if (aheadKey != Binds(values, false).key(sql.toUtf8()))
+            r.reset();
         return r;
     }
 
@@ -828,6 +923,7 @@ PGconn* PostgresConnection::Impl::ready()
 {
     if (streaming)
         streaming->keepRest();
+    finishPipeline();
     if (!reopening && (sessionIncomplete || PQstatus(conn) == CONNECTION_BAD))
         reopen();
     const PGTransactionStatusType t = PQtransactionStatus(conn);
@@ -982,6 +1078,8 @@ PostgresConnection::~PostgresConnection() = default;
 std::unique_ptr<Cursor> PostgresConnection::query(const QString& targetSql, const std::vector<Value>& values,
                                                   const std::vector<ColumnDesc>& columnHints)
 {
+    if (Result r = impl_->takeAhead(targetSql, values))
+        return std::make_unique<PostgresCursor>(impl_.get(), std::move(r), columnHints);
     return std::make_unique<PostgresCursor>(impl_.get(), impl_->run(targetSql, values, {}, true), columnHints);
 }
 
@@ -989,6 +1087,8 @@ std::unique_ptr<Cursor> PostgresConnection::queryWatched(const QString& targetSq
                                                          const std::vector<ColumnDesc>& columnHints,
                                                          const std::function<bool()>& progress)
 {
+    if (Result r = impl_->takeAhead(targetSql, values))
+        return std::make_unique<PostgresCursor>(impl_.get(), std::move(r), columnHints);
     return std::make_unique<PostgresCursor>(impl_.get(), impl_->run(targetSql, values, progress, true), columnHints);
 }
 
@@ -1030,6 +1130,11 @@ void PostgresConnection::rollback()
     impl_->transactionOpen = false;
     if (PQtransactionStatus(impl_->ready()) != PQTRANS_IDLE)
         impl_->exec("ROLLBACK");
+}
+
+void PostgresConnection::sendBehindNext(const QString& targetSql, const std::vector<Value>& values)
+{
+    impl_->behind = Impl::Behind{targetSql, values};
 }
 
 void PostgresConnection::keepSessionStatement(const QString& targetSql, const std::vector<Value>& values)

@@ -21,8 +21,10 @@
 // count; a null as untyped); statements are prepared once per connection and kept in a
 // small cache by their text and the types of their values. A query's rows come off the
 // connection one at a time as its cursor is read; when another statement needs the
-// connection first, the rest of them is read into the cursor. The connection runs in
-// autocommit, as the module expects.
+// connection first, the rest of them is read into the cursor. A statement sent behind a
+// query (sendBehindNext) goes with it in one pipeline, so the server runs it while that
+// query's rows are read; its result waits for the query of the same statement. The
+// connection runs in autocommit, as the module expects.
 //
 // A server that goes away: the statement that meets the lost connection fails with
 // Error(Connection) whose user's text says, in Portuguese, that the server cannot be
@@ -70,6 +72,7 @@ public:
     long long execute(const QString& targetSql, const std::vector<Value>& values) override;
     void commit() override;
     void rollback() override;
+    void sendBehindNext(const QString& targetSql, const std::vector<Value>& values) override;
     void keepSessionStatement(const QString& targetSql, const std::vector<Value>& values) override;
     QString userName() const override;
     QByteArray catalogKey() const override;

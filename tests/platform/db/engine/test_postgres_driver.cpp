@@ -12,6 +12,7 @@
 #include "engine_fixture.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,71 @@ TEST_F(PostgresDriverTest, FailureAfterTheFirstRowsReachesTheReaderThere)
         EXPECT_LT(rows, 1000);
         EXPECT_FALSE(cursor->fetch(row));
         EXPECT_EQ(rowsOf(*conn_, q("SELECT 3")).at(0).asInteger(), 3);
+    }
+}
+
+// A query sent behind another goes to the server with it: the server runs it while the
+// first one's rows are read, and the query of the same statement and values takes those
+// rows instead of running it again. Other values, another statement in between or a
+// failing first query leave it to run afresh when asked for.
+TEST_F(PostgresDriverTest, AQuerySentBehindAnotherRunsWhileItsRowsAreRead)
+{
+    conn_->executeScript(q("CREATE SEQUENCE \"S\""));
+    PostgresConnection watcher(db_->params());
+    auto runs = [&] {
+        return rowsOf(watcher, q("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM \"S\"")).at(0).asInteger();
+    };
+    const QString behind = q("SELECT nextval('\"S\"'), $1::bigint");
+    const QString rows = q("SELECT generate_series(1, 3000)");
+    struct Case {
+        const char* what;
+        QString first;
+        bool interrupted;  // another statement reads the first one's rows in before their end
+        qint64 asked;      // the value asked with (7 was sent)
+        bool ranAhead;     // the server runs it before it is asked for
+        int runsWhenAsked;
+    };
+    const Case cases[] = {
+        {"same values", rows, false, 7, true, 0},
+        {"empty first query", q("SELECT 1 WHERE false"), false, 7, true, 0},
+        {"other values", rows, false, 8, true, 1},
+        {"another statement in between", rows, true, 7, true, 1},
+        {"failing first query", q("SELECT g + 0 / (1000 - g) FROM generate_series(1, 1000) g"), false, 7, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = runs();
+        conn_->sendBehindNext(behind, {Value::integer(7)});
+        int read = 0;
+        try {
+            auto cursor = conn_->query(c.first, {}, {});
+            std::vector<Value> row;
+            while (cursor->fetch(row)) {
+                ASSERT_EQ(row.at(0).asInteger(), ++read);
+                if (c.interrupted && read == 10) {
+                    EXPECT_EQ(rowsOf(*conn_, q("SELECT 5")).at(0).asInteger(), 5);
+                }
+            }
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), q("division by zero"));
+        }
+        if (c.ranAhead) {
+            QElapsedTimer waited;
+            waited.start();
+            while (runs() == before && waited.elapsed() < 10000)
+                QThread::msleep(5);
+            EXPECT_EQ(runs(), before + 1) << "not run while the first query's rows were read";
+        }
+        const qint64 ahead = runs();
+        const auto got = rowsOf(*conn_, behind, {Value::integer(c.asked)});
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[1].asInteger(), c.asked);
+        EXPECT_EQ(runs(), ahead + c.runsWhenAsked);
+        EXPECT_EQ(got[0].asInteger(), runs());
+        // Taken once: asked again, it runs again.
+        const qint64 again = rowsOf(*conn_, behind, {Value::integer(c.asked)}).at(0).asInteger();
+        EXPECT_EQ(again, ahead + c.runsWhenAsked + 1);
+        EXPECT_EQ(runs(), again);
     }
 }
 
