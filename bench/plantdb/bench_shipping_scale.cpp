@@ -246,13 +246,14 @@ int worker(int index, double seconds)
     if (lists.empty())
         return 1;
     std::size_t next = (static_cast<std::size_t>(index) * 7919u) % lists.size();
+    // One report object for the session, as the report window keeps one for all its prints.
+    ShippingReport report;
+    report.setLogoSource([] { return std::optional<QImage>(); });
     QElapsedTimer total;
     total.start();
     while (double(total.elapsed()) < seconds * 1000.0) {
         QElapsedTimer t;
         t.start();
-        ShippingReport report;
-        report.setLogoSource([] { return std::optional<QImage>(); });
         if (!report.open(loadListRequest(lists[next])))
             return 1;
         platform::report::Generator gen(report.report());

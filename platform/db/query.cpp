@@ -10,6 +10,8 @@
 #include "platform/db/text_conversions.h"
 #include "platform/db/translation_cache.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -297,11 +299,36 @@ QString Query::sqlText() const
     return sql_.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The parameter names of a statement text. The same statements are set again and again (a
+// report's statements on every print), and reading their names means tokenizing the whole
+// text: the names of recent texts are kept, for every query of the process.
+QStringList parameterNamesOf(const QString& text)
+{
+    constexpr qsizetype kKept = 256;
+    static QMutex mutex;
+    static QHash<QString, QStringList> kept;
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = kept.constFind(text); it != kept.constEnd())
+            return it.value();
+    }
+    QStringList names = sql::parameterNames(text);
+    const QMutexLocker lock(&mutex);
+    if (kept.size() >= kKept)
+        kept.clear();
+    kept.insert(text, names);
+    return names;
+}
+
+}  // namespace
+
 void Query::rebuildParams()
 {
     QStringList names;
     try {
-        names = sql::parameterNames(sqlText());
+        names = parameterNamesOf(sqlText());
     } catch (const Error&) {
         // A statement still being assembled line by line may not tokenize yet (a literal
         // spanning lines); the parameters are rebuilt with the next line, and open()
