@@ -17,9 +17,10 @@
 //   whole      the whole plant's analytic statement (company 1, every movement date), read
 //              forward-only to the end, once.
 //   sessions   --sessions N report sessions at once (N processes of this program, each
-//              with its own connection), each printing one load list's analytic report in
-//              a loop for --seconds: the print action (query, summary, layout set-up) and
-//              the layout of every page, as the preview would lay them out. Prints the
+//              with its own connection and one report object, as a report window keeps
+//              one), each printing one load list's analytic report in a loop for --seconds:
+//              the print action (query, summary, layout set-up) and the layout of every
+//              page, as the preview would lay them out. Prints the
 //              reports per second of all sessions together and the latency percentiles.
 //   worker     one such session (used by `sessions`); prints one latency in ms per line.
 //   pgbench    writes to --out a pgbench script of the same report's two statements as the
