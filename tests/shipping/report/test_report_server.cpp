@@ -2,7 +2,8 @@
 // pages leaves the shipping rows on the connection (a statement run while they stream would
 // have the driver read every one of them into memory first, and rows read off the socket far
 // ahead of the reader pile up in memory too), and the report read to its end prints what
-// the embedded plant prints.
+// the embedded plant prints. One report object printing load list after load list on one
+// connection prepares its statements once.
 
 #include "shipping/report/shipping_report.h"
 #include "shipping/shipping_composition.h"
@@ -149,6 +150,79 @@ TEST(ShippingReportServer, WholePlantOpensWithItsRowsLeftOnTheServer)
     EXPECT_NEAR(onServer.pesoBruto, embedded.pesoBruto, 1e-6);
     EXPECT_EQ(onServer.quantidade, embedded.quantidade);
     EXPECT_EQ(onServer.qtdeLote, embedded.qtdeLote);
+}
+
+// A report window prints load list after load list with one report object: its statements
+// are prepared on the connection by the first print and reused by the next ones, and each
+// print reads the lot summary of its own load list, sent behind its shipping query.
+TEST(ShippingReportServer, PrintsOnOneConnectionPrepareTheirStatementsOnce)
+{
+    KORVO_REQUIRE_POSTGRES();
+    korvo_test::PostgresDatabase server;
+    plantdb::PostgresPlantOptions options;
+    options.demo.scale = 1;
+    options.loginPassword = server.runPassword();
+    plantdb::createPostgresDemoPlant(server.uri(), options);
+    auto session = moduleSession(server.paramsAs(QStringLiteral("KORVO"), server.runPassword()));
+
+    std::vector<double> lists;
+    {
+        Query q;
+        q.setSql(QStringLiteral("SELECT DISTINCT P.SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
+                                "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = 1 AND IP.SEQUENCIAL_PEDIDO = "
+                                "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO ORDER BY 1"));
+        q.open();
+        for (; !q.eof() && lists.size() < 3; q.next())
+            lists.push_back(q.field(0).asFloat());
+    }
+    ASSERT_EQ(lists.size(), 3u);
+    // Asked on the session's own connection, where the statements are prepared.
+    auto prepared = [&] {
+        auto cursor = session->connection().query(QStringLiteral("SELECT count(*) FROM pg_prepared_statements"), {}, {});
+        std::vector<platform::db::Value> row;
+        EXPECT_TRUE(cursor->fetch(row));
+        return row.at(0).asInteger();
+    };
+
+    ShippingReport report;
+    report.setLogoSource([] { return std::optional<QImage>(); });
+    struct Printed {
+        ShippingReport::Totals totals;
+        double lotSummaryRows = 0;
+    };
+    auto print = [&](double romaneio) {
+        PrintRequest r;
+        r.filter.empresa = 1;
+        r.filter.mode = FilterMode::Region;
+        r.filter.romaneio = {true, romaneio};
+        r.empresaRazaoSocial = QStringLiteral("(01) EMPRESA");
+        r.titulo = defaultTitle(PrintType::Analitico);
+        Printed p;
+        if (!report.open(r))
+            return p;
+        platform::report::Generator gen(report.report());
+        gen.run();
+        p.totals = report.totalGeral();
+        Query& lots = report.Q_ResumoAbate();
+        EXPECT_TRUE(lots.active()) << "the last band did not read the lot summary";
+        for (lots.first(); lots.active() && !lots.eof(); lots.next())
+            ++p.lotSummaryRows;
+        return p;
+    };
+    const Printed first = print(lists[0]);
+    const qint64 afterFirst = prepared();  // the count's own statement included
+    EXPECT_GT(first.totals.quantidade, 0);
+    EXPECT_GT(first.lotSummaryRows, 0);
+    const Printed second = print(lists[1]);
+    const Printed third = print(lists[2]);
+    const Printed again = print(lists[0]);
+    EXPECT_EQ(prepared(), afterFirst);
+    EXPECT_GT(second.lotSummaryRows + third.lotSummaryRows, 0);
+    EXPECT_EQ(again.totals.quantidade, first.totals.quantidade);
+    EXPECT_NEAR(again.totals.peso, first.totals.peso, 1e-9);
+    EXPECT_EQ(again.lotSummaryRows, first.lotSummaryRows);
+    EXPECT_FALSE(second.totals.peso == first.totals.peso && third.totals.peso == first.totals.peso)
+        << "three load lists printed alike";
 }
 
 }  // namespace
