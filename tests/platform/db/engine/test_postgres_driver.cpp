@@ -315,6 +315,19 @@ TEST_F(PostgresDriverTest, AQuerySentBehindAnotherRunsWhileItsRowsAreRead)
         EXPECT_EQ(again, ahead + c.runsWhenAsked + 1);
         EXPECT_EQ(runs(), again);
     }
+
+    // The first query stopped while the server works on it: the one behind it is dropped
+    // with it, and asked for, it runs.
+    const qint64 before = runs();
+    conn_->sendBehindNext(behind, {Value::integer(7)});
+    int calls = 0;
+    EXPECT_THROW(conn_->queryWatched(q("SELECT count(*) FROM generate_series(1, 100000000000)"), {}, {},
+                                     [&calls] { return ++calls < 3; }),
+                 Error);
+    const auto got = rowsOf(*conn_, behind, {Value::integer(7)});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].asInteger(), before + 1);
+    EXPECT_EQ(runs(), before + 1);
 }
 
 // A cursor dropped before its end does not make the next statement wait for the rows it
