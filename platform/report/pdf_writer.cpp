@@ -5,6 +5,7 @@
 
 #include "platform/report/font_subset.h"
 #include "platform/report/text.h"
+#include "platform/report/threads.h"
 #include "platform/report/units.h"
 
 #include <QDateTime>
@@ -19,13 +20,19 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace platform::report {
 
@@ -1029,17 +1036,162 @@ struct PdfWriter::Impl {
     }
 };
 
+// The worker's side of a threaded writer: the pages handed over, in order, each with the
+// fonts and images the document gained since the one before, so the worker never reads the
+// caller's document while the layout goes on adding to it.
+struct PdfWriter::Worker {
+    struct Job {
+        bool finish = false;
+        Page page;
+        std::vector<QFont> fonts;
+        std::vector<QImage> images;
+        Document meta;  // finish: the document's own fields (no pages)
+    };
+    // Enough to keep the worker busy through an uneven page, few enough for flat memory.
+    static constexpr std::size_t kQueued = 8;
+
+    Impl& impl;
+    Document mirror;  // the fonts and images sent so far, one page at a time
+    std::size_t fontsSent = 0, imagesSent = 0;
+    int handed = 0;  // pages taken by writePage()
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    bool stop = false, done = false;
+    std::exception_ptr error;
+    std::atomic<int> written{0};
+    std::thread thread;
+
+    explicit Worker(Impl& i) : impl(i), thread([this] { run(); }) {}
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || !jobs.empty(); });
+                if (stop)
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            changed.notify_all();
+            try {
+                for (QFont& f : job.fonts)
+                    mirror.fonts.push_back(std::move(f));
+                for (QImage& i : job.images)
+                    mirror.images.push_back(std::move(i));
+                mirror.pageSize = job.meta.pageSize;
+                if (job.finish) {
+                    mirror.printTime = job.meta.printTime;
+                    mirror.title = job.meta.title;
+                    mirror.author = job.meta.author;
+                    mirror.subject = job.meta.subject;
+                    mirror.language = job.meta.language;
+                    impl.finish(mirror);
+                } else {
+                    mirror.pages.push_back(std::move(job.page));
+                    impl.writePage(mirror, 0);
+                    mirror.pages.clear();
+                }
+                written = static_cast<int>(impl.pageIds.size());
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                error = std::current_exception();
+            }
+            if (job.finish || error) {
+                {
+                    std::lock_guard lock(mutex);
+                    done = true;
+                }
+                changed.notify_all();
+                return;
+            }
+        }
+    }
+
+    void send(const Document& doc, Job&& job)
+    {
+        for (; fontsSent < doc.fonts.size(); ++fontsSent)
+            job.fonts.push_back(doc.fonts[fontsSent]);
+        for (; imagesSent < doc.images.size(); ++imagesSent)
+            job.images.push_back(doc.images[imagesSent]);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return error || done || jobs.size() < kQueued; });
+        if (error)
+            std::rethrow_exception(error);
+        if (done)
+            throw std::logic_error("PDF: a page was written after finish()");
+        jobs.push_back(std::move(job));
+        lock.unlock();
+        changed.notify_all();
+    }
+
+    void finish(const Document& doc)
+    {
+        Job job;
+        job.finish = true;
+        job.meta.pageSize = doc.pageSize;
+        job.meta.printTime = doc.printTime;
+        job.meta.title = doc.title;
+        job.meta.author = doc.author;
+        job.meta.subject = doc.subject;
+        job.meta.language = doc.language;
+        send(doc, std::move(job));
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done; });
+        if (error)
+            std::rethrow_exception(error);
+    }
+};
+
 PdfWriter::PdfWriter(const QString& fileName)
 {
     installFontSubstitutions();
     d = std::make_unique<Impl>(fileName);
+    if (reportThreads() > 1)
+        w = std::make_unique<Worker>(*d);
 }
 
-// An unfinished file is dropped unseen; the target was never touched.
-PdfWriter::~PdfWriter() = default;
+// An unfinished file is dropped unseen; the target was never touched. The worker stops
+// before the file it writes goes.
+PdfWriter::~PdfWriter() { w.reset(); }
 
-void PdfWriter::writePage(const Document& doc, int pageIndex) { d->writePage(doc, pageIndex); }
-void PdfWriter::finish(const Document& doc) { d->finish(doc); }
-int PdfWriter::pagesWritten() const { return static_cast<int>(d->pageIds.size()); }
+void PdfWriter::writePage(const Document& doc, int pageIndex)
+{
+    if (!w) {
+        d->writePage(doc, pageIndex);
+        return;
+    }
+    Worker::Job job;
+    job.page = doc.pages.at(pageIndex);
+    job.meta.pageSize = doc.pageSize;
+    w->send(doc, std::move(job));
+    ++w->handed;
+}
+
+void PdfWriter::finish(const Document& doc)
+{
+    if (w)
+        w->finish(doc);
+    else
+        d->finish(doc);
+}
+
+// A page handed over counts at once; finish() may add the blank page of an empty document.
+int PdfWriter::pagesWritten() const
+{
+    return w ? std::max(w->handed, w->written.load()) : static_cast<int>(d->pageIds.size());
+}
 
 }  // namespace platform::report

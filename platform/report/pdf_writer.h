@@ -9,6 +9,11 @@
 // advances of the reference device, so they land where the layout put them. A text with
 // characters outside the Windows Latin-1 set is drawn from Qt's glyph runs through
 // glyph-indexed fonts, of its face or of the face Qt falls back on for glyphs it lacks.
+//
+// Where the machine has a second core (see reportThreads()), pages are serialised and
+// compressed on a worker thread while the caller lays out the next ones: writePage()
+// copies what the page needs and returns, holding at most a few pages in the queue. A
+// write error on the worker is thrown by the next writePage() or by finish().
 
 #include "platform/report/document.h"
 
@@ -40,7 +45,9 @@ public:
 
 private:
     struct Impl;
+    struct Worker;
     std::unique_ptr<Impl> d;
+    std::unique_ptr<Worker> w;  // null when pages are written on the caller's thread
 };
 
 }  // namespace platform::report
