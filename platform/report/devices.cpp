@@ -61,15 +61,13 @@ int writeReportPdf(Report& report, const QString& fileName)
     Generator gen(report);
     Document& doc = gen.document();
     int written = 0;
-    auto flush = [&] {
-        for (; written < gen.completedPages(); ++written) {
-            pdf.writePage(doc, written);
-            doc.releasePage(written);
-        }
-    };
-    while (gen.step())
-        flush();
-    flush();
+    gen.runPipelined(
+        [&](int page) {
+            pdf.writePage(doc, page);
+            doc.releasePage(page);
+            written = page + 1;
+        },
+        {});
     pdf.finish(doc);
     return written;
 }

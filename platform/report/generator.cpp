@@ -1,16 +1,23 @@
 #include "platform/report/generator.h"
 
 #include "platform/report/text.h"
+#include "platform/report/threads.h"
 
 #include <QFontMetricsF>
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -168,6 +175,147 @@ void cutToWidth(QString& text, Shared& shared, int font, double box, Qt::Alignme
     text = text.mid(c.start, c.length);
 }
 
+// Records handed from the thread that reads the rows to the one that lays them out: rows
+// of `width` values (a value per slot) in batches, a few batches queued at most, so memory
+// stays flat however far the reading could run ahead. One lock per batch, not per row.
+//
+// Texts travel as characters in the batch's own buffer, not as strings: a string made on
+// one thread and freed on the other costs the allocator a lock each time, and a driver
+// whose text the record still shares must allocate a new one for the next row.
+class RowFeed {
+public:
+    static constexpr std::size_t kRowsPerBatch = 256;
+    static constexpr std::size_t kBatches = 8;
+
+    struct Batch {
+        std::vector<QVariant> values;     // a text's is empty: it lies in `text`
+        std::vector<qsizetype> textAt;    // per value: start in `text`, -1 = none
+        QString text;
+        std::size_t size() const { return values.size(); }
+        bool empty() const { return values.empty(); }
+        void clear()
+        {
+            values.clear();
+            textAt.clear();
+            text.resize(0);
+        }
+        void reserve(std::size_t n)
+        {
+            values.reserve(n);
+            textAt.reserve(n);
+        }
+        void add(QVariant&& v)
+        {
+            if (v.typeId() == QMetaType::QString) {
+                const QString* t = static_cast<const QString*>(v.constData());
+                if (!t->isEmpty()) {
+                    textAt.push_back(text.size());
+                    values.emplace_back(static_cast<int>(t->size()));
+                    text.append(*t);
+                    return;
+                }
+            }
+            textAt.push_back(-1);
+            values.push_back(std::move(v));
+        }
+        QVariant take(std::size_t i)
+        {
+            if (textAt[i] < 0)
+                return std::move(values[i]);
+            return QVariant(QString(text.constData() + textAt[i], values[i].toInt()));
+        }
+    };
+
+    // The layout thread gave up (an error): the reader stops.
+    struct Stopped {};
+
+    std::size_t width = 0;
+    std::vector<int> columns;  // slot -> pipeline column (-1 = none)
+
+    // Reader: hands `batch` over and gives back an empty one to fill (a batch the layout
+    // has used, so its storage is reused rather than allocated again); false when the
+    // layout has stopped and wants no more rows.
+    bool push(Batch& batch)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || batches_.size() < kBatches; });
+        if (stopped_)
+            return false;
+        const bool wasEmpty = batches_.empty();
+        batches_.push_back(std::move(batch));
+        batch.clear();
+        if (!spare_.empty()) {
+            batch = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        lock.unlock();
+        if (wasEmpty)
+            changed_.notify_all();
+        return true;
+    }
+    void close()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Either side: nothing more goes through; a layout waiting for rows throws Stopped.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Layout: true when every row has been taken.
+    bool atEnd()
+    {
+        if (pos_ < current_.size())
+            return false;
+        pos_ = 0;
+        current_.clear();
+        bool wasFull = false;
+        {
+            std::unique_lock lock(mutex_);
+            if (current_.values.capacity() > 0)
+                spare_.push_back(std::move(current_));
+            changed_.wait(lock, [&] { return stopped_ || closed_ || !batches_.empty(); });
+            if (stopped_)
+                throw Stopped();
+            if (batches_.empty())
+                return true;
+            wasFull = batches_.size() == kBatches;
+            current_ = std::move(batches_.front());
+            batches_.pop_front();
+        }
+        if (wasFull)
+            changed_.notify_all();
+        return false;
+    }
+    // Layout: the next row into `record` (slots added since the start read as null).
+    void take(std::vector<QVariant>& record)
+    {
+        for (std::size_t i = 0; i < width; ++i)
+            record[i] = current_.take(pos_ + i);
+        for (std::size_t i = width; i < record.size(); ++i)
+            record[i] = QVariant();
+        pos_ += width;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> batches_;
+    std::vector<Batch> spare_;  // emptied batches, for the reader to fill again
+    bool closed_ = false, stopped_ = false;
+    Batch current_;
+    std::size_t pos_ = 0;
+};
+
 }  // namespace
 
 namespace detail {
@@ -189,6 +337,10 @@ public:
     Laid layoutBand(Band& band);
     // Groups 0..n-1 have printed their header and not yet finished their footer.
     int openGroups() const { return openGroups_; }
+    // Rows come from `feed`, filled on another thread, instead of from the pipeline, which
+    // this runner then never touches after the start. Every field the pipeline has becomes
+    // a slot, so a handler asking for any of them by name is answered from the record.
+    void feedFrom(RowFeed* feed) { feed_ = feed; }
 
 private:
     enum class Phase { Start, Rows, Summary, Done };
@@ -227,6 +379,7 @@ private:
     Shared& shared_;
     Phase phase_ = Phase::Start;
     DataPipeline* pipe_ = nullptr;
+    RowFeed* feed_ = nullptr;
 
     QHash<QString, int> slots_;       // lower-case field name -> slot
     std::vector<QString> slotNames_;
@@ -314,6 +467,8 @@ QVariant Runner::valueOf(const QString& field)
     auto it = slots_.constFind(field.toLower());
     if (it != slots_.constEnd())
         return (*ctx_)[it.value()];
+    if (feed_)
+        return {};  // every field of the pipeline is a slot: the name is none of them
     return pipe_ && !pipe_->eof() ? pipe_->value(field) : QVariant();
 }
 
@@ -334,6 +489,12 @@ bool Runner::step()
         for (Band* b : {&report_.title_, &report_.pageHeader_, &report_.detail_, &report_.summary_,
                         &report_.pageFooter_})
             collectFields(b->items());
+        if (feed_) {
+            for (const QString& f : pipe_->fieldNames())
+                slotOf(f);
+            feed_->width = slotNames_.size();
+            feed_->columns = pipeIndex_;
+        }
         for (auto& c : calcs_)
             c.calc->value_ = 0;
         if (pipe_)
@@ -345,7 +506,7 @@ bool Runner::step()
     }
     case Phase::Rows: {
         const int levels = static_cast<int>(report_.groups_.size());
-        if (!pipe_ || pipe_->eof()) {
+        if (feed_ ? feed_->atEnd() : !pipe_ || pipe_->eof()) {
             if (hadRow_) {
                 ctx_ = &prev_;
                 for (int g = levels - 1; g >= 0; --g) {
@@ -356,7 +517,10 @@ bool Runner::step()
             phase_ = Phase::Summary;
             return true;
         }
-        snapshot(cur_);
+        if (feed_)
+            feed_->take(cur_);
+        else
+            snapshot(cur_);
         int level = levels;
         if (!hadRow_) {
             level = 0;
@@ -399,7 +563,8 @@ bool Runner::step()
         std::swap(prev_, cur_);
         ctx_ = &prev_;
         hadRow_ = true;
-        pipe_->next();
+        if (!feed_)
+            pipe_->next();
         return true;
     }
     case Phase::Summary:
@@ -941,6 +1106,7 @@ struct Generator::Impl {
     PageSink sink;
     Runner runner;
     bool done = false;
+    bool started = false;
 
     explicit Impl(Report& r) : report(r), shared{doc.get(), {}, {}, {}, {}}, sink(r, *doc), runner(r, sink, shared)
     {
@@ -962,6 +1128,7 @@ bool Generator::step()
 {
     if (d->done)
         return false;
+    d->started = true;
     if (!d->runner.step())
         d->done = true;
     return !d->done;
@@ -977,6 +1144,110 @@ void Generator::run()
 {
     while (step()) {
     }
+}
+
+void Generator::runPipelined(const std::function<void(int)>& onPage, const std::function<void(int)>& onProgress)
+{
+    int handed = 0;  // pages given to onPage; on the layout thread while it runs
+    auto flush = [&](bool progress) {
+        for (; handed < d->sink.completedPages(); ++handed) {
+            onPage(handed);
+            if (progress && onProgress)
+                onProgress(handed + 1);
+        }
+    };
+    DataPipeline* pipe = d->report.pipeline();
+    if (d->started || reportThreads() < 2 || !pipe || pipe->fieldNames().isEmpty()) {
+        while (step())
+            flush(true);
+        flush(true);
+        return;
+    }
+
+    RowFeed feed;
+    d->runner.feedFrom(&feed);
+    try {
+        step();  // on this thread: the report's handlers, the slots, the pipeline's first row, the title
+    } catch (...) {
+        d->runner.feedFrom(nullptr);
+        d->done = true;
+        throw;
+    }
+    referenceDevice();
+    std::atomic<int> laidOut{0};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool layoutEnded = false;
+    std::exception_ptr layoutError;
+    std::thread layout([&] {
+        try {
+            while (d->runner.step()) {
+                flush(false);
+                laidOut = handed;
+            }
+            flush(false);
+            laidOut = handed;
+        } catch (const RowFeed::Stopped&) {
+            // The reader gave up; it has its own error to throw.
+        } catch (...) {
+            std::lock_guard lock(mutex);
+            layoutError = std::current_exception();
+        }
+        feed.stop();
+        {
+            std::lock_guard lock(mutex);
+            layoutEnded = true;
+        }
+        ended.notify_all();
+    });
+    // Whatever this thread meets, the layout thread is stopped and gone before it returns.
+    struct Join {
+        Generator::Impl& d;
+        RowFeed& feed;
+        std::thread& thread;
+        ~Join()
+        {
+            feed.stop();
+            if (thread.joinable())
+                thread.join();
+            d.runner.feedFrom(nullptr);
+            d.done = true;
+        }
+    } join{*d, feed, layout};
+
+    const std::size_t width = feed.width;
+    const std::vector<int> columns = feed.columns;
+    const std::size_t batchValues = width * RowFeed::kRowsPerBatch;
+    RowFeed::Batch batch;
+    batch.reserve(batchValues);
+    bool taking = true;
+    while (taking && !pipe->eof()) {
+        for (int c : columns)
+            batch.add(c >= 0 ? pipe->valueAt(c) : QVariant());
+        pipe->next();
+        if (batch.size() >= batchValues) {
+            taking = feed.push(batch);
+            batch.reserve(batchValues);
+            if (onProgress)
+                onProgress(laidOut);
+        }
+    }
+    if (taking && (batch.empty() || feed.push(batch)))
+        feed.close();
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            if (ended.wait_for(lock, std::chrono::milliseconds(50), [&] { return layoutEnded; }))
+                break;
+        }
+        if (onProgress)
+            onProgress(laidOut);
+    }
+    layout.join();
+    if (layoutError)
+        std::rethrow_exception(layoutError);
+    if (onProgress)
+        onProgress(handed);
 }
 
 bool Generator::finished() const { return d->done; }

@@ -33,6 +33,10 @@ public:
         Q_UNUSED(index);
         return {};
     }
+    // Every field the pipeline has, in column order; empty when it cannot tell. A report
+    // whose rows are read on another thread than its layout needs them all: the layout's
+    // handlers may ask for any field by name.
+    virtual QStringList fieldNames() const { return {}; }
 };
 
 // Rows held in memory (small data sets, sub-reports fed by code, benchmarks).
@@ -62,6 +66,7 @@ public:
                 return i;
         return -1;
     }
+    QStringList fieldNames() const override { return fields_; }
     QVariant valueAt(int index) const override
     {
         if (pos_ >= rows_.size() || index < 0 || index >= static_cast<int>(rows_[pos_].size()))

@@ -39,6 +39,17 @@ int QueryPipeline::fieldIndex(const QString& field) const
     return -1;
 }
 
+QStringList QueryPipeline::fieldNames() const
+{
+    QStringList names;
+    if (!query_ || !query_->active())
+        return names;
+    const int n = query_->fieldCount();
+    for (int i = 0; i < n; ++i)
+        names.append(query_->field(i).name());
+    return names;
+}
+
 QVariant QueryPipeline::valueAt(int index) const
 {
     if (!query_ || index < 0 || index >= query_->fieldCount() || query_->eof())

@@ -191,7 +191,8 @@ struct ShippingReport::Impl {
         layouts.setLogoSource([this] { return logo ? *logo : std::nullopt; });
     }
 
-    // Runs the generator, reporting pages and rows; `onPage` takes each completed page.
+    // Runs the generator, reporting pages and rows; `onPage` takes each completed page (on
+    // the layout's thread when the rows are read on this one, see Generator::runPipelined).
     template <typename OnPage>
     void generate(platform::report::Generator& gen, OnPage&& onPage)
     {
@@ -205,18 +206,11 @@ struct ShippingReport::Impl {
                 d.watching = false;
             }
         } reset{*this};
-        int done = 0;
-        auto flush = [&] {
-            for (; done < gen.completedPages(); ++done) {
-                onPage(done);
-                expedicaoPipe.pagesLaidOut = done + 1;
-                expedicaoPipe.report(PrintStage::Layout);
-            }
-        };
         expedicaoPipe.pagesLaidOut = 0;
-        while (gen.step())
-            flush();
-        flush();
+        gen.runPipelined(onPage, [this](int pages) {
+            expedicaoPipe.pagesLaidOut = pages;
+            expedicaoPipe.report(PrintStage::Layout);
+        });
     }
 };
 
