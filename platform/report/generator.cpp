@@ -185,7 +185,7 @@ void cutToWidth(QString& text, Shared& shared, int font, double box, Qt::Alignme
 class RowFeed {
 public:
     static constexpr std::size_t kRowsPerBatch = 256;
-    static constexpr std::size_t kBatches = 8;
+    static constexpr std::size_t kBatches = 16;
 
     struct Batch {
         std::vector<QVariant> values;     // a text's is empty: it lies in `text`
@@ -206,17 +206,18 @@ public:
         }
         void add(QVariant&& v)
         {
-            if (v.typeId() == QMetaType::QString) {
-                const QString* t = static_cast<const QString*>(v.constData());
-                if (!t->isEmpty()) {
-                    textAt.push_back(text.size());
-                    values.emplace_back(static_cast<int>(t->size()));
-                    text.append(*t);
-                    return;
-                }
+            if (v.typeId() == QMetaType::QString && !static_cast<const QString*>(v.constData())->isEmpty()) {
+                addText(*static_cast<const QString*>(v.constData()));
+                return;
             }
             textAt.push_back(-1);
             values.push_back(std::move(v));
+        }
+        void addText(QStringView t)
+        {
+            textAt.push_back(text.size());
+            values.emplace_back(static_cast<int>(t.size()));
+            text.append(t);
         }
         QVariant take(std::size_t i)
         {
@@ -1180,6 +1181,7 @@ void Generator::runPipelined(const std::function<void(int)>& onPage, const std::
     bool layoutEnded = false;
     std::exception_ptr layoutError;
     std::thread layout([&] {
+        pthread_setname_np(pthread_self(), "report-layout");
         try {
             while (d->runner.step()) {
                 flush(false);
@@ -1222,8 +1224,13 @@ void Generator::runPipelined(const std::function<void(int)>& onPage, const std::
     batch.reserve(batchValues);
     bool taking = true;
     while (taking && !pipe->eof()) {
-        for (int c : columns)
-            batch.add(c >= 0 ? pipe->valueAt(c) : QVariant());
+        for (int c : columns) {
+            QStringView text;
+            if (c >= 0 && pipe->textAt(c, text))
+                batch.addText(text);
+            else
+                batch.add(c >= 0 ? pipe->valueAt(c) : QVariant());
+        }
         pipe->next();
         if (batch.size() >= batchValues) {
             taking = feed.push(batch);

@@ -246,14 +246,157 @@ QByteArray xmpPacket(const Document& doc)
     return x.toUtf8();
 }
 
+// Compresses the streams and writes the objects, in the order they come, recording where
+// each begins; on a thread of its own where the writer has one, so that deflating a page
+// overlaps with making the next. Only this touches the file until finish() has drained it.
+class Output {
+public:
+    struct Item {
+        int id = 0;        // 0: bytes written as they are (the file's header)
+        QByteArray dict;   // a stream's entries besides /Length and /Filter
+        QByteArray data;   // an object's body or a stream's data
+        bool stream = false, compress = false;
+    };
+
+    Output(platform::files::FileWriter& file, bool threaded) : file_(file)
+    {
+        if (threaded)
+            thread_ = std::thread([this] { run(); });
+    }
+    ~Output()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void submit(Item&& item)
+    {
+        if (!thread_.joinable()) {
+            write(item);
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return error_ || items_.size() < kQueued; });
+        if (error_)
+            std::rethrow_exception(error_);
+        const bool wasEmpty = items_.empty();
+        items_.push_back(std::move(item));
+        lock.unlock();
+        if (wasEmpty)
+            changed_.notify_all();
+    }
+    // Waits until everything submitted is in the file.
+    void drain()
+    {
+        if (!thread_.joinable())
+            return;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return error_ || (items_.empty() && !busy_); });
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+    // Where object `id` begins in the file, -1 when it was never written (after drain()).
+    qint64 offset(int id) const { return id < static_cast<int>(offsets_.size()) ? offsets_[id] : -1; }
+
+private:
+    static constexpr std::size_t kQueued = 32;
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "pdf-output");
+        for (;;) {
+            Item item;
+            bool wasFull = false;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !items_.empty(); });
+                if (stop_)
+                    return;
+                wasFull = items_.size() == kQueued;
+                item = std::move(items_.front());
+                items_.pop_front();
+                busy_ = true;
+            }
+            if (wasFull)
+                changed_.notify_all();
+            std::exception_ptr error;
+            try {
+                write(item);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                busy_ = false;
+                if (error)
+                    error_ = error;
+            }
+            changed_.notify_all();
+            if (error)
+                return;
+        }
+    }
+
+    void put(const QByteArray& b) { file_.write(b.constData(), b.size()); }
+    void put(const char* s, qsizetype n) { file_.write(s, n); }
+
+    void write(const Item& item)
+    {
+        if (item.id == 0) {
+            put(item.data);
+            return;
+        }
+        if (offsets_.size() <= static_cast<std::size_t>(item.id))
+            offsets_.resize(static_cast<std::size_t>(item.id) + 1, -1);
+        offsets_[static_cast<std::size_t>(item.id)] = file_.pos();
+        QByteArray h;
+        appendInt(h, item.id);
+        h.append(" 0 obj\n");
+        if (!item.stream) {
+            put(h);
+            put(item.data);
+            put("\nendobj\n", 8);
+            return;
+        }
+        const QByteArray& packed = item.compress ? deflater_(item.data) : item.data;
+        h.append("<< ");
+        h.append(item.dict);
+        h.append(" /Length ");
+        appendInt(h, packed.size());
+        if (item.compress)
+            h.append(" /Filter /FlateDecode");
+        h.append(" >>\nstream\n");
+        put(h);
+        put(packed);
+        put("\nendstream\nendobj\n", 18);
+    }
+
+    platform::files::FileWriter& file_;
+    Deflater deflater_;
+    std::vector<qint64> offsets_;  // by object id, on the writing thread
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> items_;
+    bool stop_ = false, busy_ = false;
+    std::exception_ptr error_;
+};
+
 }  // namespace
 
 struct PdfWriter::Impl {
-    explicit Impl(const QString& fileName) : file(fileName) {}
+    Impl(const QString& fileName, bool threaded) : file(fileName), output(file, threaded) {}
 
     platform::files::FileWriter file;  // written beside the target, put in its place by finish()
+    Output output;
     bool finished = false;
-    std::vector<qint64> offsets{-1};  // by object id; 0 is the free-list head
+    int objects = 1;  // ids handed out so far; 0 is the free-list head
     int catalogId = 0, pagesId = 0, fontsId = 0, infoId = 0;
     std::vector<int> pageIds;
     double pageWidthPt = 0, pageHeightPt = 0;
@@ -302,7 +445,6 @@ struct PdfWriter::Impl {
     // Buffers reused page after page (resize(0) keeps their capacity).
     QByteArray content;
     QByteArray pageXObjects;
-    Deflater deflater;
     QByteArray runBytes, runAdjust;  // the text run showLatin() is building
     struct Placed {
         std::uint32_t op;
@@ -311,51 +453,14 @@ struct PdfWriter::Impl {
     };
     std::vector<Placed> placed;  // the page's texts in reading order
 
-    int reserve()
-    {
-        offsets.push_back(-1);
-        return static_cast<int>(offsets.size() - 1);
-    }
+    int reserve() { return objects++; }
 
-    void put(const QByteArray& b) { put(b.constData(), b.size()); }
-    void put(const char* s, qsizetype n)
-    {
-        file.write(s, n);
-    }
-
-    void beginObject(int id)
-    {
-        offsets[id] = file.pos();
-        QByteArray h;
-        appendInt(h, id);
-        h.append(" 0 obj\n");
-        put(h);
-    }
-    void endObject() { put("\nendobj\n", 8); }
-
-    void writeObject(int id, const QByteArray& body)
-    {
-        beginObject(id);
-        put(body);
-        endObject();
-    }
+    void writeObject(int id, const QByteArray& body) { output.submit({id, {}, body, false, false}); }
 
     // A stream object; `dict` holds the entries besides /Length and /Filter.
     void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress = true)
     {
-        const QByteArray& packed = compress ? deflater(data) : data;
-        QByteArray h = "<< ";
-        h.append(dict);
-        h.append(" /Length ");
-        appendInt(h, packed.size());
-        if (compress)
-            h.append(" /Filter /FlateDecode");
-        h.append(" >>\nstream\n");
-        beginObject(id);
-        put(h);
-        put(packed);
-        put("\nendstream", 10);
-        endObject();
+        output.submit({id, dict, data, true, compress});
     }
 
     static QByteArray ref(int id)
@@ -375,7 +480,7 @@ struct PdfWriter::Impl {
         infoId = reserve();
         pageWidthPt = doc.pageSize.width() * kPointsPerDot;
         pageHeightPt = doc.pageSize.height() * kPointsPerDot;
-        put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 15);
+        output.submit({0, {}, QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 15), false, false});
     }
 
     // Callers keep references across calls: the table grows only here, before any is taken.
@@ -1014,23 +1119,25 @@ struct PdfWriter::Impl {
         info.append(" /Creator " + pdfText(QStringLiteral("Korvo")) + " /Producer " + pdfText(QStringLiteral("Korvo")) +
                     " /CreationDate " + pdfText(pdfDate(createdAt(doc))) + " >>");
         writeObject(infoId, info);
+        output.drain();
         const qint64 xref = file.pos();
         QByteArray table = "xref\n0 ";
-        appendInt(table, static_cast<long long>(offsets.size()));
+        appendInt(table, objects);
         table.append("\n0000000000 65535 f \n");
-        for (std::size_t i = 1; i < offsets.size(); ++i) {
-            if (offsets[i] < 0)
+        for (int i = 1; i < objects; ++i) {
+            const qint64 at = output.offset(i);
+            if (at < 0)
                 throw std::logic_error("PDF: an object was reserved and never written");
             char line[32];
-            std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(offsets[i]));
+            std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(at));
             table.append(line, 20);
         }
         table.append("trailer\n<< /Size ");
-        appendInt(table, static_cast<long long>(offsets.size()));
+        appendInt(table, objects);
         table.append(" /Root " + ref(catalogId) + " /Info " + ref(infoId) + " >>\nstartxref\n");
         appendInt(table, xref);
         table.append("\n%%EOF\n");
-        put(table);
+        file.write(table.constData(), table.size());
         file.commit();
         finished = true;
     }
@@ -1048,7 +1155,7 @@ struct PdfWriter::Worker {
         Document meta;  // finish: the document's own fields (no pages)
     };
     // Enough to keep the worker busy through an uneven page, few enough for flat memory.
-    static constexpr std::size_t kQueued = 8;
+    static constexpr std::size_t kQueued = 16;
 
     Impl& impl;
     Document mirror;  // the fonts and images sent so far, one page at a time
@@ -1075,6 +1182,7 @@ struct PdfWriter::Worker {
 
     void run()
     {
+        pthread_setname_np(pthread_self(), "pdf-pages");
         for (;;) {
             Job job;
             {
@@ -1158,8 +1266,9 @@ struct PdfWriter::Worker {
 PdfWriter::PdfWriter(const QString& fileName)
 {
     installFontSubstitutions();
-    d = std::make_unique<Impl>(fileName);
-    if (reportThreads() > 1)
+    const bool threaded = reportThreads() > 1;
+    d = std::make_unique<Impl>(fileName, threaded);
+    if (threaded)
         w = std::make_unique<Worker>(*d);
 }
 

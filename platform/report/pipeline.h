@@ -33,6 +33,15 @@ public:
         Q_UNUSED(index);
         return {};
     }
+    // Optional fast path for a reader that copies the cells: true, with the characters
+    // (valid until the pipeline moves on), when the value at `index` is a text that is not
+    // empty; false means valueAt() gives the value.
+    virtual bool textAt(int index, QStringView& text) const
+    {
+        Q_UNUSED(index);
+        Q_UNUSED(text);
+        return false;
+    }
     // Every field the pipeline has, in column order; empty when it cannot tell. A report
     // whose rows are read on another thread than its layout needs them all: the layout's
     // handlers may ask for any field by name.

@@ -39,6 +39,17 @@ int QueryPipeline::fieldIndex(const QString& field) const
     return -1;
 }
 
+bool QueryPipeline::textAt(int index, QStringView& text) const
+{
+    if (!query_ || index < 0 || index >= query_->fieldCount() || query_->eof())
+        return false;
+    const auto* s = std::get_if<QString>(&query_->field(index).value().storage());
+    if (!s || s->isEmpty())
+        return false;
+    text = *s;
+    return true;
+}
+
 QStringList QueryPipeline::fieldNames() const
 {
     QStringList names;
@@ -54,7 +65,7 @@ QVariant QueryPipeline::valueAt(int index) const
 {
     if (!query_ || index < 0 || index >= query_->fieldCount() || query_->eof())
         return {};
-    const platform::db::Value v = query_->field(index).value();
+    const platform::db::Value& v = query_->field(index).value();
     if (v.isDateTime()) {
         // A report only prints a date's fields, so it needs no time zone: a local-time
         // QDateTime asks the C library for the zone (a stat of /etc/localtime) per value.

@@ -21,6 +21,7 @@ public:
     QVariant value(const QString& field) const override;
     int fieldIndex(const QString& field) const override;
     QVariant valueAt(int index) const override;
+    bool textAt(int index, QStringView& text) const override;
     QStringList fieldNames() const override;
 
 private:
