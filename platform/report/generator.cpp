@@ -18,6 +18,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include <pthread.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -417,7 +419,10 @@ int Runner::slotOf(const QString& field)
     const int slot = static_cast<int>(slotNames_.size());
     slots_.insert(key, slot);
     slotNames_.push_back(field);
-    pipeIndex_.push_back(pipe_ ? pipe_->fieldIndex(field) : -1);
+    // Once rows come from a feed the pipeline is another thread's, and every field it has
+    // is a slot already.
+    const bool ask = pipe_ && (!feed_ || phase_ == Phase::Start);
+    pipeIndex_.push_back(ask ? pipe_->fieldIndex(field) : -1);
     // A field first met mid-run reads as null in the records already taken.
     cur_.resize(slotNames_.size());
     prev_.resize(slotNames_.size());
@@ -468,7 +473,7 @@ QVariant Runner::valueOf(const QString& field)
     auto it = slots_.constFind(field.toLower());
     if (it != slots_.constEnd())
         return (*ctx_)[it.value()];
-    if (feed_)
+    if (feed_ && phase_ != Phase::Start)
         return {};  // every field of the pipeline is a slot: the name is none of them
     return pipe_ && !pipe_->eof() ? pipe_->value(field) : QVariant();
 }

@@ -33,6 +33,9 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+
+#include <pthread.h>
 
 namespace platform::report {
 
@@ -918,7 +921,11 @@ struct PdfWriter::Impl {
         if (inText)
             content.append("ET\n");
         const int contentId = reserve();
-        writeStream(contentId, {}, content);
+        // The output may deflate this buffer on its own thread while the next page is made:
+        // the next page gets a buffer of its own rather than one still shared with it.
+        const qsizetype used = content.size();
+        writeStream(contentId, {}, std::exchange(content, QByteArray()));
+        content.reserve(used);
         const int pageId = reserve();
         QByteArray body = "<< /Type /Page /Parent " + ref(pagesId) + " /MediaBox [0 0 ";
         appendNumber(body, pageWidthPt);

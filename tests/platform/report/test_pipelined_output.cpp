@@ -34,8 +34,20 @@ constexpr int kFailAt = 1700;
 
 enum class Fault { None, RowRead, Handler, FullMedium };
 
-// The threads of this process now.
-int threadCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+// The report's own threads (by the names they carry) still in this process.
+int reportThreadsLeft()
+{
+    int left = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(t + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        left += name == "report-layout" || name == "pdf-pages" || name == "pdf-output";
+    }
+    return left;
+}
 
 // The name of the thread running the caller.
 QString threadName()
@@ -152,8 +164,6 @@ Outcome printWhole(const QString& threads, Fault fault, const QString& file)
     std::signal(SIGXFSZ, previousHandler);
     qunsetenv("KORVO_REPORT_THREADS");
     out.fileLeft = QFileInfo::exists(file);
-    if (out.error.isEmpty())
-        out.pages = reporttest::pdfPages(file);
     return out;
 }
 
@@ -175,12 +185,16 @@ protected:
 TEST_P(PipelinedOutputTest, SameAsOnOneThread)
 {
     const Fault fault = GetParam().fault;
-    const int before = threadCount();
-    // One file name for both: a write error names the file.
+    // One file name for both: a write error names the file. The files are read back once
+    // both are written (reading starts a process, which a thread sanitizer takes badly).
     const QString file = dir.filePath(QStringLiteral("expedicao.pdf"));
-    const Outcome single = printWhole(QStringLiteral("1"), fault, file);
-    QFile::remove(file);
-    const Outcome threaded = printWhole(QStringLiteral("4"), fault, file);
+    const QString first = dir.filePath(QStringLiteral("primeiro.pdf"));
+    Outcome single = printWhole(QStringLiteral("1"), fault, file);
+    if (single.fileLeft) {
+        ASSERT_TRUE(QFile::rename(file, first));
+    }
+    Outcome threaded = printWhole(QStringLiteral("4"), fault, file);
+    EXPECT_EQ(reportThreadsLeft(), 0) << "a thread of the report outlived it";
 
     // Each road was the one asked for: the handler ran on the caller, then on the layout's thread.
     ASSERT_FALSE(single.handlerThreads.isEmpty());
@@ -188,9 +202,11 @@ TEST_P(PipelinedOutputTest, SameAsOnOneThread)
     EXPECT_NE(single.handlerThreads.first(), QStringLiteral("report-layout"));
     EXPECT_EQ(threaded.handlerThreads.first(), QStringLiteral("report-layout"));
 
-    EXPECT_EQ(threadCount(), before) << "a thread of the report outlived it";
     if (fault == Fault::None) {
         EXPECT_TRUE(single.error.isEmpty()) << single.error.toStdString();
+        EXPECT_TRUE(threaded.error.isEmpty()) << threaded.error.toStdString();
+        single.pages = reporttest::pdfPages(first);
+        threaded.pages = reporttest::pdfPages(file);
         ASSERT_GT(single.pages.size(), 40u);
         const QString last = QStringLiteral("Página %1 de %1").arg(single.pages.size());
         EXPECT_TRUE(single.pages.back().join(u' ').contains(last)) << single.pages.back().join(u'|').toStdString();
