@@ -29,8 +29,10 @@ using namespace platform::report;
 
 namespace {
 
-constexpr int kRows = 3000;  // a dozen batches of rows, over forty pages
-constexpr int kFailAt = 1700;
+constexpr int kRows = 6000;  // two dozen batches of rows, about ninety pages
+// Further than the reader may run ahead of the layout (sixteen batches of 256 rows), so
+// the layout has begun when the rows fail.
+constexpr int kFailAt = 5500;
 
 enum class Fault { None, RowRead, Handler, FullMedium };
 
@@ -207,7 +209,7 @@ TEST_P(PipelinedOutputTest, SameAsOnOneThread)
         EXPECT_TRUE(threaded.error.isEmpty()) << threaded.error.toStdString();
         single.pages = reporttest::pdfPages(first);
         threaded.pages = reporttest::pdfPages(file);
-        ASSERT_GT(single.pages.size(), 40u);
+        ASSERT_GT(single.pages.size(), 80u);
         const QString last = QStringLiteral("Página %1 de %1").arg(single.pages.size());
         EXPECT_TRUE(single.pages.back().join(u' ').contains(last)) << single.pages.back().join(u'|').toStdString();
         EXPECT_TRUE(single.pages.back().join(u' ').contains(QStringLiteral("oculto %1").arg(kRows - 1)));
