@@ -281,7 +281,7 @@ public:
             return false;
         pos_ = 0;
         current_.clear();
-        bool wasFull = false;
+        bool wake = false;
         {
             std::unique_lock lock(mutex_);
             if (current_.values.capacity() > 0)
@@ -291,11 +291,12 @@ public:
                 throw Stopped();
             if (batches_.empty())
                 return true;
-            wasFull = batches_.size() == kBatches;
             current_ = std::move(batches_.front());
             batches_.pop_front();
+            // A reader held up by a full queue goes on once half of it is laid out.
+            wake = batches_.size() == kBatches / 2;
         }
-        if (wasFull)
+        if (wake)
             changed_.notify_all();
         return false;
     }

@@ -288,10 +288,10 @@ public:
         changed_.wait(lock, [&] { return error_ || items_.size() < kQueued; });
         if (error_)
             std::rethrow_exception(error_);
-        const bool wasEmpty = items_.empty();
         items_.push_back(std::move(item));
+        const bool wake = items_.size() == kWake;
         lock.unlock();
-        if (wasEmpty)
+        if (wake)
             changed_.notify_all();
     }
     // Waits until everything submitted is in the file.
@@ -299,6 +299,7 @@ public:
     {
         if (!thread_.joinable())
             return;
+        changed_.notify_all();
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return error_ || (items_.empty() && !busy_); });
         if (error_)
@@ -309,24 +310,27 @@ public:
 
 private:
     static constexpr std::size_t kQueued = 32;
+    // An idle thread is woken once a few items wait, not for each: a wake costs about as
+    // much as writing a small object.
+    static constexpr std::size_t kWake = 4;
 
     void run()
     {
         pthread_setname_np(pthread_self(), "pdf-output");
         for (;;) {
             Item item;
-            bool wasFull = false;
+            bool wake = false;
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return stop_ || !items_.empty(); });
                 if (stop_)
                     return;
-                wasFull = items_.size() == kQueued;
                 item = std::move(items_.front());
                 items_.pop_front();
                 busy_ = true;
+                wake = items_.size() == kQueued / 2;  // see PdfWriter::Worker::run
             }
-            if (wasFull)
+            if (wake)
                 changed_.notify_all();
             std::exception_ptr error;
             try {
@@ -339,8 +343,10 @@ private:
                 busy_ = false;
                 if (error)
                     error_ = error;
+                wake = error || items_.empty();  // drain() may be waiting
             }
-            changed_.notify_all();
+            if (wake)
+                changed_.notify_all();
             if (error)
                 return;
         }
@@ -1163,6 +1169,7 @@ struct PdfWriter::Worker {
     };
     // Enough to keep the worker busy through an uneven page, few enough for flat memory.
     static constexpr std::size_t kQueued = 16;
+    static constexpr std::size_t kWake = 4;
 
     Impl& impl;
     Document mirror;  // the fonts and images sent so far, one page at a time
@@ -1192,6 +1199,7 @@ struct PdfWriter::Worker {
         pthread_setname_np(pthread_self(), "pdf-pages");
         for (;;) {
             Job job;
+            bool wake = false;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return stop || !jobs.empty(); });
@@ -1199,8 +1207,12 @@ struct PdfWriter::Worker {
                     return;
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                // A writer held up by a full queue goes on once half of it is done, not
+                // for every page.
+                wake = jobs.size() == kQueued / 2;
             }
-            changed.notify_all();
+            if (wake)
+                changed.notify_all();
             try {
                 for (QFont& f : job.fonts)
                     mirror.fonts.push_back(std::move(f));
@@ -1248,8 +1260,11 @@ struct PdfWriter::Worker {
         if (done)
             throw std::logic_error("PDF: a page was written after finish()");
         jobs.push_back(std::move(job));
+        // The worker, when idle, is woken once a few pages wait (see Output), or for the end.
+        const bool wake = jobs.size() == kWake || jobs.back().finish;
         lock.unlock();
-        changed.notify_all();
+        if (wake)
+            changed.notify_all();
     }
 
     void finish(const Document& doc)
