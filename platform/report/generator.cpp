@@ -341,9 +341,12 @@ public:
     Laid layoutBand(Band& band);
     // Groups 0..n-1 have printed their header and not yet finished their footer.
     int openGroups() const { return openGroups_; }
-    // Rows come from `feed`, filled on another thread, instead of from the pipeline, which
-    // this runner then never touches after the start. Every field the pipeline has becomes
-    // a slot, so a handler asking for any of them by name is answered from the record.
+    // At the start every field the pipeline has becomes a slot, and `feed` learns the
+    // columns: a handler asking for any field by name is then answered from the record,
+    // also once rows come from the feed.
+    void prepareFeed(RowFeed* feed) { setup_ = feed; }
+    // From the next row on, rows come from `feed`, filled on another thread, instead of
+    // from the pipeline, which this runner then never touches.
     void feedFrom(RowFeed* feed) { feed_ = feed; }
 
 private:
@@ -383,6 +386,7 @@ private:
     Shared& shared_;
     Phase phase_ = Phase::Start;
     DataPipeline* pipe_ = nullptr;
+    RowFeed* setup_ = nullptr;
     RowFeed* feed_ = nullptr;
 
     QHash<QString, int> slots_;       // lower-case field name -> slot
@@ -422,7 +426,7 @@ int Runner::slotOf(const QString& field)
     slotNames_.push_back(field);
     // Once rows come from a feed the pipeline is another thread's, and every field it has
     // is a slot already.
-    const bool ask = pipe_ && (!feed_ || phase_ == Phase::Start);
+    const bool ask = pipe_ && !feed_;
     pipeIndex_.push_back(ask ? pipe_->fieldIndex(field) : -1);
     // A field first met mid-run reads as null in the records already taken.
     cur_.resize(slotNames_.size());
@@ -474,7 +478,7 @@ QVariant Runner::valueOf(const QString& field)
     auto it = slots_.constFind(field.toLower());
     if (it != slots_.constEnd())
         return (*ctx_)[it.value()];
-    if (feed_ && phase_ != Phase::Start)
+    if (feed_)
         return {};  // every field of the pipeline is a slot: the name is none of them
     return pipe_ && !pipe_->eof() ? pipe_->value(field) : QVariant();
 }
@@ -496,11 +500,11 @@ bool Runner::step()
         for (Band* b : {&report_.title_, &report_.pageHeader_, &report_.detail_, &report_.summary_,
                         &report_.pageFooter_})
             collectFields(b->items());
-        if (feed_) {
+        if (setup_ && pipe_) {
             for (const QString& f : pipe_->fieldNames())
                 slotOf(f);
-            feed_->width = slotNames_.size();
-            feed_->columns = pipeIndex_;
+            setup_->width = slotNames_.size();
+            setup_->columns = pipeIndex_;
         }
         for (auto& c : calcs_)
             c.calc->value_ = 0;
@@ -1153,6 +1157,10 @@ void Generator::run()
     }
 }
 
+namespace {
+constexpr int kRowsBeforeThreads = 2000;
+}
+
 void Generator::runPipelined(const std::function<void(int)>& onPage, const std::function<void(int)>& onProgress)
 {
     int handed = 0;  // pages given to onPage; on the layout thread while it runs
@@ -1172,14 +1180,25 @@ void Generator::runPipelined(const std::function<void(int)>& onPage, const std::
     }
 
     RowFeed feed;
-    d->runner.feedFrom(&feed);
-    try {
-        step();  // on this thread: the report's handlers, the slots, the pipeline's first row, the title
-    } catch (...) {
-        d->runner.feedFrom(nullptr);
-        d->done = true;
-        throw;
+    struct Forget {
+        Generator::Impl& d;
+        ~Forget()
+        {
+            d.runner.prepareFeed(nullptr);
+            d.runner.feedFrom(nullptr);
+        }
+    } forget{*d};
+    d->runner.prepareFeed(&feed);
+    // The start and the first rows on this thread: a short report is done before another
+    // thread would have paid for itself (it measures its fonts afresh, rows and pages
+    // cross over). The start runs the report's handlers and reads the pipeline's first row.
+    for (int rows = 0; rows <= kRowsBeforeThreads && step(); ++rows)
+        flush(true);
+    if (d->done) {
+        flush(true);
+        return;
     }
+    d->runner.feedFrom(&feed);
     referenceDevice();
     std::atomic<int> laidOut{0};
     std::mutex mutex;
@@ -1218,7 +1237,6 @@ void Generator::runPipelined(const std::function<void(int)>& onPage, const std::
             feed.stop();
             if (thread.joinable())
                 thread.join();
-            d.runner.feedFrom(nullptr);
             d.done = true;
         }
     } join{*d, feed, layout};

@@ -261,11 +261,9 @@ public:
         bool stream = false, compress = false;
     };
 
-    Output(platform::files::FileWriter& file, bool threaded) : file_(file)
-    {
-        if (threaded)
-            thread_ = std::thread([this] { run(); });
-    }
+    explicit Output(platform::files::FileWriter& file) : file_(file) {}
+    // From here on items are written on a thread of its own (between items only).
+    void startThread() { thread_ = std::thread([this] { run(); }); }
     ~Output()
     {
         if (!thread_.joinable())
@@ -400,7 +398,7 @@ private:
 }  // namespace
 
 struct PdfWriter::Impl {
-    Impl(const QString& fileName, bool threaded) : file(fileName), output(file, threaded) {}
+    explicit Impl(const QString& fileName) : file(fileName), output(file) {}
 
     platform::files::FileWriter file;  // written beside the target, put in its place by finish()
     Output output;
@@ -1183,7 +1181,11 @@ struct PdfWriter::Worker {
     std::atomic<int> written{0};
     std::thread thread;
 
-    explicit Worker(Impl& i) : impl(i), thread([this] { run(); }) {}
+    // Takes over from the pages the caller's thread has written so far.
+    explicit Worker(Impl& i)
+        : impl(i), handed(static_cast<int>(i.pageIds.size())), written(handed), thread([this] { run(); })
+    {
+    }
     ~Worker()
     {
         {
@@ -1285,13 +1287,15 @@ struct PdfWriter::Worker {
     }
 };
 
+namespace {
+constexpr std::size_t kPagesBeforeThreads = 16;
+}
+
 PdfWriter::PdfWriter(const QString& fileName)
 {
     installFontSubstitutions();
-    const bool threaded = reportThreads() > 1;
-    d = std::make_unique<Impl>(fileName, threaded);
-    if (threaded)
-        w = std::make_unique<Worker>(*d);
+    d = std::make_unique<Impl>(fileName);
+    threaded_ = reportThreads() > 1;
 }
 
 // An unfinished file is dropped unseen; the target was never touched. The worker stops
@@ -1300,6 +1304,12 @@ PdfWriter::~PdfWriter() { w.reset(); }
 
 void PdfWriter::writePage(const Document& doc, int pageIndex)
 {
+    // A short document is written on this thread: threads of its own would cost it more
+    // than they save (the worker measures its fonts afresh).
+    if (!w && threaded_ && d->pageIds.size() >= kPagesBeforeThreads) {
+        d->output.startThread();
+        w = std::make_unique<Worker>(*d);
+    }
     if (!w) {
         d->writePage(doc, pageIndex);
         return;

@@ -10,10 +10,11 @@
 // characters outside the Windows Latin-1 set is drawn from Qt's glyph runs through
 // glyph-indexed fonts, of its face or of the face Qt falls back on for glyphs it lacks.
 //
-// Where the machine has a second core (see reportThreads()), pages are serialised and
-// compressed on a worker thread while the caller lays out the next ones: writePage()
-// copies what the page needs and returns, holding at most a few pages in the queue. A
-// write error on the worker is thrown by the next writePage() or by finish().
+// Where the machine has a second core (see reportThreads()), the pages after the first
+// few are serialised on one worker thread and compressed and written on another while the
+// caller lays out the next ones: writePage() copies what the page needs and returns,
+// holding at most a few pages in the queue. A write error on a worker is thrown by the
+// next writePage() or by finish().
 
 #include "platform/report/document.h"
 
@@ -47,7 +48,8 @@ private:
     struct Impl;
     struct Worker;
     std::unique_ptr<Impl> d;
-    std::unique_ptr<Worker> w;  // null when pages are written on the caller's thread
+    std::unique_ptr<Worker> w;  // null while pages are written on the caller's thread
+    bool threaded_ = false;
 };
 
 }  // namespace platform::report

@@ -29,10 +29,11 @@ using namespace platform::report;
 
 namespace {
 
-constexpr int kRows = 6000;  // two dozen batches of rows, about ninety pages
-// Further than the reader may run ahead of the layout (sixteen batches of 256 rows), so
-// the layout has begun when the rows fail.
-constexpr int kFailAt = 5500;
+constexpr int kRows = 12000;  // about 180 pages
+// The first 2,000 rows are laid out on the caller's thread, and the reader runs at most
+// sixteen batches of 256 rows ahead of the layout: failing further on, the rows fail
+// once the layout's thread has begun.
+constexpr int kFailAt = 10000;
 
 enum class Fault { None, RowRead, Handler, FullMedium };
 
@@ -74,7 +75,7 @@ public:
                 text = QString(QLatin1String(""));
             else
                 text = QStringLiteral("Caixa %1 – conferência nº %2").arg(i).arg(i * 37 % 1000);
-            addRow({i / 250, i, text, i * 1.25, QDateTime(QDate(2024, 1, 1).addDays(i % 60), QTime(0, 0), Qt::UTC),
+            addRow({i / 500, i, text, i * 1.25, QDateTime(QDate(2024, 1, 1).addDays(i % 60), QTime(0, 0), Qt::UTC),
                     QStringLiteral("oculto %1").arg(i)});
         }
     }
@@ -149,10 +150,11 @@ Outcome printWhole(const QString& threads, Fault fault, const QString& file)
     std::optional<rlimit> restore;
     auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     if (fault == Fault::FullMedium) {
-        // Room for the first pages only: the medium fills up midway (EFBIG, as ENOSPC would).
+        // Room for about two thirds of the file: the medium fills up once the threads run
+        // (EFBIG, as ENOSPC would).
         ::getrlimit(RLIMIT_FSIZE, &saved);
         rlimit limited = saved;
-        limited.rlim_cur = 96 * 1024;
+        limited.rlim_cur = 400 * 1024;
         ::setrlimit(RLIMIT_FSIZE, &limited);
         restore = saved;
     }
@@ -198,18 +200,20 @@ TEST_P(PipelinedOutputTest, SameAsOnOneThread)
     Outcome threaded = printWhole(QStringLiteral("4"), fault, file);
     EXPECT_EQ(reportThreadsLeft(), 0) << "a thread of the report outlived it";
 
-    // Each road was the one asked for: the handler ran on the caller, then on the layout's thread.
+    // Each road was the one asked for: on one thread the handler always ran on the caller;
+    // on several, on the caller for the first rows and then on the layout's thread.
     ASSERT_FALSE(single.handlerThreads.isEmpty());
     ASSERT_FALSE(threaded.handlerThreads.isEmpty());
-    EXPECT_NE(single.handlerThreads.first(), QStringLiteral("report-layout"));
-    EXPECT_EQ(threaded.handlerThreads.first(), QStringLiteral("report-layout"));
+    EXPECT_FALSE(single.handlerThreads.contains(QStringLiteral("report-layout")));
+    EXPECT_NE(threaded.handlerThreads.first(), QStringLiteral("report-layout"));
+    EXPECT_EQ(threaded.handlerThreads.last(), QStringLiteral("report-layout"));
 
     if (fault == Fault::None) {
         EXPECT_TRUE(single.error.isEmpty()) << single.error.toStdString();
         EXPECT_TRUE(threaded.error.isEmpty()) << threaded.error.toStdString();
         single.pages = reporttest::pdfPages(first);
         threaded.pages = reporttest::pdfPages(file);
-        ASSERT_GT(single.pages.size(), 80u);
+        ASSERT_GT(single.pages.size(), 150u);
         const QString last = QStringLiteral("Página %1 de %1").arg(single.pages.size());
         EXPECT_TRUE(single.pages.back().join(u' ').contains(last)) << single.pages.back().join(u'|').toStdString();
         EXPECT_TRUE(single.pages.back().join(u' ').contains(QStringLiteral("oculto %1").arg(kRows - 1)));
