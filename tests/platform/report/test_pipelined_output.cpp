@@ -1,11 +1,14 @@
 // A whole report to PDF with its rows read on the caller's thread and laid out and written
 // on others, against the same report on one thread: the same pages in the same order, the
 // same page count in "Página N de M", and a failure midway (the rows, a band's handler, a
-// full medium) surfacing as the same error, with no thread left behind and no file.
+// full medium, a cancel from the progress) surfacing as the same error, with no thread
+// left behind and no file.
 
 #include "platform/error/error.h"
 #include "platform/format/format.h"
 #include "platform/report/devices.h"
+#include "platform/report/generator.h"
+#include "platform/report/pdf_writer.h"
 #include "platform/report/report.h"
 #include "platform/report/units.h"
 
@@ -35,7 +38,7 @@ constexpr int kRows = 12000;  // about 180 pages
 // once the layout's thread has begun.
 constexpr int kFailAt = 10000;
 
-enum class Fault { None, RowRead, Handler, FullMedium };
+enum class Fault { None, RowRead, Handler, FullMedium, Cancel };
 
 // The report's own threads (by the names they carry) still in this process.
 int reportThreadsLeft()
@@ -102,6 +105,7 @@ struct Outcome {
     QString error;                   // the user's text of what was thrown
     bool fileLeft = false;
     QStringList handlerThreads;      // where the detail's handler ran
+    QStringList progressThreads;     // where the progress was told (a cancel's road)
 };
 
 Outcome printWhole(const QString& threads, Fault fault, const QString& file)
@@ -159,7 +163,27 @@ Outcome printWhole(const QString& threads, Fault fault, const QString& file)
         restore = saved;
     }
     try {
-        writeReportPdf(r, file);
+        if (fault == Fault::Cancel) {
+            // The print action's road: a progress dialog that is cancelled on page 100.
+            PdfWriter pdf(file);
+            Generator gen(r);
+            Document& doc = gen.document();
+            gen.runPipelined(
+                [&](int p) {
+                    pdf.writePage(doc, p);
+                    doc.releasePage(p);
+                },
+                [&](int pages) {
+                    if (out.progressThreads.isEmpty() || out.progressThreads.last() != threadName())
+                        out.progressThreads.append(threadName());
+                    if (pages >= 100)
+                        throw platform::Error(QStringLiteral("Impressão cancelada pelo usuário."),
+                                              QStringLiteral("cancelled"));
+                });
+            pdf.finish(doc);
+        } else {
+            writeReportPdf(r, file);
+        }
     } catch (const std::exception& e) {
         out.error = platform::userTextOf(e);
     }
@@ -224,6 +248,8 @@ TEST_P(PipelinedOutputTest, SameAsOnOneThread)
     }
     EXPECT_FALSE(single.error.isEmpty());
     EXPECT_EQ(threaded.error.toStdString(), single.error.toStdString());
+    EXPECT_FALSE(threaded.progressThreads.contains(QStringLiteral("report-layout")))
+        << "the progress dialog was told from the layout's thread";
     EXPECT_FALSE(single.fileLeft);
     EXPECT_FALSE(threaded.fileLeft);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
@@ -232,7 +258,8 @@ TEST_P(PipelinedOutputTest, SameAsOnOneThread)
 INSTANTIATE_TEST_SUITE_P(Faults, PipelinedOutputTest,
                          ::testing::Values(PipelinedCase{"Whole", Fault::None}, PipelinedCase{"RowReadFails", Fault::RowRead},
                                            PipelinedCase{"HandlerFails", Fault::Handler},
-                                           PipelinedCase{"MediumFillsUp", Fault::FullMedium}),
+                                           PipelinedCase{"MediumFillsUp", Fault::FullMedium},
+                                           PipelinedCase{"CancelledFromTheProgress", Fault::Cancel}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
