@@ -23,16 +23,17 @@ public:
     // Steps until `pages` pages are complete or the report has ended.
     void runUntil(int pages);
     void run();
-    // The whole report, read and laid out at once: where the machine has a second core
-    // (see reportThreads()) and the pipeline names its fields, this thread reads the rows
-    // and hands them over in batches to a thread that lays them out, so the two overlap.
-    // `onPage` takes each completed page, in order, on the thread that lays out (it may
-    // write and release the page, and touch nothing else that this thread uses);
-    // `onProgress` runs on this thread with the pages laid out so far, every few hundred
-    // rows and, once every row is read, every 50 ms until the layout ends, and may throw
-    // to stop it. An exception of either side is thrown here once both threads have
-    // stopped. With one core, or a run already begun with step(), it is run() on this
-    // thread with both callbacks after every page.
+    // The whole report, read and laid out at once. The start and the first rows are laid
+    // out on this thread, with both callbacks after every page; a longer report, where the
+    // machine has a second core (see reportThreads()) and the pipeline names its fields,
+    // then has this thread read the rows and hand them over in batches to a thread that
+    // lays them out, so the two overlap. `onPage` takes each completed page, in order, on
+    // the thread that lays it out (it may write and release the page, and touch nothing
+    // else that this thread uses); `onProgress` runs on this thread with the pages laid
+    // out so far, every few hundred rows and, once every row is read, every 50 ms until
+    // the layout ends, and may throw to stop it. An exception of either side is thrown
+    // here once both threads have stopped. With one core, or a run already begun with
+    // step(), it is run() on this thread with both callbacks after every page.
     void runPipelined(const std::function<void(int page)>& onPage, const std::function<void(int pagesLaidOut)>& onProgress);
 
     bool finished() const;
