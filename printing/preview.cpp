@@ -263,6 +263,9 @@ void TF_Preview::NumEdit1Exit()
 {
     const int page = NumEdit1->text().isEmpty() ? 0 : QString::number(static_cast<double>(NumEdit1->value()), 'f', 0).toInt();
     ppViewer1->gotoPage(page);
+    // A page past either end shows that end, and when that is the page already shown the
+    // viewer tells nothing: the box must show the page on screen, not the number typed.
+    ppViewer1PageChange();
 }
 
 void TF_Preview::ppViewer1PageChange()

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace printingtest;
@@ -91,15 +92,41 @@ TEST_F(PreviewTest, ZoomItems)
     EXPECT_GT(vbar()->maximum(), 0);
 }
 
-TEST_F(PreviewTest, TypedPageAndEnter)
+// A page typed over the box's text, from the page shown before, and Enter: the page the
+// viewer shows, and the box and the status line telling that page whatever was typed.
+struct TypedPage {
+    const char* name;
+    int from;
+    const char* typed;
+    int shown;
+};
+
+class TypedPageTest : public PreviewTest, public ::testing::WithParamInterface<TypedPage> {};
+
+TEST_P(TypedPageTest, EnterGoesThereAndTheBoxTellsThePageShown)
 {
+    const TypedPage& c = GetParam();
+    viewer()->gotoPage(c.from);
     preview.NumEdit1->selectAll();
-    QTest::keyClicks(preview.NumEdit1, QStringLiteral("5"));
+    QTest::keyClicks(preview.NumEdit1, QString::fromUtf8(c.typed));
     key(Qt::Key_Return);
-    EXPECT_EQ(viewer()->absolutePageNo(), 5);
+    EXPECT_EQ(viewer()->absolutePageNo(), c.shown);
     EXPECT_EQ(QApplication::focusWidget(), preview.NumEdit1);
-    EXPECT_EQ(preview.L_Status->text(), QStringLiteral("Página 5 de 6"));
+    EXPECT_EQ(preview.NumEdit1->text(), QString::number(c.shown));
+    EXPECT_EQ(preview.L_Status->text(), QStringLiteral("Página %1 de 6").arg(c.shown));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, TypedPageTest,
+    ::testing::Values(TypedPage{"a_page_of_the_report", 1, "5", 5},
+                      TypedPage{"past_the_last_page", 2, "99", 6},
+                      TypedPage{"past_the_last_page_from_the_last", 6, "99", 6},
+                      TypedPage{"page_zero_on_the_first", 1, "0", 1},
+                      TypedPage{"a_negative_page", 3, "-4", 1},
+                      TypedPage{"a_negative_page_on_the_first", 1, "-4", 1},
+                      TypedPage{"more_digits_than_the_box_holds", 2, "99999999999", 6},
+                      TypedPage{"emptied", 4, "\b", 1}),
+    [](const ::testing::TestParamInfo<TypedPage>& i) { return std::string(i.param.name); });
 
 TEST_F(PreviewTest, PageKeysCrossPageBoundaries)
 {
