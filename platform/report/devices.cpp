@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace platform::report {
@@ -88,20 +89,49 @@ void printDocument(const Document& doc, QPrinter& printer)
         from = std::max(1, printer.fromPage());
         to = std::min(doc.pageCount(), printer.toPage() > 0 ? printer.toPage() : doc.pageCount());
     }
+    // A printer that makes its own copies (a CUPS queue) gets the pages once, in their own
+    // order, which its print system arranges. Printing to a file does neither, so there
+    // the copies and the reversed order are ours to print.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    const int copies = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
+    const std::vector<int> pages = printedPages(from, to, copies, printer.collateCopies(),
+                                                toFile && printer.pageOrder() == QPrinter::LastPageFirst);
     QPainter painter;
     if (!painter.begin(&printer))
         throw platform::Error(QStringLiteral("Não foi possível iniciar a impressão na impressora escolhida."),
                               QStringLiteral("Cannot start the printer"));
     const double scale = printer.resolution() / kDotsPerInch;
-    for (int i = from - 1; i < to; ++i) {
-        if (i > from - 1)
+    bool first = true;
+    for (int page : pages) {
+        if (!first)
             printer.newPage();
+        first = false;
         painter.save();
         painter.scale(scale, scale);
-        paintPage(painter, doc, i);
+        paintPage(painter, doc, page - 1);
         painter.restore();
     }
     painter.end();
+}
+
+std::vector<int> printedPages(int from, int to, int copies, bool collate, bool lastPageFirst)
+{
+    std::vector<int> range;
+    for (int page = from; page <= to; ++page)
+        range.push_back(page);
+    if (lastPageFirst)
+        std::reverse(range.begin(), range.end());
+    copies = std::max(1, copies);
+    std::vector<int> pages;
+    pages.reserve(range.size() * static_cast<std::size_t>(copies));
+    if (collate) {
+        for (int copy = 0; copy < copies; ++copy)
+            pages.insert(pages.end(), range.begin(), range.end());
+    } else {
+        for (int page : range)
+            pages.insert(pages.end(), static_cast<std::size_t>(copies), page);
+    }
+    return pages;
 }
 
 QString printToFileProposal(const QString& documentName)

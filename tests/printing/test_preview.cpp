@@ -270,6 +270,47 @@ TEST_F(PreviewTest, PrintFromThePreview)
                            QStringLiteral("DORVELAN - Software Página 3 de 6")}));
 }
 
+// The print dialog's copies, collation and page order reach the file: Qt leaves them to
+// the application when the printer (here its PDF engine) makes no copies of its own.
+TEST_F(PreviewTest, PrintHonoursCopiesCollationAndOrder)
+{
+    struct Case {
+        int copies;
+        bool collate;
+        bool lastFirst;
+        std::vector<int> pages;
+    };
+    const std::vector<Case> cases = {
+        {1, false, false, {2, 3}},
+        {1, false, true, {3, 2}},
+        {2, true, false, {2, 3, 2, 3}},
+        {2, false, false, {2, 2, 3, 3}},
+        {2, true, true, {3, 2, 3, 2}},
+        {3, false, true, {3, 3, 3, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("copias.pdf"));
+        platform::report::setPrintDialogProvider([&](QPrinter& printer, int) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(2, 3);
+            printer.setCopyCount(c.copies);
+            printer.setCollateCopies(c.collate);
+            printer.setPageOrder(c.lastFirst ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+            return true;
+        });
+        QTest::keyClick(preview.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+        platform::report::setPrintDialogProvider(nullptr);
+        QStringList expected;
+        for (int page : c.pages)
+            expected << QStringLiteral("DORVELAN - Software Página %1 de 6").arg(page);
+        EXPECT_EQ(pdfLines(file).filter(QStringLiteral("Página ")), expected)
+            << c.copies << " cópias, agrupar " << c.collate << ", inverter " << c.lastFirst;
+    }
+}
+
 // Qt keeps each pixmap painted from an icon in its pixmap cache under the icon's key, so a
 // preview per print must paint with the icons the previews before it used: icons of their
 // own leave one more set of cache entries behind with every print.
