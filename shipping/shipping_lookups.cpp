@@ -23,14 +23,24 @@ QStringList regionPermission(const QString& regionColumn)
     };
 }
 
-QStringList teamPermission()
+QStringList teamPermission(const QString& teamColumn = QStringLiteral("PED.ID_EQUIPE_VENDA"))
 {
     return {
         QStringLiteral("EXISTS (SELECT 1"),
         QStringLiteral("FROM KORVO_VEN.EQUIPE_VENDA_USUARIO EU"),
-        QStringLiteral("WHERE EU.ID_EQUIPE_VENDA = PED.ID_EQUIPE_VENDA"),
+        QStringLiteral("WHERE EU.ID_EQUIPE_VENDA = ") + teamColumn,
         QStringLiteral("AND EU.USERNAME = USER)"),
     };
+}
+
+// The region permission for a statement that keeps its FROM list: the user's employee row
+// asked for in an EXISTS, which is the same as joining it as FU (no row, nothing).
+QStringList regionPermissionExists(const QString& regionColumn)
+{
+    QStringList lines = regionPermission(regionColumn);
+    lines.first().prepend(QStringLiteral("EXISTS (SELECT 1 FROM KORVO_RH.FUNCIONARIO FU WHERE FU.USERNAME = USER AND "));
+    lines.last().append(QLatin1Char(')'));
+    return lines;
 }
 
 QStringList shippedItems()
@@ -255,28 +265,58 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
 
 NameDisplaySource nameDisplaySource(LookupField field, FilterMode mode)
 {
+    // A name shows only for a code the field's lookup would offer the user: the same
+    // permission rule of the mode, joined to the source's own condition.
+    const bool team = mode == FilterMode::Team;
+    auto ordersPermission = [&] {
+        return team ? teamPermission() : regionPermissionExists(QStringLiteral("PED.SEQUENCIAL_REGIAO_VENDA"));
+    };
+    auto withJoin = [](const QString& join, const QStringList& permission) {
+        return join + QStringLiteral("\nAND ") + permission.join(QLatin1Char('\n'));
+    };
     switch (field) {
-    case LookupField::Romaneio:
-        return {QStringLiteral("KORVO_VEN.ROMANEIO"), QStringLiteral("PLACA_VEICULO ||' - ' || TO_DATE(DATA, 'DD/MM/YYYY')"),
-                QStringLiteral("SEQUENCIAL_ROMANEIO"), {}, {}, true};
+    case LookupField::Romaneio: {
+        QStringList permission = regionPermissionExists(QStringLiteral("ROM.SEQUENCIAL_REGIAO_VENDA"));
+        if (team) {
+            // A load list with an order of one of the user's teams.
+            permission = QStringList{QStringLiteral("EXISTS (SELECT 1"), QStringLiteral("FROM KORVO_VEN.PEDIDO PED"),
+                                     QStringLiteral("WHERE PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO")};
+            const int first = permission.size();
+            permission << teamPermission();
+            permission[first].prepend(QStringLiteral("AND "));
+            permission.last().append(QLatin1Char(')'));
+        }
+        return {QStringLiteral("KORVO_VEN.ROMANEIO ROM"), QStringLiteral("PLACA_VEICULO ||' - ' || TO_DATE(DATA, 'DD/MM/YYYY')"),
+                QStringLiteral("SEQUENCIAL_ROMANEIO"), permission.join(QLatin1Char('\n')), {}, true};
+    }
     case LookupField::Pedido:
         return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.REGIAO_VENDA REG"), QStringLiteral("REG.NOME"),
-                QStringLiteral("SEQUENCIAL_PEDIDO"), QStringLiteral("PED.SEQUENCIAL_REGIAO_VENDA = REG.SEQUENCIAL_REGIAO_VENDA"),
-                {}, true};
+                QStringLiteral("SEQUENCIAL_PEDIDO"),
+                withJoin(QStringLiteral("PED.SEQUENCIAL_REGIAO_VENDA = REG.SEQUENCIAL_REGIAO_VENDA"), ordersPermission()), {},
+                true};
     case LookupField::Produto:
         return {QStringLiteral("KORVO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_PRODUTO"), {}, {}, false};
     case LookupField::Cliente:
         return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.CLIENTE CLI"), QStringLiteral("CLI.RAZAO_SOCIAL"),
-                QStringLiteral("CLI.CODIGO_CLIENTE"), QStringLiteral("PED.CODIGO_CLIENTE = CLI.CODIGO_CLIENTE"), {}, false};
+                QStringLiteral("CLI.CODIGO_CLIENTE"), withJoin(QStringLiteral("PED.CODIGO_CLIENTE = CLI.CODIGO_CLIENTE"), ordersPermission()),
+                {}, false};
     case LookupField::Agente:
         return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.REPRESENTANTE REP"), QStringLiteral("REP.RAZAO_SOCIAL"),
-                QStringLiteral("REP.CODIGO_REPRESENTANTE"), QStringLiteral("PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE"),
-                {}, false};
+                QStringLiteral("REP.CODIGO_REPRESENTANTE"),
+                withJoin(QStringLiteral("PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE"), ordersPermission()), {}, false};
     case LookupField::Regiao:
-        if (mode == FilterMode::Team)
-            return {QStringLiteral("KORVO_VEN.EQUIPE_VENDA"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_EQUIPE_VENDA"), {},
-                    QStringLiteral("<Todas>"), false};
-        return {QStringLiteral("KORVO_FIN.REGIAO_VENDA"), QStringLiteral("NOME"), QStringLiteral("SEQUENCIAL_REGIAO_VENDA"), {},
+        if (team)
+            return {QStringLiteral("KORVO_VEN.EQUIPE_VENDA E"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_EQUIPE_VENDA"),
+                    teamPermission(QStringLiteral("E.ID_EQUIPE_VENDA")).join(QLatin1Char('\n')), QStringLiteral("<Todas>"), false};
+        // As the region lookup reads the permission: flag 1, every region; anything else, a
+        // missing employee row included, the regions linked to the user.
+        return {QStringLiteral("KORVO_FIN.REGIAO_VENDA RV"), QStringLiteral("NOME"), QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
+                QStringList{QStringLiteral("EXISTS (SELECT 1 FROM KORVO_RH.FUNCIONARIO FU"),
+                            QStringLiteral("WHERE FU.USERNAME = USER AND FU.VISUALIZAR_REGIOES = 1)"),
+                            QStringLiteral("OR EXISTS (SELECT 1 FROM KORVO_FIN.REGIAO_USUARIO RU"),
+                            QStringLiteral("WHERE RU.SEQUENCIAL_REGIAO_VENDA = RV.SEQUENCIAL_REGIAO_VENDA"),
+                            QStringLiteral("AND RU.USUARIO = USER)")}
+                    .join(QLatin1Char('\n')),
                 QStringLiteral("<Todas>"), false};
     case LookupField::Op:
         return {QStringLiteral("KORVO_PCP.TABELA_PCP"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_TABELA_PCP"), {},

@@ -756,8 +756,8 @@ TEST(Lookups, DialogOptionsPerField)
 TEST(NameDisplays, ZeroTextsAndShippedItemsCheck)
 {
     EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Team).zeroText, QStringLiteral("<Todas>"));
-    EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Region).table, QStringLiteral("KORVO_FIN.REGIAO_VENDA"));
-    EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Team).table, QStringLiteral("KORVO_VEN.EQUIPE_VENDA"));
+    EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Region).table, QStringLiteral("KORVO_FIN.REGIAO_VENDA RV"));
+    EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Team).table, QStringLiteral("KORVO_VEN.EQUIPE_VENDA E"));
     EXPECT_EQ(nameDisplaySource(LookupField::Op, FilterMode::Team).zeroText, QStringLiteral(" "));
     EXPECT_TRUE(nameDisplaySource(LookupField::Produto, FilterMode::Team).zeroText.isEmpty());
     EXPECT_TRUE(nameDisplaySource(LookupField::Romaneio, FilterMode::Team).checksShippedItems);

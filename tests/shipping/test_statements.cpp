@@ -404,7 +404,7 @@ TEST_F(StatementsTest, NameDisplaysMatchTheRegisters)
         {LookupField::Pedido, FilterMode::Region, QStringLiteral("1"), order1[2]},
         {LookupField::Produto, FilterMode::Region, QStringLiteral("1001"), QStringLiteral("PICANHA BOVINA RESFRIADA")},
         {LookupField::Cliente, FilterMode::Region, client, clientName},
-        {LookupField::Agente, FilterMode::Team, agent, agentName},
+        {LookupField::Agente, FilterMode::Region, agent, agentName},
         {LookupField::Regiao, FilterMode::Team, QStringLiteral("1"), team1},
         {LookupField::Regiao, FilterMode::Region, QStringLiteral("1"), QStringLiteral("SUL")},
         {LookupField::Op, FilterMode::Team, QString::number(qint64(op.value(0).toDouble())), op.value(1)},

@@ -6,11 +6,13 @@
 #include "platform/report/report.h"
 #include "platform/report/viewer/report_viewer.h"
 #include "printing/preview.h"
+#include "shipping/report/print_action.h"
 #include "shipping/report/shipping_report.h"
 
 #include "shipping/window/controls.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QToolButton>
@@ -95,6 +97,99 @@ TEST_P(WindowOnServer, PreviewsTheSameReportAsTheEmbeddedPlant)
     EXPECT_NEAR(server.totals.pesoBruto, embedded.totals.pesoBruto, 1e-6);
     EXPECT_EQ(server.totals.qtdeLote, embedded.totals.qtdeLote);
     EXPECT_EQ(server.totals.quantidade, embedded.totals.quantidade);
+}
+
+// A code typed into its field and left with Tab, as a person does: the name beside it,
+// and the name the window hands to the report's header.
+struct TypedCode {
+    QCheckBox* TF_RExpedicao::*option;
+    forms::TNumEdit* TF_RExpedicao::*edit;
+    QLabel* TF_RExpedicao::*label;
+    QString shipping::NameDisplays::*headerName;
+    int code;
+    const char* name;  // empty: the login may not see the code
+};
+
+struct LoginCodes {
+    const char* login;
+    int empresa;  // 1: region mode, 2: team mode
+    std::vector<TypedCode> codes;
+};
+
+TypedCode customer(int code, const char* name)
+{
+    return {&TF_RExpedicao::cbCliente, &TF_RExpedicao::nEdit4, &TF_RExpedicao::Label6, &shipping::NameDisplays::cliente, code,
+            name};
+}
+TypedCode agent(int code, const char* name)
+{
+    return {&TF_RExpedicao::cbAgente, &TF_RExpedicao::nEdit5, &TF_RExpedicao::Label8, &shipping::NameDisplays::agente, code,
+            name};
+}
+TypedCode regionOrTeam(int code, const char* name)
+{
+    return {&TF_RExpedicao::cbRegiao, &TF_RExpedicao::nEdit6, &TF_RExpedicao::Label10, &shipping::NameDisplays::regiao, code,
+            name};
+}
+
+// Demo plant: VENDEDOR sees regions 1 and 3, EQUIPE_SP team 1, KORVO everything.
+const LoginCodes kTypedCodes[] = {
+    {"VENDEDOR", 1,
+     {customer(34, ""), customer(15, "HIPERMERCADO SANTA LÚCIA S.A."), agent(16, ""), regionOrTeam(2, ""),
+      regionOrTeam(3, "NORDESTE")}},
+    {"EQUIPE_SP", 2, {customer(17, ""), customer(49, "RESTAURANTE DOIS IRMÃOS S.A."), regionOrTeam(2, "")}},
+    {"KORVO", 1, {customer(34, "AÇOUGUE ESTRELA S.A."), regionOrTeam(2, "SUDESTE")}},
+};
+
+void expectTypedNames(const char* engine, const std::function<platform::db::ParamList(const QString&)>& plantAs)
+{
+    for (const LoginCodes& l : kTypedCodes) {
+        testsupport::RecordMessages recorded;
+        OpenWindow opened(plantAs(QString::fromLatin1(l.login)), l.empresa);
+        TF_RExpedicao* w = opened.window;
+        for (const TypedCode& c : l.codes) {
+            SCOPED_TRACE(std::string(engine) + " " + l.login + " code " + std::to_string(c.code));
+            forms::TNumEdit* edit = w->*c.edit;
+            if (!(w->*c.option)->isChecked())
+                (w->*c.option)->click();
+            ASSERT_TRUE(edit->isEnabled());
+            edit->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::number(c.code));
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            ASSERT_FALSE(edit->hasFocus());
+            ASSERT_EQ(edit->value(), c.code);
+            EXPECT_EQ((w->*c.label)->text().toStdString(), c.name);
+            const shipping::PrintInput printed = w->printInput();
+            ASSERT_TRUE(printed.names.has_value());
+            EXPECT_EQ(((*printed.names).*c.headerName).toStdString(), c.name);
+        }
+        for (const auto& m : recorded.messages())
+            ADD_FAILURE() << m.text.toStdString();
+    }
+}
+
+TEST(TypedCodeNames, FollowTheLoginsPermissionOnTheEmbeddedPlant)
+{
+    expectTypedNames("embedded", [](const QString& login) { return demoPlant().params(login); });
+}
+
+class TypedCodeNamesOnServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = demoPlantOnServer(); }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override { KORVO_REQUIRE_POSTGRES(); }
+
+    static std::unique_ptr<korvo_test::PostgresDatabase> server_;
+};
+
+std::unique_ptr<korvo_test::PostgresDatabase> TypedCodeNamesOnServer::server_;
+
+TEST_F(TypedCodeNamesOnServer, FollowTheLoginsPermission)
+{
+    expectTypedNames("server", [](const QString& login) { return server_->paramsAs(login, server_->runPassword()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WindowOnServer, ::testing::Values(0, 1),
