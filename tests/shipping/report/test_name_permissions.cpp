@@ -3,6 +3,7 @@
 // lookup of that field would offer the code: on the embedded plant and on the server.
 
 #include "shipping/report/print_action.h"
+#include "shipping/report/shipping_layouts.h"
 #include "shipping/report/shipping_report.h"
 
 #include "plantdb/generator.h"
@@ -118,8 +119,8 @@ void expectNames(const char* engine, const std::function<ParamList(const QString
     }
 }
 
-// The header of a report printed without the window (the batch tool) prints the names
-// the print action looks up for the filter's codes.
+// The page header of a report printed without the window (the batch tool) prints the
+// names the print action looks up for the filter's codes.
 void expectHeaderNames(const char* engine, const std::function<ParamList(const QString&)>& paramsAs)
 {
     SCOPED_TRACE(engine);
@@ -135,12 +136,12 @@ void expectHeaderNames(const char* engine, const std::function<ParamList(const Q
         auto db = sessionAs(paramsAs(QString::fromLatin1(login)), in.filter.empresa);
         const auto prepared = preparePrint(in);
         ASSERT_TRUE(std::holds_alternative<PrintRequest>(prepared));
-        const NameDisplays& names = std::get<PrintRequest>(prepared).names;
+        const HeaderTexts header = headerTexts(std::get<PrintRequest>(prepared));
         const bool all = QLatin1String(login) == QLatin1String("KORVO");
-        EXPECT_EQ(names.regiao, all ? QStringLiteral("SUDESTE") : QString());
-        EXPECT_EQ(names.cliente, all ? QStringLiteral("AÇOUGUE ESTRELA S.A.") : QString());
-        EXPECT_EQ(names.agente, all ? QStringLiteral("MÁRCIA OLIVEIRA REPRESENTAÇÕES LTDA") : QString());
-        EXPECT_EQ(names.produto, QStringLiteral("PICANHA BOVINA RESFRIADA"));
+        EXPECT_EQ(header.regiao, all ? QStringLiteral("SUDESTE") : QString());
+        EXPECT_EQ(header.cliente, all ? QStringLiteral("AÇOUGUE ESTRELA S.A.") : QString());
+        EXPECT_EQ(header.agente, all ? QStringLiteral("MÁRCIA OLIVEIRA REPRESENTAÇÕES LTDA") : QString());
+        EXPECT_EQ(header.produto, QStringLiteral("PICANHA BOVINA RESFRIADA"));
     }
 }
 
