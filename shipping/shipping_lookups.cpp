@@ -298,8 +298,8 @@ NameDisplaySource nameDisplaySource(LookupField field, FilterMode mode)
         return {QStringLiteral("KORVO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_PRODUTO"), {}, {}, false};
     case LookupField::Cliente:
         return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.CLIENTE CLI"), QStringLiteral("CLI.RAZAO_SOCIAL"),
-                QStringLiteral("CLI.CODIGO_CLIENTE"), withJoin(QStringLiteral("PED.CODIGO_CLIENTE = CLI.CODIGO_CLIENTE"), ordersPermission()),
-                {}, false};
+                QStringLiteral("CLI.CODIGO_CLIENTE"),
+                withJoin(QStringLiteral("PED.CODIGO_CLIENTE = CLI.CODIGO_CLIENTE"), ordersPermission()), {}, false};
     case LookupField::Agente:
         return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.REPRESENTANTE REP"), QStringLiteral("REP.RAZAO_SOCIAL"),
                 QStringLiteral("REP.CODIGO_REPRESENTANTE"),
@@ -307,7 +307,8 @@ NameDisplaySource nameDisplaySource(LookupField field, FilterMode mode)
     case LookupField::Regiao:
         if (team)
             return {QStringLiteral("KORVO_VEN.EQUIPE_VENDA E"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_EQUIPE_VENDA"),
-                    teamPermission(QStringLiteral("E.ID_EQUIPE_VENDA")).join(QLatin1Char('\n')), QStringLiteral("<Todas>"), false};
+                    teamPermission(QStringLiteral("E.ID_EQUIPE_VENDA")).join(QLatin1Char('\n')), QStringLiteral("<Todas>"),
+                    false};
         // As the region lookup reads the permission: flag 1, every region; anything else, a
         // missing employee row included, the regions linked to the user.
         return {QStringLiteral("KORVO_FIN.REGIAO_VENDA RV"), QStringLiteral("NOME"), QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),

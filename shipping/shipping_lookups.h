@@ -43,7 +43,8 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& input);
 QString plainNumber(double v);
 
 // Where the name beside a code comes from (the single-value helper's arguments) and
-// what shows for a zero code.
+// what shows for a zero code. The extra condition holds the permission rule of the
+// field's lookup: a code the user may not look up shows no name.
 struct NameDisplaySource {
     QString table;
     QString column;
