@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
-  libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev postgresql unixodbc-dev odbc-postgresql
+  libsqlite3-dev sqlite3 libxlsxwriter-dev libdeflate-dev libpq-dev postgresql unixodbc-dev odbc-postgresql
   libgtest-dev libgmock-dev libbenchmark-dev ccache
   fonts-liberation2 fontconfig poppler-utils xvfb xauth xdotool libxcb1-dev unzip python3-reportlab libxml2-utils qpdf
   cups-daemon cups-client

@@ -1,7 +1,7 @@
 // The shipping report end to end on a large plant, through the same ShippingReport the
 // window and korvo-report use.
 //
-//   bench_shipping_report --db FILE|postgresql://... --mode MODE [--romaneio N] [--runs N]
+//   bench_shipping_report --db FILE|postgresql://... --mode MODE [--romaneio N] [--runs N] [--out FILE]
 //
 // Modes (one per process, so each peak memory figure is its own):
 //   first-page  print action to the first laid-out page of one load list (what the preview
@@ -16,6 +16,7 @@
 // Each line printed: mode, milliseconds (wall), CPU milliseconds of this process (on a server
 // most of the query's work is the server's, not ours), pages, rows (the shipping query's,
 // and in query mode the summary's after a '+') and the process's peak resident memory in MB.
+// --out FILE keeps the PDF of the pdf and whole-pdf modes there (to compare two builds' files).
 
 #include "plantdb/server_objects.h"
 #include "shipping/report/shipping_report.h"
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     platform::format::moduleSettings() = platform::format::FormatSettings::brazil();
-    QString db, mode;
+    QString db, mode, out;
     double romaneio = 0;
     int runs = 5;
     const QStringList args = QCoreApplication::arguments();
@@ -123,10 +124,12 @@ int main(int argc, char** argv)
             romaneio = args[i + 1].toDouble();
         else if (args[i] == QLatin1String("--runs"))
             runs = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--out"))
+            out = args[i + 1];
     }
     if (db.isEmpty() || mode.isEmpty()) {
         std::fprintf(stderr, "usage: bench_shipping_report --db FILE|postgresql://... --mode first-page|pdf|query|whole-pdf|whole-first-page "
-                             "[--romaneio N] [--runs N]\n");
+                             "[--romaneio N] [--runs N] [--out FILE]\n");
         return 2;
     }
 
@@ -157,7 +160,7 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("bench.pdf"));
+    const QString pdf = out.isEmpty() ? dir.filePath(QStringLiteral("bench.pdf")) : out;
     std::vector<Result> results;
     auto once = [&]() -> Result {
         if (mode == QLatin1String("first-page")) {

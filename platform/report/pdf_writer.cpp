@@ -16,7 +16,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -128,40 +128,36 @@ void appendInt(QByteArray& out, long long v)
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
 }
 
-// One deflate state and output buffer for the whole file: a fresh state per page (as
-// compress2() makes) costs a quarter of a megabyte allocated and trimmed each time.
+// One compressor and output buffer for the whole file, at the fastest level: libdeflate
+// compresses a whole buffer at once, in about half zlib's time at its level 1 and a little
+// smaller, into the zlib format /FlateDecode reads.
 class Deflater {
 public:
-    Deflater()
+    Deflater() : c_(libdeflate_alloc_compressor(1))
     {
-        if (deflateInit(&z_, 1) != Z_OK)
+        if (!c_)
             throw platform::Error(QStringLiteral("Não foi possível gerar o PDF: falta memória para a compressão."),
                                   QStringLiteral("PDF: compression unavailable"));
     }
-    ~Deflater() { deflateEnd(&z_); }
+    ~Deflater() { libdeflate_free_compressor(c_); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    const QByteArray& operator()(const QByteArray& data)
+    QByteArrayView operator()(const QByteArray& data)
     {
-        deflateReset(&z_);
-        const auto bound = static_cast<qsizetype>(deflateBound(&z_, static_cast<uLong>(data.size())));
-        if (out_.capacity() < bound)
-            out_.reserve(bound * 5 / 4);
-        out_.resize(bound);
-        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-        z_.avail_in = static_cast<uInt>(data.size());
-        z_.next_out = reinterpret_cast<Bytef*>(out_.data());
-        z_.avail_out = static_cast<uInt>(bound);
-        if (deflate(&z_, Z_FINISH) != Z_STREAM_END)
+        const auto bound = static_cast<qsizetype>(libdeflate_zlib_compress_bound(c_, static_cast<size_t>(data.size())));
+        if (out_.size() < bound)
+            out_.resize(bound * 5 / 4);
+        const size_t n = libdeflate_zlib_compress(c_, data.constData(), static_cast<size_t>(data.size()), out_.data(),
+                                                  static_cast<size_t>(out_.size()));
+        if (n == 0)
             throw platform::Error(QStringLiteral("Não foi possível gerar o PDF: a compressão de uma página falhou."),
                                   QStringLiteral("PDF: compression failed"));
-        out_.resize(bound - z_.avail_out);
-        return out_;
+        return QByteArrayView(out_.constData(), static_cast<qsizetype>(n));
     }
 
 private:
-    z_stream z_{};
+    libdeflate_compressor* c_;
     QByteArray out_;
 };
 
@@ -371,7 +367,7 @@ private:
             put("\nendobj\n", 8);
             return;
         }
-        const QByteArray& packed = item.compress ? deflater_(item.data) : item.data;
+        const QByteArrayView packed = item.compress ? deflater_(item.data) : QByteArrayView(item.data);
         h.append("<< ");
         h.append(item.dict);
         h.append(" /Length ");
@@ -380,7 +376,7 @@ private:
             h.append(" /Filter /FlateDecode");
         h.append(" >>\nstream\n");
         put(h);
-        put(packed);
+        put(packed.data(), packed.size());
         put("\nendstream\nendobj\n", 18);
     }
 
