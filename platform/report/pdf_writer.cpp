@@ -32,6 +32,8 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -97,7 +99,12 @@ char16_t unicodeOf(std::uint8_t code)
     return table[code];
 }
 
-void appendNumber(QByteArray& out, double v)
+// Content streams are built in a std::string, whose appends are inline: QByteArray checks
+// for a shared buffer on every call, which a stream written a few bytes at a time pays for.
+using Bytes = std::string;
+
+template <class Out>
+void appendNumber(Out& out, double v)
 {
     long long scaled = std::llround(v * 1000.0);
     char buf[32];
@@ -122,7 +129,8 @@ void appendNumber(QByteArray& out, double v)
     out.append(buf, p - buf);
 }
 
-void appendInt(QByteArray& out, long long v)
+template <class Out>
+void appendInt(Out& out, long long v)
 {
     char buf[24];
     out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
@@ -162,16 +170,15 @@ private:
 };
 
 // A PDF literal string of Windows Latin-1 bytes.
-void appendLiteral(QByteArray& out, const char* bytes, qsizetype n)
+void appendLiteral(Bytes& out, std::string_view bytes)
 {
-    out.append('(');
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
+    out.push_back('(');
+    for (const char c : bytes) {
         if (c == '(' || c == ')' || c == '\\')
-            out.append('\\');
-        out.append(c);
+            out.push_back('\\');
+        out.push_back(c);
     }
-    out.append(')');
+    out.push_back(')');
 }
 
 QByteArray pdfName(const QString& s)
@@ -185,13 +192,26 @@ QByteArray pdfName(const QString& s)
     return out.isEmpty() ? QByteArrayLiteral("Font") : out;
 }
 
-QByteArray pdfText(const QString& s)
+// UTF-16BE with a byte order mark, as a hex string: safe for any character. `tail` is
+// written after `s` (a space that parts a text from its neighbour).
+template <class Out>
+void appendPdfText(Out& out, QStringView s, QStringView tail = {})
 {
-    // UTF-16BE with a byte order mark, as a hex string: safe for any character.
-    QByteArray out = "<FEFF";
-    for (QChar c : s)
-        out.append(QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper());
-    out.append('>');
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out.append("<FEFF", 5);
+    for (QStringView part : {s, tail})
+        for (QChar c : part) {
+            const char16_t u = c.unicode();
+            const char digits[4] = {hex[u >> 12], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]};
+            out.append(digits, 4);
+        }
+    out.append(">", 1);
+}
+
+QByteArray pdfText(QStringView s)
+{
+    QByteArray out;
+    appendPdfText(out, s);
     return out;
 }
 
@@ -446,9 +466,9 @@ struct PdfWriter::Impl {
     std::vector<Deferred> deferred;
 
     // Buffers reused page after page (resize(0) keeps their capacity).
-    QByteArray content;
+    Bytes content;
     QByteArray pageXObjects;
-    QByteArray runBytes, runAdjust;  // the text run showLatin() is building
+    Bytes runBytes;  // the codes of the text showLatin() is showing
     struct Placed {
         std::uint32_t op;
         double baseline, left;
@@ -563,7 +583,7 @@ struct PdfWriter::Impl {
         return width;
     }
 
-    void selectFont(QByteArray& out, int& current, int resource, double sizeDots)
+    void selectFont(Bytes& out, int& current, int resource, double sizeDots)
     {
         // Simple fonts are named by document font, glyph-indexed ones by face.
         if (current == resource)
@@ -571,7 +591,7 @@ struct PdfWriter::Impl {
         current = resource;
         out.append(resource >= 0 ? "/F" : "/U");
         appendInt(out, resource >= 0 ? resource : -resource - 1);
-        out.append(' ');
+        out.push_back(' ');
         appendNumber(out, sizeDots * kPointsPerDot);
         out.append(" Tf\n");
     }
@@ -586,48 +606,48 @@ struct PdfWriter::Impl {
 
     // Shows a Windows Latin-1 text with the document font's simple font, kerned like the
     // layout (a text object must be open, its position set).
-    void showLatin(const Document& doc, int index, QStringView text, QByteArray& out, int& current)
+    void showLatin(const Document& doc, int index, QStringView text, Bytes& out, int& current)
     {
         Font& f = font(doc, index);
         Face& face = faces[f.face];
-        QByteArray& bytes = runBytes;
-        QByteArray& adjust = runAdjust;  // TJ array under construction
+        Bytes& bytes = runBytes;
         bytes.resize(0);
-        adjust.resize(0);
         bool kerned = false;
         int prev = -1;
         for (QChar c : text) {
             const std::uint8_t code = winAnsiCode(c.unicode());
-            if (prev >= 0) {
-                const float k = kerning(f, static_cast<std::uint8_t>(prev), code);
-                if (k != 0.0f) {
-                    appendLiteral(adjust, bytes.constData(), bytes.size());
-                    bytes.resize(0);
-                    appendNumber(adjust, -k / f.size * 1000.0);
-                    kerned = true;
-                }
-            }
-            bytes.append(static_cast<char>(code));
+            if (prev >= 0 && !kerned)
+                kerned = kerning(f, static_cast<std::uint8_t>(prev), code) != 0.0f;
+            bytes.push_back(static_cast<char>(code));
             face.usedCodes[code] = true;
             prev = code;
         }
         if (!f.simpleId)
             f.simpleId = reserve();
         selectFont(out, current, index, f.size);
-        if (kerned) {
-            out.append('[');
-            out.append(adjust);
-            appendLiteral(out, bytes.constData(), bytes.size());
-            out.append("]TJ\n");
-        } else {
-            appendLiteral(out, bytes.constData(), bytes.size());
+        if (!kerned) {
+            appendLiteral(out, bytes);
             out.append("Tj\n");
+            return;
         }
+        // A TJ array: the text in pieces, each pair the layout kerned parted by its kerning.
+        out.push_back('[');
+        std::size_t from = 0;
+        for (std::size_t i = 1; i < bytes.size(); ++i) {
+            const float k = kerning(f, static_cast<std::uint8_t>(bytes[i - 1]), static_cast<std::uint8_t>(bytes[i]));
+            if (k == 0.0f)
+                continue;
+            appendLiteral(out, std::string_view(bytes).substr(from, i - from));
+            appendNumber(out, -k / f.size * 1000.0);
+            from = i;
+        }
+        appendLiteral(out, std::string_view(bytes).substr(from));
+        out.append("]TJ\n");
     }
 
     // Shows any other text as Qt shapes it: glyph runs, each in the face Qt chose (the
     // document font or a fallback for characters it lacks), every glyph where Qt put it.
-    void showShaped(const Document& doc, int index, const QString& text, double x, double baseline, QByteArray& out,
+    void showShaped(const Document& doc, int index, const QString& text, double x, double baseline, Bytes& out,
                     int& current)
     {
         QTextLayout layout(text, doc.fonts[index], referenceDevice());
@@ -672,7 +692,7 @@ struct PdfWriter::Impl {
             selectFont(out, current, -faceIndex - 1, size);
             out.append("1 0 0 1 ");
             appendNumber(out, (x + positions[0].x()) * kPointsPerDot);
-            out.append(' ');
+            out.push_back(' ');
             appendNumber(out, pageHeightPt - (baseline + positions[0].y() - lineAscent) * kPointsPerDot);
             out.append(" Tm\n[");
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
@@ -685,9 +705,9 @@ struct PdfWriter::Impl {
                     const double wanted = positions[i + 1].x() - positions[i].x();
                     const double gap = (wanted - face.cidWidths[glyphs[i]] * size / 1000.0) / size * 1000.0;
                     if (std::abs(gap) > 1e-3) {
-                        out.append(' ');
+                        out.push_back(' ');
                         appendNumber(out, -gap);
-                        out.append(' ');
+                        out.push_back(' ');
                     }
                 }
             }
@@ -705,7 +725,7 @@ struct PdfWriter::Impl {
     }
 
     // A text op drawn from `x` on its baseline (a text object must be open).
-    void textOp(const Document& doc, const Op& op, QStringView text, double x, QByteArray& out, int& current)
+    void textOp(const Document& doc, const Op& op, QStringView text, double x, Bytes& out, int& current)
     {
         Font& f = font(doc, op.font);
         const double baseline = op.y + f.ascent;
@@ -715,7 +735,7 @@ struct PdfWriter::Impl {
         }
         out.append("1 0 0 1 ");
         appendNumber(out, x * kPointsPerDot);
-        out.append(' ');
+        out.push_back(' ');
         appendNumber(out, pageHeightPt - baseline * kPointsPerDot);
         out.append(" Tm\n");
         showLatin(doc, op.font, text, out, current);
@@ -842,11 +862,11 @@ struct PdfWriter::Impl {
                     content.append(" w\n");
                 }
                 appendNumber(content, op.x * kPointsPerDot);
-                content.append(' ');
+                content.push_back(' ');
                 appendNumber(content, pageHeightPt - op.y * kPointsPerDot);
                 content.append(" m ");
                 appendNumber(content, (op.x + op.w) * kPointsPerDot);
-                content.append(' ');
+                content.push_back(' ');
                 appendNumber(content, pageHeightPt - (op.y + op.h) * kPointsPerDot);
                 content.append(" l S\n");
                 break;
@@ -863,11 +883,13 @@ struct PdfWriter::Impl {
                 appendNumber(content, op.w * kPointsPerDot);
                 content.append(" 0 0 ");
                 appendNumber(content, op.h * kPointsPerDot);
-                content.append(' ');
+                content.push_back(' ');
                 appendNumber(content, op.x * kPointsPerDot);
-                content.append(' ');
+                content.push_back(' ');
                 appendNumber(content, pageHeightPt - (op.y + op.h) * kPointsPerDot);
-                content.append(" cm /Im" + QByteArray::number(op.offset) + " Do Q\n");
+                content.append(" cm /Im");
+                appendInt(content, op.offset);
+                content.append(" Do Q\n");
                 break;
             }
             }
@@ -895,7 +917,8 @@ struct PdfWriter::Impl {
                     font(doc, op.font);
                     const QByteArray name = "/P" + QByteArray::number(deferred.size() - 1);
                     pageXObjects.append(name + ' ' + ref(id) + ' ');
-                    content.append(name + " Do\n");
+                    content.append(name.constData(), static_cast<std::size_t>(name.size()));
+                    content.append(" Do\n");
                     continue;
                 }
                 filled = text.toString();
@@ -912,8 +935,11 @@ struct PdfWriter::Impl {
             // extracted text ("6" and "2403..." read as "62403..."): its actual text ends
             // with a space.
             const bool apart = abutsNext(doc, page, i, x, text);
-            if (apart)
-                content.append("/Span <</ActualText " + pdfText(text.toString() + u' ') + ">> BDC\n");
+            if (apart) {
+                content.append("/Span <</ActualText ");
+                appendPdfText(content, text, u" ");
+                content.append(">> BDC\n");
+            }
             textOp(doc, op, text, x, content, current);
             if (apart)
                 content.append("EMC\n");
@@ -921,11 +947,9 @@ struct PdfWriter::Impl {
         if (inText)
             content.append("ET\n");
         const int contentId = reserve();
-        // The output may deflate this buffer on its own thread while the next page is made:
-        // the next page gets a buffer of its own rather than one still shared with it.
-        const qsizetype used = content.size();
-        writeStream(contentId, {}, std::exchange(content, QByteArray()));
-        content.reserve(used);
+        // The output may deflate the page on its own thread while the next one is made in
+        // this buffer: it gets a copy.
+        writeStream(contentId, {}, QByteArray(content.data(), static_cast<qsizetype>(content.size())));
         const int pageId = reserve();
         QByteArray body = "<< /Type /Page /Parent " + ref(pagesId) + " /MediaBox [0 0 ";
         appendNumber(body, pageWidthPt);
@@ -947,7 +971,7 @@ struct PdfWriter::Impl {
             QString text = p.pattern;
             text.replace(QStringLiteral("%1"), QString::number(p.page + 1));
             text.replace(QStringLiteral("%2"), count);
-            QByteArray body = "BT\n";
+            Bytes body = "BT\n";
             int current = kNoFont;
             textOp(doc, p.op, text, placedX(doc, p.op, text), body, current);
             body.append("ET\n");
@@ -956,7 +980,7 @@ struct PdfWriter::Impl {
             dict.append(' ');
             appendNumber(dict, pageHeightPt);
             dict.append("] /Resources << /Font " + ref(fontsId) + " >>");
-            writeStream(p.id, dict, body);
+            writeStream(p.id, dict, QByteArray(body.data(), static_cast<qsizetype>(body.size())));
         }
     }
 
