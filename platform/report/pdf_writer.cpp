@@ -172,11 +172,16 @@ private:
 // A PDF literal string of Windows Latin-1 bytes.
 void appendLiteral(Bytes& out, std::string_view bytes)
 {
+    const auto special = [](char c) { return c == '(' || c == ')' || c == '\\'; };
     out.push_back('(');
-    for (const char c : bytes) {
-        if (c == '(' || c == ')' || c == '\\')
-            out.push_back('\\');
-        out.push_back(c);
+    if (std::none_of(bytes.begin(), bytes.end(), special)) {
+        out.append(bytes);
+    } else {
+        for (const char c : bytes) {
+            if (special(c))
+                out.push_back('\\');
+            out.push_back(c);
+        }
     }
     out.push_back(')');
 }
@@ -473,6 +478,9 @@ struct PdfWriter::Impl {
         std::uint32_t op;
         double baseline, left;
         int lineEnd;  // index in `placed` past the last text of its line
+        // A text's advance, measured once although its own alignment and its left-hand
+        // neighbour's gap both need it (NaN until then; page variables are measured filled in).
+        double advance = std::nan("");
     };
     std::vector<Placed> placed;  // the page's texts in reading order
 
@@ -516,8 +524,12 @@ struct PdfWriter::Impl {
     Font& font(const Document& doc, int index)
     {
         Font& f = fonts[index];
-        if (f.ready)
-            return f;
+        return f.ready ? f : prepareFont(doc, index);
+    }
+
+    Font& prepareFont(const Document& doc, int index)
+    {
+        Font& f = fonts[index];
         f.ready = true;
         const QFont resolved(doc.fonts[index], referenceDevice());
         f.metrics = std::make_unique<QFontMetricsF>(doc.fonts[index], referenceDevice());
@@ -552,6 +564,14 @@ struct PdfWriter::Impl {
     // The kerning the layout applied between two codes (dots).
     float kerning(Font& f, std::uint8_t a, std::uint8_t b)
     {
+        const std::unique_ptr<float[]>& row = f.kern[a];
+        if (row && !std::isnan(row[b]))
+            return row[b];
+        return measureKerning(f, a, b);
+    }
+
+    float measureKerning(Font& f, std::uint8_t a, std::uint8_t b)
+    {
         std::unique_ptr<float[]>& row = f.kern[a];
         if (!row) {
             row = std::make_unique<float[]>(256);
@@ -571,12 +591,20 @@ struct PdfWriter::Impl {
     {
         double width = 0;
         int prev = -1;
+        // The pairs are looked up first: a sum with no call in its loop stays in a register.
         for (QChar c : text) {
             const std::uint8_t code = winAnsiCode(c.unicode());
             if (!code)
                 return f.metrics->horizontalAdvance(text.toString());
             if (prev >= 0)
-                width += kerning(f, static_cast<std::uint8_t>(prev), code);
+                kerning(f, static_cast<std::uint8_t>(prev), code);
+            prev = code;
+        }
+        prev = -1;
+        for (QChar c : text) {
+            const std::uint8_t code = winAnsiCode(c.unicode());
+            if (prev >= 0)
+                width += f.kern[prev][code];
             width += f.advance[code];
             prev = code;
         }
@@ -716,12 +744,21 @@ struct PdfWriter::Impl {
     }
 
     // Where a text op's first glyph goes: in its box as the layout aligned it.
-    double placedX(const Document& doc, const Op& op, QStringView text)
+    double placedX(const Document& doc, const Op& op, QStringView text, Placed* at = nullptr)
     {
         if (!(op.flags & (Qt::AlignRight | Qt::AlignHCenter)))
             return op.x;
-        const double advance = measure(font(doc, op.font), text);
+        const double advance = at ? advanceOf(doc, *at, op, text) : measure(font(doc, op.font), text);
         return (op.flags & Qt::AlignRight) ? op.x + op.w - advance : op.x + (op.w - advance) / 2;
+    }
+
+    double advanceOf(const Document& doc, Placed& at, const Op& op, QStringView text)
+    {
+        if (op.kind != Op::Text)
+            return measure(font(doc, op.font), text);
+        if (std::isnan(at.advance))
+            at.advance = measure(font(doc, op.font), text);
+        return at.advance;
     }
 
     // A text op drawn from `x` on its baseline (a text object must be open).
@@ -803,10 +840,10 @@ struct PdfWriter::Impl {
         // A text stays in its box: a neighbour past the box and the gap needs no measuring.
         if (after.x >= op.x + op.w + gap && !(after.flags & (Qt::AlignRight | Qt::AlignHCenter)))
             return false;
-        const double end = x + measure(f, text);
+        const double end = x + advanceOf(doc, placed[i], op, text);
         double start = after.x;
         if (after.kind == Op::Text)
-            start = placedX(doc, after, page.textOf(after));
+            start = placedX(doc, after, page.textOf(after), &placed[next]);
         return start < end + gap && start > end - f.size * 0.05;
     }
 
@@ -823,16 +860,21 @@ struct PdfWriter::Impl {
             const Font& f = font(doc, op.font);
             placed.push_back({i, op.y + f.ascent, op.x, -1});
         }
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const Placed& a, const Placed& b) { return a.baseline < b.baseline; });
+        // Ties keep the order of the ops (a sort on full keys: no buffer as a stable sort takes).
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.baseline != b.baseline ? a.baseline < b.baseline : a.op < b.op;
+        });
         // One line: baselines within half the first text's size (fonts of a row differ).
         for (std::size_t first = 0; first < placed.size();) {
             const double limit = placed[first].baseline + font(doc, page.ops[placed[first].op].font).size / 2;
             std::size_t last = first + 1;
             while (last < placed.size() && placed[last].baseline <= limit)
                 ++last;
-            std::stable_sort(placed.begin() + first, placed.begin() + last,
-                             [](const Placed& a, const Placed& b) { return a.left < b.left; });
+            std::sort(placed.begin() + first, placed.begin() + last, [](const Placed& a, const Placed& b) {
+                if (a.left != b.left)
+                    return a.left < b.left;
+                return a.baseline != b.baseline ? a.baseline < b.baseline : a.op < b.op;
+            });
             for (std::size_t i = first; i < last; ++i)
                 placed[i].lineEnd = static_cast<int>(last);
             first = last;
@@ -930,7 +972,7 @@ struct PdfWriter::Impl {
                 inText = true;
                 current = kNoFont;
             }
-            const double x = placedX(doc, op, text);
+            const double x = placedX(doc, op, text, &placed[i]);
             // A text its right-hand neighbour starts right after would run into it in
             // extracted text ("6" and "2403..." read as "62403..."): its actual text ends
             // with a space.
