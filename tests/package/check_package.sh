@@ -30,7 +30,7 @@ outside=$(grep -v -e '^\./usr/$' -e '^\./usr/bin/' -e "^\./usr/lib/\$" -e "^\./u
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in fonts-liberation2 qt6-qpa-plugins qt6-translations-l10n libqt6widgets6 libqt6printsupport6 libpq5 \
-         libsqlite3-0 libodbc2 libxlsxwriter4; do
+         libsqlite3-0 libodbc2 libxlsxwriter4 libdeflate0; do
   grep -Eq "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 
