@@ -354,11 +354,12 @@ private:
 
     int slotOf(const QString& field);
     // slotOf for an item's field, remembered per item: the name is folded and hashed once,
-    // not for every row.
+    // not for every row. The name kept shares the item's text until that changes, so the
+    // same text needs no comparison.
     int slotOfItem(const Item& item, const QString& field)
     {
         ItemSlot& c = itemSlots_[&item];
-        if (c.slot < 0 || c.field != field) {
+        if (c.slot < 0 || !(c.field.size() == field.size() && (c.field.constData() == field.constData() || c.field == field))) {
             c.field = field;
             c.slot = slotOf(field);
         }
