@@ -1,7 +1,9 @@
 #include "shipping/shipping_templates.h"
 
 #include <QFile>
+#include <QHash>
 
+#include <mutex>
 #include <stdexcept>
 
 // Resources of a static library must be registered by hand before first use.
@@ -14,13 +16,8 @@ namespace shipping {
 
 namespace {
 
-QStringList resourceLines(const QString& name)
+QStringList readResourceLines(const QString& name)
 {
-    static const bool initialised = [] {
-        initShippingTemplates();
-        return true;
-    }();
-    (void)initialised;
     QFile f(QStringLiteral(":/shipping/templates/") + name + QStringLiteral(".sql"));
     if (!f.open(QIODevice::ReadOnly))
         throw std::logic_error("shipping template resource missing: " + name.toStdString());
@@ -29,6 +26,24 @@ QStringList resourceLines(const QString& name)
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return text.split(QLatin1Char('\n'));
+}
+
+// The templates are compiled in and never change: each is read and split once per process,
+// not on every print.
+QStringList resourceLines(const QString& name)
+{
+    static const bool initialised = [] {
+        initShippingTemplates();
+        return true;
+    }();
+    (void)initialised;
+    static std::mutex lock;
+    static QHash<QString, QStringList> read;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto it = read.constFind(name);
+    if (it == read.constEnd())
+        it = read.insert(name, readResourceLines(name));
+    return *it;
 }
 
 }  // namespace

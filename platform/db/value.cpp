@@ -392,13 +392,28 @@ qsizetype widenAscii(const char* in, qsizetype n, char16_t* out)
     return i;
 }
 
+// Whether the ASCII text `in` of n bytes is the n units of `text`.
+bool sameAscii(const char* in, qsizetype n, const QChar* text)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c >= 0x80 || text[i].unicode() != c)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Value::assignText(const char* utf8, qsizetype bytes)
 {
+    auto* s = std::get_if<QString>(&storage_);
+    // Down a column the same names and codes come back row after row: the text already
+    // held is kept, still shared with whoever took it, instead of a new copy made.
+    if (s && bytes > 0 && s->size() == bytes && sameAscii(utf8, bytes, s->constData()))
+        return;
     // UTF-8 never takes more UTF-16 units than it has bytes, so a buffer of `bytes` units
     // that nobody else shares is refilled where it is.
-    auto* s = std::get_if<QString>(&storage_);
     if (!s || !s->isDetached() || s->capacity() < bytes) {
         storage_ = QString::fromUtf8(utf8, bytes);
         return;

@@ -3,11 +3,13 @@
 #include "platform/report/text.h"
 #include "platform/report/threads.h"
 
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QHash>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -353,17 +355,11 @@ private:
     enum class Phase { Start, Rows, Summary, Done };
 
     int slotOf(const QString& field);
-    // slotOf for an item's field, remembered per item: the name is folded and hashed once,
-    // not for every row.
-    int slotOfItem(const Item& item, const QString& field)
-    {
-        ItemSlot& c = itemSlots_[&item];
-        if (c.slot < 0 || c.field != field) {
-            c.field = field;
-            c.slot = slotOf(field);
-        }
-        return c.slot;
-    }
+    // An item's field on the record being laid out, as formatValue writes it in `format`.
+    // Kept per item: the field's slot (its name folded and hashed once, not for every row)
+    // and the last value with its text, for down a column the same dates, codes and
+    // quantities come again row after row.
+    QString textOfItem(const Item& item, const QString& field, const QString& format);
     void collectFields(const std::vector<std::unique_ptr<Item>>& items);
     void snapshot(std::vector<QVariant>& into);
     QVariant valueOf(const QString& field);
@@ -407,6 +403,9 @@ private:
     struct ItemSlot {
         QString field;
         int slot = -1;
+        bool formatted = false;  // value, format and text hold the last text written
+        QVariant value;
+        QString format, text;
     };
     std::unordered_map<const Item*, ItemSlot> itemSlots_;
     std::deque<std::vector<Item*>> orders_;  // layoutItems' item order, per nesting depth
@@ -414,6 +413,71 @@ private:
     SubReport* streamed_ = nullptr;          // laid out after its band, straight to the sink
     double streamedX_ = 0, streamedY_ = 0;   // where it starts in the band
 };
+
+namespace {
+
+// Equal texts; texts that share their characters are equal without a comparison (a kept
+// copy shares them with the original until either changes).
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// What a variant of type T holds, without a conversion.
+template <typename T>
+const T& held(const QVariant& v)
+{
+    return *static_cast<const T*>(v.constData());
+}
+
+// Whether formatValue writes `a` and `b` alike for certain: the same type and the same
+// value to the bit (-0 and 0 apart, as NaN from itself), dates in the same time spec.
+// Other types are never taken for alike.
+bool formatsAlike(const QVariant& a, const QVariant& b)
+{
+    if (a.metaType() != b.metaType())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::Double:
+        return std::bit_cast<std::uint64_t>(held<double>(a)) == std::bit_cast<std::uint64_t>(held<double>(b));
+    case QMetaType::LongLong:
+        return held<qlonglong>(a) == held<qlonglong>(b);
+    case QMetaType::Int:
+        return held<int>(a) == held<int>(b);
+    case QMetaType::QString:
+        return sameText(held<QString>(a), held<QString>(b));
+    case QMetaType::QDateTime: {
+        const QDateTime& x = held<QDateTime>(a);
+        const QDateTime& y = held<QDateTime>(b);
+        return x.timeSpec() == y.timeSpec() && (x.timeSpec() == Qt::UTC || x.timeSpec() == Qt::LocalTime) &&
+               x.isValid() == y.isValid() && x == y;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+QString Runner::textOfItem(const Item& item, const QString& field, const QString& format)
+{
+    ItemSlot& c = itemSlots_[&item];
+    if (c.slot < 0 || !sameText(c.field, field)) {
+        c.field = field;
+        c.slot = slotOf(field);
+        c.formatted = false;
+    }
+    const QVariant& v = (*ctx_)[c.slot];
+    if (!c.formatted || !sameText(c.format, format) || !formatsAlike(c.value, v)) {
+        c.text = formatValue(v, format);
+        c.value = v;
+        c.format = format;
+        c.formatted = true;
+    }
+    return c.text;
+}
 
 int Runner::slotOf(const QString& field)
 {
@@ -791,7 +855,7 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
     case ItemKind::DataField: {
         auto& f = static_cast<DataField&>(item);
         if (!f.field().isEmpty())
-            addText(out, item, x, y, w, h, formatValue((*ctx_)[slotOfItem(f, f.field())], f.displayFormat()));
+            addText(out, item, x, y, w, h, textOfItem(f, f.field(), f.displayFormat()));
         return h;
     }
     case ItemKind::Calc: {
@@ -820,7 +884,7 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
     }
     case ItemKind::Memo: {
         auto& m = static_cast<Memo&>(item);
-        const QString text = m.field().isEmpty() ? m.text() : formatValue((*ctx_)[slotOfItem(m, m.field())], {});
+        const QString text = m.field().isEmpty() ? m.text() : textOfItem(m, m.field(), {});
         const int font = shared_.fontIndex(item);
         const QFontMetricsF& fm = shared_.metrics[font];
         const QStringList lines = wrapText(text, fm, w, m.wordWrap(), m.charWrap());

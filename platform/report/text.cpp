@@ -218,7 +218,9 @@ double TextWidths::width(const QString& text)
     if (text.size() > kLongestSeenText)
         return width(QStringView(text));
     Seen& s = seen_[qHash(text) & (kSeenTexts - 1)];
-    if (s.text.isNull() || s.text != text) {
+    // A text kept shares its characters with the one measured until either changes: the
+    // same label or value met again needs no comparison.
+    if (s.text.isNull() || !(s.text.size() == text.size() && (s.text.constData() == text.constData() || s.text == text))) {
         s.width = width(QStringView(text));
         s.text = text;
     }

@@ -18,6 +18,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -229,6 +230,33 @@ CellText cellOf(const PGresult* res, int row, int col)
     return {PQgetvalue(res, row, col), PQgetlength(res, row, col)};
 }
 
+// The server's text of a number read as a double or a whole number. from_chars rounds as
+// exactly as Qt's reader and takes a few nanoseconds where that takes tens, which counts
+// on every numeric cell of a long result. It only reads what begins with a digit (after a
+// sign): the server's "NaN" and "Infinity" stay unread, as Qt's reader leaves them, and
+// whatever it does not read whole (a value out of range) goes to Qt's reader as before.
+bool readDouble(const char* text, int len, double& out)
+{
+    const int lead = len > 0 && text[0] == '-' ? 1 : 0;
+    const bool plain = lead < len && ((text[lead] >= '0' && text[lead] <= '9') || text[lead] == '.');
+    const auto r = plain ? std::from_chars(text, text + len, out) : std::from_chars_result{text, std::errc::invalid_argument};
+    if (r.ec == std::errc() && r.ptr == text + len)
+        return true;
+    bool ok = false;
+    out = QByteArray::fromRawData(text, len).toDouble(&ok);
+    return ok;
+}
+
+bool readInteger(const char* text, int len, qlonglong& out)
+{
+    const auto r = std::from_chars(text, text + len, out);
+    if (r.ec == std::errc() && r.ptr == text + len)
+        return true;
+    bool ok = false;
+    out = QByteArray::fromRawData(text, len).toLongLong(&ok);
+    return ok;
+}
+
 // True when a numeric's text has at most 15 significant digits, which a double always
 // reads back: the common case, read as a double without looking further.
 bool fewDigits(const char* text, int len)
@@ -289,16 +317,15 @@ void putCell(const CellText& cell, int col, FieldType kind, Oid oid, Out& out)
             out.integer(col, text[0] == 't' ? 1 : 0);
             return;
         }
-        bool ok = false;
-        const qlonglong v = QByteArray::fromRawData(text, len).toLongLong(&ok);
-        if (ok) {
+        qlonglong v = 0;
+        if (readInteger(text, len, v)) {
             out.integer(col, v);
             return;
         }
         if (oid == kNumeric && !fewDigits(text, len) && putExact(text, len, col, out))
             return;
-        const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
-        if (ok) {
+        double d = 0;
+        if (readDouble(text, len, d)) {
             if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
                 out.integer(col, static_cast<std::int64_t>(d));
             else
@@ -312,16 +339,14 @@ void putCell(const CellText& cell, int col, FieldType kind, Oid oid, Out& out)
             return;
         if (oid == kInt8 && !fewDigits(text, len)) {
             // Past 2^53 a double no longer holds every whole number: the integer does.
-            bool ok = false;
-            const qlonglong v = QByteArray::fromRawData(text, len).toLongLong(&ok);
-            if (ok && (v > (1LL << 53) || v < -(1LL << 53))) {
+            qlonglong v = 0;
+            if (readInteger(text, len, v) && (v > (1LL << 53) || v < -(1LL << 53))) {
                 out.integer(col, v);
                 return;
             }
         }
-        bool ok = false;
-        const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
-        if (ok) {
+        double d = 0;
+        if (readDouble(text, len, d)) {
             out.number(col, d);
             return;
         }
@@ -333,9 +358,8 @@ void putCell(const CellText& cell, int col, FieldType kind, Oid oid, Out& out)
             out.dateTime(col, daysOfTimestamp(text));
             return;
         }
-        bool ok = false;
-        const double d = QByteArray::fromRawData(text, len).toDouble(&ok);
-        if (ok) {
+        double d = 0;
+        if (readDouble(text, len, d)) {
             out.dateTime(col, d);
             return;
         }

@@ -539,6 +539,58 @@ TEST_F(LayoutTest, BeforePrintEventsSeeTheirRow)
                            QStringLiteral("2")}));
 }
 
+// A field's text follows its value and its display format on every row, whatever came on
+// the row before: equal values of another kind, numbers equal but for their sign, the same
+// text again, a format changed by the band's handler between two equal values.
+TEST_F(LayoutTest, FieldTextsFollowEveryRowsValueAndFormat)
+{
+    struct Row {
+        QVariant value;
+        const char* format;
+    };
+    const QDateTime noon(QDate(2024, 2, 29), QTime(12, 0), Qt::UTC);
+    const Row rows[] = {
+        {1.5, "0.000"},
+        {1.5, "0.000"},
+        {1.5, "0.0"},  // the format changes, the value does not
+        {1.0, "0.0"},
+        {QVariant::fromValue<qlonglong>(1), "0.0"},
+        {QStringLiteral("1,0"), "0.0"},
+        {QStringLiteral("1,0"), "0.0"},
+        {-0.0, "0.0;-0.0;zero"},
+        {0.0, "0.0;-0.0;zero"},
+        {QVariant(), "0.0"},
+        {noon, "dd/mm/yyyy hh:nn"},
+        {noon.addSecs(60), "dd/mm/yyyy hh:nn"},
+        {noon.addSecs(60), "dd/mm/yyyy"},
+        {QDateTime(), "dd/mm/yyyy"},
+        {2.0, ""},
+    };
+    MemoryPipeline data({QStringLiteral("N"), QStringLiteral("V")});
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        data.addRow({QVariant::fromValue<qlonglong>(static_cast<qlonglong>(i)), rows[i].value});
+    Report r;
+    r.page().setMargins(mm(10), mm(10), mm(10), mm(10));
+    r.setPipeline(&data);
+    r.detail().setHeight(mm(4));
+    r.detail().addField(QStringLiteral("N"), 0, 0, mm(10), mm(4));
+    DataField* field = r.detail().addField(QStringLiteral("V"), mm(20), 0, mm(60), mm(4));
+    r.detail().beforePrint = [&](Band&) {
+        const auto i = static_cast<std::size_t>(r.fieldValue(QStringLiteral("N")).toLongLong());
+        field->setDisplayFormat(QString::fromLatin1(rows[i].format));
+    };
+    Generator gen(r);
+    gen.run();
+    QStringList expected;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const QString text = formatValue(rows[i].value, QString::fromLatin1(rows[i].format));
+        expected.push_back(text.isEmpty() ? QString::number(i) : QString::number(i) + u' ' + text);
+    }
+    EXPECT_EQ(allLines(gen.document()), expected);
+    EXPECT_EQ(expected[2], QStringLiteral("2 1,5"));
+    EXPECT_EQ(expected[8], QStringLiteral("8 zero"));
+}
+
 // Step-wise generation (the preview) gives the first page before the data ends and the
 // same pages as a full run.
 TEST_F(LayoutTest, StepwiseGenerationShowsFirstPageEarly)

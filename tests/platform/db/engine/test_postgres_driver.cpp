@@ -89,6 +89,53 @@ TEST_F(PostgresDriverTest, ValuesTravelWithTheirTypes)
     }
 }
 
+
+// The server's texts of numbers at the edges of a double and of a whole number, read back
+// to the last bit; its words for what is not a number stay the texts it wrote.
+TEST_F(PostgresDriverTest, NumberTextsReadBackExactly)
+{
+    struct Case {
+        const char* literal;
+        FieldType hint;
+        std::optional<double> number;       // a double
+        std::optional<std::int64_t> whole;  // a whole number
+        const char* text = nullptr;         // left as the server's text
+    };
+    const Case cases[] = {
+        {"0.1::float8 + 0.2::float8", FieldType::Unknown, 0.1 + 0.2, {}},
+        {"'-0'::float8", FieldType::Unknown, -0.0, {}},
+        {"'4.9e-324'::float8", FieldType::Unknown, 4.9406564584124654e-324, {}},
+        {"'2.2250738585072014e-308'::float8", FieldType::Unknown, 2.2250738585072014e-308, {}},
+        {"'1.7976931348623157e308'::float8", FieldType::Unknown, 1.7976931348623157e308, {}},
+        {"'1e22'::float8", FieldType::Unknown, 1e22, {}},
+        {"'-1234.5678'::float8", FieldType::Unknown, -1234.5678, {}},
+        {"'123456789012.125'::numeric", FieldType::Unknown, 123456789012.125, {}},
+        {"'-0.000123'::numeric", FieldType::Float, -0.000123, {}},
+        {"'9223372036854775807'::int8", FieldType::Unknown, {}, 9223372036854775807LL},
+        {"'-9223372036854775808'::int8", FieldType::Unknown, {}, -9223372036854775807LL - 1},
+        {"'-42'::int4", FieldType::Integer, {}, -42},
+        {"'12.0'::numeric", FieldType::Integer, {}, 12},
+        {"'NaN'::float8", FieldType::Unknown, {}, {}, "NaN"},
+        {"'-Infinity'::float8", FieldType::Unknown, {}, {}, "-Infinity"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        const auto rows = rowsOf(*conn_, q("SELECT ") + q(c.literal), {}, {{q("V"), c.hint}});
+        ASSERT_EQ(rows.size(), 1u);
+        const Value& v = rows[0];
+        if (c.number) {
+            ASSERT_TRUE(v.isFloat());
+            EXPECT_EQ(std::signbit(v.asFloat()), std::signbit(*c.number));
+            EXPECT_EQ(v.asFloat(), *c.number);
+        } else if (c.whole) {
+            ASSERT_TRUE(v.isInteger());
+            EXPECT_EQ(v.asInteger(), *c.whole);
+        } else {
+            ASSERT_TRUE(v.isText());
+            EXPECT_EQ(v.asString(), q(c.text));
+        }
+    }
+}
 TEST_F(PostgresDriverTest, EmptyTextAndNullAreNull)
 {
     const auto rows = rowsOf(*conn_, q("SELECT $1::text IS NULL, $2 IS NULL"), {Value::text(QString()), Value()});

@@ -4,6 +4,8 @@
 
 #include <QTimeZone>
 
+#include <cstring>
+
 using namespace engine_test;
 
 namespace {
@@ -76,6 +78,44 @@ TEST(Value, VariantRoundTripKeepsKinds)
     // Equal numbers of different kinds are different values.
     EXPECT_FALSE(Value::integer(1) == Value::number(1.0));
     EXPECT_FALSE(Value::number(45351.0) == Value::dateTime(45351.0));
+}
+
+// A driver's texts assigned one after the other to the same Value, as a column's cells are
+// row after row, while the caller keeps a copy of each: every step reads the bytes just
+// assigned, and a text equal to the one before stays the very copy the caller holds.
+TEST(Value, TextsAssignedInTurnReadAsTheirBytes)
+{
+    struct Step {
+        const char* bytes;
+        const char16_t* expected;
+        bool sameAsBefore;  // the caller's copy of the step before is still the Value's text
+    };
+    const Step steps[] = {
+        {"FRIGORIFICO", u"FRIGORIFICO", false},
+        {"FRIGORIFICO", u"FRIGORIFICO", true},
+        {"FRIGORIFICA", u"FRIGORIFICA", false},   // same length, last letter differs
+        {"FRIGORIFIC", u"FRIGORIFIC", false},     // a prefix of the one before
+        {"Pa\xc3\xa3o", u"Pa\u00e3o", false},     // the same bytes' count as "Paao" would have
+        {"Pa\xc3\xa3o", u"Pa\u00e3o", false},     // not ASCII: read again, equal
+        {"\xe9", u"\ufffd", false},               // a lone Latin-1 byte is no "é"
+        {"\xc3\xa9", u"\u00e9", false},
+        {"", u"", false},
+    };
+    Value v;
+    QString held;  // the caller's copy of the step before
+    const char16_t* heldText = u"";
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.bytes);
+        v.assignText(s.bytes, static_cast<qsizetype>(std::strlen(s.bytes)));
+        ASSERT_TRUE(v.isText());
+        EXPECT_EQ(v.asString(), QString::fromUtf16(s.expected));
+        if (s.sameAsBefore) {
+            EXPECT_EQ(v.asString().constData(), held.constData());
+        }
+        EXPECT_EQ(held, QString::fromUtf16(heldText));  // never written over
+        held = v.asString();
+        heldText = s.expected;
+    }
 }
 
 // A server's exact number becomes the most compact kind that holds every digit of it.
