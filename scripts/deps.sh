@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev ccache
   fonts-liberation2 fontconfig poppler-utils xvfb xauth xdotool libxcb1-dev unzip python3-reportlab libxml2-utils qpdf
   cups-daemon cups-client
-  clang libclang-rt-14-dev llvm-14 locales
+  clang libclang-rt-14-dev llvm-14 clang-format-14 locales
 )
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 missing=()
