@@ -133,6 +133,7 @@ struct Company {
 
 const std::vector<Company>& companies()
 {
+    // clang-format off
     static const std::vector<Company> list = {
         {1, "FRIGORÍFICO BOI DOURADO LTDA", "BOI DOURADO", "04.512.337/0001-08", "BARRETOS", "SP", 1234,
          Company::Logo::Bmp, "R", 0, "####.######.####", {"001", "002"}},
@@ -143,6 +144,7 @@ const std::vector<Company>& companies()
         {4, "FRIGORÍFICO SÃO JOÃO DO OESTE LTDA", "SÃO JOÃO", "07.339.481/0002-70", "CHAPECÓ", "SC", 85,
          Company::Logo::None, "", 0, "SIF ####-######-####", {"030", "031"}},
     };
+    // clang-format on
     return list;
 }
 

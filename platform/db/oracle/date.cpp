@@ -60,6 +60,7 @@ DateLanguage makePortuguese()
 
 // --- format model tokens ---------------------------------------------------------------
 
+// clang-format off
 enum class Tok {
     Literal, Punct, FM, FX,
     DD, DDD, D, DY, DAY,
@@ -70,6 +71,7 @@ enum class Tok {
     AM, AMDOTS, AD, ADDOTS,
     FF, X,  // a timestamp's fraction of a second (FF, FF1 to FF9) and its radix character
 };
+// clang-format on
 
 struct Token {
     Tok kind;
@@ -84,6 +86,7 @@ struct Keyword {
 };
 
 // Longest first where one keyword starts another.
+// clang-format off
 const Keyword kKeywords[] = {
     {"SSSSS", Tok::SSSSS}, {"SYYYY", Tok::SYYYY}, {"SCC", Tok::SCC},   {"SS", Tok::SS},
     {"Y,YYY", Tok::YCOMMA}, {"YYYY", Tok::YYYY},  {"YYY", Tok::YYY},   {"YY", Tok::YY},     {"Y", Tok::Y},
@@ -97,16 +100,19 @@ const Keyword kKeywords[] = {
     {"A.D.", Tok::ADDOTS}, {"B.C.", Tok::ADDOTS}, {"AD", Tok::AD},     {"BC", Tok::AD},
     {"FF", Tok::FF},       {"FM", Tok::FM},       {"FX", Tok::FX},       {"X", Tok::X},
 };
+// clang-format on
 
 bool isNumeric(Tok k)
 {
     switch (k) {
+    // clang-format off
     case Tok::DD: case Tok::DDD: case Tok::D: case Tok::MM: case Tok::YYYY: case Tok::YYY: case Tok::YY:
     case Tok::Y: case Tok::YCOMMA: case Tok::SYYYY: case Tok::RRRR: case Tok::RR: case Tok::IYYY:
     case Tok::IYY: case Tok::IY: case Tok::I: case Tok::IW: case Tok::WW: case Tok::W: case Tok::Q:
     case Tok::J: case Tok::CC: case Tok::SCC: case Tok::HH: case Tok::HH12: case Tok::HH24: case Tok::MI:
     case Tok::SS: case Tok::SSSSS:
         return true;
+        // clang-format on
     default:
         return false;
     }
@@ -378,6 +384,7 @@ void writeDate(Out& out, double days, const std::vector<Token>& tokens, const Nl
         case Tok::FF:
         case Tok::X:
             raiseBadDateFormat();  // a DATE has no fraction of a second to write
+        // clang-format off
         case Tok::DD: value = dayOfMonth; width = 2; break;
         case Tok::DDD: value = d.dayOfYear(); width = 3; break;
         case Tok::D: value = dayOfWeekSundayFirst(d); width = 1; break;
@@ -402,6 +409,7 @@ void writeDate(Out& out, double days, const std::vector<Token>& tokens, const Nl
         case Tok::MI: value = p.minute; width = 2; break;
         case Tok::SS: value = p.second; width = 2; break;
         case Tok::SSSSS: value = p.hour * 3600 + p.minute * 60 + p.second; width = 5; break;
+        // clang-format on
         case Tok::YCOMMA: {
             std::string y = num(year, 4, fm);
             if (y.size() > 3)

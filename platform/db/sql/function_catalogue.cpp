@@ -150,6 +150,7 @@ using L = LoweringRule;
 using A = ArgKind;
 
 // Oracle's functions as the module's statements use them.
+// clang-format off
 const OracleFunction kOracle[] = {
     // Aggregates and ranking: the only ones that take DISTINCT or OVER.
     {"COUNT", 1, 1, L::Aggregate, "count", R::Number, {A::AnyOrStar}, 1},
@@ -229,6 +230,7 @@ const OracleFunction kOracle[] = {
     {"UNISTR", 1, 1, L::Call, "ora_unistr", R::Text, {A::Text}, 1},
     {"TO_MULTI_BYTE", 1, 1, L::Call, "ora_to_multi_byte", R::Text, {A::Text}, 1},
 };
+// clang-format on
 
 template <typename T, size_t N>
 QHash<QString, const T*> indexByName(const T (&table)[N])
