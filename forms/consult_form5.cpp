@@ -74,7 +74,8 @@ void TF_Consult_Form5::CliqueTitulo(TDBGrid* grid, int column)
 
 void TF_Consult_Form5::bindTitleClicks(TDBGrid* grid)
 {
-    platform::ui::connectGuarded(grid, &TDBGrid::TitleClick, this, [this, grid](int column) { CliqueTitulo(grid, column); });
+    platform::ui::connectGuarded(grid, &TDBGrid::TitleClick, this,
+                                 [this, grid](int column) { CliqueTitulo(grid, column); });
 }
 
 }  // namespace forms

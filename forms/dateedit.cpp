@@ -111,7 +111,7 @@ void TDateEdit::setValue(const QDate& date, const QTime& time)
         return;
     committedDate_ = date;
     committedTime_ = kind_ == Kind::DateTime && time.isValid() ? QTime(time.hour(), time.minute(), time.second())
-                                                                : QTime(0, 0);
+                                                               : QTime(0, 0);
     apply(textOf(committedDate_, committedTime_), 0);
     if (hasFocus())
         selectAll();
@@ -128,8 +128,8 @@ int TDateEdit::sectionAt(int caret) const
 QString TDateEdit::textOf(const QDate& date, const QTime& time) const
 {
     const QString digits = twoDigits(date.day()) + twoDigits(date.month())
-        + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + twoDigits(time.hour())
-        + twoDigits(time.minute()) + twoDigits(time.second());
+                           + QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + twoDigits(time.hour())
+                           + twoDigits(time.minute()) + twoDigits(time.second());
     QString out = shape_;
     int next = 0;
     for (int i = 0; i < out.size(); ++i)
@@ -334,8 +334,8 @@ void TDateEdit::textEdited()
 
 void TDateEdit::showValidity()
 {
-    const QColor colour =
-        invalid_ ? QColor(Qt::red) : QApplication::palette(this).color(QPalette::Active, QPalette::Text);
+    const QColor colour = invalid_ ? QColor(Qt::red)
+                                   : QApplication::palette(this).color(QPalette::Active, QPalette::Text);
     QPalette p = palette();
     if (p.color(QPalette::Active, QPalette::Text) == colour)
         return;
@@ -437,12 +437,14 @@ void TDateEdit::contextMenuEvent(QContextMenuEvent* e)
     menu.addAction(QStringLiteral("Copiar"), this, [this] { copy(); })->setEnabled(selected);
     menu.addAction(QStringLiteral("Colar"), this, [this] { pasteText(QGuiApplication::clipboard()->text()); })
         ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
-    menu.addAction(QStringLiteral("Excluir"), this, [this] {
-            QString t = text();
-            int caret = cursorPosition();
-            blankSelection(t, caret);
-            apply(t, caret);
-        })->setEnabled(selected);
+    menu.addAction(QStringLiteral("Excluir"), this,
+                   [this] {
+                       QString t = text();
+                       int caret = cursorPosition();
+                       blankSelection(t, caret);
+                       apply(t, caret);
+                   })
+        ->setEnabled(selected);
     menu.addSeparator();
     menu.addAction(QStringLiteral("Selecionar tudo"), this, [this] { selectAll(); });
     menu.exec(e->globalPos());

@@ -100,7 +100,7 @@ private:
     // The value as the box was entered (or last set): what a refused text gives way to.
     QDate committedDate_;
     QTime committedTime_{0, 0};
-    QString shaped_;       // the last text with the mask's shape
+    QString shaped_;         // the last text with the mask's shape
     int freshSection_ = -1;  // the section whose first place was just typed, alone
     bool invalid_ = false;
     bool applying_ = false;

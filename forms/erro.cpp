@@ -131,7 +131,10 @@ TF_Erro::~TF_Erro()
         F_Erro = nullptr;
 }
 
-QString TF_Erro::mensagemErroSql() { return QStringLiteral("select korvo.pkg_erro.mensagem_erro(:1) mensagem from dual"); }
+QString TF_Erro::mensagemErroSql()
+{
+    return QStringLiteral("select korvo.pkg_erro.mensagem_erro(:1) mensagem from dual");
+}
 
 QString TF_Erro::gravaInconsistenciaSql()
 {
@@ -158,7 +161,7 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E)
         // With the server out of reach there is nobody to ask for the text, and asking
         // would only say so a second time.
         m.exibida = database && database->code() == platform::db::ErrorCode::Connection ? platform::userTextOf(E)
-                                                                                         : textoDoServidor(message, E);
+                                                                                        : textoDoServidor(message, E);
     } catch (const std::exception& lookup) {
         // The look-up itself failed (a lost connection, typically, which may be the very
         // error being reported): the error is still shown, with why its text is plain.

@@ -33,9 +33,9 @@ public:
     explicit TF_Erro(QWidget* parent = nullptr);
     ~TF_Erro() override;
 
-    QLabel* Image1;  // the background picture
+    QLabel* Image1;             // the background picture
     QToolButton* SpeedButton1;  // "&OK"
-    QLabel* Image2;  // the error icon
+    QLabel* Image2;             // the error icon
     QPlainTextEdit* Memo1;
     QMenu* PopupMenu1;
     QAction* Copiarinformaestcnicas1;

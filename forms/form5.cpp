@@ -27,8 +27,8 @@ TDBGrid* gridOf(QWidget* w)
 bool isMultiLine(QWidget* w)
 {
     return qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)
-        || (w && w->parentWidget()
-            && (qobject_cast<QPlainTextEdit*>(w->parentWidget()) || qobject_cast<QTextEdit*>(w->parentWidget())));
+           || (w && w->parentWidget()
+               && (qobject_cast<QPlainTextEdit*>(w->parentWidget()) || qobject_cast<QTextEdit*>(w->parentWidget())));
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void TF_Single_Form5::FormDestroy() {}
 bool TF_Single_Form5::FormKeyPress(QWidget* activeControl, QKeyEvent* e)
 {
     const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+                       && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
     if (!enter)
         return false;
     if (TDBGrid* grid = gridOf(activeControl)) {

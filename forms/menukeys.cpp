@@ -17,7 +17,8 @@ QKeySequence sequenceOf(const QKeyEvent* e)
     int key = e->key();
     if (key == Qt::Key_Enter)
         key = Qt::Key_Return;
-    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers mods = e->modifiers()
+                                       & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     return QKeySequence(QKeyCombination(mods, Qt::Key(key)));
 }
 
@@ -60,15 +61,11 @@ void setPopupMenu(QWidget* w, QMenu* menu)
     for (QAction* a : menu->actions())
         a->setShortcutContext(Qt::WidgetShortcut);
     w->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(w, &QWidget::customContextMenuRequested, menu, [w, menu](const QPoint& pos) {
-        menu->popup(w->mapToGlobal(pos));
-    });
+    QObject::connect(w, &QWidget::customContextMenuRequested, menu,
+                     [w, menu](const QPoint& pos) { menu->popup(w->mapToGlobal(pos)); });
 }
 
-QMenu* popupMenu(const QWidget* w)
-{
-    return qobject_cast<QMenu*>(w->property(kMenuProperty).value<QObject*>());
-}
+QMenu* popupMenu(const QWidget* w) { return qobject_cast<QMenu*>(w->property(kMenuProperty).value<QObject*>()); }
 
 bool dispatchMenuShortcut(QWidget* focus, const QKeyEvent* e)
 {

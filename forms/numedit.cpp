@@ -112,10 +112,7 @@ QString printFixed(long double v, int decimals)
 
 }  // namespace
 
-TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent)
-{
-    QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) { QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
 
 TNumEdit::~TNumEdit() = default;
 

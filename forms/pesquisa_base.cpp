@@ -105,7 +105,8 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent, const QString& objectName, con
     searchItem = menuItem(PopupMenu1, QStringLiteral("Pesquisar1"), searchCaption, QKeySequence(Qt::Key_F3));
     PopupMenu1->addSeparator();
     okItem = menuItem(PopupMenu1, QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    cancelItem = menuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape));
+    cancelItem = menuItem(PopupMenu1, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                          QKeySequence(Qt::Key_Escape));
     connectGuarded(searchItem, &QAction::triggered, this, [this](bool) { Pesquisa(); });
     connectGuarded(okItem, &QAction::triggered, this, [this](bool) { B_OK->click(); });
     connectGuarded(cancelItem, &QAction::triggered, this, [this](bool) { B_Cancela->click(); });
@@ -118,10 +119,7 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent, const QString& objectName, con
     router_ = new KeyRouter(this);
 }
 
-TF_PesquisaBase::~TF_PesquisaBase()
-{
-    grid->setQuery(nullptr);
-}
+TF_PesquisaBase::~TF_PesquisaBase() { grid->setQuery(nullptr); }
 
 QToolButton* TF_PesquisaBase::addToolButton(const QString& objectName, const QString& caption, int left)
 {
@@ -236,7 +234,7 @@ QString TF_PesquisaColunas::Predicado(const QString& operador, const QString& va
         return QStringLiteral("LIKE ") + param;
     }
     // "=", "<", "<=", ">", ">=", "<>": only items of the operator list reach here.
-    static const QStringList comparisons{QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="),
+    static const QStringList comparisons{QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
                                          QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
     const QString op = comparisons.contains(operador) ? operador : QStringLiteral("=");
     *paramValue = valor;
@@ -303,8 +301,9 @@ void TF_PesquisaColunas::sortByTitle(int column)
         return;
     WaitCursor wait;
     const platform::db::Param* word = Query.findParam(QStringLiteral("WordSearch"));
-    const std::optional<platform::db::Value> bound =
-        word && word->isBound() ? std::optional<platform::db::Value>(word->value()) : std::nullopt;
+    const std::optional<platform::db::Value> bound = word && word->isBound()
+                                                         ? std::optional<platform::db::Value>(word->value())
+                                                         : std::nullopt;
     Query.setSql(sqltext::sortedFromOrderMarker(Query.sql(), field));
     if (bound)
         if (platform::db::Param* p = Query.findParam(QStringLiteral("WordSearch")))

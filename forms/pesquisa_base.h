@@ -47,9 +47,9 @@ public:
     QLineEdit* Word_Search;
     QMenu* PopupMenu1;
     QMenu* PopupMenu2;
-    QAction* searchItem;  // first item of PopupMenu1 (F3)
-    QAction* okItem;      // "OK", Enter
-    QAction* cancelItem;  // "Cancela", Esc
+    QAction* searchItem;     // first item of PopupMenu1 (F3)
+    QAction* okItem;         // "OK", Enter
+    QAction* cancelItem;     // "Cancela", Esc
     QAction* searchBoxItem;  // the item of PopupMenu2 (Enter)
     TDBGrid* grid;
 

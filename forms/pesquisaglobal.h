@@ -24,8 +24,8 @@ public:
     QRadioButton* RadioButton2;  // "Iniciado por"
     QRadioButton* RadioButton3;  // "Finalizado por"
 
-    int ResultField = 1;     // 1-based column of the returned value
-    bool WordSearch = true;  // show the search panel
+    int ResultField = 1;           // 1-based column of the returned value
+    bool WordSearch = true;        // show the search panel
     QWidget* TableForm = nullptr;  // kept for callers; not used
 
     // Shows the dialog. OK: the value of column ResultField of the current row (every

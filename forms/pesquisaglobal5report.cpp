@@ -69,10 +69,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
 
     pnlMultiplasSelecao = new QWidget(Panel1);
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
-    b_SelecionarTodos = stripButton(pnlMultiplasSelecao, QStringLiteral("b_SelecionarTodos"),
-                                    QStringLiteral("Todos"), QStringLiteral("Selecionar Todos"));
-    b_DesmarcarTodos = stripButton(pnlMultiplasSelecao, QStringLiteral("b_DesmarcarTodos"),
-                                   QStringLiteral("Nenhum"), QStringLiteral("Desmarcar Todos"));
+    b_SelecionarTodos = stripButton(pnlMultiplasSelecao, QStringLiteral("b_SelecionarTodos"), QStringLiteral("Todos"),
+                                    QStringLiteral("Selecionar Todos"));
+    b_DesmarcarTodos = stripButton(pnlMultiplasSelecao, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Nenhum"),
+                                   QStringLiteral("Desmarcar Todos"));
     b_InverterSelecao = stripButton(pnlMultiplasSelecao, QStringLiteral("b_InverterSelecao"),
                                     QStringLiteral("Inverter"), QStringLiteral("Inverter Seleção"));
     auto* multiRow = new QHBoxLayout(pnlMultiplasSelecao);
@@ -122,7 +122,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
 
 bool TF_PesquisaGlobal5Report::activePanelShown() const
 {
-    return !parametrosPesquisa.nomeCampoAtivo.isEmpty() && pnlAtivo->isVisibleTo(const_cast<TF_PesquisaGlobal5Report*>(this));
+    return !parametrosPesquisa.nomeCampoAtivo.isEmpty()
+           && pnlAtivo->isVisibleTo(const_cast<TF_PesquisaGlobal5Report*>(this));
 }
 
 void TF_PesquisaGlobal5Report::AbreConsultaBase(bool openIt)
@@ -155,10 +156,7 @@ void TF_PesquisaGlobal5Report::bindColumns()
     model->setColumnTitle(kCheckColumn, QString());
 }
 
-int TF_PesquisaGlobal5Report::dataField(int dataColumn) const
-{
-    return grid->queryModel()->fieldOfColumn(dataColumn);
-}
+int TF_PesquisaGlobal5Report::dataField(int dataColumn) const { return grid->queryModel()->fieldOfColumn(dataColumn); }
 
 void TF_PesquisaGlobal5Report::Pesquisa()
 {

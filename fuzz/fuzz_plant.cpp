@@ -1,10 +1,10 @@
 #include "fuzz_plant.h"
 
+#include "plantdb/schema.h"
+#include "plantdb/server_objects.h"
 #include "platform/db/driver.h"
 #include "platform/db/error.h"
 #include "platform/db/sqlite/session_state.h"
-#include "plantdb/schema.h"
-#include "plantdb/server_objects.h"
 
 #include <QStringList>
 
@@ -115,12 +115,9 @@ void fillTables(sqlite3* db)
 Value valueOfKind(FieldType kind)
 {
     switch (kind) {
-    case FieldType::Float:
-        return Value::number(1);
-    case FieldType::String:
-        return Value::text(QStringLiteral("1"));
-    default:
-        return Value::null();
+    case FieldType::Float: return Value::number(1);
+    case FieldType::String: return Value::text(QStringLiteral("1"));
+    default: return Value::null();
     }
 }
 

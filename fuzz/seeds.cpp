@@ -52,9 +52,10 @@ std::vector<SeedFilter> seedFilters()
                 f.rastreabilidade = rast;
                 f.quebra = rast ? Quebra::Pedido : Quebra::Linha;
                 const char* name = nullptr;
-                static const char* const names[2][2][2] = {
-                    {{"regiao_analitico", "regiao_analitico_rast"}, {"regiao_sintetico", "regiao_sintetico_rast"}},
-                    {{"equipe_analitico", "equipe_analitico_rast"}, {"equipe_sintetico", "equipe_sintetico_rast"}}};
+                static const char* const names[2][2][2] = {{{"regiao_analitico", "regiao_analitico_rast"},
+                                                            {"regiao_sintetico", "regiao_sintetico_rast"}},
+                                                           {{"equipe_analitico", "equipe_analitico_rast"},
+                                                            {"equipe_sintetico", "equipe_sintetico_rast"}}};
                 name = names[mode == FilterMode::Team][type == PrintType::Sintetico][rast];
                 out.push_back({name, f});
                 // The order filter on a summary adds the detail columns; the production
@@ -98,7 +99,8 @@ int main(int argc, char** argv)
     for (const SeedFilter& seed : seedFilters()) {
         const QString name = seed.name ? QString::fromLatin1(seed.name) : previous + QStringLiteral("_filtros");
         previous = name;
-        ok &= writeFile(dir, QStringLiteral("shipping_%1.sql").arg(name), composeExpedicao(seed.filter).statement.text());
+        ok &= writeFile(dir, QStringLiteral("shipping_%1.sql").arg(name),
+                        composeExpedicao(seed.filter).statement.text());
     }
     ShippingFilter resumo = everyFilter(ShippingFilter{});
     resumo.empresa = 1;

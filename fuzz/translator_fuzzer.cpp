@@ -66,8 +66,9 @@ sql::BindTypes bindKinds(const QStringList& names, const uint8_t* data, size_t s
 
 bool isTextRejectedBySqlite(const QString& message)
 {
-    static const char* const marks[] = {"syntax error", "parser stack overflow", "too many arguments",
-                                        "Expression tree is too large", "incomplete input", "unrecognized token"};
+    static const char* const marks[] = {"syntax error",       "parser stack overflow",
+                                        "too many arguments", "Expression tree is too large",
+                                        "incomplete input",   "unrecognized token"};
     for (const char* m : marks)
         if (message.contains(QLatin1String(m)))
             return true;
@@ -177,9 +178,9 @@ extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* data1, size_t size1, 
                                             uint8_t* out, size_t maxOutSize, unsigned int seed)
 {
     std::mt19937 rng(seed);
-    const std::string result =
-        korvo_fuzz::crossOverSql(std::string(reinterpret_cast<const char*>(data1), size1),
-                                 std::string(reinterpret_cast<const char*>(data2), size2), maxOutSize, rng);
+    const std::string result = korvo_fuzz::crossOverSql(std::string(reinterpret_cast<const char*>(data1), size1),
+                                                        std::string(reinterpret_cast<const char*>(data2), size2),
+                                                        maxOutSize, rng);
     const size_t n = std::min(result.size(), maxOutSize);
     std::memcpy(out, result.data(), n);
     return n;

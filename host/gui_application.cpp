@@ -73,9 +73,10 @@ bool havePlatformPlugin(const QString& name)
     for (const QString& path : QCoreApplication::libraryPaths())
         folders << path + QStringLiteral("/platforms");
     for (const QString& folder : folders) {
-        for (const QFileInfo& file : QDir(folder).entryInfoList({ QStringLiteral("*.so") }, QDir::Files)) {
+        for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.so")}, QDir::Files)) {
             const QJsonObject meta = QPluginLoader(file.absoluteFilePath()).metaData();
-            for (const QJsonValue& key : meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray()) {
+            for (const QJsonValue& key :
+                 meta.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray()) {
                 if (key.toString().compare(name, Qt::CaseInsensitive) == 0)
                     return true;
             }
@@ -114,7 +115,7 @@ QString waylandProblem()
             return QStringLiteral("a variável XDG_RUNTIME_DIR não está definida");
         path = runtime + '/' + name;
     }
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= qsizetype(sizeof(address.sun_path)))
         return QStringLiteral("o caminho do compositor Wayland é longo demais");
@@ -147,7 +148,8 @@ QByteArray reachablePlatform(XcbConnection& held)
             return choice;
         problems << QStringLiteral("%1: %2").arg(name, problem);
     }
-    throw platform::Error(QStringLiteral("Não há tela para abrir as janelas do módulo (%1).").arg(problems.join(QStringLiteral("; "))));
+    throw platform::Error(
+        QStringLiteral("Não há tela para abrir as janelas do módulo (%1).").arg(problems.join(QStringLiteral("; "))));
 }
 
 // Ends the loop once the window's first paint is done.

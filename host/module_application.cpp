@@ -11,10 +11,7 @@
 
 namespace korvo::host {
 
-ModuleApplication::ModuleApplication()
-{
-    setObjectName(QStringLiteral("KorvoModuleApplication"));
-}
+ModuleApplication::ModuleApplication() { setObjectName(QStringLiteral("KorvoModuleApplication")); }
 
 ModuleApplication::~ModuleApplication()
 {

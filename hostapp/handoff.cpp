@@ -1,7 +1,7 @@
 #include "hostapp/handoff.h"
 
-#include "platform/db/database.h"
 #include "platform/db/connection_target.h"
+#include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 
@@ -21,7 +21,8 @@ void writeHandOff(platform::db::Session& session, platform::db::ConnectionHandle
     platform::db::Database hostDb(QStringLiteral("KORVO_HOST_HANDOFF"), session);
     hostDb.adopt(handle);
     platform::db::Query q(QStringLiteral("KORVO_HOST_HANDOFF"), &session);
-    q.setSql(QStringLiteral("insert into korvo.korvo_session (name, c_value, n_value) values (:nome, :valor, :posicao)"));
+    q.setSql(
+        QStringLiteral("insert into korvo.korvo_session (name, c_value, n_value) values (:nome, :valor, :posicao)"));
     int position = 0;
     auto write = [&](const QString& name, const QString& value) {
         q.paramByName(QStringLiteral("nome")).setString(QStringLiteral("*BDE*") + name);
@@ -35,12 +36,14 @@ void writeHandOff(platform::db::Session& session, platform::db::ConnectionHandle
     for (const auto& [name, value] : params.lines()) {
         if (breaksLine(name) || breaksLine(value))
             throw std::invalid_argument(
-                QStringLiteral("O parâmetro de conexão \"%1\" contém uma quebra de linha e não pode ser repassado ao módulo.")
+                QStringLiteral(
+                    "O parâmetro de conexão \"%1\" contém uma quebra de linha e não pode ser repassado ao módulo.")
                     .arg(QString(name).replace(u'\r', u' ').replace(u'\n', u' '))
                     .toStdString());
     }
     for (const auto& [name, value] : params.lines()) {
-        if (name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive) || name.compare(QStringLiteral("LANGUAGE"), Qt::CaseInsensitive) == 0)
+        if (name.contains(QStringLiteral("PASSWORD"), Qt::CaseInsensitive)
+            || name.compare(QStringLiteral("LANGUAGE"), Qt::CaseInsensitive) == 0)
             continue;
         // The module adopts the connection and never opens one from these rows, which other
         // logins may read: a connection string goes without its password.

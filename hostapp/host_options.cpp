@@ -20,14 +20,16 @@ QStringList withoutToolkitOptions(const QStringList& arguments)
 {
     // Single-dash options the GUI application object reads and removes, with or without a value.
     static const QStringList withValue = {
-        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
-        QStringLiteral("-plugin"), QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
-        QStringLiteral("-qwindowtitle"), QStringLiteral("-session"), QStringLiteral("-display"),
-        QStringLiteral("-geometry"), QStringLiteral("-style"), QStringLiteral("-stylesheet"),
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-session"),
+        QStringLiteral("-display"),         QStringLiteral("-geometry"),
+        QStringLiteral("-style"),           QStringLiteral("-stylesheet"),
         QStringLiteral("-qmljsdebugger"),
     };
-    static const QStringList alone = { QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
-                                       QStringLiteral("-nograb"), QStringLiteral("-dograb") };
+    static const QStringList alone = {QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                      QStringLiteral("-nograb"), QStringLiteral("-dograb")};
     QStringList kept;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
@@ -51,14 +53,15 @@ QStringList withoutToolkitOptions(const QStringList& arguments)
 ParseResult parseHostOptions(const QStringList& arguments)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral(
-        "Substitute host: opens the plant database, hands its connection and language to the\n"
-        "shipping report module (libkorvo_expedicao.so) and opens the report window.\n\n")
+    p.setApplicationDescription(
+        QStringLiteral("Substitute host: opens the plant database, hands its connection and language to the\n"
+                       "shipping report module (libkorvo_expedicao.so) and opens the report window.\n\n")
         + platform::db::passwordAdvice().trimmed());
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption db(QStringLiteral("db"),
-                                QStringLiteral("Plant database: a file (default: %1, created on first run), "
-                                               "postgresql://... or odbc://[USER[:PASSWORD]@]DSN[?dialect=oracle|postgresql].")
+                                QStringLiteral(
+                                    "Plant database: a file (default: %1, created on first run), "
+                                    "postgresql://... or odbc://[USER[:PASSWORD]@]DSN[?dialect=oracle|postgresql].")
                                     .arg(defaultDemoDatabasePath()),
                                 QStringLiteral("FILE"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Database user (default: KORVO)."),
@@ -70,16 +73,20 @@ ParseResult parseHostOptions(const QStringList& arguments)
                                      QStringLiteral("The user's current company (default: 1)."), QStringLiteral("N"));
     const QCommandLineOption nonModal(QStringLiteral("non-modal"),
                                       QStringLiteral("Open the report window non-modally (no clock check)."));
-    const QCommandLineOption module(QStringLiteral("module"),
-                                    QStringLiteral("The module library (default: libkorvo_expedicao.so beside this program, or in the installed library folder)."),
-                                    QStringLiteral("PATH"));
-    const QCommandLineOption closeAfter(QStringLiteral("close-after"),
-                                        QStringLiteral("Close the module's windows MS milliseconds after the first one is shown (scripted runs)."),
-                                        QStringLiteral("MS"));
+    const QCommandLineOption module(
+        QStringLiteral("module"),
+        QStringLiteral(
+            "The module library (default: libkorvo_expedicao.so beside this program, or in the installed library folder)."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption closeAfter(
+        QStringLiteral("close-after"),
+        QStringLiteral("Close the module's windows MS milliseconds after the first one is shown (scripted runs)."),
+        QStringLiteral("MS"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("With --close-after: save a screenshot (PNG) just before closing."),
+                                        QStringLiteral(
+                                            "With --close-after: save a screenshot (PNG) just before closing."),
                                         QStringLiteral("FILE"));
-    p.addOptions({ help, db, user, language, empresa, nonModal, module, closeAfter, screenshot });
+    p.addOptions({help, db, user, language, empresa, nonModal, module, closeAfter, screenshot});
 
     ParseResult r;
     if (!p.parse(arguments)) {

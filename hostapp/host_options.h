@@ -19,8 +19,8 @@ struct HostOptions {
     int language = 1;  // 1 Portuguese, 2 Spanish, 3 English
     int empresa = 1;   // the user's current company, as the ERP sets it at login
     bool modal = true;
-    QString modulePath;  // empty: libkorvo_expedicao.so beside the host
-    int closeAfterMs = 0;  // > 0: close the module's windows that long after the first is shown (scripted runs)
+    QString modulePath;      // empty: libkorvo_expedicao.so beside the host
+    int closeAfterMs = 0;    // > 0: close the module's windows that long after the first is shown (scripted runs)
     QString screenshotPath;  // with closeAfterMs: grab the screen just before closing
 };
 

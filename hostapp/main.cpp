@@ -2,14 +2,14 @@
 // engine, writes the hand-off rows, loads the module, hands over its connection (DBSync),
 // opens the shipping report (Ex_F_RExpedicao), releases the module (LibExit) and unloads it.
 #include "hostapp/handoff.h"
-#include "hostapp/host_session.h"
 #include "hostapp/host_options.h"
+#include "hostapp/host_session.h"
 #include "hostapp/module_loader.h"
+#include "plantdb/generator.h"
+#include "plantdb/server_objects.h"
 #include "platform/db/connection_target.h"
 #include "platform/db/session.h"
 #include "platform/error/error.h"
-#include "plantdb/generator.h"
-#include "plantdb/server_objects.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,7 +52,8 @@ private:
             if (QScreen* screen = QGuiApplication::primaryScreen()) {
                 const QPixmap shot = screen->grabWindow(0);
                 if (shot.isNull() || !shot.save(options_.screenshotPath))
-                    print(stderr, QStringLiteral("korvo-host: could not save the screenshot %1\n").arg(options_.screenshotPath));
+                    print(stderr, QStringLiteral("korvo-host: could not save the screenshot %1\n")
+                                      .arg(options_.screenshotPath));
             }
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -94,7 +95,7 @@ int run(const hostapp::HostOptions& o)
         platform::db::Session& s;
         platform::db::ConnectionHandle* h;
         ~CloseHandle() { s.closeHandle(h); }
-    } closeHandle { session, handle };
+    } closeHandle{session, handle};
 
     hostapp::beginHostSession(session, handle, o.empresa);
     hostapp::writeHandOff(session, handle, params, o.language);

@@ -48,9 +48,15 @@ public:
     double uniform() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
     bool chance(double p) { return uniform() < p; }
     template <typename T, std::size_t N>
-    const T& pick(const std::array<T, N>& a) { return a[next() % N]; }
+    const T& pick(const std::array<T, N>& a)
+    {
+        return a[next() % N];
+    }
     template <typename T>
-    const T& pick(const std::vector<T>& v) { return v[next() % v.size()]; }
+    const T& pick(const std::vector<T>& v)
+    {
+        return v[next() % v.size()];
+    }
 
 private:
     std::uint64_t s_;
@@ -80,8 +86,16 @@ public:
     Ins(const Ins&) = delete;
     Ins& operator=(const Ins&) = delete;
 
-    Ins& i(long long v) { sqlite3_bind_int64(stmt_, ++col_, v); return *this; }
-    Ins& d(double v) { sqlite3_bind_double(stmt_, ++col_, v); return *this; }
+    Ins& i(long long v)
+    {
+        sqlite3_bind_int64(stmt_, ++col_, v);
+        return *this;
+    }
+    Ins& d(double v)
+    {
+        sqlite3_bind_double(stmt_, ++col_, v);
+        return *this;
+    }
     Ins& t(std::string_view v)
     {
         if (v.empty())  // '' is never stored: Oracle reads it as NULL
@@ -90,7 +104,11 @@ public:
             sqlite3_bind_text(stmt_, ++col_, v.data(), int(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Ins& n() { sqlite3_bind_null(stmt_, ++col_); return *this; }
+    Ins& n()
+    {
+        sqlite3_bind_null(stmt_, ++col_);
+        return *this;
+    }
     Ins& oi(std::optional<long long> v) { return v ? i(*v) : n(); }
     Ins& od(std::optional<double> v) { return v ? d(*v) : n(); }
     Ins& blob(const QByteArray& b)
@@ -127,8 +145,8 @@ struct Company {
     enum class Logo { Bmp, Png, None } logo;
     std::optional<const char*> filtro;  // nullopt: no PARAMETROS row; "" stored as NULL
     int exibe;
-    std::optional<const char*> mask;    // nullopt: no PARAMETROS_PCP row
-    std::vector<const char*> units;     // plant units: last three characters of box numbers
+    std::optional<const char*> mask;  // nullopt: no PARAMETROS_PCP row
+    std::vector<const char*> units;   // plant units: last three characters of box numbers
 };
 
 const std::vector<Company>& companies()
@@ -170,11 +188,11 @@ struct Product {
     int seq;
     const char* code;
     const char* name;
-    int line;        // SEQUENCIAL_LINHA
-    int piece;       // TIPO_PECA (4 = hindquarter)
-    const char* cls; // TIPO_CLASSIFICACAO
-    double weight;   // average box (or piece) weight, kg
-    int shelfLife;   // days
+    int line;         // SEQUENCIAL_LINHA
+    int piece;        // TIPO_PECA (4 = hindquarter)
+    const char* cls;  // TIPO_CLASSIFICACAO
+    double weight;    // average box (or piece) weight, kg
+    int shelfLife;    // days
 };
 const std::vector<Product>& products()
 {
@@ -221,29 +239,36 @@ struct Person {
     const char* role;
 };
 
-const std::array<const char*, 24> kFirstNames = {
-    "JOÃO", "JOSÉ", "ANTÔNIO", "FRANCISCO", "CARLOS", "PAULO", "PEDRO", "LUCAS", "MARCOS", "LUÍS", "GABRIEL", "RAFAEL",
-    "MARIA", "ANA", "FRANCISCA", "ANTÔNIA", "ADRIANA", "JULIANA", "MÁRCIA", "FERNANDA", "PATRÍCIA", "ALINE", "SEBASTIÃO",
-    "CONCEIÇÃO"};
-const std::array<const char*, 20> kLastNames = {
-    "SILVA", "SANTOS", "OLIVEIRA", "SOUZA", "RODRIGUES", "FERREIRA", "ALVES", "PEREIRA", "LIMA", "GOMES", "RIBEIRO",
-    "CARVALHO", "ARAÚJO", "MELO", "BARBOSA", "CONCEIÇÃO", "MAGALHÃES", "GONÇALVES", "BRANDÃO", "ASSUNÇÃO"};
+const std::array<const char*, 24> kFirstNames = {"JOÃO",     "JOSÉ",    "ANTÔNIO",   "FRANCISCO", "CARLOS",
+                                                 "PAULO",    "PEDRO",   "LUCAS",     "MARCOS",    "LUÍS",
+                                                 "GABRIEL",  "RAFAEL",  "MARIA",     "ANA",       "FRANCISCA",
+                                                 "ANTÔNIA",  "ADRIANA", "JULIANA",   "MÁRCIA",    "FERNANDA",
+                                                 "PATRÍCIA", "ALINE",   "SEBASTIÃO", "CONCEIÇÃO"};
+const std::array<const char*, 20> kLastNames = {"SILVA",     "SANTOS",    "OLIVEIRA",  "SOUZA",   "RODRIGUES",
+                                                "FERREIRA",  "ALVES",     "PEREIRA",   "LIMA",    "GOMES",
+                                                "RIBEIRO",   "CARVALHO",  "ARAÚJO",    "MELO",    "BARBOSA",
+                                                "CONCEIÇÃO", "MAGALHÃES", "GONÇALVES", "BRANDÃO", "ASSUNÇÃO"};
 const std::array<const char*, 12> kShopKinds = {
-    "SUPERMERCADO", "AÇOUGUE", "CASA DE CARNES", "DISTRIBUIDORA DE ALIMENTOS", "RESTAURANTE", "CHURRASCARIA",
-    "MERCEARIA", "ATACADÃO", "FRIGORÍFICO E ENTREPOSTO", "COMERCIAL", "EMPÓRIO", "HIPERMERCADO"};
-const std::array<const char*, 16> kShopNames = {
-    "SÃO JORGE", "BOA VISTA", "DO ZÉ", "PRIMAVERA", "SANTA LÚCIA", "BOM PREÇO", "DOIS IRMÃOS", "ESTRELA",
-    "NOSSA SENHORA APARECIDA", "PANTANEIRO", "GAÚCHO", "CAMPEÃO", "IPÊ AMARELO", "SABIÁ", "JATOBÁ", "UNIÃO"};
+    "SUPERMERCADO", "AÇOUGUE",     "CASA DE CARNES", "DISTRIBUIDORA DE ALIMENTOS", "RESTAURANTE",
+    "CHURRASCARIA", "MERCEARIA",   "ATACADÃO",       "FRIGORÍFICO E ENTREPOSTO",   "COMERCIAL",
+    "EMPÓRIO",      "HIPERMERCADO"};
+const std::array<const char*, 16> kShopNames = {"SÃO JORGE",   "BOA VISTA",   "DO ZÉ",
+                                                "PRIMAVERA",   "SANTA LÚCIA", "BOM PREÇO",
+                                                "DOIS IRMÃOS", "ESTRELA",     "NOSSA SENHORA APARECIDA",
+                                                "PANTANEIRO",  "GAÚCHO",      "CAMPEÃO",
+                                                "IPÊ AMARELO", "SABIÁ",       "JATOBÁ",
+                                                "UNIÃO"};
 const std::array<const char*, 4> kShopSuffixes = {"LTDA", "ME", "EIRELI", "S.A."};
 struct City {
     const char* name;
     const char* uf;
 };
 const std::array<City, 20> kCities = {{
-    {"SÃO PAULO", "SP"}, {"CAMPINAS", "SP"}, {"RIBEIRÃO PRETO", "SP"}, {"GOIÂNIA", "GO"}, {"BRASÍLIA", "DF"},
-    {"BELO HORIZONTE", "MG"}, {"UBERLÂNDIA", "MG"}, {"CUIABÁ", "MT"}, {"CAMPO GRANDE", "MS"}, {"CURITIBA", "PR"},
-    {"LONDRINA", "PR"}, {"FLORIANÓPOLIS", "SC"}, {"CHAPECÓ", "SC"}, {"PORTO ALEGRE", "RS"}, {"SALVADOR", "BA"},
-    {"RECIFE", "PE"}, {"FORTALEZA", "CE"}, {"BELÉM", "PA"}, {"MANAUS", "AM"}, {"RIO DE JANEIRO", "RJ"},
+    {"SÃO PAULO", "SP"},    {"CAMPINAS", "SP"},       {"RIBEIRÃO PRETO", "SP"}, {"GOIÂNIA", "GO"},
+    {"BRASÍLIA", "DF"},     {"BELO HORIZONTE", "MG"}, {"UBERLÂNDIA", "MG"},     {"CUIABÁ", "MT"},
+    {"CAMPO GRANDE", "MS"}, {"CURITIBA", "PR"},       {"LONDRINA", "PR"},       {"FLORIANÓPOLIS", "SC"},
+    {"CHAPECÓ", "SC"},      {"PORTO ALEGRE", "RS"},   {"SALVADOR", "BA"},       {"RECIFE", "PE"},
+    {"FORTALEZA", "CE"},    {"BELÉM", "PA"},          {"MANAUS", "AM"},         {"RIO DE JANEIRO", "RJ"},
 }};
 const std::array<const char*, 8> kObservations = {
     "Entregar na doca 3. Conferir temperatura na descarga.",
@@ -256,7 +281,12 @@ const std::array<const char*, 8> kObservations = {
     "Produto sujeito a inspeção; manter -18 °C.",
 };
 
-std::string fmt(const char* f, long long a) { char b[64]; std::snprintf(b, sizeof b, f, a); return b; }
+std::string fmt(const char* f, long long a)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, f, a);
+    return b;
+}
 
 std::string cnpjFor(Rng& r)
 {
@@ -327,7 +357,7 @@ private:
     int agentCount_ = 0;
     std::vector<int> drivers_;
     std::unordered_map<int, std::vector<int>> pcpByCompany_;
-    std::unordered_map<long long, long long> pcpItem_;      // (pcp, product) -> item id
+    std::unordered_map<long long, long long> pcpItem_;       // (pcp, product) -> item id
     std::unordered_map<long long, long long> slaughterLot_;  // (company, day) -> lot id
     std::unordered_map<long long, long long> lotNumber_;     // lot id -> NUMERO_LOTE
     std::unordered_map<int, int> lotCounter_;                // company -> last lot number
@@ -388,10 +418,10 @@ private:
                 drivers_.push_back(code);
             }
             Ins ue(db_, "KORVO__USUARIO_EMPRESA", "USERNAME,CODIGO_EMPRESA");
-            const std::pair<const char*, int> links[] = {
-                {"KORVO", 1}, {"KORVO", 2}, {"KORVO", 3}, {"KORVO", 4}, {"SUPERVISOR", 1}, {"SUPERVISOR", 2},
-                {"VENDEDOR", 1}, {"VENDEDOR", 3}, {"VENDEDOR", 4}, {"VISITANTE", 1}, {"EQUIPE_SP", 2},
-                {"EQUIPE_SUL", 4}};
+            const std::pair<const char*, int> links[] = {{"KORVO", 1},     {"KORVO", 2},      {"KORVO", 3},
+                                                         {"KORVO", 4},     {"SUPERVISOR", 1}, {"SUPERVISOR", 2},
+                                                         {"VENDEDOR", 1},  {"VENDEDOR", 3},   {"VENDEDOR", 4},
+                                                         {"VISITANTE", 1}, {"EQUIPE_SP", 2},  {"EQUIPE_SUL", 4}};
             for (const auto& [u, c] : links)
                 ue.t(u).i(c).run();
             Ins ru(db_, "KORVO_FIN__REGIAO_USUARIO", "SEQUENCIAL_REGIAO_VENDA,USUARIO");
@@ -412,8 +442,15 @@ private:
                     "SEQUENCIAL_PRODUTO,CODIGO_PRODUTO,DESCRICAO,SEQUENCIAL_LINHA,TIPO_PECA,TIPO_CLASSIFICACAO,UNIDADE,"
                     "PESO_MEDIO");
             for (const Product& p : products())
-                prd.i(p.seq).t(p.code).t(p.name).i(p.line).i(p.piece).t(p.cls).t(p.piece >= 2 ? "PC" : "CX")
-                    .d(p.weight).run();
+                prd.i(p.seq)
+                    .t(p.code)
+                    .t(p.name)
+                    .i(p.line)
+                    .i(p.piece)
+                    .t(p.cls)
+                    .t(p.piece >= 2 ? "PC" : "CX")
+                    .d(p.weight)
+                    .run();
         }
 
         {
@@ -443,8 +480,11 @@ private:
             int id = 0;
             for (int p = 1; p <= 8; ++p) {
                 const std::string corridor = corridors[(p - 1) / 2];
-                pra.i(p).t(corridor).i((p - 1) % 2 + 1).t("CÂMARA " + std::to_string((p - 1) / 4 + 1) + " - CORREDOR "
-                                                          + corridor).run();
+                pra.i(p)
+                    .t(corridor)
+                    .i((p - 1) % 2 + 1)
+                    .t("CÂMARA " + std::to_string((p - 1) / 4 + 1) + " - CORREDOR " + corridor)
+                    .run();
                 for (int level = 1; level <= 4; ++level)
                     for (int pos = 1; pos <= 6; ++pos)
                         ipr.i(++id).i(p).i(level).i(pos).run();
@@ -587,8 +627,14 @@ private:
                 else if (order != demo::kPedidoSemObservacaoNaoFaturado && rng_.chance(0.6))
                     obs = rng_.pick(kObservations);
                 const int customer = rng_.range(1, customerCount_);
-                ped.i(order).i(company.code).i(ll).i(customer).i(rng_.range(1, agentCount_)).i(rng_.range(1, 6))
-                    .oi(team).d(day - rng_.range(1, 5));
+                ped.i(order)
+                    .i(company.code)
+                    .i(ll)
+                    .i(customer)
+                    .i(rng_.range(1, agentCount_))
+                    .i(rng_.range(1, 6))
+                    .oi(team)
+                    .d(day - rng_.range(1, 5));
                 invoiced ? ped.d(day) : ped.n();
                 ped.t(obs).run();
 
@@ -626,7 +672,15 @@ private:
                         std::optional<long long> shelf;
                         if (rng_.chance(0.4))
                             shelf = rng_.range(1, shelfPositions_);
-                        ipl.i(box).i(item).i(shipped.seq).t(caixa).d(weight).d(1).d(production).d(movement).oi(shelf)
+                        ipl.i(box)
+                            .i(item)
+                            .i(shipped.seq)
+                            .t(caixa)
+                            .d(weight)
+                            .d(1)
+                            .d(production)
+                            .d(movement)
+                            .oi(shelf)
                             .run();
 
                         const bool firstOfOrderOne = order == 1 && b == 0 && p == chosen.front();
@@ -659,8 +713,17 @@ private:
                         std::optional<double> printed;
                         if (!rng_.chance(0.02))
                             printed = production;
-                        le.i(entry).i(box).i(shipped.seq).oi(pcpItem).i(lotNumber_[lot]).t(external ? "E" : "P")
-                            .d(leWeight).od(standard).od(tare).oi(pieces).od(printed)
+                        le.i(entry)
+                            .i(box)
+                            .i(shipped.seq)
+                            .oi(pcpItem)
+                            .i(lotNumber_[lot])
+                            .t(external ? "E" : "P")
+                            .d(leWeight)
+                            .od(standard)
+                            .od(tare)
+                            .oi(pieces)
+                            .od(printed)
                             .d(production + rng_.range(5 * 3600, 18 * 3600) / 86400.0);
                         abateKnown ? le.d(slaughterDay) : le.n();
                         le.d(production + shipped.shelfLife).run();
@@ -668,8 +731,12 @@ private:
                             const long long registro = (lot - 1) * 4 + rng_.range(1, 4);
                             static constexpr int kQuarterProducts[] = {20, 21, 23};
                             const int quarterProduct = kQuarterProducts[rng_.range(0, 2)];
-                            qua.i(nextQuarter_++).i(registro).i(entry).i(quarterProduct)
-                                .d(round3(products()[quarterProduct - 1].weight * (0.9 + 0.2 * rng_.uniform()))).run();
+                            qua.i(nextQuarter_++)
+                                .i(registro)
+                                .i(entry)
+                                .i(quarterProduct)
+                                .d(round3(products()[quarterProduct - 1].weight * (0.9 + 0.2 * rng_.uniform())))
+                                .run();
                         }
                     }
                     itp.i(item).i(order).i(p).d(boxes).d(round3(itemWeight)).d(price).run();
@@ -677,8 +744,15 @@ private:
                 }
                 if (invoiced) {
                     ++invoice;
-                    nota.i(invoice).i(company.code).i(++invoiceNumber[company.code]).t(company.code == 2 ? "2" : "1")
-                        .i(order).i(ll).d(day).d(round2(orderValue)).run();
+                    nota.i(invoice)
+                        .i(company.code)
+                        .i(++invoiceNumber[company.code])
+                        .t(company.code == 2 ? "2" : "1")
+                        .i(order)
+                        .i(ll)
+                        .d(day)
+                        .d(round2(orderValue))
+                        .run();
                 }
             }
         }
@@ -690,19 +764,40 @@ private:
         Ins p(db_, "KORVO_FIS__CONTABILIZACAO_PENDENTE",
               "ID_CONTABILIZACAO,CODIGO_EMPRESA,DATA,CHAVE,ESPECIE,DOCUMENTO,DESCRICAO_ERRO,USUARIO");
         const double day = dayNumber(2024, 3, 5);
-        p.i(1).i(1).d(day).i(1501).t("NF SAÍDA").t("000123/1")
+        p.i(1)
+            .i(1)
+            .d(day)
+            .i(1501)
+            .t("NF SAÍDA")
+            .t("000123/1")
             .t("Conta contábil de receita não parametrizada para o CFOP 5101 - Venda de produção do estabelecimento.")
-            .n().run();
-        std::string longText = "Lançamento sem contrapartida: o histórico padrão 412 (BAIXA DE ESTOQUE - EXPEDIÇÃO) exige "
-                               "centro de custo, porém o produto PICANHA BOVINA RESFRIADA não possui centro de custo "
-                               "vinculado na filial. Verifique o cadastro de parâmetros contábeis da expedição, o plano "
-                               "de contas (conta 3.1.01.002 - Custo dos produtos vendidos) e o vínculo da natureza de "
-                               "operação antes de reprocessar a contabilização do documento.";
+            .n()
+            .run();
+        std::string longText =
+            "Lançamento sem contrapartida: o histórico padrão 412 (BAIXA DE ESTOQUE - EXPEDIÇÃO) exige "
+            "centro de custo, porém o produto PICANHA BOVINA RESFRIADA não possui centro de custo "
+            "vinculado na filial. Verifique o cadastro de parâmetros contábeis da expedição, o plano "
+            "de contas (conta 3.1.01.002 - Custo dos produtos vendidos) e o vínculo da natureza de "
+            "operação antes de reprocessar a contabilização do documento.";
         p.i(2).i(1).d(day).i(1502).t("NF SAÍDA").t("000124/1").t(longText).n().run();
-        p.i(3).i(2).d(day + 1).i(88).t("DEVOLUÇÃO").t("000045/2")
-            .t("Centro de custo 210 inativo na data do lançamento.").n().run();
-        p.i(4).i(1).d(day + 2).i(1503).t("NF SAÍDA").t("000125/1")
-            .t("Histórico padrão não encontrado para a espécie NF SAÍDA.").t("VENDEDOR").run();
+        p.i(3)
+            .i(2)
+            .d(day + 1)
+            .i(88)
+            .t("DEVOLUÇÃO")
+            .t("000045/2")
+            .t("Centro de custo 210 inativo na data do lançamento.")
+            .n()
+            .run();
+        p.i(4)
+            .i(1)
+            .d(day + 2)
+            .i(1503)
+            .t("NF SAÍDA")
+            .t("000125/1")
+            .t("Histórico padrão não encontrado para a espécie NF SAÍDA.")
+            .t("VENDEDOR")
+            .run();
     }
 };
 
@@ -734,7 +829,7 @@ void claimForReplacement(const QString& path)
     struct Close {
         sqlite3* db;
         ~Close() { sqlite3_close(db); }
-    } close { db };
+    } close{db};
     if (openRc != SQLITE_OK)
         throw std::runtime_error(utf8(QStringLiteral("Não foi possível abrir \"%1\" para substituí-lo: %2")
                                           .arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db) : "sem memória"))));
@@ -748,7 +843,8 @@ void claimForReplacement(const QString& path)
                                                          "feche-o e tente de novo. Nada foi alterado.")
                                               .arg(path)));
         if ((rc & 0xFF) == SQLITE_NOTADB)
-            throw std::runtime_error(utf8(QStringLiteral("\"%1\" não é um banco de dados; não foi substituído.").arg(path)));
+            throw std::runtime_error(
+                utf8(QStringLiteral("\"%1\" não é um banco de dados; não foi substituído.").arg(path)));
         throw std::runtime_error(utf8(QStringLiteral("Não foi possível verificar \"%1\" antes de substituí-lo: %2")
                                           .arg(path, QString::fromUtf8(sqlite3_errmsg(db)))));
     };
@@ -815,8 +911,8 @@ DemoSummary createDemoDatabase(const QString& path, const Options& options)
                          + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36)
                          + QStringLiteral(".novo");
     const auto removeTemp = [&temp] {
-        for (const QString& f : {temp, temp + QStringLiteral("-journal"), temp + QStringLiteral("-wal"),
-                                 temp + QStringLiteral("-shm")})
+        for (const QString& f :
+             {temp, temp + QStringLiteral("-journal"), temp + QStringLiteral("-wal"), temp + QStringLiteral("-shm")})
             QFile::remove(f);
     };
     try {

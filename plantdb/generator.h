@@ -75,8 +75,8 @@ struct Options {
 struct DemoSummary {
     long long loadLists = 0;
     long long orders = 0;
-    long long boxes = 0;       // KORVO_VEN.ITEM_PEDIDO_LOTE rows
-    long long entryLots = 0;   // KORVO_PCP.LOTE_ENTRADA rows
+    long long boxes = 0;      // KORVO_VEN.ITEM_PEDIDO_LOTE rows
+    long long entryLots = 0;  // KORVO_PCP.LOTE_ENTRADA rows
 };
 
 // Creates a demo plant database at path, in rollback-journal mode. The plant is built

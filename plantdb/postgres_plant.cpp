@@ -286,7 +286,8 @@ CREATE POLICY "PERMISSAO_PEDIDO" ON "KORVO_VEN"."PEDIDO" FOR SELECT USING (
 
 // The module's role and the generator's users.
 const char* const kLogins[] = {"KORVO", "SUPERVISOR", "VENDEDOR", "VISITANTE", "EQUIPE_SP", "EQUIPE_SUL"};
-const char* const kSchemas[] = {"KORVO", "KORVO_FIS", "KORVO_FIN", "KORVO_VEN", "KORVO_MAT", "KORVO_PCP", "KORVO_PEC", "KORVO_RH"};
+const char* const kSchemas[] = {"KORVO",     "KORVO_FIS", "KORVO_FIN", "KORVO_VEN",
+                                "KORVO_MAT", "KORVO_PCP", "KORVO_PEC", "KORVO_RH"};
 
 QString quoteIdent(QString s)
 {
@@ -312,14 +313,17 @@ QString serverName(const QString& sqliteName)
 QString serverType(const QString& declared)
 {
     const QString t = declared.trimmed().toUpper();
-    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("REAL")) || t.startsWith(QLatin1String("FLOAT")))
+    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("REAL"))
+        || t.startsWith(QLatin1String("FLOAT")))
         return QStringLiteral("double precision");
     if (t.startsWith(QLatin1String("INTEGER")))
         return QStringLiteral("bigint");
     if (t.startsWith(QLatin1String("VARCHAR2")) || t.startsWith(QLatin1String("VARCHAR")))
-        return QStringLiteral("varchar") + t.mid(t.indexOf(QLatin1Char('(')) >= 0 ? t.indexOf(QLatin1Char('(')) : t.size());
+        return QStringLiteral("varchar")
+               + t.mid(t.indexOf(QLatin1Char('(')) >= 0 ? t.indexOf(QLatin1Char('(')) : t.size());
     if (t.startsWith(QLatin1String("CHAR")))
-        return QStringLiteral("char") + t.mid(t.indexOf(QLatin1Char('(')) >= 0 ? t.indexOf(QLatin1Char('(')) : t.size());
+        return QStringLiteral("char")
+               + t.mid(t.indexOf(QLatin1Char('(')) >= 0 ? t.indexOf(QLatin1Char('(')) : t.size());
     if (t == QLatin1String("DATE"))
         return QStringLiteral("ora_date");
     if (t == QLatin1String("BLOB"))
@@ -331,12 +335,14 @@ QString serverType(const QString& declared)
 // upper-case names) and maps "SCHEMA__NAME" to the server's schema.
 QString serverSql(const QString& sqliteSql)
 {
-    static const QSet<QString> keywords = {
-        QStringLiteral("SELECT"), QStringLiteral("AS"), QStringLiteral("FROM"), QStringLiteral("JOIN"), QStringLiteral("ON"),
-        QStringLiteral("CASE"), QStringLiteral("WHEN"), QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"),
-        QStringLiteral("LEFT"), QStringLiteral("WHERE"), QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"),
-        QStringLiteral("NULL"), QStringLiteral("IS"), QStringLiteral("CREATE"), QStringLiteral("VIEW"), QStringLiteral("INDEX"),
-        QStringLiteral("UNIQUE"), QStringLiteral("IN"), QStringLiteral("INNER"), QStringLiteral("OUTER")};
+    static const QSet<QString> keywords = {QStringLiteral("SELECT"), QStringLiteral("AS"),    QStringLiteral("FROM"),
+                                           QStringLiteral("JOIN"),   QStringLiteral("ON"),    QStringLiteral("CASE"),
+                                           QStringLiteral("WHEN"),   QStringLiteral("THEN"),  QStringLiteral("ELSE"),
+                                           QStringLiteral("END"),    QStringLiteral("LEFT"),  QStringLiteral("WHERE"),
+                                           QStringLiteral("AND"),    QStringLiteral("OR"),    QStringLiteral("NOT"),
+                                           QStringLiteral("NULL"),   QStringLiteral("IS"),    QStringLiteral("CREATE"),
+                                           QStringLiteral("VIEW"),   QStringLiteral("INDEX"), QStringLiteral("UNIQUE"),
+                                           QStringLiteral("IN"),     QStringLiteral("INNER"), QStringLiteral("OUTER")};
     static const QRegularExpression token(QStringLiteral("\"([^\"]*)\"|\\b([A-Za-z_][A-Za-z0-9_]*)\\b|'[^']*'"));
     QString out;
     qsizetype last = 0;
@@ -419,7 +425,8 @@ void appendCopyCell(QByteArray& line, sqlite3_stmt* st, int col)
 [[noreturn]] void throwCopy(PGconn* c, const QString& table)
 {
     throw platform::db::Error(platform::db::ErrorCode::Server,
-                              QStringLiteral("Cópia de %1 para o servidor falhou: %2").arg(table, QString::fromUtf8(PQerrorMessage(c)).trimmed()));
+                              QStringLiteral("Cópia de %1 para o servidor falhou: %2")
+                                  .arg(table, QString::fromUtf8(PQerrorMessage(c)).trimmed()));
 }
 
 void copyRows(const SqliteFile& src, PostgresConnection& target, const QString& sqliteTable, const QStringList& columns)
@@ -428,7 +435,8 @@ void copyRows(const SqliteFile& src, PostgresConnection& target, const QString& 
     QStringList quoted;
     for (const QString& col : columns)
         quoted << quoteIdent(col.toUpper());
-    const QString copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(serverName(sqliteTable), quoted.join(QStringLiteral(", ")));
+    const QString copy =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(serverName(sqliteTable), quoted.join(QStringLiteral(", ")));
     PGresult* r = PQexec(c, copy.toUtf8().constData());
     const bool ready = PQresultStatus(r) == PGRES_COPY_IN;
     PQclear(r);
@@ -438,7 +446,8 @@ void copyRows(const SqliteFile& src, PostgresConnection& target, const QString& 
     QStringList selected;
     for (const QString& col : columns)
         selected << quoteIdent(col);
-    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), quoteIdent(sqliteTable));
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), quoteIdent(sqliteTable));
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(src.db, select.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("plant database: ") + sqlite3_errmsg(src.db));
@@ -503,7 +512,9 @@ bool roleExists(PGconn* c, const QString& name)
     const QByteArray n = name.toUtf8();
     const char* values[] = {n.constData()};
     const std::unique_ptr<PGresult, void (*)(PGresult*)> r(
-        PQexecParams(c, "SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1", 1, nullptr, values, nullptr, nullptr, 0), PQclear);
+        PQexecParams(c, "SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1", 1, nullptr, values, nullptr, nullptr,
+                     0),
+        PQclear);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throwRoles(c, r.get());
     return PQntuples(r.get()) > 0;
@@ -514,7 +525,9 @@ bool memberOfUserRole(PGconn* c, const QString& name)
     const QByteArray n = name.toUtf8();
     const char* values[] = {n.constData()};
     const std::unique_ptr<PGresult, void (*)(PGresult*)> r(
-        PQexecParams(c, "SELECT pg_catalog.pg_has_role($1, 'KORVO_USER', 'MEMBER')", 1, nullptr, values, nullptr, nullptr, 0), PQclear);
+        PQexecParams(c, "SELECT pg_catalog.pg_has_role($1, 'KORVO_USER', 'MEMBER')", 1, nullptr, values, nullptr,
+                     nullptr, 0),
+        PQclear);
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throwRoles(c, r.get());
     return qstrcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
@@ -524,7 +537,8 @@ bool memberOfUserRole(PGconn* c, const QString& name)
 // verifier: the password itself never leaves the client.
 QString passwordVerifier(PGconn* c, const QString& role, const QString& password)
 {
-    char* verifier = PQencryptPasswordConn(c, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256");
+    char* verifier = PQencryptPasswordConn(c, password.toUtf8().constData(), role.toUtf8().constData(),
+                                           "scram-sha-256");
     if (!verifier)
         throwRoles(c, nullptr);
     const QString out = QString::fromLatin1(verifier);
@@ -565,7 +579,8 @@ std::vector<PlantLogin> ensureLogins(PGconn* c, const QString& password, bool re
 
 QString grantsSql(const QString& database)
 {
-    QString sql = QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO \"KORVO_USER\";\n").arg(quoteIdent(database));
+    QString sql =
+        QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO \"KORVO_USER\";\n").arg(quoteIdent(database));
     for (const char* schema : kSchemas) {
         const QString s = quoteIdent(QString::fromLatin1(schema));
         sql += QStringLiteral("GRANT USAGE ON SCHEMA %1 TO \"KORVO_USER\";\n").arg(s);
@@ -593,14 +608,15 @@ void installPostgresServerObjects(PostgresConnection& target)
     target.executeScript(QString::fromUtf8(kServerObjects));
 }
 
-std::vector<PlantLogin> copyPlantToPostgres(const QString& sqlitePath, PostgresConnection& target, const QString& loginPassword,
-                                            bool resetExistingLogins)
+std::vector<PlantLogin> copyPlantToPostgres(const QString& sqlitePath, PostgresConnection& target,
+                                            const QString& loginPassword, bool resetExistingLogins)
 {
     requirePassword(loginPassword);
     const SqliteFile src(sqlitePath);
     QString ddl = QStringLiteral("SET LOCAL client_min_messages = warning;\n");
     for (const char* schema : kSchemas)
-        ddl += QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1;\n").arg(quoteIdent(QString::fromLatin1(schema)));
+        ddl += QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE; CREATE SCHEMA %1;\n")
+                   .arg(quoteIdent(QString::fromLatin1(schema)));
     ddl += QStringLiteral("DROP TABLE IF EXISTS \"DUAL\", \"PLANTDB_SETTINGS\" CASCADE;\n");
     target.executeScript(ddl);
     platform::db::postgres::installOracleRuntime(target);
@@ -615,11 +631,13 @@ std::vector<PlantLogin> copyPlantToPostgres(const QString& sqlitePath, PostgresC
         const QString name = t[0];
         if (name == QLatin1String("KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO"))
             continue;  // private to each session: made with the server objects
-        const auto cols = src.rows(QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(%1)").arg(quoteLiteral(name)), 3);
+        const auto cols = src.rows(
+            QStringLiteral("SELECT name, type, \"notnull\" FROM pragma_table_info(%1)").arg(quoteLiteral(name)), 3);
         QStringList defs;
         QStringList names;
         for (const QStringList& c : cols) {
-            defs << quoteIdent(c[0].toUpper()) + QLatin1Char(' ') + serverType(c[1]) + (c[2] == QLatin1String("1") ? QStringLiteral(" NOT NULL") : QString());
+            defs << quoteIdent(c[0].toUpper()) + QLatin1Char(' ') + serverType(c[1])
+                        + (c[2] == QLatin1String("1") ? QStringLiteral(" NOT NULL") : QString());
             names << c[0];
         }
         create += QStringLiteral("CREATE TABLE %1 (%2);\n").arg(serverName(name), defs.join(QStringLiteral(", ")));
@@ -630,12 +648,14 @@ std::vector<PlantLogin> copyPlantToPostgres(const QString& sqlitePath, PostgresC
         copyRows(src, target, it.key(), it.value());
 
     QString rest;
-    for (const QStringList& ix : src.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
-                                                          "AND tbl_name <> 'KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO'"),
-                                          1))
+    for (const QStringList& ix :
+         src.rows(QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
+                                 "AND tbl_name <> 'KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO'"),
+                  1))
         rest += serverSql(ix[0]) + QStringLiteral(";\n");
     for (const QStringList& v : src.rows(QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'view'"), 2))
-        rest += serverSql(v[1]) + QStringLiteral(";\nALTER VIEW %1 SET (security_invoker = true);\n").arg(serverName(v[0]));
+        rest += serverSql(v[1])
+                + QStringLiteral(";\nALTER VIEW %1 SET (security_invoker = true);\n").arg(serverName(v[0]));
     target.executeScript(rest);
     target.executeScript(QString::fromUtf8(kServerObjects));
     target.executeScript(QString::fromUtf8(kPermissions));

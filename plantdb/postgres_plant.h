@@ -68,7 +68,8 @@ PostgresPlantSummary createPostgresDemoPlant(const QString& connection, const Po
 
 // Copies a plant database file (schema, rows, indexes, the view) into the server and
 // installs the server objects, the permission and the roles (see above).
-std::vector<PlantLogin> copyPlantToPostgres(const QString& sqlitePath, platform::db::postgres::PostgresConnection& target,
+std::vector<PlantLogin> copyPlantToPostgres(const QString& sqlitePath,
+                                            platform::db::postgres::PostgresConnection& target,
                                             const QString& loginPassword, bool resetExistingLogins = false);
 
 // The server objects alone (packages, functions, session tables); the engine's runtime is

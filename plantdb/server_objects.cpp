@@ -33,10 +33,7 @@ struct ConnectionState {
 
 using StatePtr = std::shared_ptr<ConnectionState>;
 
-ConnectionState& stateOf(sqlite3_context* ctx)
-{
-    return **static_cast<StatePtr*>(sqlite3_user_data(ctx));
-}
+ConnectionState& stateOf(sqlite3_context* ctx) { return **static_cast<StatePtr*>(sqlite3_user_data(ctx)); }
 
 QString textArg(sqlite3_value* v)
 {
@@ -67,13 +64,10 @@ void resultNumber(sqlite3_context* ctx, double v)
 std::optional<double> numberArg(sqlite3_value* v)
 {
     switch (sqlite3_value_numeric_type(v)) {
-    case SQLITE_NULL:
-        return std::nullopt;
+    case SQLITE_NULL: return std::nullopt;
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(v);
-    default:
-        throw std::runtime_error("ORA-01722: número inválido");
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    default: throw std::runtime_error("ORA-01722: número inválido");
     }
 }
 
@@ -135,10 +129,7 @@ void guarded(sqlite3_context* ctx, F&& body)
     }
 }
 
-QString sessionUser(const ConnectionState& st)
-{
-    return st.session ? st.session->user.toUpper() : QString();
-}
+QString sessionUser(const ConnectionState& st) { return st.session ? st.session->user.toUpper() : QString(); }
 
 bool tableExists(sqlite3* db, const char* name)
 {
@@ -256,22 +247,20 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
 {
     guarded(ctx, [&] {
         ConnectionState& st = stateOf(ctx);
-        Statement ids(st.db,
-                      "SELECT rowid FROM \"KORVO_FIS__CONTABILIZACAO_PENDENTE\" "
-                      "WHERE (?1 IS NULL OR CODIGO_EMPRESA = ?1) "
-                      "AND (USUARIO IS NULL OR UPPER(USUARIO) = ?2) "
-                      "ORDER BY ID_CONTABILIZACAO");
+        Statement ids(st.db, "SELECT rowid FROM \"KORVO_FIS__CONTABILIZACAO_PENDENTE\" "
+                             "WHERE (?1 IS NULL OR CODIGO_EMPRESA = ?1) "
+                             "AND (USUARIO IS NULL OR UPPER(USUARIO) = ?2) "
+                             "ORDER BY ID_CONTABILIZACAO");
         if (st.empresa)
             ids.bind(1, *st.empresa);
         ids.bind(2, sessionUser(st));
         std::vector<sqlite3_int64> sources;
         while (ids.step())
             sources.push_back(ids.integer(0));
-        Statement insert(st.db,
-                         "INSERT INTO temp.\"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\" "
-                         "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
-                         "SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO "
-                         "FROM \"KORVO_FIS__CONTABILIZACAO_PENDENTE\" WHERE rowid = ?1");
+        Statement insert(st.db, "INSERT INTO temp.\"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\" "
+                                "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
+                                "SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO "
+                                "FROM \"KORVO_FIS__CONTABILIZACAO_PENDENTE\" WHERE rowid = ?1");
         for (sqlite3_int64 src : sources) {
             insert.reset();
             insert.bind(1, src);

@@ -43,8 +43,9 @@ QString writeFailureMessage(const std::exception& e)
         what = QStringLiteral("A pasta \"%1\" não existe. Por favor, verifique o caminho informado.").arg(folder);
         break;
     case WriteFailure::NotAFolder:
-        what = QStringLiteral("O caminho \"%1\" passa por um arquivo onde deveria haver uma pasta. Por favor, verifique "
-                              "o caminho informado.")
+        what = QStringLiteral(
+                   "O caminho \"%1\" passa por um arquivo onde deveria haver uma pasta. Por favor, verifique "
+                   "o caminho informado.")
                    .arg(folder);
         break;
     case WriteFailure::IsFolder:
@@ -64,7 +65,8 @@ QString writeFailureMessage(const std::exception& e)
         what = QStringLiteral("O caminho \"%1\" é longo demais. Por favor, escolha um nome mais curto.").arg(file);
         break;
     case WriteFailure::NotARegularFile:
-        what = QStringLiteral("Não foi possível gravar em \"%1\": %2. Nada foi alterado; por favor, informe outro nome.")
+        what = QStringLiteral(
+                   "Não foi possível gravar em \"%1\": %2. Nada foi alterado; por favor, informe outro nome.")
                    .arg(file, write->reason());
         break;
     case WriteFailure::Other:

@@ -25,8 +25,8 @@ QPointer<TF_Preview> F_Preview;
 
 namespace {
 
-using platform::ui::connectGuarded;
 using platform::report::ReportViewer;
+using platform::ui::connectGuarded;
 
 QToolButton* speedButton(QWidget* parent, const QString& name, const QString& text, const QString& hint, QSize size,
                          QStyle::StandardPixmap icon)
@@ -123,9 +123,9 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
                                QSize(25, 25), QStyle::SP_MediaSeekForward);
     SpeedButton6 = speedButton(Panel2, QStringLiteral("SpeedButton6"), {}, QStringLiteral("Última página"),
                                QSize(25, 25), QStyle::SP_MediaSkipForward);
-    for (QWidget* w : {static_cast<QWidget*>(SpeedButton3), static_cast<QWidget*>(SpeedButton4),
-                       static_cast<QWidget*>(NumEdit1), static_cast<QWidget*>(SpeedButton5),
-                       static_cast<QWidget*>(SpeedButton6)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(SpeedButton3), static_cast<QWidget*>(SpeedButton4), static_cast<QWidget*>(NumEdit1),
+          static_cast<QWidget*>(SpeedButton5), static_cast<QWidget*>(SpeedButton6)})
         paging->addWidget(w);
     p2->addLayout(paging);
     Panel3 = new QFrame(Panel4);
@@ -261,17 +261,16 @@ void TF_Preview::NumEdit1Enter()
 
 void TF_Preview::NumEdit1Exit()
 {
-    const int page = NumEdit1->text().isEmpty() ? 0 : QString::number(static_cast<double>(NumEdit1->value()), 'f', 0).toInt();
+    const int page = NumEdit1->text().isEmpty()
+                         ? 0
+                         : QString::number(static_cast<double>(NumEdit1->value()), 'f', 0).toInt();
     ppViewer1->gotoPage(page);
     // A page past either end shows that end, and when that is the page already shown the
     // viewer tells nothing: the box must show the page on screen, not the number typed.
     ppViewer1PageChange();
 }
 
-void TF_Preview::ppViewer1PageChange()
-{
-    NumEdit1->setValue(ppViewer1->absolutePageNo());
-}
+void TF_Preview::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->absolutePageNo()); }
 
 void TF_Preview::ppViewer1StatusChange() { L_Status->setText(ppViewer1->statusText()); }
 
@@ -305,13 +304,11 @@ void TF_Preview::NumEdit1KeyDown(QKeyEvent* e)
     // The scroll range already excludes the visible height: its maximum is the bottom.
     const int bottom = v->maximum();
     const int step = v->singleStep();
-    const bool ctrlOnly = (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier)) ==
-                          Qt::ControlModifier;
+    const bool ctrlOnly = (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))
+                          == Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        NumEdit1Exit();
-        break;
+    case Qt::Key_Enter: NumEdit1Exit(); break;
     case Qt::Key_PageUp:
         if (v->value() == 0) {
             ppViewer1->priorPage();
@@ -340,20 +337,11 @@ void TF_Preview::NumEdit1KeyDown(QKeyEvent* e)
         else
             v->setValue(bottom);
         break;
-    case Qt::Key_Left:
-        h->setValue(h->value() - h->singleStep());
-        break;
-    case Qt::Key_Right:
-        h->setValue(h->value() + h->singleStep());
-        break;
-    case Qt::Key_Up:
-        v->setValue(v->value() - step);
-        break;
-    case Qt::Key_Down:
-        v->setValue(v->value() + step);
-        break;
-    default:
-        break;
+    case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); break;
+    case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); break;
+    case Qt::Key_Up: v->setValue(v->value() - step); break;
+    case Qt::Key_Down: v->setValue(v->value() + step); break;
+    default: break;
     }
 }
 

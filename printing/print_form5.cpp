@@ -39,7 +39,8 @@ namespace {
 using platform::i18n::Translation;
 using platform::ui::MessageKind;
 
-const QString kOverwrite = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+const QString kOverwrite = QStringLiteral(
+    "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
 const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 
 QFont toolbarFont()
@@ -74,7 +75,8 @@ bool fileExistsAndKept(const QString& path, QWidget* parent)
     if (!target.exists() || target.isDir())
         return false;
     return platform::ui::showMessage(MessageKind::Warning, QStringLiteral("Aviso"), kOverwrite,
-                                     platform::ui::Yes | platform::ui::No, parent) != platform::ui::Yes;
+                                     platform::ui::Yes | platform::ui::No, parent)
+           != platform::ui::Yes;
 }
 
 // The full path an export routine writes, or empty after telling the user why there is
@@ -201,7 +203,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent, platform::i18n::Dispatcher* disp
     platform::ui::connectGuarded(B_Sair, &QToolButton::clicked, this, [this](bool) { B_SairClick(); });
     platform::ui::connectGuarded(B_Visualiza, &QToolButton::clicked, this,
                                  [this](bool) { ChamaVisualizaFilho(B_Visualiza); });
-    platform::ui::connectGuarded(B_Imprime, &QToolButton::clicked, this, [this](bool) { ChamaImprimeFilho(B_Imprime); });
+    platform::ui::connectGuarded(B_Imprime, &QToolButton::clicked, this,
+                                 [this](bool) { ChamaImprimeFilho(B_Imprime); });
     qApp->installEventFilter(this);  // key preview: the window sees keys before its controls
     platform::ui::guarded([this] { FormCreate(); });
 }
@@ -231,10 +234,7 @@ void TF_Print_Form5::B_VisualizaClick(QObject*) {}
 void TF_Print_Form5::B_ImprimeClick(QObject*) {}
 void TF_Print_Form5::B_SairClick() { close(); }
 
-void TF_Print_Form5::B_ConfiguraClick()
-{
-    PrintDialog1()->exec();
-}
+void TF_Print_Form5::B_ConfiguraClick() { PrintDialog1()->exec(); }
 
 QPrintDialog* TF_Print_Form5::PrintDialog1()
 {
@@ -350,19 +350,11 @@ void TF_Print_Form5::exportar_excel2(platform::db::Query& Q_Registro, const QStr
                 if (f.isNull())
                     continue;  // stays empty: neither 0 nor day zero of the date system
                 switch (f.dataType()) {
-                case platform::db::FieldType::Float:
-                    sheet.writeNumber(r + 1, c, f.asFloat());
-                    break;
-                case platform::db::FieldType::Integer:
-                    sheet.writeInteger(r + 1, c, f.asInteger());
-                    break;
+                case platform::db::FieldType::Float: sheet.writeNumber(r + 1, c, f.asFloat()); break;
+                case platform::db::FieldType::Integer: sheet.writeInteger(r + 1, c, f.asInteger()); break;
                 case platform::db::FieldType::Date:
-                case platform::db::FieldType::DateTime:
-                    sheet.writeDate(r + 1, c, f.asDateTime());
-                    break;
-                default:
-                    sheet.writeText(r + 1, c, f.displayText());
-                    break;
+                case platform::db::FieldType::DateTime: sheet.writeDate(r + 1, c, f.asDateTime()); break;
+                default: sheet.writeText(r + 1, c, f.displayText()); break;
                 }
             }
             Q_Registro.next();
@@ -370,8 +362,9 @@ void TF_Print_Form5::exportar_excel2(platform::db::Query& Q_Registro, const QStr
         }
         book.save();
     } catch (const platform::db::Error&) {
-        platform::ui::showInformation(
-            QStringLiteral("Erro ao Gerar Arquivo! Não foi possível ler os dados do relatório."), parent);
+        platform::ui::showInformation(QStringLiteral(
+                                          "Erro ao Gerar Arquivo! Não foi possível ler os dados do relatório."),
+                                      parent);
         return;
     } catch (const std::exception& e) {
         // Say what failed (on the disk, or the cell the writer refused), not which programs

@@ -47,7 +47,8 @@ platform::report::Label* label(Band& b, const QString& text, double left, double
     return l;
 }
 
-platform::report::DataField* field(Band& b, const QString& f, double left, double width, Qt::Alignment a = Qt::AlignLeft)
+platform::report::DataField* field(Band& b, const QString& f, double left, double width,
+                                   Qt::Alignment a = Qt::AlignLeft)
 {
     auto* d = b.addField(f, mm(left), 0, mm(width), mm(3.704), QStringLiteral("ppDBText") + f);
     d->setFont(8);
@@ -139,10 +140,7 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
     atualizaGrade();
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::FormShow()
-{
-    TF_Single_Form5::FormShow();
-}
+void TF_ProcessarContabilizacaoInconsistencia::FormShow() { TF_Single_Form5::FormShow(); }
 
 void TF_ProcessarContabilizacaoInconsistencia::atualizaGrade()
 {
@@ -214,8 +212,8 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
 
     Band& h = r.pageHeader();
     h.setHeight(mm(38.1));
-    label(h, QStringLiteral("Relação Inconsistências Contabilização"), 99.748, 11.377, 97.102, 6.0, 14, true,
-          false, QStringLiteral("ppLabelTitulo"))
+    label(h, QStringLiteral("Relação Inconsistências Contabilização"), 99.748, 11.377, 97.102, 6.0, 14, true, false,
+          QStringLiteral("ppLabelTitulo"))
         ->setAlignment(Qt::AlignRight);
     h.addLine(0, mm(18.256), mm(largura))->setPenWidth(0.75);
     label(h, QStringLiteral("Empresa:"), 0.794, 20.638, 14.5, 3.969, 9, false, true);
@@ -227,8 +225,8 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
     const struct {
         double left;
         const char16_t* text;
-    } titulos[] = {{0.794, u"Empresa"}, {13.229, u"Data"}, {40.217, u"Chave"}, {49.477, u"Espécie"},
-                   {86.519, u"Documento"}, {107.95, u"Descrição"}};
+    } titulos[] = {{0.794, u"Empresa"},  {13.229, u"Data"},      {40.217, u"Chave"},
+                   {49.477, u"Espécie"}, {86.519, u"Documento"}, {107.95, u"Descrição"}};
     for (const auto& t : titulos)
         label(h, QString::fromUtf16(t.text), t.left, 33.338, 20, 3.5, 8);
 

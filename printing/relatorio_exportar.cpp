@@ -72,10 +72,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : forms::TF_Consult_
     F_Print_Form5 = new TF_Print_Form5(this);
 }
 
-TF_RelatorioExportar::~TF_RelatorioExportar()
-{
-    delete F_Print_Form5.data();
-}
+TF_RelatorioExportar::~TF_RelatorioExportar() { delete F_Print_Form5.data(); }
 
 void TF_RelatorioExportar::FormShow()
 {

@@ -33,9 +33,9 @@ struct SettingKey {
 };
 
 const SettingKey kSettingKeys[] = {
-    { "ravex_host", "KORVO_SOAP_RAVEX_HOST", &CatalogueSettings::ravexHost, "rastreamento.invalid" },
-    { "safetrace_host", "KORVO_SOAP_SAFETRACE_HOST", &CatalogueSettings::safeTraceHost, "rastreabilidade.invalid" },
-    { "pamcard_host", "KORVO_SOAP_PAMCARD_HOST", &CatalogueSettings::pamCardHost, "pagamento-frete.invalid" },
+    {"ravex_host", "KORVO_SOAP_RAVEX_HOST", &CatalogueSettings::ravexHost, "rastreamento.invalid"},
+    {"safetrace_host", "KORVO_SOAP_SAFETRACE_HOST", &CatalogueSettings::safeTraceHost, "rastreabilidade.invalid"},
+    {"pamcard_host", "KORVO_SOAP_PAMCARD_HOST", &CatalogueSettings::pamCardHost, "pagamento-frete.invalid"},
 };
 
 QString base(const QString& host)
@@ -52,11 +52,8 @@ Catalogue* g_registered = nullptr;
 
 [[noreturn]] void malformed(const QString& unit, int line, const QString& why)
 {
-    throw std::runtime_error(QStringLiteral("catálogo de serviços, unidade %1, linha %2: %3")
-                                 .arg(unit)
-                                 .arg(line)
-                                 .arg(why)
-                                 .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("catálogo de serviços, unidade %1, linha %2: %3").arg(unit).arg(line).arg(why).toStdString());
 }
 
 // One line's tab-separated fields, as views into the unit's data: splitting allocates
@@ -165,8 +162,8 @@ CatalogueSettings loadCatalogueSettings(const QString& path)
             s.*(k.field) = QString::fromLatin1(k.fallback);
         // The host becomes part of the providers' namespaces, written into every message.
         if (const QString why = platform::soap::namespaceProblem(s.*(k.field)); !why.isEmpty()) {
-            s.warnings << QStringLiteral("%1: o endereço \"%2\" %3; usado %4").arg(QLatin1String(k.fileKey), s.*(k.field), why,
-                                                                               QLatin1String(k.fallback));
+            s.warnings << QStringLiteral("%1: o endereço \"%2\" %3; usado %4")
+                              .arg(QLatin1String(k.fileKey), s.*(k.field), why, QLatin1String(k.fallback));
             s.*(k.field) = QString::fromLatin1(k.fallback);
         }
     }
@@ -178,10 +175,19 @@ CatalogueSettings loadCatalogueSettings() { return loadCatalogueSettings(catalog
 const QStringList& unitNames()
 {
     static const QStringList names = {
-        QStringLiteral("WSIntegracaoRavex"), QStringLiteral("WSIntegracaoSafeTrace"), QStringLiteral("WS_CEP"),
-        QStringLiteral("WSCargas"), QStringLiteral("WSNFe"), QStringLiteral("WSCTe"), QStringLiteral("WSMDFe"),
-        QStringLiteral("InvoiceCareServices1"), QStringLiteral("WS_MDE"), QStringLiteral("U_RoterizacaoVisilogWS"),
-        QStringLiteral("ApisulLog"), QStringLiteral("WS_PamCard"), QStringLiteral("U_AverbacaoSeguroATM"),
+        QStringLiteral("WSIntegracaoRavex"),
+        QStringLiteral("WSIntegracaoSafeTrace"),
+        QStringLiteral("WS_CEP"),
+        QStringLiteral("WSCargas"),
+        QStringLiteral("WSNFe"),
+        QStringLiteral("WSCTe"),
+        QStringLiteral("WSMDFe"),
+        QStringLiteral("InvoiceCareServices1"),
+        QStringLiteral("WS_MDE"),
+        QStringLiteral("U_RoterizacaoVisilogWS"),
+        QStringLiteral("ApisulLog"),
+        QStringLiteral("WS_PamCard"),
+        QStringLiteral("U_AverbacaoSeguroATM"),
     };
     return names;
 }
@@ -201,9 +207,7 @@ struct Catalogue::Pending {
     QHash<QByteArrayView, QString> namespaces;
 };
 
-Catalogue::Catalogue(const CatalogueSettings& settings)
-    : settings_(settings)
-    , pending_(std::make_unique<Pending>())
+Catalogue::Catalogue(const CatalogueSettings& settings) : settings_(settings), pending_(std::make_unique<Pending>())
 {
     for (const QString& name : unitNames()) {
         const UnitData* data = nullptr;
@@ -211,7 +215,8 @@ Catalogue::Catalogue(const CatalogueSettings& settings)
             if (name == QLatin1String(kUnitData[i].unit))
                 data = &kUnitData[i];
         if (!data)
-            throw std::runtime_error(QStringLiteral("catálogo de serviços: dados da unidade %1 ausentes").arg(name).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("catálogo de serviços: dados da unidade %1 ausentes").arg(name).toStdString());
         load(name, QByteArray::fromRawData(data->data, qsizetype(data->size)));
     }
 }
@@ -329,10 +334,10 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
             i.name = field(f, 1);
             i.guid = field(f, 2);
             const QString& space = ns(f[3]);
-            steps.push_back({ K::Interface, &i, nullptr, space, field(f, 4), QString(), 0 });
-            steps.push_back({ K::Action, &i, nullptr, field(f, 5).replace(QStringLiteral("{ns}"), space), {}, {}, 0 });
+            steps.push_back({K::Interface, &i, nullptr, space, field(f, 4), QString(), 0});
+            steps.push_back({K::Action, &i, nullptr, field(f, 5).replace(QStringLiteral("{ns}"), space), {}, {}, 0});
             if (f[6] == "document")
-                steps.push_back({ K::Options, &i, nullptr, {}, {}, {}, 1 });
+                steps.push_back({K::Options, &i, nullptr, {}, {}, {}, 1});
         } else if (tag == "op") {
             need(4);
             currentIface = interfaceNamed(field(f, 1), lineNo);
@@ -354,7 +359,7 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
             need(3);
             if (!currentOp)
                 malformed(unitName, lineNo, QStringLiteral("entrada de método fora de operação"));
-            steps.push_back({ K::Method, currentIface, nullptr, currentOp->name, field(f, 1), {}, number(f[2]) });
+            steps.push_back({K::Method, currentIface, nullptr, currentOp->name, field(f, 1), {}, number(f[2])});
         } else if (tag == "paraminfo") {
             need(5);
             if (!currentOp)
@@ -364,7 +369,8 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
                 props.emplace_back(QStringLiteral("Namespace"), ns(f[2]));
             if (!field(f, 3).isEmpty())
                 props.emplace_back(QStringLiteral("ArrayItemName"), field(f, 3));
-            steps.push_back({ K::Param, currentIface, nullptr, currentOp->name, field(f, 1), formatProperties(props), number(f[4]) });
+            steps.push_back(
+                {K::Param, currentIface, nullptr, currentOp->name, field(f, 1), formatProperties(props), number(f[4])});
         } else if (tag == "class") {
             need(5);
             TypeInfo* t = unit->typeByName.value(field(f, 1));
@@ -374,7 +380,7 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
                 if (!t->parent->isClass())
                     malformed(unitName, lineNo, QStringLiteral("%1 não é uma classe").arg(parent));
             }
-            steps.push_back({ K::XSClass, nullptr, t, ns(f[3]), t->name, field(f, 2), 0 });
+            steps.push_back({K::XSClass, nullptr, t, ns(f[3]), t->name, field(f, 2), 0});
             currentClass = lastTypeClass = t;
         } else if (tag == "member") {
             need(5);
@@ -387,8 +393,13 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
             currentClass->members.push_back(m);
             const QString item = field(f, 4);
             if (!item.isEmpty())
-                steps.push_back({ K::Prop, nullptr, currentClass, m.name,
-                                  formatProperties({ { QStringLiteral("ArrayItemName"), item } }), {}, 0 });
+                steps.push_back({K::Prop,
+                                 nullptr,
+                                 currentClass,
+                                 m.name,
+                                 formatProperties({{QStringLiteral("ArrayItemName"), item}}),
+                                 {},
+                                 0});
         } else if (tag == "element") {
             need(4);
             if (!lastTypeClass)
@@ -396,8 +407,7 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
             TypeInfo* t = unit->typeByName.value(field(f, 1));
             t->parent = lastTypeClass;
             const QString xml = field(f, 2);
-            steps.push_back({ K::XSClass, nullptr, t, ns(f[3]), t->name,
-                              xml == t->name ? QString() : xml, 0 });
+            steps.push_back({K::XSClass, nullptr, t, ns(f[3]), t->name, xml == t->name ? QString() : xml, 0});
             currentClass = nullptr;
         } else if (tag == "array" || tag == "enum" || tag == "alias") {
             need(4);
@@ -409,7 +419,7 @@ void Catalogue::load(const QString& unitName, const QByteArray& data)
                 for (int i = 4; i < f.size(); ++i)
                     t->values << QString::fromUtf8(f[i]);
             }
-            steps.push_back({ K::XSInfo, nullptr, t, ns(f[3]), t->name, field(f, 2), 0 });
+            steps.push_back({K::XSInfo, nullptr, t, ns(f[3]), t->name, field(f, 2), 0});
             currentClass = nullptr;
         } else {
             malformed(unitName, lineNo, QStringLiteral("linha desconhecida"));

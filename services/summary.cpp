@@ -53,7 +53,8 @@ std::vector<UnitCounts> countsFromRegistry()
 QString formatCounts(const std::vector<UnitCounts>& rows)
 {
     QStringList out;
-    out << QStringLiteral("| Unit | Classes | of which element classes | Arrays | Enumerations | Other | Array item names | Namespaces |")
+    out << QStringLiteral(
+        "| Unit | Classes | of which element classes | Arrays | Enumerations | Other | Array item names | Namespaces |")
         << QStringLiteral("|---|---|---|---|---|---|---|---|");
     for (const UnitCounts& c : rows) {
         const QString other = c.aliases ? QStringLiteral("%1 text aliases").arg(c.aliases) : QStringLiteral("0");

@@ -10,13 +10,13 @@ namespace services {
 
 struct UnitCounts {
     QString unit;
-    int classes = 0;         // type and element classes
+    int classes = 0;  // type and element classes
     int elementClasses = 0;
     int arrays = 0;
     int enumerations = 0;
-    int aliases = 0;         // text aliases
-    int itemNames = 0;       // array members with a registered item name
-    int namespaces = 0;      // distinct namespaces of the unit's registrations
+    int aliases = 0;     // text aliases
+    int itemNames = 0;   // array members with a registered item name
+    int namespaces = 0;  // distinct namespaces of the unit's registrations
 
     friend bool operator==(const UnitCounts&, const UnitCounts&) = default;
 };

@@ -29,16 +29,16 @@ double defaultCompany(const platform::db::ParamList& params)
 }  // namespace session
 
 TDataModule_Library::TDataModule_Library(QObject* owner, session::ModuleSettings settings, QString hostDir)
-    : QObject(owner)
-    , Database1(QStringLiteral("Data_Base"))
-    , siLangDispatcher_Main(new platform::i18n::Dispatcher(this))
-    , rolePassword_(std::move(settings.rolePassword))
-    , hostDir_(hostDir.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(hostDir))
+    : QObject(owner),
+      Database1(QStringLiteral("Data_Base")),
+      siLangDispatcher_Main(new platform::i18n::Dispatcher(this)),
+      rolePassword_(std::move(settings.rolePassword)),
+      hostDir_(hostDir.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(hostDir))
 {
     setObjectName(QStringLiteral("DataModule_Library"));
     siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
     siLangDispatcher_Main->setLanguages(
-        { QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English") });
+        {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
     siLangDispatcher_Main->setActiveLanguage(1);
 
     settings.rolePassword.clear();

@@ -18,7 +18,8 @@ class TDataModule_Library : public QObject {
 public:
     // hostDir: folder of the host's executable, where the localiser file is looked for
     // (empty: the folder of the running process's executable).
-    explicit TDataModule_Library(QObject* owner = nullptr, session::ModuleSettings settings = session::loadModuleSettings(),
+    explicit TDataModule_Library(QObject* owner = nullptr,
+                                 session::ModuleSettings settings = session::loadModuleSettings(),
                                  QString hostDir = {});
     ~TDataModule_Library() override;
 

@@ -66,7 +66,7 @@ void Localizer::loadFromText(const QString& text, const QString& origin)
                 if (s.name.compare(name, Qt::CaseInsensitive) == 0)
                     fail(origin, QStringLiteral("linha %1: seção \"%2\" repetida").arg(lineNo).arg(name));
             }
-            sections.push_back({ name, {} });
+            sections.push_back({name, {}});
             current = &sections.back();
             continue;
         }
@@ -113,10 +113,7 @@ void Localizer::selectLanguage(int number)
     selected_ = std::min<int>(number, static_cast<int>(languages_.size()) - 1);
 }
 
-QString Localizer::selectedLanguageName() const
-{
-    return selected_ >= 0 ? languages_[selected_].name : QString();
-}
+QString Localizer::selectedLanguageName() const { return selected_ >= 0 ? languages_[selected_].name : QString(); }
 
 QString Localizer::text(const QString& resourceName, const QString& fallback) const
 {

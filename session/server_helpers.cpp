@@ -67,8 +67,8 @@ std::optional<QImage> LogotipoEmpresa()
 {
     try {
         platform::db::Query q(kAlias);
-        q.setSql(QStringList { QStringLiteral("SELECT LOGOTIPO FROM KORVO_FIS.EMPRESA"),
-                               QStringLiteral(" WHERE CODIGO_EMPRESA = KORVO.PKG_KORVO.GET_EMPRESA") });
+        q.setSql(QStringList{QStringLiteral("SELECT LOGOTIPO FROM KORVO_FIS.EMPRESA"),
+                             QStringLiteral(" WHERE CODIGO_EMPRESA = KORVO.PKG_KORVO.GET_EMPRESA")});
         q.open();
         if (q.eof())
             return std::nullopt;
@@ -102,8 +102,8 @@ QVariant BuscaValor(const QString& tabela, const QString& campo, const QString& 
                     const QVariant& valor)
 {
     platform::db::Query q(kAlias);
-    QStringList sql { QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ")
-                      + chave + QStringLiteral(" = :1") };
+    QStringList sql{QStringLiteral("SELECT ") + campo + QStringLiteral(" FROM ") + tabela + QStringLiteral(" WHERE ")
+                    + chave + QStringLiteral(" = :1")};
     if (!condicaoExtra.isEmpty())
         sql << QStringLiteral("AND (") + condicaoExtra + u')';
     q.setSql(sql);

@@ -20,13 +20,13 @@ struct Key {
 };
 
 const Key kKeys[] = {
-    { "driver", "KORVO_DB_DRIVER", &ModuleSettings::driver },
-    { "database", "KORVO_DB_DATABASE", &ModuleSettings::databaseName },
-    { "server", "KORVO_DB_SERVER", &ModuleSettings::serverName },
-    { "user", "KORVO_DB_USER", &ModuleSettings::userName },
-    { "password", "KORVO_DB_PASSWORD", &ModuleSettings::password },
-    { "dialect", "KORVO_DB_DIALECT", &ModuleSettings::dialect },
-    { "role_password", "KORVO_ROLE_PASSWORD", &ModuleSettings::rolePassword },
+    {"driver", "KORVO_DB_DRIVER", &ModuleSettings::driver},
+    {"database", "KORVO_DB_DATABASE", &ModuleSettings::databaseName},
+    {"server", "KORVO_DB_SERVER", &ModuleSettings::serverName},
+    {"user", "KORVO_DB_USER", &ModuleSettings::userName},
+    {"password", "KORVO_DB_PASSWORD", &ModuleSettings::password},
+    {"dialect", "KORVO_DB_DIALECT", &ModuleSettings::dialect},
+    {"role_password", "KORVO_ROLE_PASSWORD", &ModuleSettings::rolePassword},
 };
 
 void readFile(const QString& path, ModuleSettings& s)
@@ -66,7 +66,8 @@ void readFile(const QString& path, ModuleSettings& s)
             continue;
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0) {
-            s.warnings << QStringLiteral("%1:%2: a linha não tem a forma chave=valor; foi ignorada").arg(path).arg(lineNo);
+            s.warnings
+                << QStringLiteral("%1:%2: a linha não tem a forma chave=valor; foi ignorada").arg(path).arg(lineNo);
             continue;
         }
         const QString key = line.left(eq).trimmed().toLower();

@@ -14,8 +14,22 @@ namespace {
 
 // One appended filter clause: its line and the parameters it binds.
 struct Clause {
-    enum Kind { Regiao, Romaneio, Pedido, Agente, Cliente, Produto, Linhas, Caixa, Producao, Embalagem,
-                Movimento, Faturamento, UnidadeFabril, Op };
+    enum Kind {
+        Regiao,
+        Romaneio,
+        Pedido,
+        Agente,
+        Cliente,
+        Produto,
+        Linhas,
+        Caixa,
+        Producao,
+        Embalagem,
+        Movimento,
+        Faturamento,
+        UnidadeFabril,
+        Op
+    };
     Kind kind;
     QString line;
 };
@@ -72,22 +86,22 @@ void appendClauses(const ShippingFilter& f, ClauseTarget target, Statement& out,
     }
     if (f.produto.checked) {
         out.bindFloat(QStringLiteral("COD_PROD"), f.produto.code);
-        add(Clause::Produto,
-            view ? QStringLiteral("AND V.CODIGO_PRODUTO = :COD_PROD")
-                 : QStringLiteral("AND DECODE(PRM.EXIBE_PROD_EXPEDICAO, 1, PRD_EXP.CODIGO_PRODUTO, "
-                                  "PRD_PED.CODIGO_PRODUTO) = :COD_PROD"));
+        add(Clause::Produto, view ? QStringLiteral("AND V.CODIGO_PRODUTO = :COD_PROD")
+                                  : QStringLiteral("AND DECODE(PRM.EXIBE_PROD_EXPEDICAO, 1, PRD_EXP.CODIGO_PRODUTO, "
+                                                   "PRD_PED.CODIGO_PRODUTO) = :COD_PROD"));
     }
     if (f.linhas.checked) {
         const auto codes = parseLineCodes(f.linhas.text);
         for (int i = 0; i < int(codes.size()); ++i)
             out.bindFloat(lineCodeParamName(i), double(codes[std::size_t(i)]));
-        add(Clause::Linhas, (view ? QStringLiteral("AND V.CODIGO_LINHA IN (") : QStringLiteral("AND LIN.CODIGO_LINHA IN ("))
-                                + lineCodeList(codes) + QLatin1Char(')'));
+        add(Clause::Linhas,
+            (view ? QStringLiteral("AND V.CODIGO_LINHA IN (") : QStringLiteral("AND LIN.CODIGO_LINHA IN ("))
+                + lineCodeList(codes) + QLatin1Char(')'));
     }
     if (f.caixa.checked) {
         out.bindString(QStringLiteral("CAIXA"), f.caixa.text);
-        add(Clause::Caixa, view ? QStringLiteral("AND V.NUMERO_CAIXA = :CAIXA")
-                                : QStringLiteral("AND IPL.NUMERO_CAIXA = :CAIXA"));
+        add(Clause::Caixa,
+            view ? QStringLiteral("AND V.NUMERO_CAIXA = :CAIXA") : QStringLiteral("AND IPL.NUMERO_CAIXA = :CAIXA"));
     }
     if (f.producao.checked) {
         // The dates come from the date edits as numbers, so the literals are the
@@ -100,20 +114,23 @@ void appendClauses(const ShippingFilter& f, ClauseTarget target, Statement& out,
     if (f.embalagem.checked) {
         out.bindDate(QStringLiteral("DT_ETQ_INI"), f.embalagem.start);
         out.bindDate(QStringLiteral("DT_ETQ_FIM"), f.embalagem.end);
-        add(Clause::Embalagem, view ? QStringLiteral("AND V.DATA_ETIQUETA between :DT_ETQ_INI and :DT_ETQ_FIM + 0.99999")
-                                    : QStringLiteral("AND LE.DATA_ETIQUETA between :DT_ETQ_INI and :DT_ETQ_FIM + 0.99999"));
+        add(Clause::Embalagem,
+            view ? QStringLiteral("AND V.DATA_ETIQUETA between :DT_ETQ_INI and :DT_ETQ_FIM + 0.99999")
+                 : QStringLiteral("AND LE.DATA_ETIQUETA between :DT_ETQ_INI and :DT_ETQ_FIM + 0.99999"));
     }
     if (f.movimento.checked) {
         out.bindDateTime(QStringLiteral("DT_MOVIM_INI"), f.movimento.start);
         out.bindDateTime(QStringLiteral("DT_MOVIM_FIM"), f.movimento.end);
-        add(Clause::Movimento, view ? QStringLiteral("AND V.DATA_MOVIMENTACAO between :DT_MOVIM_INI and :DT_MOVIM_FIM")
-                                    : QStringLiteral("AND IPL.DATA_MOVIMENTACAO between :DT_MOVIM_INI and :DT_MOVIM_FIM"));
+        add(Clause::Movimento,
+            view ? QStringLiteral("AND V.DATA_MOVIMENTACAO between :DT_MOVIM_INI and :DT_MOVIM_FIM")
+                 : QStringLiteral("AND IPL.DATA_MOVIMENTACAO between :DT_MOVIM_INI and :DT_MOVIM_FIM"));
     }
     if (f.faturamento.checked) {
         out.bindDateTime(QStringLiteral("DT_FATURA_INI"), f.faturamento.start);
         out.bindDateTime(QStringLiteral("DT_FATURA_FIM"), f.faturamento.end);
-        add(Clause::Faturamento, view ? QStringLiteral("AND V.DATA_FATURAMENTO between :DT_FATURA_INI and :DT_FATURA_FIM")
-                                      : QStringLiteral("AND PED.DATA_FATURAMENTO between :DT_FATURA_INI and :DT_FATURA_FIM"));
+        add(Clause::Faturamento,
+            view ? QStringLiteral("AND V.DATA_FATURAMENTO between :DT_FATURA_INI and :DT_FATURA_FIM")
+                 : QStringLiteral("AND PED.DATA_FATURAMENTO between :DT_FATURA_INI and :DT_FATURA_FIM"));
     }
     if (f.unidadeFabril.checked) {
         out.bindString(QStringLiteral("UNID_FABRIL"), f.unidadeFabril.text);
@@ -124,8 +141,10 @@ void appendClauses(const ShippingFilter& f, ClauseTarget target, Statement& out,
     // A production order of 0 means "any": no clause at all.
     if (f.op.checked && f.op.code > 0) {
         out.bindFloat(QStringLiteral("ID_TABELA_PCP"), f.op.code);
-        add(Clause::Op, view ? QStringLiteral("AND V.ID_TABELA_PCP = DECODE(:ID_TABELA_PCP,0, V.ID_TABELA_PCP,:ID_TABELA_PCP)")
-                             : QStringLiteral("AND ITPCP.ID_TABELA_PCP = DECODE(:ID_TABELA_PCP,0, ITPCP.ID_TABELA_PCP,:ID_TABELA_PCP)"));
+        add(Clause::Op,
+            view ? QStringLiteral("AND V.ID_TABELA_PCP = DECODE(:ID_TABELA_PCP,0, V.ID_TABELA_PCP,:ID_TABELA_PCP)")
+                 : QStringLiteral(
+                     "AND ITPCP.ID_TABELA_PCP = DECODE(:ID_TABELA_PCP,0, ITPCP.ID_TABELA_PCP,:ID_TABELA_PCP)"));
     }
 }
 
@@ -159,10 +178,7 @@ std::vector<qint64> parseLineCodes(const QString& text)
     return codes;
 }
 
-QString lineCodeParamName(int index)
-{
-    return QStringLiteral("LINHA_%1").arg(index + 1);
-}
+QString lineCodeParamName(int index) { return QStringLiteral("LINHA_%1").arg(index + 1); }
 
 QString dateLiteral(double days)
 {
@@ -172,9 +188,10 @@ QString dateLiteral(double days)
 
 QString detalhesColumns()
 {
-    return QStringLiteral(", CLI.CODIGO_CLIENTE , CLI.RAZAO_SOCIAL RAZAO_CLIENTE , FUN.CODIGO_FUNCIONARIO CODIGO_MOTORISTA , "
-                          "FUN.NOME MOTORISTA , REP.CODIGO_REPRESENTANTE CODIGO_AGENTE , REP.RAZAO_SOCIAL "
-                          "\"DESCRIÇÃO_AGENTE\" , ROM.PLACA_VEICULO PLACA , NVL(ROM.NUMERO_CONTAINER,'-') NUMERO_CONTAINER");
+    return QStringLiteral(
+        ", CLI.CODIGO_CLIENTE , CLI.RAZAO_SOCIAL RAZAO_CLIENTE , FUN.CODIGO_FUNCIONARIO CODIGO_MOTORISTA , "
+        "FUN.NOME MOTORISTA , REP.CODIGO_REPRESENTANTE CODIGO_AGENTE , REP.RAZAO_SOCIAL "
+        "\"DESCRIÇÃO_AGENTE\" , ROM.PLACA_VEICULO PLACA , NVL(ROM.NUMERO_CONTAINER,'-') NUMERO_CONTAINER");
 }
 
 Statement filterClauses(const ShippingFilter& filter, ClauseTarget target)
@@ -235,7 +252,8 @@ QStringList summaryTail(bool rastreabilidade, bool pedidoFilter)
         QStringLiteral(" GROUP BY"),
         QStringLiteral("DECODE(PRM.EXIBE_PROD_EXPEDICAO, 1, PRD_EXP.CODIGO_PRODUTO, PRD_PED.CODIGO_PRODUTO)"),
         QStringLiteral(", DECODE(PRM.EXIBE_PROD_EXPEDICAO, 1, PRD_EXP.DESCRICAO, PRD_PED.DESCRICAO)"),
-        QStringLiteral(", CASE WHEN NVL(PRM.EXIBE_PROD_EXPEDICAO,0) = 1 THEN LIN_EXP.CODIGO_LINHA ELSE LIN.CODIGO_LINHA END"),
+        QStringLiteral(
+            ", CASE WHEN NVL(PRM.EXIBE_PROD_EXPEDICAO,0) = 1 THEN LIN_EXP.CODIGO_LINHA ELSE LIN.CODIGO_LINHA END"),
         QStringLiteral(", CASE WHEN NVL(PRM.EXIBE_PROD_EXPEDICAO,0) = 1 THEN LIN_EXP.DESCRICAO ELSE LIN.DESCRICAO END"),
         QStringLiteral(", LIN.CODIGO_LINHA"),
         QStringLiteral(", LIN.DESCRICAO"),
@@ -254,7 +272,8 @@ QStringList summaryTail(bool rastreabilidade, bool pedidoFilter)
           << QStringLiteral(", REP.CODIGO_REPRESENTANTE") << QStringLiteral(", REP.RAZAO_SOCIAL")
           << QStringLiteral(", ROM.PLACA_VEICULO") << QStringLiteral(", NVL(ROM.NUMERO_CONTAINER,'-')");
     t << QStringLiteral("ORDER BY  QUEBRA_REL")
-      << QStringLiteral(", TO_CHAR(DECODE(PRM.EXIBE_PROD_EXPEDICAO, 1, PRD_EXP.CODIGO_PRODUTO, PRD_PED.CODIGO_PRODUTO),'999999')")
+      << QStringLiteral(
+             ", TO_CHAR(DECODE(PRM.EXIBE_PROD_EXPEDICAO, 1, PRD_EXP.CODIGO_PRODUTO, PRD_PED.CODIGO_PRODUTO),'999999')")
       << QStringLiteral(", NVL(LE.DATA_IMPRESSA,IPL.DATA_PRODUCAO)");
     if (rastreabilidade)
         t << QStringLiteral(", ITPCP.RASTREABILIDADE") << QStringLiteral(", CCO.RASTREABILIDADE");
@@ -288,7 +307,8 @@ QStringList resumoAbateScope(FilterMode mode)
 {
     QStringList lines{QStringLiteral("AND V.CODIGO_EMPRESA = :EMPRESA")};
     if (mode == FilterMode::Team)
-        return lines << QStringLiteral("AND EXISTS (SELECT 1") << QStringLiteral("FROM KORVO_VEN.EQUIPE_VENDA_USUARIO EU")
+        return lines << QStringLiteral("AND EXISTS (SELECT 1")
+                     << QStringLiteral("FROM KORVO_VEN.EQUIPE_VENDA_USUARIO EU")
                      << QStringLiteral("WHERE EU.ID_EQUIPE_VENDA = V.ID_EQUIPE_VENDA")
                      << QStringLiteral("AND EU.USERNAME = USER)");
     // The shipping statement joins the user's employee row as FU; the view's statement

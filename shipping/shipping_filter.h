@@ -47,20 +47,20 @@ struct ShippingFilter {
     Quebra quebra = Quebra::Linha;
     bool rastreabilidade = false;  // "Imprimir Código de Rastreabilidade"
 
-    CodeFilter regiao;                // cbRegiao / nEdit6: region or team by mode
-    CodeFilter romaneio{true, 0};     // cbRomaneio / nEdit1 (checked by default)
-    CodeFilter pedido;                // cbPedido / nEdit2
-    CodeFilter agente;                // cbAgente / nEdit5
-    CodeFilter cliente;               // cbCliente / nEdit4
-    CodeFilter produto;               // cbProduto / nEdit3
-    TextFilter linhas;                // cbLinhas / sEdit1: comma-separated line codes
-    TextFilter caixa;                 // cbCaixa / sEdit4
-    CodeFilter op;                    // cbOp / nEdit7
-    DateRange producao;               // cbProducao: dates
-    DateRange embalagem;              // CbEtiqueta: dates
-    DateRange movimento;              // cbMovimento: date and time
-    DateRange faturamento;            // cbFaturamento: dates
-    TextFilter unidadeFabril;         // cbUnidadeFabril / sEdit2
+    CodeFilter regiao;             // cbRegiao / nEdit6: region or team by mode
+    CodeFilter romaneio{true, 0};  // cbRomaneio / nEdit1 (checked by default)
+    CodeFilter pedido;             // cbPedido / nEdit2
+    CodeFilter agente;             // cbAgente / nEdit5
+    CodeFilter cliente;            // cbCliente / nEdit4
+    CodeFilter produto;            // cbProduto / nEdit3
+    TextFilter linhas;             // cbLinhas / sEdit1: comma-separated line codes
+    TextFilter caixa;              // cbCaixa / sEdit4
+    CodeFilter op;                 // cbOp / nEdit7
+    DateRange producao;            // cbProducao: dates
+    DateRange embalagem;           // CbEtiqueta: dates
+    DateRange movimento;           // cbMovimento: date and time
+    DateRange faturamento;         // cbFaturamento: dates
+    TextFilter unidadeFabril;      // cbUnidadeFabril / sEdit2
 };
 
 }  // namespace shipping

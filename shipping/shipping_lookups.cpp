@@ -38,7 +38,8 @@ QStringList teamPermission(const QString& teamColumn = QStringLiteral("PED.ID_EQ
 QStringList regionPermissionExists(const QString& regionColumn)
 {
     QStringList lines = regionPermission(regionColumn);
-    lines.first().prepend(QStringLiteral("EXISTS (SELECT 1 FROM KORVO_RH.FUNCIONARIO FU WHERE FU.USERNAME = USER AND "));
+    lines.first().prepend(
+        QStringLiteral("EXISTS (SELECT 1 FROM KORVO_RH.FUNCIONARIO FU WHERE FU.USERNAME = USER AND "));
     lines.last().append(QLatin1Char(')'));
     return lines;
 }
@@ -105,7 +106,8 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
 {
     const bool team = in.mode == FilterMode::Team;
     const QString empresa = plainNumber(in.empresa);
-    const QString regionTeamColumn = team ? QStringLiteral("PED.ID_EQUIPE_VENDA") : QStringLiteral("PED.SEQUENCIAL_REGIAO_VENDA");
+    const QString regionTeamColumn = team ? QStringLiteral("PED.ID_EQUIPE_VENDA")
+                                          : QStringLiteral("PED.SEQUENCIAL_REGIAO_VENDA");
     auto permission = [&]() -> QStringList {
         return team ? teamPermission() : regionPermission(QStringLiteral("PED.SEQUENCIAL_REGIAO_VENDA"));
     };
@@ -117,7 +119,8 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
         ls.defaultOperator = 1;
         if (team) {
             ls.sql = assemble(kTagDistinct,
-                              {QStringLiteral("ROM.SEQUENCIAL_ROMANEIO \"Romaneio\""), QStringLiteral("TRUNC(ROM.DATA) \"Data\""),
+                              {QStringLiteral("ROM.SEQUENCIAL_ROMANEIO \"Romaneio\""),
+                               QStringLiteral("TRUNC(ROM.DATA) \"Data\""),
                                QStringLiteral("E.DESCRICAO \"Equipe Venda\"")},
                               {QStringLiteral("KORVO_VEN.ROMANEIO ROM"), QStringLiteral("KORVO_VEN.PEDIDO PED"),
                                QStringLiteral("KORVO_VEN.EQUIPE_VENDA E")},
@@ -131,9 +134,10 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
                               QStringLiteral("ROM.SEQUENCIAL_ROMANEIO DESC"));
         } else {
             ls.sql = assemble(kTag,
-                              {QStringLiteral("ROM.SEQUENCIAL_ROMANEIO \"Romaneio\""), QStringLiteral("TRUNC(ROM.DATA) \"Data\""),
-                               QStringLiteral("REG.NOME \"Região Venda\"")},
-                              {QStringLiteral("KORVO_VEN.ROMANEIO ROM"), QStringLiteral("KORVO_FIN.REGIAO_VENDA REG"), fuSource()},
+                              {QStringLiteral("ROM.SEQUENCIAL_ROMANEIO \"Romaneio\""),
+                               QStringLiteral("TRUNC(ROM.DATA) \"Data\""), QStringLiteral("REG.NOME \"Região Venda\"")},
+                              {QStringLiteral("KORVO_VEN.ROMANEIO ROM"), QStringLiteral("KORVO_FIN.REGIAO_VENDA REG"),
+                               fuSource()},
                               {{QStringLiteral("ROM.SEQUENCIAL_REGIAO_VENDA = REG.SEQUENCIAL_REGIAO_VENDA")},
                                {passThrough(QStringLiteral("ROM.SEQUENCIAL_REGIAO_VENDA"), in.regiao)},
                                {QStringLiteral("ROM.CODIGO_EMPRESA = ") + empresa},
@@ -145,7 +149,8 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
     case LookupField::Pedido: {
         ls.defaultField = 3;
         ls.defaultOperator = 1;
-        QStringList columns{QStringLiteral("PED.SEQUENCIAL_PEDIDO \"Pedido\""), QStringLiteral("ROM.SEQUENCIAL_ROMANEIO \"Romaneio\"")};
+        QStringList columns{QStringLiteral("PED.SEQUENCIAL_PEDIDO \"Pedido\""),
+                            QStringLiteral("ROM.SEQUENCIAL_ROMANEIO \"Romaneio\"")};
         QStringList sources{QStringLiteral("KORVO_VEN.ROMANEIO ROM"), QStringLiteral("KORVO_VEN.PEDIDO PED")};
         QList<QStringList> conditions{{QStringLiteral("ROM.SEQUENCIAL_ROMANEIO = PED.SEQUENCIAL_ROMANEIO")}};
         if (team) {
@@ -172,7 +177,8 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
         if (!team)
             sources << fuSource();
         ls.sql = assemble(kTagDistinct,
-                          {QStringLiteral("PRD.CODIGO_PRODUTO \"Produto\""), QStringLiteral("PRD.DESCRICAO \"Descrição\""),
+                          {QStringLiteral("PRD.CODIGO_PRODUTO \"Produto\""),
+                           QStringLiteral("PRD.DESCRICAO \"Descrição\""),
                            QStringLiteral("PED.SEQUENCIAL_PEDIDO \"Pedido\"")},
                           sources,
                           {{QStringLiteral("PED.SEQUENCIAL_PEDIDO = IPE.SEQUENCIAL_PEDIDO")},
@@ -194,8 +200,10 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
         if (!team)
             sources << fuSource();
         ls.sql = assemble(kTagDistinct,
-                          {QStringLiteral("CLI.CODIGO_CLIENTE \"Código\""), QStringLiteral("CLI.RAZAO_SOCIAL \"Cliente\""),
-                           QStringLiteral("PED.SEQUENCIAL_ROMANEIO \"Romaneio\""), QStringLiteral("PED.SEQUENCIAL_PEDIDO \"Pedido\""),
+                          {QStringLiteral("CLI.CODIGO_CLIENTE \"Código\""),
+                           QStringLiteral("CLI.RAZAO_SOCIAL \"Cliente\""),
+                           QStringLiteral("PED.SEQUENCIAL_ROMANEIO \"Romaneio\""),
+                           QStringLiteral("PED.SEQUENCIAL_PEDIDO \"Pedido\""),
                            QStringLiteral("ped.codigo_representante \"Agente\"")},
                           sources,
                           {{QStringLiteral("PED.CODIGO_CLIENTE = CLI.CODIGO_CLIENTE")},
@@ -217,8 +225,10 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
         if (!team)
             sources << fuSource();
         ls.sql = assemble(kTagDistinct,
-                          {QStringLiteral("PED.CODIGO_REPRESENTANTE \"Agente\""), QStringLiteral("REP.razao_social \"Descrição\""),
-                           QStringLiteral("PED.SEQUENCIAL_ROMANEIO \"Romaneio\""), QStringLiteral("PED.SEQUENCIAL_PEDIDO \"Pedido\"")},
+                          {QStringLiteral("PED.CODIGO_REPRESENTANTE \"Agente\""),
+                           QStringLiteral("REP.razao_social \"Descrição\""),
+                           QStringLiteral("PED.SEQUENCIAL_ROMANEIO \"Romaneio\""),
+                           QStringLiteral("PED.SEQUENCIAL_PEDIDO \"Pedido\"")},
                           sources,
                           {{QStringLiteral("PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE")},
                            {passThrough(regionTeamColumn, in.regiao)},
@@ -235,19 +245,22 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
         ls.defaultOperator = 2;
         const QString tag = QStringLiteral("SELECT /*PRG #6134*/");
         if (team) {
-            ls.sql = assemble(tag, {QStringLiteral("e.id_equipe_venda \"Código\""), QStringLiteral("e.Descricao \"Descricao\"")},
-                              {QStringLiteral("korvo_ven.equipe_venda e"), QStringLiteral("korvo_ven.equipe_venda_usuario eu")},
-                              {{QStringLiteral("e.id_equipe_venda = eu.id_equipe_venda")}, {QStringLiteral("eu.username = user")}},
-                              {});
+            ls.sql = assemble(
+                tag, {QStringLiteral("e.id_equipe_venda \"Código\""), QStringLiteral("e.Descricao \"Descricao\"")},
+                {QStringLiteral("korvo_ven.equipe_venda e"), QStringLiteral("korvo_ven.equipe_venda_usuario eu")},
+                {{QStringLiteral("e.id_equipe_venda = eu.id_equipe_venda")}, {QStringLiteral("eu.username = user")}},
+                {});
         } else if (in.visualizarRegioes == 1) {
-            ls.sql = assemble(tag, {QStringLiteral("SEQUENCIAL_REGIAO_VENDA \"Código\""), QStringLiteral("NOME \"Nome\"")},
+            ls.sql = assemble(tag,
+                              {QStringLiteral("SEQUENCIAL_REGIAO_VENDA \"Código\""), QStringLiteral("NOME \"Nome\"")},
                               {QStringLiteral("KORVO_FIN.REGIAO_VENDA")}, {}, {});
         } else {
-            ls.sql = assemble(tag, {QStringLiteral("rv.SEQUENCIAL_REGIAO_VENDA \"Código\""), QStringLiteral("rv.NOME \"Descricao\"")},
-                              {QStringLiteral("KORVO_FIN.REGIAO_VENDA rv"), QStringLiteral("korvo_fin.regiao_usuario ru")},
-                              {{QStringLiteral("rv.sequencial_regiao_venda = ru.sequencial_regiao_venda")},
-                               {QStringLiteral("ru.usuario = user")}},
-                              {});
+            ls.sql = assemble(
+                tag, {QStringLiteral("rv.SEQUENCIAL_REGIAO_VENDA \"Código\""), QStringLiteral("rv.NOME \"Descricao\"")},
+                {QStringLiteral("KORVO_FIN.REGIAO_VENDA rv"), QStringLiteral("korvo_fin.regiao_usuario ru")},
+                {{QStringLiteral("rv.sequencial_regiao_venda = ru.sequencial_regiao_venda")},
+                 {QStringLiteral("ru.usuario = user")}},
+                {});
         }
         break;
     }
@@ -257,7 +270,8 @@ LookupStatement lookupStatement(LookupField field, const LookupInput& in)
         ls.defaultOperator = 3;
         ls.sql = assemble(QStringLiteral("SELECT /*PRG #7852*/"),
                           {QStringLiteral("T.ID_TABELA_PCP \"Número\""), QStringLiteral("T.DESCRICAO \"Descrição\"")},
-                          {QStringLiteral("KORVO_PCP.TABELA_PCP T")}, {{QStringLiteral("T.codigo_empresa = ") + empresa}}, {});
+                          {QStringLiteral("KORVO_PCP.TABELA_PCP T")},
+                          {{QStringLiteral("T.codigo_empresa = ") + empresa}}, {});
         break;
     }
     return ls;
@@ -286,42 +300,70 @@ NameDisplaySource nameDisplaySource(LookupField field, FilterMode mode)
             permission[first].prepend(QStringLiteral("AND "));
             permission.last().append(QLatin1Char(')'));
         }
-        return {QStringLiteral("KORVO_VEN.ROMANEIO ROM"), QStringLiteral("PLACA_VEICULO ||' - ' || TO_DATE(DATA, 'DD/MM/YYYY')"),
-                QStringLiteral("SEQUENCIAL_ROMANEIO"), permission.join(QLatin1Char('\n')), {}, true};
+        return {QStringLiteral("KORVO_VEN.ROMANEIO ROM"),
+                QStringLiteral("PLACA_VEICULO ||' - ' || TO_DATE(DATA, 'DD/MM/YYYY')"),
+                QStringLiteral("SEQUENCIAL_ROMANEIO"),
+                permission.join(QLatin1Char('\n')),
+                {},
+                true};
     }
     case LookupField::Pedido:
-        return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.REGIAO_VENDA REG"), QStringLiteral("REG.NOME"),
+        return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.REGIAO_VENDA REG"),
+                QStringLiteral("REG.NOME"),
                 QStringLiteral("SEQUENCIAL_PEDIDO"),
-                withJoin(QStringLiteral("PED.SEQUENCIAL_REGIAO_VENDA = REG.SEQUENCIAL_REGIAO_VENDA"), ordersPermission()), {},
+                withJoin(QStringLiteral("PED.SEQUENCIAL_REGIAO_VENDA = REG.SEQUENCIAL_REGIAO_VENDA"),
+                         ordersPermission()),
+                {},
                 true};
     case LookupField::Produto:
-        return {QStringLiteral("KORVO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_PRODUTO"), {}, {}, false};
+        return {QStringLiteral("KORVO_VEN.PRODUTO"),
+                QStringLiteral("DESCRICAO"),
+                QStringLiteral("CODIGO_PRODUTO"),
+                {},
+                {},
+                false};
     case LookupField::Cliente:
-        return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.CLIENTE CLI"), QStringLiteral("CLI.RAZAO_SOCIAL"),
+        return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.CLIENTE CLI"),
+                QStringLiteral("CLI.RAZAO_SOCIAL"),
                 QStringLiteral("CLI.CODIGO_CLIENTE"),
-                withJoin(QStringLiteral("PED.CODIGO_CLIENTE = CLI.CODIGO_CLIENTE"), ordersPermission()), {}, false};
+                withJoin(QStringLiteral("PED.CODIGO_CLIENTE = CLI.CODIGO_CLIENTE"), ordersPermission()),
+                {},
+                false};
     case LookupField::Agente:
-        return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.REPRESENTANTE REP"), QStringLiteral("REP.RAZAO_SOCIAL"),
+        return {QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.REPRESENTANTE REP"),
+                QStringLiteral("REP.RAZAO_SOCIAL"),
                 QStringLiteral("REP.CODIGO_REPRESENTANTE"),
-                withJoin(QStringLiteral("PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE"), ordersPermission()), {}, false};
+                withJoin(QStringLiteral("PED.CODIGO_REPRESENTANTE = REP.CODIGO_REPRESENTANTE"), ordersPermission()),
+                {},
+                false};
     case LookupField::Regiao:
         if (team)
-            return {QStringLiteral("KORVO_VEN.EQUIPE_VENDA E"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_EQUIPE_VENDA"),
-                    teamPermission(QStringLiteral("E.ID_EQUIPE_VENDA")).join(QLatin1Char('\n')), QStringLiteral("<Todas>"),
+            return {QStringLiteral("KORVO_VEN.EQUIPE_VENDA E"),
+                    QStringLiteral("DESCRICAO"),
+                    QStringLiteral("ID_EQUIPE_VENDA"),
+                    teamPermission(QStringLiteral("E.ID_EQUIPE_VENDA")).join(QLatin1Char('\n')),
+                    QStringLiteral("<Todas>"),
                     false};
         // As the region lookup reads the permission: flag 1, every region; anything else, a
         // missing employee row included, the regions linked to the user.
-        return {QStringLiteral("KORVO_FIN.REGIAO_VENDA RV"), QStringLiteral("NOME"), QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
+        return {QStringLiteral("KORVO_FIN.REGIAO_VENDA RV"),
+                QStringLiteral("NOME"),
+                QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
                 QStringList{QStringLiteral("EXISTS (SELECT 1 FROM KORVO_RH.FUNCIONARIO FU"),
                             QStringLiteral("WHERE FU.USERNAME = USER AND FU.VISUALIZAR_REGIOES = 1)"),
                             QStringLiteral("OR EXISTS (SELECT 1 FROM KORVO_FIN.REGIAO_USUARIO RU"),
                             QStringLiteral("WHERE RU.SEQUENCIAL_REGIAO_VENDA = RV.SEQUENCIAL_REGIAO_VENDA"),
                             QStringLiteral("AND RU.USUARIO = USER)")}
                     .join(QLatin1Char('\n')),
-                QStringLiteral("<Todas>"), false};
+                QStringLiteral("<Todas>"),
+                false};
     case LookupField::Op:
-        return {QStringLiteral("KORVO_PCP.TABELA_PCP"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_TABELA_PCP"), {},
-                QStringLiteral(" "), false};
+        return {QStringLiteral("KORVO_PCP.TABELA_PCP"),
+                QStringLiteral("DESCRICAO"),
+                QStringLiteral("ID_TABELA_PCP"),
+                {},
+                QStringLiteral(" "),
+                false};
     }
     return {};
 }

@@ -7,10 +7,7 @@
 #include <stdexcept>
 
 // Resources of a static library must be registered by hand before first use.
-static void initShippingTemplates()
-{
-    Q_INIT_RESOURCE(shipping_templates);
-}
+static void initShippingTemplates() { Q_INIT_RESOURCE(shipping_templates); }
 
 namespace shipping {
 
@@ -54,7 +51,8 @@ TemplateChoice chooseTemplate(PrintType printType, FilterMode mode, bool rastrea
     if (printType == PrintType::Analitico)
         return {team ? TemplateId::AnaliticoEquipe : TemplateId::Analitico, ReportLayout::Analitico};
     if (team)
-        return {rastreabilidade ? TemplateId::SinteticoEquipeRast : TemplateId::SinteticoEquipe, ReportLayout::Sintetico};
+        return {rastreabilidade ? TemplateId::SinteticoEquipeRast : TemplateId::SinteticoEquipe,
+                ReportLayout::Sintetico};
     return {rastreabilidade ? TemplateId::SinteticoRast : TemplateId::Sintetico, ReportLayout::Sintetico};
 }
 
@@ -71,24 +69,12 @@ QString templateName(TemplateId id)
     return {};
 }
 
-bool isAnalytic(TemplateId id)
-{
-    return id == TemplateId::Analitico || id == TemplateId::AnaliticoEquipe;
-}
+bool isAnalytic(TemplateId id) { return id == TemplateId::Analitico || id == TemplateId::AnaliticoEquipe; }
 
-bool hasTraceability(TemplateId id)
-{
-    return id == TemplateId::SinteticoRast || id == TemplateId::SinteticoEquipeRast;
-}
+bool hasTraceability(TemplateId id) { return id == TemplateId::SinteticoRast || id == TemplateId::SinteticoEquipeRast; }
 
-QStringList templateLines(TemplateId id)
-{
-    return resourceLines(templateName(id));
-}
+QStringList templateLines(TemplateId id) { return resourceLines(templateName(id)); }
 
-QStringList resumoAbateBaseLines()
-{
-    return resourceLines(QStringLiteral("Q_ResumoAbateBase"));
-}
+QStringList resumoAbateBaseLines() { return resourceLines(QStringLiteral("Q_ResumoAbateBase")); }
 
 }  // namespace shipping

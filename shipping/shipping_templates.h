@@ -13,17 +13,17 @@
 namespace shipping {
 
 enum class TemplateId {
-    Analitico,             // Q_ExpedicaoAnalitico: analytic, region mode
-    AnaliticoEquipe,       // Q_ExpedicaoAnaliticoEquipe: analytic, team mode
-    Sintetico,             // Q_ExpedicaoSintetico: summary, region mode
-    SinteticoEquipe,       // Q_ExpedicaoSinteticoEquipe: summary, team mode
-    SinteticoRast,         // Q_ExpedicaoSinteticoRast: summary with traceability, region mode
-    SinteticoEquipeRast,   // Q_ExpedicaoSinteticoEquipeRast: summary with traceability, team mode
+    Analitico,            // Q_ExpedicaoAnalitico: analytic, region mode
+    AnaliticoEquipe,      // Q_ExpedicaoAnaliticoEquipe: analytic, team mode
+    Sintetico,            // Q_ExpedicaoSintetico: summary, region mode
+    SinteticoEquipe,      // Q_ExpedicaoSinteticoEquipe: summary, team mode
+    SinteticoRast,        // Q_ExpedicaoSinteticoRast: summary with traceability, region mode
+    SinteticoEquipeRast,  // Q_ExpedicaoSinteticoEquipeRast: summary with traceability, team mode
 };
 
 inline constexpr std::array<TemplateId, 6> kAllTemplates = {
-    TemplateId::Analitico,     TemplateId::AnaliticoEquipe,     TemplateId::Sintetico,
-    TemplateId::SinteticoEquipe, TemplateId::SinteticoRast, TemplateId::SinteticoEquipeRast,
+    TemplateId::Analitico,       TemplateId::AnaliticoEquipe, TemplateId::Sintetico,
+    TemplateId::SinteticoEquipe, TemplateId::SinteticoRast,   TemplateId::SinteticoEquipeRast,
 };
 
 // The layout a template feeds.

@@ -37,25 +37,13 @@ void StatementParams::set(const QString& name, FieldType type, const Value& valu
     index_.insert(key, items_.size() - 1);
 }
 
-const StatementParam* Statement::param(const QString& name) const
-{
-    return params.find(name);
-}
+const StatementParam* Statement::param(const QString& name) const { return params.find(name); }
 
-void Statement::bind(const QString& name, FieldType type, const Value& value)
-{
-    params.set(name, type, value);
-}
+void Statement::bind(const QString& name, FieldType type, const Value& value) { params.set(name, type, value); }
 
-void Statement::bindFloat(const QString& name, double v)
-{
-    bind(name, FieldType::Float, Value::number(v));
-}
+void Statement::bindFloat(const QString& name, double v) { bind(name, FieldType::Float, Value::number(v)); }
 
-void Statement::bindString(const QString& name, const QString& v)
-{
-    bind(name, FieldType::String, Value::text(v));
-}
+void Statement::bindString(const QString& name, const QString& v) { bind(name, FieldType::String, Value::text(v)); }
 
 void Statement::bindDate(const QString& name, double days)
 {
@@ -74,24 +62,12 @@ void Statement::applyTo(platform::db::Query& query) const
     for (const auto& p : params) {
         auto& qp = query.paramByName(p.name);
         switch (p.type) {
-        case FieldType::Float:
-            qp.setFloat(p.value.asFloat());
-            break;
-        case FieldType::Integer:
-            qp.setInteger(p.value.asInteger());
-            break;
-        case FieldType::String:
-            qp.setString(p.value.asString());
-            break;
-        case FieldType::Date:
-            qp.setDate(p.value.asDays());
-            break;
-        case FieldType::DateTime:
-            qp.setDateTime(p.value.asDays());
-            break;
-        default:
-            qp.setValue(p.value);
-            break;
+        case FieldType::Float: qp.setFloat(p.value.asFloat()); break;
+        case FieldType::Integer: qp.setInteger(p.value.asInteger()); break;
+        case FieldType::String: qp.setString(p.value.asString()); break;
+        case FieldType::Date: qp.setDate(p.value.asDays()); break;
+        case FieldType::DateTime: qp.setDateTime(p.value.asDays()); break;
+        default: qp.setValue(p.value); break;
         }
     }
 }

@@ -3,8 +3,8 @@
 // be put on a query. Composition stays a pure function of the filter; only applyTo()
 // touches a query.
 
-#include "platform/error/error.h"
 #include "platform/db/value.h"
+#include "platform/error/error.h"
 
 #include <QHash>
 #include <QString>
@@ -68,7 +68,7 @@ struct Statement {
     void bind(const QString& name, platform::db::FieldType type, const platform::db::Value& value);
     void bindFloat(const QString& name, double v);
     void bindString(const QString& name, const QString& v);
-    void bindDate(const QString& name, double days);      // time part cut
+    void bindDate(const QString& name, double days);  // time part cut
     void bindDateTime(const QString& name, double days);
 
     QString text() const { return sql.join(QLatin1Char('\n')); }

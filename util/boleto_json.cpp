@@ -44,7 +44,8 @@ void refuseBlob(const Value& v)
 bool holdsDate(const Field& campo)
 {
     const Value& v = campo.value();
-    return v.isDateTime() || ((campo.dataType() == FieldType::Date || campo.dataType() == FieldType::DateTime) && v.isNumber());
+    return v.isDateTime()
+           || ((campo.dataType() == FieldType::Date || campo.dataType() == FieldType::DateTime) && v.isNumber());
 }
 
 QString asText(const Field& campo)
@@ -75,10 +76,10 @@ bool asBoolean(const Value& v)
     if (v.isNumber() || v.isDateTime())
         return v.asFloat() != 0.0;
     const QString t = v.asString().trimmed().toUpper();
-    static const QStringList kTrue { QStringLiteral("S"), QStringLiteral("SIM"), QStringLiteral("T"),
-                                     QStringLiteral("TRUE"), QStringLiteral("1") };
-    static const QStringList kFalse { QStringLiteral("N"), QStringLiteral("NÃO"), QStringLiteral("NAO"),
-                                      QStringLiteral("F"), QStringLiteral("FALSE"), QStringLiteral("0") };
+    static const QStringList kTrue{QStringLiteral("S"), QStringLiteral("SIM"), QStringLiteral("T"),
+                                   QStringLiteral("TRUE"), QStringLiteral("1")};
+    static const QStringList kFalse{QStringLiteral("N"), QStringLiteral("NÃO"),   QStringLiteral("NAO"),
+                                    QStringLiteral("F"), QStringLiteral("FALSE"), QStringLiteral("0")};
     if (kTrue.contains(t))
         return true;
     if (kFalse.contains(t))
@@ -111,7 +112,8 @@ double roundToCents(double value)
     std::string decimal(buffer, written.ptr);
     const std::size_t e = decimal.find('e');
     int exponent = 0;
-    std::from_chars(decimal.data() + e + 1 + (decimal[e + 1] == '+' ? 1 : 0), decimal.data() + decimal.size(), exponent);
+    std::from_chars(decimal.data() + e + 1 + (decimal[e + 1] == '+' ? 1 : 0), decimal.data() + decimal.size(),
+                    exponent);
     decimal = decimal.substr(0, e) + 'e' + std::to_string(exponent + 2);
     double cents = 0;
     std::from_chars(decimal.data(), decimal.data() + decimal.size(), cents);
@@ -126,24 +128,18 @@ QJsonValue boletoJsonValue(TJSONTipoCampo tipo, const Field& campo)
         return QJsonValue(QJsonValue::Null);
     refuseBlob(v);
     switch (tipo) {
-    case TJSONTipoCampo::tpString:
-        return asText(campo);
+    case TJSONTipoCampo::tpString: return asText(campo);
     case TJSONTipoCampo::tpNumeric: {
         const double d = v.asFloat();
         if (!std::isfinite(d))
             mismatch(QStringLiteral("'%1' não é um valor numérico válido.").arg(d));
         return d;
     }
-    case TJSONTipoCampo::tpInteger:
-        return static_cast<qint64>(asWhole(v));
-    case TJSONTipoCampo::tpBoolean:
-        return asBoolean(v);
-    case TJSONTipoCampo::tpDate:
-        return toSecond(campo.asDays()).date().toString(Qt::ISODate);
-    case TJSONTipoCampo::tpDateTime:
-        return toSecond(campo.asDays()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    case TJSONTipoCampo::tpMoney:
-        return roundToCents(v.asFloat());
+    case TJSONTipoCampo::tpInteger: return static_cast<qint64>(asWhole(v));
+    case TJSONTipoCampo::tpBoolean: return asBoolean(v);
+    case TJSONTipoCampo::tpDate: return toSecond(campo.asDays()).date().toString(Qt::ISODate);
+    case TJSONTipoCampo::tpDateTime: return toSecond(campo.asDays()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    case TJSONTipoCampo::tpMoney: return roundToCents(v.asFloat());
     }
     mismatch(QStringLiteral("Tipo de campo JSON desconhecido (%1).").arg(static_cast<int>(tipo)));
 }
@@ -157,14 +153,15 @@ void fillBoletoPayload(QJsonObject& payload, const TCamposLista& campos, platfor
         const bool chaveEhCampo = entrada->NomeColunaAPI().isEmpty();
         const QString nome = chaveEhCampo ? campos.key(i) : entrada->NomeColunaAPI();
         const QString coluna = !entrada->NomeColunaDataSet().isEmpty() ? entrada->NomeColunaDataSet()
-                             : chaveEhCampo                            ? campos.key(i)
+                               : chaveEhCampo                          ? campos.key(i)
                                                                        : QString();
         if (coluna.isEmpty())
             continue;
         const Field* campo = linha.findField(coluna);
         if (!campo)
-            throw Error(ErrorCode::UnknownField,
-                        QStringLiteral("Campo \"%1\" do boleto: a coluna \"%2\" não está nos dados.").arg(nome, coluna));
+            throw Error(
+                ErrorCode::UnknownField,
+                QStringLiteral("Campo \"%1\" do boleto: a coluna \"%2\" não está nos dados.").arg(nome, coluna));
         try {
             payload.insert(nome, boletoJsonValue(entrada->TipoDoCampoJSON(), *campo));
         } catch (const Error& e) {

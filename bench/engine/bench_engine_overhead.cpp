@@ -32,11 +32,11 @@
 #include <cstring>
 
 #include <cmath>
-#include <ctime>
 #include <cstdio>
-#include <tuple>
+#include <ctime>
 #include <functional>
 #include <random>
+#include <tuple>
 
 using namespace platform::db;
 
@@ -55,15 +55,18 @@ void createPlant(const QString& path, long long boxes)
     QFile::remove(path);
     sqlite3* db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db);
-    check(sqlite3_exec(db,
-                       "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                       "CREATE TABLE \"DUAL\"(DUMMY VARCHAR2(1)); INSERT INTO \"DUAL\" VALUES ('X');"
-                       "CREATE TABLE \"KORVO_VEN__CAIXA_EXPEDIDA\"(NUMERO_CAIXA VARCHAR2(20), SEQUENCIAL_PEDIDO NUMBER(10),"
-                       " CODIGO_PRODUTO NUMBER(10), PESO NUMBER(12,3), DATA_PRODUCAO DATE, OBSERVACAO VARCHAR2(60));",
-                       nullptr, nullptr, nullptr),
+    check(sqlite3_exec(
+              db,
+              "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+              "CREATE TABLE \"DUAL\"(DUMMY VARCHAR2(1)); INSERT INTO \"DUAL\" VALUES ('X');"
+              "CREATE TABLE \"KORVO_VEN__CAIXA_EXPEDIDA\"(NUMERO_CAIXA VARCHAR2(20), SEQUENCIAL_PEDIDO NUMBER(10),"
+              " CODIGO_PRODUTO NUMBER(10), PESO NUMBER(12,3), DATA_PRODUCAO DATE, OBSERVACAO VARCHAR2(60));",
+              nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt* ins = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO \"KORVO_VEN__CAIXA_EXPEDIDA\" VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &ins, nullptr), db);
+    check(sqlite3_prepare_v2(db, "INSERT INTO \"KORVO_VEN__CAIXA_EXPEDIDA\" VALUES (?1, ?2, ?3, ?4, ?5, ?6)", -1, &ins,
+                             nullptr),
+          db);
     std::mt19937_64 rng(42);
     for (long long i = 0; i < boxes; ++i) {
         char box[32];
@@ -72,7 +75,8 @@ void createPlant(const QString& path, long long boxes)
         sqlite3_bind_int64(ins, 2, i / 40 + 1);
         sqlite3_bind_int64(ins, 3, static_cast<long long>(rng() % 400) + 1000);
         sqlite3_bind_double(ins, 4, static_cast<double>(rng() % 30000) / 1000.0 + 5);
-        sqlite3_bind_double(ins, 5, 45000 + static_cast<double>(rng() % 600) + static_cast<double>(rng() % 86400) / 86400.0);
+        sqlite3_bind_double(ins, 5,
+                            45000 + static_cast<double>(rng() % 600) + static_cast<double>(rng() % 86400) / 86400.0);
         if (i % 7 == 0)
             sqlite3_bind_text(ins, 6, "CAIXA AVARIADA - REEMBALAR", -1, SQLITE_STATIC);
         else
@@ -95,7 +99,9 @@ QString boxInTheMiddle(const QString& path, long long boxes)
     sqlite3* db = nullptr;
     check(sqlite3_open(path.toUtf8().constData(), &db), db);
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, "SELECT NUMERO_CAIXA FROM \"KORVO_VEN__CAIXA_EXPEDIDA\" WHERE rowid = ?1", -1, &st, nullptr), db);
+    check(sqlite3_prepare_v2(db, "SELECT NUMERO_CAIXA FROM \"KORVO_VEN__CAIXA_EXPEDIDA\" WHERE rowid = ?1", -1, &st,
+                             nullptr),
+          db);
     sqlite3_bind_int64(st, 1, boxes / 2 + 1);
     QString box;
     if (sqlite3_step(st) == SQLITE_ROW)
@@ -214,7 +220,8 @@ long long keepingRun(sqlite3* db, const QString& target, const std::vector<Value
                 const double v = sqlite3_column_double(st, c);
                 std::memcpy(&payload, &v, 8);
             } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-                const auto* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c)) : sqlite3_column_blob(st, c);
+                const auto* p = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, c))
+                                                    : sqlite3_column_blob(st, c);
                 const auto bytes = static_cast<std::uint32_t>(sqlite3_column_bytes(st, c));
                 std::memcpy(out, &bytes, 4);
                 if (bytes)
@@ -355,14 +362,15 @@ int runCases(Database& database, const std::vector<Case>& cases, int runs)
         rawRun(conn.raw(), t->sql, values, rawSum);  // warm the page cache and both statement caches
         engineRun(q, engineSum);
         engineRun(forward, forwardSum);
-        const std::vector<double> best = bestOfAlternating(
-            runs, {[&] { rawRows = rawRun(conn.raw(), t->sql, values, rawSum); },
-                   [&] { keepRows = keepingRun(conn.raw(), t->sql, values, keepSum); },
-                   [&] { engineRows = engineRun(q, engineSum); },
-                   [&] { forwardRows = engineRun(forward, forwardSum); }});
+        const std::vector<double> best =
+            bestOfAlternating(runs, {[&] { rawRows = rawRun(conn.raw(), t->sql, values, rawSum); },
+                                     [&] { keepRows = keepingRun(conn.raw(), t->sql, values, keepSum); },
+                                     [&] { engineRows = engineRun(q, engineSum); },
+                                     [&] { forwardRows = engineRun(forward, forwardSum); }});
         const double raw = best[0], keep = best[1], engine = best[2], fwd = best[3];
-        std::printf("%-40s %8lld %10.2f %10.2f %10.2f %8.1f%% %8.1f%% %10.2f %8.1f%%\n", c.name.c_str(), engineRows, raw, keep,
-                    engine, (engine / raw - 1.0) * 100.0, (engine / keep - 1.0) * 100.0, fwd, (fwd / raw - 1.0) * 100.0);
+        std::printf("%-40s %8lld %10.2f %10.2f %10.2f %8.1f%% %8.1f%% %10.2f %8.1f%%\n", c.name.c_str(), engineRows,
+                    raw, keep, engine, (engine / raw - 1.0) * 100.0, (engine / keep - 1.0) * 100.0, fwd,
+                    (fwd / raw - 1.0) * 100.0);
         // What the same statement costs in the form translated without the values' kinds
         // (comparisons of texts with parameters decided at run time), as before they were known.
         const auto untyped = cachedTranslation(q.sqlText(), conn.dialect(), conn.catalogKey(), conn.catalog());
@@ -373,8 +381,8 @@ int runCases(Database& database, const std::vector<Case>& cases, int runs)
             std::printf("  %-38s %8s %10.2f   (raw, the form typed at run time)\n", "", "", slow);
         }
         if (rawRows != engineRows || keepRows != engineRows || forwardRows != engineRows) {
-            std::printf("  row counts differ: raw %lld, raw+keep %lld, engine %lld, forward-only %lld\n", rawRows, keepRows,
-                        engineRows, forwardRows);
+            std::printf("  row counts differ: raw %lld, raw+keep %lld, engine %lld, forward-only %lld\n", rawRows,
+                        keepRows, engineRows, forwardRows);
             ++failures;
         }
         // Both engine modes read the same values: their checksums over all runs agree.
@@ -436,8 +444,9 @@ int main(int argc, char** argv)
                              "WHERE C.NUMERO_CAIXA = :CAIXA")},
              {{QStringLiteral("CAIXA"), FieldType::String, Value::text(boxInTheMiddle(path, boxes))}}},
             {"totals per product",
-             {QStringLiteral("SELECT CODIGO_PRODUTO, COUNT(*) QTDE, SUM(PESO) PESO, MIN(DATA_PRODUCAO) PRIMEIRA, "
-                             "MAX(DATA_PRODUCAO) ULTIMA FROM KORVO_VEN.CAIXA_EXPEDIDA GROUP BY CODIGO_PRODUTO ORDER BY 1")},
+             {QStringLiteral(
+                 "SELECT CODIGO_PRODUTO, COUNT(*) QTDE, SUM(PESO) PESO, MIN(DATA_PRODUCAO) PRIMEIRA, "
+                 "MAX(DATA_PRODUCAO) ULTIMA FROM KORVO_VEN.CAIXA_EXPEDIDA GROUP BY CODIGO_PRODUTO ORDER BY 1")},
              {}},
         };
         Database database(QStringLiteral("Caixas"));

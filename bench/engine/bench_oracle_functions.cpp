@@ -93,11 +93,11 @@ int main(int argc, char** argv)
 
     exec(db, "CREATE TABLE t(d REAL, n INTEGER, x REAL, c TEXT, s TEXT, o TEXT)");
     const std::string fill =
-        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + std::to_string(rows) +
-        ") INSERT INTO t SELECT 45000 + i % 900 + (i % 86400) / 86400.0, 100000 + i % 5000, (i % 300000) / 1000.0,"
-        " printf('%016d', 7000000 + i), printf('  %d ', i % 400),"
-        " CASE i % 2 WHEN 0 THEN '  Entregar até às 14h — câmara fria nº 2; não aceitar devolução.'"
-        " ELSE 'Entregar na doca 3. Conferir temperatura na descarga.' END FROM k";
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + std::to_string(rows)
+        + ") INSERT INTO t SELECT 45000 + i % 900 + (i % 86400) / 86400.0, 100000 + i % 5000, (i % 300000) / 1000.0,"
+          " printf('%016d', 7000000 + i), printf('  %d ', i % 400),"
+          " CASE i % 2 WHEN 0 THEN '  Entregar até às 14h — câmara fria nº 2; não aceitar devolução.'"
+          " ELSE 'Entregar na doca 3. Conferir temperatura na descarga.' END FROM k";
     exec(db, fill.c_str());
 
     const char* const expressions[] = {
@@ -120,7 +120,8 @@ int main(int argc, char** argv)
     };
 
     const double bare = best(db, "coalesce(d, n, x, c, s, o)", runs);
-    std::printf("%lld rows, best of %d runs, the bare columns %.1f ns per row\n", rows, runs, bare / double(rows) * 1e9);
+    std::printf("%lld rows, best of %d runs, the bare columns %.1f ns per row\n", rows, runs,
+                bare / double(rows) * 1e9);
     for (const char* e : expressions) {
         const double t = best(db, e, runs) - bare;
         std::printf("%-100s %8.1f ns per call\n", e, t / double(rows) * 1e9);

@@ -45,7 +45,8 @@ QString findOdbcDriver()
 ParamList odbcParams(const ParamList& pg, const QString& driver)
 {
     QString host, port, dbname;
-    if (PQconninfoOption* opts = PQconninfoParse(pg.value(QStringLiteral("SERVER NAME")).toUtf8().constData(), nullptr)) {
+    if (PQconninfoOption* opts = PQconninfoParse(pg.value(QStringLiteral("SERVER NAME")).toUtf8().constData(),
+                                                 nullptr)) {
         for (PQconninfoOption* o = opts; o->keyword; ++o) {
             const QString v = o->val ? QString::fromUtf8(o->val) : QString();
             if (qstrcmp(o->keyword, "host") == 0)

@@ -46,8 +46,8 @@
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -91,10 +91,11 @@ double percentile(std::vector<double> v, double p)
 double medianLoadList(double empresa)
 {
     platform::db::Query q(kAlias);
-    q.setSql(QStringLiteral("SELECT P.SEQUENCIAL_ROMANEIO, COUNT(*) N FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
-                            "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = :EMPRESA AND IP.SEQUENCIAL_PEDIDO = "
-                            "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO GROUP BY "
-                            "P.SEQUENCIAL_ROMANEIO ORDER BY 2, 1"));
+    q.setSql(
+        QStringLiteral("SELECT P.SEQUENCIAL_ROMANEIO, COUNT(*) N FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
+                       "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = :EMPRESA AND IP.SEQUENCIAL_PEDIDO = "
+                       "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO GROUP BY "
+                       "P.SEQUENCIAL_ROMANEIO ORDER BY 2, 1"));
     q.paramByName(QStringLiteral("EMPRESA")).setFloat(empresa);
     q.open();
     std::vector<double> lists;
@@ -109,9 +110,10 @@ double medianLoadList(double empresa)
 std::vector<double> loadListsWithBoxes(double empresa)
 {
     platform::db::Query q(kAlias);
-    q.setSql(QStringLiteral("SELECT DISTINCT P.SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
-                            "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = :EMPRESA AND IP.SEQUENCIAL_PEDIDO = "
-                            "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO ORDER BY 1"));
+    q.setSql(
+        QStringLiteral("SELECT DISTINCT P.SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
+                       "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = :EMPRESA AND IP.SEQUENCIAL_PEDIDO = "
+                       "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO ORDER BY 1"));
     q.paramByName(QStringLiteral("EMPRESA")).setFloat(empresa);
     q.open();
     std::vector<double> lists;
@@ -176,8 +178,8 @@ int templates(int runs, double romaneio, bool explain, bool postgres)
             const auto target = q.targetStatement();
             std::printf("==== %s\n%s\n---- translation\n%s\n---- plan\n%s\n", c.name, qPrintable(st.text()),
                         qPrintable(target.translation->sql),
-                        qPrintable(platform::db::explainQuery(
-                            q, postgres ? platform::db::ExplainMode::Analyze : platform::db::ExplainMode::Plan)));
+                        qPrintable(platform::db::explainQuery(q, postgres ? platform::db::ExplainMode::Analyze
+                                                                          : platform::db::ExplainMode::Plan)));
             continue;
         }
         QElapsedTimer first;
@@ -194,7 +196,8 @@ int templates(int runs, double romaneio, bool explain, bool postgres)
             wall.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         std::printf("%-34s %6lld rows  median %8.2f ms  min %8.2f ms  cpu median %8.2f ms  first %8.2f ms\n", c.name,
-                    rows, percentile(wall, 50), *std::min_element(wall.begin(), wall.end()), percentile(cpu, 50), firstMs);
+                    rows, percentile(wall, 50), *std::min_element(wall.begin(), wall.end()), percentile(cpu, 50),
+                    firstMs);
         std::fflush(stdout);
     }
     return 0;
@@ -206,8 +209,7 @@ int whole()
     f.empresa = 1;
     f.mode = FilterMode::Region;
     f.romaneio = {};
-    f.movimento = {true, platform::format::daysOf(QDate(1990, 1, 1)),
-                   platform::format::daysOf(QDate(2100, 1, 1))};
+    f.movimento = {true, platform::format::daysOf(QDate(1990, 1, 1)), platform::format::daysOf(QDate(2100, 1, 1))};
     const Statement st = composeExpedicao(f).statement;
     platform::db::Query q(kAlias);
     q.setUniDirectional(true);
@@ -285,7 +287,8 @@ QString pgbenchStatement(const Statement& st, QString& sets)
         const auto i = static_cast<std::size_t>(m.captured(1).toInt() - 1);
         if (i >= names.size() || !target.values[i].isFloat())
             throw std::runtime_error("pgbench: a marker that is not a number");
-        const QString var = names[i] == QLatin1String("SEQ_ROM") ? QStringLiteral("romaneio") : QStringLiteral("p_") + names[i];
+        const QString var = names[i] == QLatin1String("SEQ_ROM") ? QStringLiteral("romaneio")
+                                                                 : QStringLiteral("p_") + names[i];
         if (var != QLatin1String("romaneio") && !sets.contains(u'\\' + QStringLiteral("set ") + var + u' '))
             sets += QStringLiteral("\\set %1 %2\n").arg(var, QString::number(target.values[i].asFloat(), 'g', 17));
         out += QStringView(text).mid(at, m.capturedStart() - at);
@@ -399,9 +402,10 @@ int main(int argc, char** argv)
             out = v;
     }
     if (db.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_shipping_scale --db FILE|postgresql://...|odbc://... --mode "
-                             "templates|explain|whole|sessions|pgbench [--runs N] [--sessions N] [--seconds S] [--out FILE] "
-                             "[--romaneio N]\n");
+        std::fprintf(stderr,
+                     "usage: bench_shipping_scale --db FILE|postgresql://...|odbc://... --mode "
+                     "templates|explain|whole|sessions|pgbench [--runs N] [--sessions N] [--seconds S] [--out FILE] "
+                     "[--romaneio N]\n");
         return 2;
     }
     try {
@@ -418,14 +422,15 @@ int main(int argc, char** argv)
         database.open();
         const platform::db::sql::Dialect dialect = database.connection().dialect();
         const bool postgres = dialect == platform::db::sql::Dialect::PostgreSQL;
-        const char* engine = postgres ? "PostgreSQL" : dialect == platform::db::sql::Dialect::SQLite ? "SQLite" : "Oracle (ODBC)";
+        const char* engine = postgres                                        ? "PostgreSQL"
+                             : dialect == platform::db::sql::Dialect::SQLite ? "SQLite"
+                                                                             : "Oracle (ODBC)";
         if (mode == QLatin1String("worker"))
             return worker(index, seconds);
         if (mode == QLatin1String("pgbench"))
             return pgbenchScript(out);
         if (mode != QLatin1String("sessions"))
-            std::printf("%s on %s, load average %s\n", qPrintable(mode), engine,
-                        qPrintable(loadAverage()));
+            std::printf("%s on %s, load average %s\n", qPrintable(mode), engine, qPrintable(loadAverage()));
         if (mode == QLatin1String("templates") || mode == QLatin1String("explain"))
             return templates(runs, romaneio > 0 ? romaneio : medianLoadList(1), mode == QLatin1String("explain"),
                              postgres);
@@ -433,8 +438,7 @@ int main(int argc, char** argv)
             return whole();
         if (mode == QLatin1String("sessions")) {
             database.close();
-            std::printf("sessions on %s, load average before %s\n", engine,
-                        qPrintable(loadAverage()));
+            std::printf("sessions on %s, load average before %s\n", engine, qPrintable(loadAverage()));
             const int rc = sessions(db, count, seconds);
             std::printf("load average after %s\n", qPrintable(loadAverage()));
             return rc;

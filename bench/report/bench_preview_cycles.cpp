@@ -22,10 +22,10 @@
 // the second half (after caches have filled): "kb_per_preview=...".
 
 #include "forms/dateedit.h"
+#include "plantdb/postgres_plant.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/translation_cache.h"
 #include "platform/report/viewer/report_viewer.h"
-#include "plantdb/postgres_plant.h"
 #include "printing/preview.h"
 #include "shipping/window/controls.h"
 #include "tests/shipping/window/window_fixture.h"
@@ -201,8 +201,8 @@ int main(int argc, char** argv)
         if (i == cycles / 2)
             half = residentKb();
         if (i % step == 0)
-            std::printf("cycles=%d previews=%d printed=%d rss_kb=%ld widgets=%lld\n", i, previews, printed, residentKb(),
-                        static_cast<long long>(QApplication::allWidgets().size()));
+            std::printf("cycles=%d previews=%d printed=%d rss_kb=%ld widgets=%lld\n", i, previews, printed,
+                        residentKb(), static_cast<long long>(QApplication::allWidgets().size()));
     }
     const long end = residentKb();
     const platform::db::TranslationCacheStats translations = platform::db::translationCacheStats();

@@ -57,10 +57,11 @@ public:
     QVariant value(const QString& f) const override { return valueAt(fieldIndex(f)); }
     int fieldIndex(const QString& f) const override
     {
-        static const QStringList names = {QStringLiteral("PEDIDO"), QStringLiteral("LINHA"),
+        static const QStringList names = {QStringLiteral("PEDIDO"),  QStringLiteral("LINHA"),
                                           QStringLiteral("PRODUTO"), QStringLiteral("QTDE"),
-                                          QStringLiteral("PESO"), QStringLiteral("PESO_BRUTO"),
-                                          QStringLiteral("DESC"), QStringLiteral("CAIXA"), QStringLiteral("OBS")};
+                                          QStringLiteral("PESO"),    QStringLiteral("PESO_BRUTO"),
+                                          QStringLiteral("DESC"),    QStringLiteral("CAIXA"),
+                                          QStringLiteral("OBS")};
         return static_cast<int>(names.indexOf(f.toUpper()));
     }
     QVariant valueAt(int i) const override
@@ -112,9 +113,9 @@ void buildReport(Report& r)
     title->setFont(14, true);
     title->setAlignment(Qt::AlignRight);
     h.addLine(0, mm(9), mm(197));
-    const std::pair<QString, Col> caps[] = {{QStringLiteral("Prod."), kProd},      {QStringLiteral("Descrição"), kDesc},
-                                            {QStringLiteral("Peso"), kPeso},       {QStringLiteral("Peso Bruto"), kBruto},
-                                            {QStringLiteral("Qtde."), kQtde},      {QStringLiteral("No. Etiqueta"), kCaixa}};
+    const std::pair<QString, Col> caps[] = {{QStringLiteral("Prod."), kProd}, {QStringLiteral("Descrição"), kDesc},
+                                            {QStringLiteral("Peso"), kPeso},  {QStringLiteral("Peso Bruto"), kBruto},
+                                            {QStringLiteral("Qtde."), kQtde}, {QStringLiteral("No. Etiqueta"), kCaixa}};
     for (const auto& [text, col] : caps) {
         auto* l = h.addLabel(text, mm(col.left), mm(12), mm(col.width), mm(3));
         l->setFont(7);
@@ -201,7 +202,8 @@ struct Direct {
 
     static double X(double v) { return mm(6.35 + v); }
 
-    void text(const QFont& f, const QFontMetricsF& m, double left, double top, double width, const QString& s, bool right)
+    void text(const QFont& f, const QFontMetricsF& m, double left, double top, double width, const QString& s,
+              bool right)
     {
         if (!p)
             return;

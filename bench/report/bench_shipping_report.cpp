@@ -128,8 +128,10 @@ int main(int argc, char** argv)
             out = args[i + 1];
     }
     if (db.isEmpty() || mode.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_shipping_report --db FILE|postgresql://... --mode first-page|pdf|query|whole-pdf|whole-first-page "
-                             "[--romaneio N] [--runs N] [--out FILE]\n");
+        std::fprintf(
+            stderr,
+            "usage: bench_shipping_report --db FILE|postgresql://... --mode first-page|pdf|query|whole-pdf|whole-first-page "
+            "[--romaneio N] [--runs N] [--out FILE]\n");
         return 2;
     }
 
@@ -148,10 +150,11 @@ int main(int argc, char** argv)
     if (romaneio == 0) {
         // A load list of typical size: the median one of company 1.
         platform::db::Query q(QStringLiteral("Data_Base"));
-        q.setSql(QStringLiteral("SELECT P.SEQUENCIAL_ROMANEIO, COUNT(*) N FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
-                                "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = 1 AND IP.SEQUENCIAL_PEDIDO = "
-                                "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO GROUP BY "
-                                "P.SEQUENCIAL_ROMANEIO ORDER BY 2, 1"));
+        q.setSql(QStringLiteral(
+            "SELECT P.SEQUENCIAL_ROMANEIO, COUNT(*) N FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
+            "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = 1 AND IP.SEQUENCIAL_PEDIDO = "
+            "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO GROUP BY "
+            "P.SEQUENCIAL_ROMANEIO ORDER BY 2, 1"));
         q.open();
         std::vector<double> lists;
         for (; !q.eof(); q.next())

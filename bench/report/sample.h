@@ -36,7 +36,7 @@ struct Col {
     double left, width;
     bool right;
 };
-inline constexpr Col kProd{0.5, 8.2, true}, kDesc{9.5, 25.1, false}, kPeso{60.9, 11.1, true},
-    kBruto{72.8, 14.0, true}, kQtde{87.6, 7.1, true}, kCaixa{105.3, 28.0, false};
+inline constexpr Col kProd{0.5, 8.2, true}, kDesc{9.5, 25.1, false}, kPeso{60.9, 11.1, true}, kBruto{72.8, 14.0, true},
+    kQtde{87.6, 7.1, true}, kCaixa{105.3, 28.0, false};
 
 }  // namespace benchsample

@@ -64,7 +64,7 @@ Sample inChild(Fn&& fn)
         const auto t0 = std::chrono::steady_clock::now();
         fn();
         const auto t1 = std::chrono::steady_clock::now();
-        Sample s{ std::chrono::duration<double, std::milli>(t1 - t0).count(), cpuMs() - c0, residentKiB() - before };
+        Sample s{std::chrono::duration<double, std::milli>(t1 - t0).count(), cpuMs() - c0, residentKiB() - before};
         if (write(fds[1], &s, sizeof s) != sizeof s)
             _exit(1);
         _exit(0);

@@ -51,7 +51,8 @@ int main(int argc, char** argv)
     services::CatalogueSettings settings;
     settings.pamCardHost = QStringLiteral("frete.example.com");
     services::registerCatalogue(settings);
-    const TypeInfo& request = *services::catalogue()->unit(QStringLiteral("WS_PamCard"))->type(QStringLiteral("requestTO"));
+    const TypeInfo& request =
+        *services::catalogue()->unit(QStringLiteral("WS_PamCard"))->type(QStringLiteral("requestTO"));
     const TypeInfo& field = *services::catalogue()->unit(QStringLiteral("WS_PamCard"))->type(QStringLiteral("fieldTO"));
     for (int n : sizes) {
         Remotable req(request);

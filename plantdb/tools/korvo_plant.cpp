@@ -33,9 +33,8 @@ using namespace plantdb::tools;
 
 namespace {
 
-const char* kUsage =
-    "usage: korvo-plant create  --db FILE|postgresql://... [--scale N] [--seed S] [--reset-logins]\n"
-    "       korvo-plant summary --db FILE|postgresql://...|odbc://... [--user NAME]\n";
+const char* kUsage = "usage: korvo-plant create  --db FILE|postgresql://... [--scale N] [--seed S] [--reset-logins]\n"
+                     "       korvo-plant summary --db FILE|postgresql://...|odbc://... [--user NAME]\n";
 
 QString loginLine(const plantdb::PlantLogin& l)
 {
@@ -62,8 +61,9 @@ int create(const QString& path, int scale, std::uint64_t seed, bool resetLogins)
         throw UsageError("--reset-logins só vale para uma planta num servidor PostgreSQL (postgresql://...).");
     const QString password = qEnvironmentVariable("KORVO_PLANT_PASSWORD");
     if (server && password.isEmpty())
-        throw std::runtime_error("defina em KORVO_PLANT_PASSWORD a senha dos logins da planta: nenhum login é criado sem senha. "
-                                 "Nada foi alterado no servidor.");
+        throw std::runtime_error(
+            "defina em KORVO_PLANT_PASSWORD a senha dos logins da planta: nenhum login é criado sem senha. "
+            "Nada foi alterado no servidor.");
     QElapsedTimer timer;
     timer.start();
     plantdb::PostgresPlantSummary s;
@@ -90,7 +90,8 @@ int create(const QString& path, int scale, std::uint64_t seed, bool resetLogins)
         kept = kept || l.state == plantdb::PlantLogin::State::Kept;
     }
     if (kept)
-        writeOut(QStringLiteral("  (--reset-logins dá a senha de KORVO_PLANT_PASSWORD também aos logins que já existiam)\n"));
+        writeOut(QStringLiteral(
+            "  (--reset-logins dá a senha de KORVO_PLANT_PASSWORD também aos logins que já existiam)\n"));
     return 0;
 }
 
@@ -116,16 +117,16 @@ int summary(const QString& path, const QString& user)
                           companies.fieldByName(QStringLiteral("CIDADE")).asString()));
 
     platform::db::Query boxes(alias);
-    boxes.setSql(QStringLiteral(
-        "SELECT ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO, COUNT(IPL.ID_ITEM_PEDIDO_LOTE) CAIXAS,\n"
-        "       SUM(IPL.PESO) PESO\n"
-        "  FROM KORVO_VEN.ROMANEIO ROM, KORVO_VEN.PEDIDO PED, KORVO_VEN.ITEM_PEDIDO ITP,\n"
-        "       KORVO_VEN.ITEM_PEDIDO_LOTE IPL\n"
-        " WHERE PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO\n"
-        "   AND ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO\n"
-        "   AND IPL.SEQUENCIAL_ITEM_PEDIDO(+) = ITP.SEQUENCIAL_ITEM_PEDIDO\n"
-        " GROUP BY ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO\n"
-        " ORDER BY ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO"));
+    boxes.setSql(
+        QStringLiteral("SELECT ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO, COUNT(IPL.ID_ITEM_PEDIDO_LOTE) CAIXAS,\n"
+                       "       SUM(IPL.PESO) PESO\n"
+                       "  FROM KORVO_VEN.ROMANEIO ROM, KORVO_VEN.PEDIDO PED, KORVO_VEN.ITEM_PEDIDO ITP,\n"
+                       "       KORVO_VEN.ITEM_PEDIDO_LOTE IPL\n"
+                       " WHERE PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO\n"
+                       "   AND ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO\n"
+                       "   AND IPL.SEQUENCIAL_ITEM_PEDIDO(+) = ITP.SEQUENCIAL_ITEM_PEDIDO\n"
+                       " GROUP BY ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO\n"
+                       " ORDER BY ROM.CODIGO_EMPRESA, ROM.SEQUENCIAL_ROMANEIO"));
     boxes.open();
     writeOut(QStringLiteral("Caixas expedidas por romaneio\n  Empresa  Romaneio    Caixas        Peso (kg)\n"));
     long long total = 0;

@@ -24,10 +24,10 @@
 #include "plantdb/server_objects.h"
 #include "plantdb/tools/tool_common.h"
 
+#include "platform/db/connection_target.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/explain.h"
-#include "platform/db/connection_target.h"
 #include "platform/db/query.h"
 
 #include <QCoreApplication>
@@ -125,14 +125,14 @@ void explainStatement(platform::db::Query& q, Mode mode)
     for (std::size_t i = 0; i < st.translation->parameters.size(); ++i)
         text += QStringLiteral("-- marker %1: %2\n").arg(i + 1).arg(st.translation->parameters[i]);
     text += QStringLiteral("-- plan\n");
-    text += platform::db::explainQuery(
-        q, mode == Mode::Analyze ? platform::db::ExplainMode::Analyze : platform::db::ExplainMode::Plan);
+    text += platform::db::explainQuery(q, mode == Mode::Analyze ? platform::db::ExplainMode::Analyze
+                                                                : platform::db::ExplainMode::Plan);
     writeOut(text);
 }
 
 // Runs one statement and prints its rows or its count (or, explaining, its plan).
-void runStatement(const QString& alias, platform::db::Database& db, const QString& sql, const std::vector<ParamArg>& params,
-                  std::vector<bool>& used, Mode mode)
+void runStatement(const QString& alias, platform::db::Database& db, const QString& sql,
+                  const std::vector<ParamArg>& params, std::vector<bool>& used, Mode mode)
 {
     platform::db::Query q(alias);
     q.setSql(sql);

@@ -51,9 +51,9 @@ int significantDigits(const QString& text)
 std::optional<QDateTime> readDate(const QString& text)
 {
     const QString t = text.trimmed();
-    for (const QString& f : {QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"),
-                             QStringLiteral("dd/MM/yyyy hh:mm:ss"), QStringLiteral("dd/MM/yyyy hh:mm"),
-                             QStringLiteral("d/M/yyyy h:mm:ss"), QStringLiteral("d/M/yyyy h:mm")}) {
+    for (const QString& f :
+         {QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"), QStringLiteral("dd/MM/yyyy hh:mm:ss"),
+          QStringLiteral("dd/MM/yyyy hh:mm"), QStringLiteral("d/M/yyyy h:mm:ss"), QStringLiteral("d/M/yyyy h:mm")}) {
         const QDateTime dt = QDateTime::fromString(t, f);
         if (dt.isValid())
             return dt;
@@ -101,13 +101,15 @@ void exportQuery(platform::db::Query& query, const QString& fileName, int column
                 if (significantDigits(text) > kSignificantDigits)
                     sheet.writeText(j, i, text);
                 else
-                    sheet.writeNumber(j, i, field.value().isNumber() ? field.asFloat()
-                                                                     : *platform::format::tryStrToFloat(text));
+                    sheet.writeNumber(j, i,
+                                      field.value().isNumber() ? field.asFloat()
+                                                               : *platform::format::tryStrToFloat(text));
             } else if (auto date = readDate(text)) {
-                sheet.writeDate(j, i, field.dataType() == platform::db::FieldType::Date ||
-                                              field.dataType() == platform::db::FieldType::DateTime
-                                          ? field.asDateTime()
-                                          : *date);
+                sheet.writeDate(j, i,
+                                field.dataType() == platform::db::FieldType::Date
+                                        || field.dataType() == platform::db::FieldType::DateTime
+                                    ? field.asDateTime()
+                                    : *date);
             } else {
                 sheet.writeText(j, i, text);
             }

@@ -24,7 +24,10 @@ struct ValueOut {
     void dateTime(int, double x) { v = Value::dateTime(x); }
     void text(int, const char* p, std::size_t n) { v = Value::text(QString::fromUtf8(p, static_cast<qsizetype>(n))); }
     void blob(int, const char* p, std::size_t n) { v = Value::blob(QByteArray(p, static_cast<qsizetype>(n))); }
-    void decimal(int, const char* p, std::size_t n) { v = Value::exactNumber(QByteArrayView(p, static_cast<qsizetype>(n))); }
+    void decimal(int, const char* p, std::size_t n)
+    {
+        v = Value::exactNumber(QByteArrayView(p, static_cast<qsizetype>(n)));
+    }
 };
 
 // Output of a driver's cell reader into a Value kept from row to row: its text buffer is reused

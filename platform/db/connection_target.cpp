@@ -18,10 +18,9 @@ QString decoded(const QString& part) { return QUrl::fromPercentEncoding(part.toU
 
 [[noreturn]] void refuseOdbc(const QString& target, const QString& why)
 {
-    throw Error(ErrorCode::Connection,
-                QStringLiteral("Destino ODBC inválido \"%1\": %2. A forma é "
-                               "odbc://[USUÁRIO[:SENHA]@]DSN[?dialect=oracle|postgresql].")
-                    .arg(shownTarget(target), why));
+    throw Error(ErrorCode::Connection, QStringLiteral("Destino ODBC inválido \"%1\": %2. A forma é "
+                                                      "odbc://[USUÁRIO[:SENHA]@]DSN[?dialect=oracle|postgresql].")
+                                           .arg(shownTarget(target), why));
 }
 
 ParamList odbcParams(const QString& target, const TargetOptions& options)
@@ -45,7 +44,9 @@ ParamList odbcParams(const QString& target, const TargetOptions& options)
         if (forbidden.contains(c) || c.category() == QChar::Other_Control)
             refuseOdbc(target, QStringLiteral("o nome da fonte de dados não pode conter '%1' "
                                               "(um '@' do usuário ou da senha se escreve %40)")
-                                   .arg(c.category() == QChar::Other_Control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c)));
+                                   .arg(c.category() == QChar::Other_Control
+                                            ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                            : QString(c)));
     }
 
     QString dialect = QStringLiteral("oracle");
@@ -84,15 +85,9 @@ ParamList odbcParams(const QString& target, const TargetOptions& options)
 
 }  // namespace
 
-bool isOdbcTarget(const QString& target)
-{
-    return target.trimmed().startsWith(kOdbcScheme, Qt::CaseInsensitive);
-}
+bool isOdbcTarget(const QString& target) { return target.trimmed().startsWith(kOdbcScheme, Qt::CaseInsensitive); }
 
-bool namesServer(const QString& target)
-{
-    return postgres::isConnectionUri(target) || isOdbcTarget(target);
-}
+bool namesServer(const QString& target) { return postgres::isConnectionUri(target) || isOdbcTarget(target); }
 
 ParamList targetParams(const QString& target, const TargetOptions& options)
 {

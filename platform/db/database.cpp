@@ -44,10 +44,7 @@ void Database::adopt(ConnectionHandle* handle)
     adopted_ = handle;
 }
 
-ConnectionHandle* Database::adoptedHandle() const
-{
-    return adopted_;
-}
+ConnectionHandle* Database::adoptedHandle() const { return adopted_; }
 
 void Database::closeDatasets()
 {

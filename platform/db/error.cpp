@@ -11,7 +11,8 @@ QString serverErrorUserText(const QString& serverMessage)
 
 QString unreachableServerText()
 {
-    return QStringLiteral("Não foi possível comunicar com o servidor de banco de dados. Verifique a conexão e tente novamente.");
+    return QStringLiteral(
+        "Não foi possível comunicar com o servidor de banco de dados. Verifique a conexão e tente novamente.");
 }
 
 QString lostTransactionText()

@@ -28,7 +28,9 @@ enum class ErrorCode {
 class Error : public platform::Error {
 public:
     Error(ErrorCode code, const QString& message, const QString& userText = {})
-        : platform::Error(userText, message), code_(code) {}
+        : platform::Error(userText, message), code_(code)
+    {
+    }
     ErrorCode code() const { return code_; }
 
 private:
@@ -48,7 +50,9 @@ QString lostTransactionText();
 class TranslationError : public Error {
 public:
     TranslationError(ErrorCode code, const QString& message, int line, int column)
-        : Error(code, message), line_(line), column_(column) {}
+        : Error(code, message), line_(line), column_(column)
+    {
+    }
     int line() const { return line_; }
     int column() const { return column_; }
 

@@ -169,20 +169,11 @@ void Param::clear()
 // ---------------------------------------------------------------------------------------
 // Field
 
-bool Field::isNull() const
-{
-    return value().isNull();
-}
+bool Field::isNull() const { return value().isNull(); }
 
-double Field::asFloat() const
-{
-    return value().asFloat();
-}
+double Field::asFloat() const { return value().asFloat(); }
 
-std::int64_t Field::asInteger() const
-{
-    return value().asInteger();
-}
+std::int64_t Field::asInteger() const { return value().asInteger(); }
 
 QString Field::asString() const
 {
@@ -192,20 +183,11 @@ QString Field::asString() const
     return v.asString();
 }
 
-QDateTime Field::asDateTime() const
-{
-    return value().asDateTime();
-}
+QDateTime Field::asDateTime() const { return value().asDateTime(); }
 
-double Field::asDays() const
-{
-    return value().asDays();
-}
+double Field::asDays() const { return value().asDays(); }
 
-QByteArray Field::asBlob() const
-{
-    return value().asBlob();
-}
+QByteArray Field::asBlob() const { return value().asBlob(); }
 
 QString Field::displayText() const
 {
@@ -223,8 +205,9 @@ QString Field::displayText() const
 void Field::setValue(const Value& v)
 {
     if (!query_->cachedUpdates())
-        throw Error(ErrorCode::General,
-                    QStringLiteral("Não é possível modificar um conjunto de dados somente leitura (campo \"%1\").").arg(name_));
+        throw Error(
+            ErrorCode::General,
+            QStringLiteral("Não é possível modificar um conjunto de dados somente leitura (campo \"%1\").").arg(name_));
     query_->setCurrent(index_, convertTo(type_, v));
 }
 
@@ -294,10 +277,7 @@ void Query::clearSql()
     rebuildParams();
 }
 
-QString Query::sqlText() const
-{
-    return sql_.join(QLatin1Char('\n'));
-}
+QString Query::sqlText() const { return sql_.join(QLatin1Char('\n')); }
 
 namespace {
 
@@ -364,7 +344,8 @@ Param* Query::findParam(const QString& name)
     const QString key = name.toCaseFolded();
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto it = paramIndex_.constFind(key);
-        if (it != paramIndex_.cend() && *it < params_.size() && params_[*it].name().compare(name, Qt::CaseInsensitive) == 0)
+        if (it != paramIndex_.cend() && *it < params_.size()
+            && params_[*it].name().compare(name, Qt::CaseInsensitive) == 0)
             return &params_[*it];
         if (it == paramIndex_.cend() && paramIndex_.size() == static_cast<qsizetype>(params_.size()))
             return nullptr;
@@ -384,8 +365,8 @@ Database& Query::database()
 {
     Database* db = session_->findDatabase(databaseName_);
     if (!db)
-        throw Error(ErrorCode::UnknownAlias,
-                    QStringLiteral("Banco de dados \"%1\" não encontrado na sessão \"%2\".").arg(databaseName_, session_->name()));
+        throw Error(ErrorCode::UnknownAlias, QStringLiteral("Banco de dados \"%1\" não encontrado na sessão \"%2\".")
+                                                 .arg(databaseName_, session_->name()));
     if (attachedTo_ != db) {
         if (attachedTo_)
             attachedTo_->detach(this);
@@ -447,10 +428,7 @@ std::shared_ptr<const sql::Translation> translationFor(const QString& text, Driv
     return cachedTranslation(text, conn.dialect(), conn.catalogKey(), conn.catalog(), bindTypesOf(params));
 }
 
-QString dialectName(sql::Dialect d)
-{
-    return QString::fromLatin1(sql::targetOf(d).name);
-}
+QString dialectName(sql::Dialect d) { return QString::fromLatin1(sql::targetOf(d).name); }
 
 // The text of the exception being handled, for the statement trace.
 QString handledErrorText()
@@ -496,7 +474,8 @@ void Query::open()
     trace_.begin(dialectName(conn.dialect()), t->sql, t->parameters, values);
     try {
         handlerThrew_ = false;
-        cursor_ = progress_ ? conn.queryWatched(t->sql, values, hints, watchedProgress()) : conn.query(t->sql, values, hints);
+        cursor_ = progress_ ? conn.queryWatched(t->sql, values, hints, watchedProgress())
+                            : conn.query(t->sql, values, hints);
         watchCursor();
         const auto& cols = cursor_->columns();
         if (cols.empty())
@@ -552,15 +531,9 @@ void Query::sendBehindNext()
         conn.sendBehindNext(t->sql, bindValues(*t, *this));
 }
 
-void Query::execSql()
-{
-    execute(false);
-}
+void Query::execSql() { execute(false); }
 
-void Query::execSessionSetup()
-{
-    execute(true);
-}
+void Query::execSessionSetup() { execute(true); }
 
 void Query::execute(bool preparesSession)
 {
@@ -785,20 +758,11 @@ void Query::last()
     eof_ = true;
 }
 
-bool Query::eof() const
-{
-    return !active_ || eof_;
-}
+bool Query::eof() const { return !active_ || eof_; }
 
-bool Query::bof() const
-{
-    return !active_ || bof_;
-}
+bool Query::bof() const { return !active_ || bof_; }
 
-bool Query::isEmpty() const
-{
-    return !active_ || (rowCount_ == 0);
-}
+bool Query::isEmpty() const { return !active_ || (rowCount_ == 0); }
 
 long long Query::recordCount()
 {
@@ -806,7 +770,8 @@ long long Query::recordCount()
         throw notOpen();
     if (uniDirectional_ && !cursorDone_)
         throw Error(ErrorCode::General,
-                    QStringLiteral("O total de registros de um conjunto de dados unidirecional só é conhecido ao chegar ao fim."));
+                    QStringLiteral(
+                        "O total de registros de um conjunto de dados unidirecional só é conhecido ao chegar ao fim."));
     while (fetchOne()) {
     }
     return rowCount_;
@@ -847,15 +812,9 @@ void Query::moveTo(long long row0)
     eof_ = false;
 }
 
-long long Query::fetchedCount() const
-{
-    return rowCount_;
-}
+long long Query::fetchedCount() const { return rowCount_; }
 
-bool Query::fetchedAll() const
-{
-    return cursorDone_;
-}
+bool Query::fetchedAll() const { return cursorDone_; }
 
 void Query::fetchMore(long long n)
 {
@@ -874,7 +833,8 @@ Value Query::valueAt(long long row0, int col)
         if (row0 != pos_ || row0 >= rowCount_)
             throw forwardOnly();
         if (col < 0 || col >= fieldCount())
-            throw Error(ErrorCode::General, QStringLiteral("Registro %1, coluna %2 fora do resultado.").arg(row0).arg(col));
+            throw Error(ErrorCode::General,
+                        QStringLiteral("Registro %1, coluna %2 fora do resultado.").arg(row0).arg(col));
         return current(col);
     }
     while (row0 >= 0 && rowCount_ <= row0 && fetchOne()) {
@@ -906,10 +866,7 @@ void Query::gotoBookmark(Bookmark b)
     eof_ = false;
 }
 
-int Query::fieldCount() const
-{
-    return static_cast<int>(fields_.size());
-}
+int Query::fieldCount() const { return static_cast<int>(fields_.size()); }
 
 void Query::noSuchField(int i)
 {
@@ -975,7 +932,8 @@ const Value& Query::readForward(std::size_t c)
 {
     if (!cursor_ || pos_ >= rowCount_)
         throw Error(ErrorCode::General,
-                    QStringLiteral("Não há registro corrente: o conjunto de dados unidirecional passou do último registro."));
+                    QStringLiteral(
+                        "Não há registro corrente: o conjunto de dados unidirecional passou do último registro."));
     cursor_->readCell(static_cast<int>(c), currentRow_[c], &spareText_[c]);
     return currentRow_[c];
 }

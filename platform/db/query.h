@@ -3,9 +3,9 @@
 // by row (fetched from the server as it is needed) with bookmarks, display formats and
 // a local cached-edit mode.
 
+#include "platform/db/sql/translator.h"
 #include "platform/db/trace.h"
 #include "platform/db/value.h"
-#include "platform/db/sql/translator.h"
 
 #include <QHash>
 #include <QString>
@@ -36,13 +36,13 @@ public:
     void setInteger(std::int64_t v);
     void setString(const QString& v);
     void setDate(const QDate& d);
-    void setDate(double days);          // time part cut
+    void setDate(double days);  // time part cut
     void setDateTime(const QDateTime& dt);
     void setDateTime(double days);
     void setBlob(const QByteArray& b);
     void setNull();
-    void setValue(const Value& v);      // keeps the type implied by the value
-    void clear();                       // unbound again
+    void setValue(const Value& v);  // keeps the type implied by the value
+    void clear();                   // unbound again
 
 private:
     QString name_;
@@ -76,7 +76,10 @@ public:
 
 private:
     friend class Query;
-    Field(Query* q, int index, QString name, FieldType type) : query_(q), index_(index), name_(std::move(name)), type_(type) {}
+    Field(Query* q, int index, QString name, FieldType type)
+        : query_(q), index_(index), name_(std::move(name)), type_(type)
+    {
+    }
     Query* query_;
     int index_;
     QString name_;
@@ -103,7 +106,7 @@ public:
     void setSql(const QString& text);  // split at line breaks
     void addLine(const QString& line);
     void clearSql();
-    QString sqlText() const;           // lines joined with "\n"
+    QString sqlText() const;  // lines joined with "\n"
 
     std::vector<Param>& params() { return params_; }
     Param& paramByName(const QString& name);  // ignores case; throws Error(UnknownParameter)
@@ -119,7 +122,7 @@ public:
     };
     TargetStatement targetStatement();
 
-    void open();     // throws when the statement returns no result set
+    void open();  // throws when the statement returns no result set
     // Has the connection send this query's statement right behind the next query opened on
     // it, so that the database works on it while that query's rows are read (PostgreSQL,
     // in one pipeline); open() afterwards takes its rows. Elsewhere open() runs it then.
@@ -142,12 +145,12 @@ public:
     bool eof() const;
     bool bof() const;
     bool isEmpty() const;
-    long long recordCount();  // fetches the rest of the result
-    long long recNo() const;  // 1-based, 0 when empty
+    long long recordCount();      // fetches the rest of the result
+    long long recNo() const;      // 1-based, 0 when empty
     void moveTo(long long row0);  // 0-based row; fetches as needed (for grids)
     long long fetchedCount() const;
     bool fetchedAll() const;
-    void fetchMore(long long n);  // fetch up to n more rows (for grids)
+    void fetchMore(long long n);             // fetch up to n more rows (for grids)
     Value valueAt(long long row0, int col);  // fetches as needed
 
     Bookmark bookmark() const;
@@ -226,19 +229,19 @@ private:
     long long rowsAffected_ = 0;
     std::unique_ptr<Cursor> cursor_;
     std::function<bool()> progress_;
-    bool handlerThrew_ = false;         // the progress handler threw during the cursor's last call
+    bool handlerThrew_ = false;  // the progress handler threw during the cursor's last call
     bool cursorDone_ = true;
-    long long pos_ = 0;      // 0-based current row
+    long long pos_ = 0;  // 0-based current row
     bool eof_ = true;
     bool bof_ = true;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::unique_ptr<RowStore> store_;   // every fetched row, a few bytes per cell
-    long long rowCount_ = 0;            // rows fetched so far
-    std::vector<Value> currentRow_;     // the current row as Values (what Field::value() refers to)
+    std::unique_ptr<RowStore> store_;       // every fetched row, a few bytes per cell
+    long long rowCount_ = 0;                // rows fetched so far
+    std::vector<Value> currentRow_;         // the current row as Values (what Field::value() refers to)
     std::vector<long long> currentLoaded_;  // per column: the row whose cell currentRow_ holds
-    std::vector<Value> spareText_;      // per column: a text buffer kept while the column reads no text
-    bool untyped_ = false;              // some field still waits for a value to be typed by
-    TracedStatement trace_;             // while the statement trace is on
+    std::vector<Value> spareText_;          // per column: a text buffer kept while the column reads no text
+    bool untyped_ = false;                  // some field still waits for a value to be typed by
+    TracedStatement trace_;                 // while the statement trace is on
 };
 
 // Reading a field is the inner loop of every caller: a cell already read on the current
@@ -258,9 +261,6 @@ inline Field& Query::field(int i)
     return *fields_[static_cast<std::size_t>(i)];
 }
 
-inline const Value& Field::value() const
-{
-    return query_->current(index_);
-}
+inline const Value& Field::value() const { return query_->current(index_); }
 
 }  // namespace platform::db

@@ -56,8 +56,8 @@ public:
         std::lock_guard lock(mutex_);
         std::size_t best = kept_.size();
         for (std::size_t i = 0; i < kept_.size(); ++i)
-            if (kept_[i].size >= n && kept_[i].size <= 2 * n + kSmall &&
-                (best == kept_.size() || kept_[i].size < kept_[best].size))
+            if (kept_[i].size >= n && kept_[i].size <= 2 * n + kSmall
+                && (best == kept_.size() || kept_[i].size < kept_[best].size))
                 best = i;
         if (best == kept_.size())
             return nullptr;

@@ -86,8 +86,9 @@ public:
     {
         if (static_cast<long long>(chunks_.size()) * kChunkRows <= count_) {
             const std::size_t cells = static_cast<std::size_t>(kChunkRows) * ncols_;
-            chunks_.push_back({reinterpret_cast<std::uint8_t*>(pool_.take(cells, 1)),
-                               reinterpret_cast<std::uint64_t*>(pool_.take(cells * sizeof(std::uint64_t), alignof(std::uint64_t)))});
+            chunks_.push_back(
+                {reinterpret_cast<std::uint8_t*>(pool_.take(cells, 1)),
+                 reinterpret_cast<std::uint64_t*>(pool_.take(cells * sizeof(std::uint64_t), alignof(std::uint64_t)))});
         }
         w_ = chunks_.back();
         base_ = static_cast<std::size_t>(count_ % kChunkRows) * ncols_;
@@ -97,12 +98,30 @@ public:
     void abortRow() {}
 
     void null(int col) override { put(base_ + static_cast<std::size_t>(col), Null, 0); }
-    void integer(int col, std::int64_t v) override { put(base_ + static_cast<std::size_t>(col), Int, std::bit_cast<std::uint64_t>(v)); }
-    void number(int col, double v) override { put(base_ + static_cast<std::size_t>(col), Float, std::bit_cast<std::uint64_t>(v)); }
-    void dateTime(int col, double d) override { put(base_ + static_cast<std::size_t>(col), Days, std::bit_cast<std::uint64_t>(d)); }
-    void text(int col, const char* p, std::size_t n) override { put(base_ + static_cast<std::size_t>(col), Text, append(p, n)); }
-    void blob(int col, const char* p, std::size_t n) override { put(base_ + static_cast<std::size_t>(col), Bytes, append(p, n)); }
-    void decimal(int col, const char* p, std::size_t n) override { put(base_ + static_cast<std::size_t>(col), Exact, append(p, n)); }
+    void integer(int col, std::int64_t v) override
+    {
+        put(base_ + static_cast<std::size_t>(col), Int, std::bit_cast<std::uint64_t>(v));
+    }
+    void number(int col, double v) override
+    {
+        put(base_ + static_cast<std::size_t>(col), Float, std::bit_cast<std::uint64_t>(v));
+    }
+    void dateTime(int col, double d) override
+    {
+        put(base_ + static_cast<std::size_t>(col), Days, std::bit_cast<std::uint64_t>(d));
+    }
+    void text(int col, const char* p, std::size_t n) override
+    {
+        put(base_ + static_cast<std::size_t>(col), Text, append(p, n));
+    }
+    void blob(int col, const char* p, std::size_t n) override
+    {
+        put(base_ + static_cast<std::size_t>(col), Bytes, append(p, n));
+    }
+    void decimal(int col, const char* p, std::size_t n) override
+    {
+        put(base_ + static_cast<std::size_t>(col), Exact, append(p, n));
+    }
 
     // Refills `into` with a cell, in place (see Value::assignText). `spare`, when given,
     // keeps the text buffer of a column whose cell is not a text on this row, for its next text.
@@ -168,7 +187,8 @@ private:
     std::uint64_t append(const char* p, std::size_t n)
     {
         if (n > 0xffffffffu)
-            throw Error(ErrorCode::General, QStringLiteral("Valor grande demais para o conjunto de dados (%1 bytes).").arg(n));
+            throw Error(ErrorCode::General,
+                        QStringLiteral("Valor grande demais para o conjunto de dados (%1 bytes).").arg(n));
         char* at = pool_.take(sizeof(std::uint32_t) + n, 1);
         const auto len = static_cast<std::uint32_t>(n);
         std::memcpy(at, &len, sizeof len);

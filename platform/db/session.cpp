@@ -13,7 +13,9 @@ namespace platform::db {
 class ConnectionHandle {
 public:
     ConnectionHandle(const Session* owner, std::unique_ptr<DriverConnection> connection)
-        : owner(owner), connection(std::move(connection)) {}
+        : owner(owner), connection(std::move(connection))
+    {
+    }
     const Session* const owner;
     std::unique_ptr<DriverConnection> connection;
 };
@@ -33,10 +35,7 @@ HandleRegistry& handles()
     return *r;
 }
 
-Error invalidHandle()
-{
-    return Error(ErrorCode::Connection, QStringLiteral("Handle de conexão inválido."));
-}
+Error invalidHandle() { return Error(ErrorCode::Connection, QStringLiteral("Handle de conexão inválido.")); }
 
 }  // namespace
 
@@ -67,7 +66,8 @@ ConnectionHandle* Session::openHandle(const ParamList& params)
     const QString driverName = params.value(QStringLiteral("DRIVER"), QStringLiteral("SQLITE")).trimmed();
     std::shared_ptr<Driver> driver = findDriver(driverName.isEmpty() ? QStringLiteral("SQLITE") : driverName);
     if (!driver)
-        throw Error(ErrorCode::Connection, QStringLiteral("Driver de banco de dados desconhecido: \"%1\".").arg(driverName));
+        throw Error(ErrorCode::Connection,
+                    QStringLiteral("Driver de banco de dados desconhecido: \"%1\".").arg(driverName));
     auto* handle = new ConnectionHandle(this, driver->open(params));
     {
         HandleRegistry& r = handles();
@@ -130,8 +130,9 @@ void Session::registerDatabase(Database* db)
     if (!db)
         return;
     if (Database* other = findDatabase(db->alias()); other && other != db)
-        throw Error(ErrorCode::General,
-                    QStringLiteral("Já existe um banco de dados com o nome \"%1\" na sessão \"%2\".").arg(db->alias(), name_));
+        throw Error(
+            ErrorCode::General,
+            QStringLiteral("Já existe um banco de dados com o nome \"%1\" na sessão \"%2\".").arg(db->alias(), name_));
     if (std::find(impl_->databases.begin(), impl_->databases.end(), db) == impl_->databases.end())
         impl_->databases.push_back(db);
 }

@@ -11,22 +11,16 @@ namespace platform::db::detail {
 
 namespace fmt = platform::format;
 
-QString floatToText(double v)
-{
-    return fmt::floatToStr(v, fmt::moduleSettings());
-}
+QString floatToText(double v) { return fmt::floatToStr(v, fmt::moduleSettings()); }
 
-QString daysToText(double days)
-{
-    return fmt::dateTimeToStr(days, fmt::moduleSettings());
-}
+QString daysToText(double days) { return fmt::dateTimeToStr(days, fmt::moduleSettings()); }
 
 // Reads a date in the module's short format (day, month and year in the order the
 // format gives them, any single separator), optionally followed by hh:mm[:ss].
 std::optional<double> textToDays(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^\s*(\d{1,4})\D(\d{1,2})\D(\d{1,4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\d{1,4})\D(\d{1,2})\D(\d{1,4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -9,8 +9,8 @@
 
 namespace platform::db::detail {
 
-QString floatToText(double v);                   // general format, module decimal separator
-QString daysToText(double days);                 // short date, plus the time when not midnight
+QString floatToText(double v);                          // general format, module decimal separator
+QString daysToText(double days);                        // short date, plus the time when not midnight
 std::optional<double> textToDays(const QString& text);  // short date [time]; nullopt when no date
 QString formatNumber(const QString& displayFormat, double v);
 QString formatDays(const QString& displayFormat, double days);

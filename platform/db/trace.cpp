@@ -55,7 +55,8 @@ QString milliseconds(const QElapsedTimer& t)
 
 bool namesSecret(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("SENHA|PASSW|PWD|SECRET"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("SENHA|PASSW|PWD|SECRET"),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re.match(name).hasMatch();
 }
 
@@ -130,7 +131,8 @@ void TracedStatement::opened(long long rowsSoFar)
         return;
     write(QStringLiteral("-- #%1 executada em %2 (%3)\n")
               .arg(id_)
-              .arg(milliseconds(timer_), rowsSoFar ? QStringLiteral("primeira linha lida") : QStringLiteral("nenhuma linha")));
+              .arg(milliseconds(timer_),
+                   rowsSoFar ? QStringLiteral("primeira linha lida") : QStringLiteral("nenhuma linha")));
 }
 
 void TracedStatement::finished(long long rows, bool changed)

@@ -30,9 +30,9 @@ public:
     void begin(const QString& dialect, const QString& sql, const std::vector<QString>& names,
                const std::vector<Value>& values);
     bool active() const { return id_ != 0; }
-    void opened(long long rowsSoFar);     // the statement ran and its first row is in
+    void opened(long long rowsSoFar);                     // the statement ran and its first row is in
     void finished(long long rows, bool changed = false);  // read to the end (or rows changed)
-    void closed(long long rowsRead);      // closed before its last row
+    void closed(long long rowsRead);                      // closed before its last row
     void failed(const QString& message);
 
 private:

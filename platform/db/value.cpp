@@ -154,7 +154,8 @@ std::optional<std::int64_t> wholeDecimal(std::string_view digits, bool negative)
 std::int64_t decimalAsInteger(const QByteArray& spelling)
 {
     const bool negative = spelling.startsWith('-');
-    const std::string_view digits(spelling.constData() + (negative ? 1 : 0), static_cast<std::size_t>(spelling.size() - (negative ? 1 : 0)));
+    const std::string_view digits(spelling.constData() + (negative ? 1 : 0),
+                                  static_cast<std::size_t>(spelling.size() - (negative ? 1 : 0)));
     const std::size_t point = digits.find('.');
     std::string whole(digits.substr(0, point));
     if (point != std::string_view::npos && digits[point + 1] >= '5') {
@@ -173,10 +174,7 @@ std::int64_t decimalAsInteger(const QByteArray& spelling)
     return *v;
 }
 
-double decimalAsFloat(const QByteArray& spelling)
-{
-    return format::parsePlainDouble(spelling.constData());
-}
+double decimalAsFloat(const QByteArray& spelling) { return format::parsePlainDouble(spelling.constData()); }
 
 }  // namespace
 
@@ -194,20 +192,11 @@ const char* fieldTypeName(FieldType t)
     return "UNKNOWN";
 }
 
-double toDays(const QDate& d)
-{
-    return format::daysOf(d);
-}
+double toDays(const QDate& d) { return format::daysOf(d); }
 
-double toDays(const QDateTime& dt)
-{
-    return format::daysOf(dt);
-}
+double toDays(const QDateTime& dt) { return format::daysOf(dt); }
 
-QDateTime fromDays(double days, Qt::TimeSpec spec)
-{
-    return format::dateTimeOf(days, spec);
-}
+QDateTime fromDays(double days, Qt::TimeSpec spec) { return format::dateTimeOf(days, spec); }
 
 std::int64_t Value::asInteger() const
 {
@@ -303,10 +292,7 @@ double Value::asDays() const
     return asFloat();
 }
 
-QDateTime Value::asDateTime() const
-{
-    return fromDays(asDays());
-}
+QDateTime Value::asDateTime() const { return fromDays(asDays()); }
 
 QByteArray Value::asBlob() const
 {
@@ -350,24 +336,16 @@ Value Value::fromVariant(const QVariant& v)
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return integer(v.toLongLong());
+    case QMetaType::UChar: return integer(v.toLongLong());
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return integer(static_cast<std::int64_t>(v.toULongLong()));
+    case QMetaType::ULongLong: return integer(static_cast<std::int64_t>(v.toULongLong()));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return number(v.toDouble());
-    case QMetaType::QDate:
-        return dateTime(toDays(v.toDate()));
-    case QMetaType::QDateTime:
-        return dateTime(v.toDateTime());
-    case QMetaType::QByteArray:
-        return blob(v.toByteArray());
-    case QMetaType::QString:
-        return text(v.toString());
-    default:
-        return text(v.toString());
+    case QMetaType::Float: return number(v.toDouble());
+    case QMetaType::QDate: return dateTime(toDays(v.toDate()));
+    case QMetaType::QDateTime: return dateTime(v.toDateTime());
+    case QMetaType::QByteArray: return blob(v.toByteArray());
+    case QMetaType::QString: return text(v.toString());
+    default: return text(v.toString());
     }
 }
 
@@ -425,8 +403,10 @@ void Value::assignText(const char* utf8, qsizetype bytes)
     // which keeps a byte order mark and replaces bad bytes as QString::fromUtf8 does.
     const qsizetype i = widenAscii(utf8, bytes, out);
     if (i < bytes) {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + i), QByteArrayView(utf8 + i, bytes - i));
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QChar* end = decoder.appendToBuffer(reinterpret_cast<QChar*>(out + i),
+                                                  QByteArrayView(utf8 + i, bytes - i));
         s->truncate(end - s->constData());
     }
 }

@@ -47,7 +47,9 @@ QDateTime fromDays(double days, Qt::TimeSpec spec = Qt::LocalTime);
 // back stay integers and floats, so the common rows cost what they always did.
 class Value {
 public:
-    struct DateTimeDays { double days; };
+    struct DateTimeDays {
+        double days;
+    };
     // Plain decimal text in one spelling per value: an optional '-', the integer digits
     // without leading zeros ("0" when there are none) and, when the value has a fraction,
     // '.' and its digits without trailing zeros. No exponent.
@@ -92,11 +94,11 @@ public:
             return *d;
         return otherAsFloat();
     }
-    QString asString() const;       // dates use the module's short format "dd/mm/yyyy" (+ " hh:nn:ss" when not midnight)
-    double asDays() const;          // date-time as days; numbers are taken as days
+    QString asString() const;  // dates use the module's short format "dd/mm/yyyy" (+ " hh:nn:ss" when not midnight)
+    double asDays() const;     // date-time as days; numbers are taken as days
     QDateTime asDateTime() const;
     QByteArray asBlob() const;
-    QVariant toVariant() const;     // null -> invalid QVariant; date-time -> QDateTime
+    QVariant toVariant() const;  // null -> invalid QVariant; date-time -> QDateTime
     static Value fromVariant(const QVariant& v);
 
     // In-place refills, for code that keeps one Value per cell and refills it row after

@@ -5,7 +5,9 @@ namespace platform {
 Error::Error(const QString& message) : Error(message, message) {}
 
 Error::Error(const QString& userText, const QString& technical)
-    : std::runtime_error(technical.toStdString()), message_(technical), userText_(userText.isEmpty() ? technical : userText)
+    : std::runtime_error(technical.toStdString()),
+      message_(technical),
+      userText_(userText.isEmpty() ? technical : userText)
 {
 }
 

@@ -38,7 +38,8 @@ QString hiddenNameBeside(const QString& target)
 // Makes the rename itself durable; a failure here loses nothing already on disk.
 void syncFolder(const QString& target)
 {
-    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -51,12 +52,14 @@ void refuseSpecial(const QString& path, const struct stat& st)
     if (S_ISDIR(st.st_mode))
         refuse(path, WriteFailure::IsFolder, QStringLiteral("o caminho é uma pasta"));
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        refuse(path, WriteFailure::NotARegularFile, QStringLiteral("o caminho leva a um dispositivo do sistema, não a um arquivo comum"));
+        refuse(path, WriteFailure::NotARegularFile,
+               QStringLiteral("o caminho leva a um dispositivo do sistema, não a um arquivo comum"));
     if (S_ISFIFO(st.st_mode))
         refuse(path, WriteFailure::NotARegularFile,
                QStringLiteral("o caminho leva a um FIFO (um canal entre programas), não a um arquivo comum"));
     if (S_ISSOCK(st.st_mode))
-        refuse(path, WriteFailure::NotARegularFile, QStringLiteral("o caminho leva a um socket, não a um arquivo comum"));
+        refuse(path, WriteFailure::NotARegularFile,
+               QStringLiteral("o caminho leva a um socket, não a um arquivo comum"));
     if (!S_ISREG(st.st_mode))
         refuse(path, WriteFailure::NotARegularFile, QStringLiteral("o caminho não leva a um arquivo comum"));
 }
@@ -67,76 +70,48 @@ WriteFailure failureOf(int err)
 {
     switch (err) {
     case ENOSPC:
-    case EDQUOT:
-        return WriteFailure::DiskFull;
+    case EDQUOT: return WriteFailure::DiskFull;
     case EACCES:
-    case EPERM:
-        return WriteFailure::NoPermission;
-    case EROFS:
-        return WriteFailure::ReadOnlyDisk;
-    case ENOENT:
-        return WriteFailure::MissingFolder;
-    case ENOTDIR:
-        return WriteFailure::NotAFolder;
-    case EISDIR:
-        return WriteFailure::IsFolder;
-    case ENAMETOOLONG:
-        return WriteFailure::NameTooLong;
-    default:
-        return WriteFailure::Other;
+    case EPERM: return WriteFailure::NoPermission;
+    case EROFS: return WriteFailure::ReadOnlyDisk;
+    case ENOENT: return WriteFailure::MissingFolder;
+    case ENOTDIR: return WriteFailure::NotAFolder;
+    case EISDIR: return WriteFailure::IsFolder;
+    case ENAMETOOLONG: return WriteFailure::NameTooLong;
+    default: return WriteFailure::Other;
     }
 }
 
 QString reasonText(int err)
 {
     switch (err) {
-    case ENOSPC:
-        return QStringLiteral("não há espaço livre no disco");
-    case EDQUOT:
-        return QStringLiteral("a cota de espaço em disco do usuário acabou");
-    case EACCES:
-        return QStringLiteral("sem permissão para gravar nesse local");
-    case EPERM:
-        return QStringLiteral("o sistema não permite a operação nesse local");
-    case EROFS:
-        return QStringLiteral("o disco está montado somente para leitura");
-    case ENOENT:
-        return QStringLiteral("a pasta não existe");
-    case ENOTDIR:
-        return QStringLiteral("uma parte do caminho não é uma pasta");
-    case EISDIR:
-        return QStringLiteral("o caminho é uma pasta");
-    case ENAMETOOLONG:
-        return QStringLiteral("o nome do arquivo ou do caminho é longo demais");
+    case ENOSPC: return QStringLiteral("não há espaço livre no disco");
+    case EDQUOT: return QStringLiteral("a cota de espaço em disco do usuário acabou");
+    case EACCES: return QStringLiteral("sem permissão para gravar nesse local");
+    case EPERM: return QStringLiteral("o sistema não permite a operação nesse local");
+    case EROFS: return QStringLiteral("o disco está montado somente para leitura");
+    case ENOENT: return QStringLiteral("a pasta não existe");
+    case ENOTDIR: return QStringLiteral("uma parte do caminho não é uma pasta");
+    case EISDIR: return QStringLiteral("o caminho é uma pasta");
+    case ENAMETOOLONG: return QStringLiteral("o nome do arquivo ou do caminho é longo demais");
     case ELOOP:
         return QStringLiteral("o caminho passa por atalhos demais, ou por um atalho que o sistema não deixa seguir");
-    case EFBIG:
-        return QStringLiteral("o arquivo passa do tamanho máximo permitido");
-    case EIO:
-        return QStringLiteral("erro de leitura ou gravação no disco");
+    case EFBIG: return QStringLiteral("o arquivo passa do tamanho máximo permitido");
+    case EIO: return QStringLiteral("erro de leitura ou gravação no disco");
     case EMFILE:
-    case ENFILE:
-        return QStringLiteral("há arquivos abertos demais");
-    case ENOMEM:
-        return QStringLiteral("memória insuficiente");
+    case ENFILE: return QStringLiteral("há arquivos abertos demais");
+    case ENOMEM: return QStringLiteral("memória insuficiente");
     case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("o arquivo está em uso");
-    case EEXIST:
-        return QStringLiteral("já existe um arquivo com esse nome");
-    case EXDEV:
-        return QStringLiteral("o arquivo novo e o destino ficaram em discos diferentes");
+    case ETXTBSY: return QStringLiteral("o arquivo está em uso");
+    case EEXIST: return QStringLiteral("já existe um arquivo com esse nome");
+    case EXDEV: return QStringLiteral("o arquivo novo e o destino ficaram em discos diferentes");
     case EOPNOTSUPP:
-    case EINVAL:
-        return QStringLiteral("o sistema de arquivos desse local não aceita a gravação");
+    case EINVAL: return QStringLiteral("o sistema de arquivos desse local não aceita a gravação");
     case ENXIO:
-    case ENODEV:
-        return QStringLiteral("o dispositivo não está disponível");
+    case ENODEV: return QStringLiteral("o dispositivo não está disponível");
     case ETIMEDOUT:
-    case ESTALE:
-        return QStringLiteral("o disco de rede não respondeu");
-    default:
-        return QStringLiteral("erro do sistema nº %1").arg(err);
+    case ESTALE: return QStringLiteral("o disco de rede não respondeu");
+    default: return QStringLiteral("erro do sistema nº %1").arg(err);
     }
 }
 
@@ -158,11 +133,16 @@ WriteError::WriteError(const QString& path, WriteFailure failure, const QString&
     : platform::Error(userTextFor(path, failure, reason),
                       detail.isEmpty() ? userTextFor(path, failure, reason)
                                        : userTextFor(path, failure, reason) + QStringLiteral(" (") + detail + u')'),
-      path_(path), failure_(failure), reason_(reason)
+      path_(path),
+      failure_(failure),
+      reason_(reason)
 {
 }
 
-WriteError::WriteError(const QString& path, int err) : WriteError(path, failureOf(err), reasonText(err), systemText(err)) {}
+WriteError::WriteError(const QString& path, int err)
+    : WriteError(path, failureOf(err), reasonText(err), systemText(err))
+{
+}
 
 WriteError::~WriteError() = default;
 
@@ -183,7 +163,8 @@ QString checkOutputTarget(const QString& path)
         const int err = errno;
         struct stat st {};
         if (err == ENOENT && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
-            refuse(absolute, WriteFailure::NotARegularFile, QStringLiteral("o caminho é um atalho para um arquivo que não existe"));
+            refuse(absolute, WriteFailure::NotARegularFile,
+                   QStringLiteral("o caminho é um atalho para um arquivo que não existe"));
         if (err == ENOENT)
             return absolute;  // a new file; a missing folder is found when it is made
         throw WriteError(absolute, err);
@@ -278,7 +259,8 @@ void ReplaceFile::commit()
     if (::lstat(targetName.constData(), &now) == 0 && !S_ISREG(now.st_mode)) {
         discard();
         if (S_ISLNK(now.st_mode))
-            refuse(target_, WriteFailure::NotARegularFile, QStringLiteral("um atalho tomou o lugar do arquivo durante a gravação"));
+            refuse(target_, WriteFailure::NotARegularFile,
+                   QStringLiteral("um atalho tomou o lugar do arquivo durante a gravação"));
         refuseSpecial(target_, now);
     }
     if (unnamed_) {
@@ -287,7 +269,9 @@ void ReplaceFile::commit()
         int err = 0;
         for (int attempt = 0; attempt < 16; ++attempt) {
             namedPath_ = hiddenNameBeside(target_);
-            if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(namedPath_).constData(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(namedPath_).constData(),
+                         AT_SYMLINK_FOLLOW)
+                == 0) {
                 err = 0;
                 break;
             }

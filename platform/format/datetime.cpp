@@ -317,9 +317,9 @@ FormatSettings FormatSettings::brazil()
     fs.timeSeparator = u':';
     fs.shortMonthNames = QStringList{u"jan"_qs, u"fev"_qs, u"mar"_qs, u"abr"_qs, u"mai"_qs, u"jun"_qs,
                                      u"jul"_qs, u"ago"_qs, u"set"_qs, u"out"_qs, u"nov"_qs, u"dez"_qs};
-    fs.longMonthNames = QStringList{u"janeiro"_qs, u"fevereiro"_qs, u"março"_qs,   u"abril"_qs,
-                                    u"maio"_qs,    u"junho"_qs,     u"julho"_qs,   u"agosto"_qs,
-                                    u"setembro"_qs, u"outubro"_qs,  u"novembro"_qs, u"dezembro"_qs};
+    fs.longMonthNames = QStringList{u"janeiro"_qs,  u"fevereiro"_qs, u"março"_qs,    u"abril"_qs,
+                                    u"maio"_qs,     u"junho"_qs,     u"julho"_qs,    u"agosto"_qs,
+                                    u"setembro"_qs, u"outubro"_qs,   u"novembro"_qs, u"dezembro"_qs};
     fs.shortDayNames = QStringList{u"dom"_qs, u"seg"_qs, u"ter"_qs, u"qua"_qs, u"qui"_qs, u"sex"_qs, u"sáb"_qs};
     fs.longDayNames = QStringList{u"domingo"_qs,      u"segunda-feira"_qs, u"terça-feira"_qs, u"quarta-feira"_qs,
                                   u"quinta-feira"_qs, u"sexta-feira"_qs,   u"sábado"_qs};
@@ -381,10 +381,7 @@ FormatSettings& moduleSettings()
     return settings;
 }
 
-void setModuleSettings(const FormatSettings& settings)
-{
-    moduleSettings() = settings;
-}
+void setModuleSettings(const FormatSettings& settings) { moduleSettings() = settings; }
 
 void useSystemModuleSettings() { moduleSettings() = moduleSettingsFor(QLocale::system()); }
 
@@ -397,19 +394,10 @@ QString formatDateTime(const QString& format, double days, const FormatSettings&
     return out;
 }
 
-QString dateToStr(double days, const FormatSettings& fs)
-{
-    return formatDateTime(fs.shortDateFormat, days, fs);
-}
+QString dateToStr(double days, const FormatSettings& fs) { return formatDateTime(fs.shortDateFormat, days, fs); }
 
-QString timeToStr(double days, const FormatSettings& fs)
-{
-    return formatDateTime(fs.longTimeFormat, days, fs);
-}
+QString timeToStr(double days, const FormatSettings& fs) { return formatDateTime(fs.longTimeFormat, days, fs); }
 
-QString dateTimeToStr(double days, const FormatSettings& fs)
-{
-    return formatDateTime(QStringLiteral("c"), days, fs);
-}
+QString dateTimeToStr(double days, const FormatSettings& fs) { return formatDateTime(QStringLiteral("c"), days, fs); }
 
 }  // namespace platform::format

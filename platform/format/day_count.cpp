@@ -11,10 +11,7 @@ constexpr std::int64_t kMsecsPerDay = 86400000;
 // About 2.7 billion years either way: far beyond any date, well within a 64-bit count.
 constexpr double kMaxDays = 1e12;
 
-bool readable(double days)
-{
-    return std::isfinite(days) && std::fabs(days) <= kMaxDays;
-}
+bool readable(double days) { return std::isfinite(days) && std::fabs(days) <= kMaxDays; }
 
 }  // namespace
 
@@ -38,10 +35,7 @@ double daysOf(const QDate& date, const QTime& time)
 
 // A local reading the clock skipped (a midnight in Brazil's old daylight-saving springs)
 // makes no valid QDateTime, but its date and time are still the reading.
-double daysOf(const QDateTime& dateTime)
-{
-    return daysOf(dateTime.date(), dateTime.time());
-}
+double daysOf(const QDateTime& dateTime) { return daysOf(dateTime.date(), dateTime.time()); }
 
 DayParts partsOf(double days, int resolutionMs)
 {

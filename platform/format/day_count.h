@@ -14,10 +14,7 @@
 namespace platform::format {
 
 // 30/12/1899, day 0 (inline: the Oracle runtime reads it for every date it writes).
-constexpr QDate dayZero()
-{
-    return QDate::fromJulianDay(2415019);
-}
+constexpr QDate dayZero() { return QDate::fromJulianDay(2415019); }
 
 // The day count of a date (0 for an invalid one), of a date at a time of day, and of a
 // date-time's wall-clock reading (0 for one without a date; a local reading in the hour a

@@ -106,15 +106,9 @@ std::uint64_t orderedBits(double v)
 
 }  // namespace
 
-void DecimalDigits::roundToDecimals(int decimals)
-{
-    roundAt(*this, pointPos + decimals);
-}
+void DecimalDigits::roundToDecimals(int decimals) { roundAt(*this, pointPos + decimals); }
 
-void DecimalDigits::roundToSignificant(int count)
-{
-    roundAt(*this, count);
-}
+void DecimalDigits::roundToSignificant(int count) { roundAt(*this, count); }
 
 void DecimalDigits::truncateToDecimals(int decimals)
 {

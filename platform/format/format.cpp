@@ -43,9 +43,9 @@ bool isExponentAt(const QString& s, int i)
 
 struct Picture {
     int intPlaceholders = 0;
-    int intMinimum = 0;       // placeholders from the first '0' to the point
+    int intMinimum = 0;  // placeholders from the first '0' to the point
     int fracPlaceholders = 0;
-    int fracMinimum = 0;      // placeholders up to the last '0' after the point
+    int fracMinimum = 0;  // placeholders up to the last '0' after the point
     bool thousands = false;
     bool scientific = false;
 };
@@ -108,14 +108,11 @@ const CompiledFormat& compiled(const QString& format)
     return *cache.insert(format, std::move(c));
 }
 
-QString latin(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString latin(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Writes one section of the picture for a value already rounded to what the section shows.
-QString render(const QString& s, const Picture& p, const DecimalDigits& d, int exponent,
-               bool minus, const FormatSettings& fs)
+QString render(const QString& s, const Picture& p, const DecimalDigits& d, int exponent, bool minus,
+               const FormatSettings& fs)
 {
     std::string intDigits;
     std::string fracDigits;
@@ -266,9 +263,7 @@ QString formatFloat(const QString& format, double value, const FormatSettings& f
         return floatToStr(value, fs);
     const CompiledFormat& cf = compiled(format);
     const QStringList& sections = cf.sections;
-    auto sectionAt = [&](int index) {
-        return index < sections.size() && !sections[index].isEmpty() ? index : 0;
-    };
+    auto sectionAt = [&](int index) { return index < sections.size() && !sections[index].isEmpty() ? index : 0; };
 
     int index = value > 0 ? 0 : value < 0 ? 1 : 2;
     int section = sectionAt(index);

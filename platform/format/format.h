@@ -28,7 +28,7 @@ struct FormatSettings {
     QString timePMString = QStringLiteral("PM");
     QStringList shortMonthNames;  // 12 names, January first
     QStringList longMonthNames;
-    QStringList shortDayNames;    // 7 names, Sunday first
+    QStringList shortDayNames;  // 7 names, Sunday first
     QStringList longDayNames;
 
     FormatSettings();

@@ -8,8 +8,7 @@
 namespace platform::i18n {
 
 Dispatcher::Dispatcher(QObject* parent)
-    : QObject(parent)
-    , languages_ { QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English") }
+    : QObject(parent), languages_{QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")}
 {
 }
 
@@ -23,11 +22,7 @@ void Dispatcher::setActiveLanguage(int number)
     emit languageChanged(active_);
 }
 
-Translation::Translation(QObject* owner)
-    : QObject(owner)
-    , owner_(owner)
-{
-}
+Translation::Translation(QObject* owner) : QObject(owner), owner_(owner) {}
 
 void Translation::setDispatcher(Dispatcher* dispatcher)
 {
@@ -42,7 +37,7 @@ void Translation::setDispatcher(Dispatcher* dispatcher)
 
 void Translation::add(const QString& objectName, Property property, const QStringList& texts)
 {
-    entries_.push_back({ objectName, property, texts });
+    entries_.push_back({objectName, property, texts});
 }
 
 void Translation::apply(int language)

@@ -13,12 +13,9 @@ StandardTexts::~StandardTexts() { clear(); }
 QLocale StandardTexts::localeOf(int number)
 {
     switch (number) {
-    case 2:
-        return QLocale(QLocale::Spanish, QLocale::Spain);
-    case 3:
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    default:
-        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    case 2: return QLocale(QLocale::Spanish, QLocale::Spain);
+    case 3: return QLocale(QLocale::English, QLocale::UnitedStates);
+    default: return QLocale(QLocale::Portuguese, QLocale::Brazil);
     }
 }
 

@@ -20,8 +20,8 @@ namespace {
 
 QPageSize pageSizeOf(const Document& doc)
 {
-    return QPageSize(QSizeF(toMm(doc.pageSize.width()), toMm(doc.pageSize.height())), QPageSize::Millimeter,
-                     QString(), QPageSize::FuzzyMatch);
+    return QPageSize(QSizeF(toMm(doc.pageSize.width()), toMm(doc.pageSize.height())), QPageSize::Millimeter, QString(),
+                     QPageSize::FuzzyMatch);
 }
 
 // A print system takes a job for a stopped queue and keeps it, and Qt drops one for a
@@ -33,11 +33,12 @@ void checkPrinter(const QPrinter& printer)
     const QString name = printer.printerName();
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
     if (info.isNull())
-        throw platform::Error(name.isEmpty() ? QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora ou "
-                                                              "imprima em arquivo (PDF).")
-                                             : QStringLiteral("A impressora \"%1\" não foi encontrada. Escolha outra "
-                                                              "impressora ou imprima em arquivo (PDF).")
-                                                   .arg(name),
+        throw platform::Error(name.isEmpty()
+                                  ? QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora ou "
+                                                   "imprima em arquivo (PDF).")
+                                  : QStringLiteral("A impressora \"%1\" não foi encontrada. Escolha outra "
+                                                   "impressora ou imprima em arquivo (PDF).")
+                                        .arg(name),
                               QStringLiteral("No printer named \"%1\"").arg(name));
     if (info.state() == QPrinter::Error)
         throw platform::Error(QStringLiteral("A impressora \"%1\" está parada e não imprime agora. Verifique a "

@@ -93,7 +93,7 @@ void paintPage(QPainter& painter, const Document& doc, int pageIndex)
         case Op::PageVariable: {
             DeviceFont& f = useFont(op.font);
             const QString text = op.kind == Op::Text ? QString::fromRawData(page.text.constData() + op.offset,
-                                                                             static_cast<qsizetype>(op.length))
+                                                                            static_cast<qsizetype>(op.length))
                                                      : doc.pageVariableText(op, pageIndex);
             double x = op.x;
             if (op.flags & (Qt::AlignRight | Qt::AlignHCenter)) {

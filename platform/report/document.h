@@ -19,11 +19,11 @@ namespace platform::report {
 struct Op {
     enum Kind : std::uint8_t { Text, PageVariable, Line, Image };
     Kind kind = Text;
-    std::uint8_t font = 0;      // index into Document::fonts (texts)
-    std::uint16_t flags = 0;    // Qt::Alignment for texts; the variable for page variables
+    std::uint8_t font = 0;             // index into Document::fonts (texts)
+    std::uint16_t flags = 0;           // Qt::Alignment for texts; the variable for page variables
     float x = 0, y = 0, w = 0, h = 0;  // box; for lines, start (x, y) and extent (w, h)
-    std::uint32_t offset = 0;   // text: start in Page::text; image: index; line: pen width (1/100 dot)
-    std::uint32_t length = 0;   // text length
+    std::uint32_t offset = 0;          // text: start in Page::text; image: index; line: pen width (1/100 dot)
+    std::uint32_t length = 0;          // text length
 };
 
 struct Page {
@@ -44,9 +44,9 @@ public:
     QString author, subject, language;  // see Report::author()
 
     int pageCount() const { return static_cast<int>(pages.size()); }
-    int fontIndex(const QFont& f);     // shares equal fonts
-    int imageIndex(const QImage& img); // shares the same image (by cache key)
-    std::size_t memoryUsage() const;   // approximate bytes held by the pages
+    int fontIndex(const QFont& f);      // shares equal fonts
+    int imageIndex(const QImage& img);  // shares the same image (by cache key)
+    std::size_t memoryUsage() const;    // approximate bytes held by the pages
     // Frees a page's display list once a device that streams has drawn it; the page keeps
     // its place, so the count and the later pages' numbers stay.
     void releasePage(int index);

@@ -111,8 +111,7 @@ FontFacts readFontFacts(const QRawFont& font)
         f.fixedPitch = u32(post, 12) != 0;
     }
     f.postScriptName = postScriptName(font.fontTable("name"));
-    if (f.postScriptName.isEmpty())
-    {
+    if (f.postScriptName.isEmpty()) {
         QString name = font.familyName() + QLatin1Char('-') + font.styleName();
         f.postScriptName = name.remove(QLatin1Char(' '));
     }
@@ -221,8 +220,9 @@ QByteArray subsetTrueType(const QRawFont& font, const std::vector<std::uint32_t>
     add("post", post);
     add("prep", font.fontTable("prep"));
     std::sort(tables.begin(), tables.end(), [](const Table& x, const Table& y) {
-        return std::lexicographical_compare(x.tag.begin(), x.tag.end(), y.tag.begin(), y.tag.end(),
-                                            [](char c, char d) { return static_cast<unsigned char>(c) < static_cast<unsigned char>(d); });
+        return std::lexicographical_compare(x.tag.begin(), x.tag.end(), y.tag.begin(), y.tag.end(), [](char c, char d) {
+            return static_cast<unsigned char>(c) < static_cast<unsigned char>(d);
+        });
     });
 
     const auto n = static_cast<std::uint16_t>(tables.size());

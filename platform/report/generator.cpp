@@ -72,7 +72,7 @@ struct Shared {
 
     Document* doc;
     std::unordered_map<const Item*, std::pair<QFont, int>> fontOf;  // item -> last font and its index
-    std::vector<QFontMetricsF> metrics;                               // per document font
+    std::vector<QFontMetricsF> metrics;                             // per document font
 
     int fontIndex(const Item& item)
     {
@@ -192,8 +192,8 @@ public:
     static constexpr std::size_t kBatches = 16;
 
     struct Batch {
-        std::vector<QVariant> values;     // a text's is empty: it lies in `text`
-        std::vector<qsizetype> textAt;    // per value: start in `text`, -1 = none
+        std::vector<QVariant> values;   // a text's is empty: it lies in `text`
+        std::vector<qsizetype> textAt;  // per value: start in `text`, -1 = none
         QString text;
         std::size_t size() const { return values.size(); }
         bool empty() const { return values.empty(); }
@@ -385,9 +385,9 @@ private:
     RowFeed* setup_ = nullptr;
     RowFeed* feed_ = nullptr;
 
-    QHash<QString, int> slots_;       // lower-case field name -> slot
+    QHash<QString, int> slots_;  // lower-case field name -> slot
     std::vector<QString> slotNames_;
-    std::vector<int> pipeIndex_;      // slot -> pipeline column (-1 = by name)
+    std::vector<int> pipeIndex_;  // slot -> pipeline column (-1 = by name)
     std::vector<QVariant> cur_, prev_, none_;
     const std::vector<QVariant>* ctx_ = &none_;
     std::vector<int> groupSlot_;
@@ -410,8 +410,8 @@ private:
     std::unordered_map<const Item*, ItemSlot> itemSlots_;
     std::deque<std::vector<Item*>> orders_;  // layoutItems' item order, per nesting depth
     std::size_t depth_ = 0;
-    SubReport* streamed_ = nullptr;          // laid out after its band, straight to the sink
-    double streamedX_ = 0, streamedY_ = 0;   // where it starts in the band
+    SubReport* streamed_ = nullptr;         // laid out after its band, straight to the sink
+    double streamedX_ = 0, streamedY_ = 0;  // where it starts in the band
 };
 
 namespace {
@@ -438,24 +438,19 @@ bool formatsAlike(const QVariant& a, const QVariant& b)
     if (a.metaType() != b.metaType())
         return false;
     switch (a.typeId()) {
-    case QMetaType::UnknownType:
-        return true;
+    case QMetaType::UnknownType: return true;
     case QMetaType::Double:
         return std::bit_cast<std::uint64_t>(held<double>(a)) == std::bit_cast<std::uint64_t>(held<double>(b));
-    case QMetaType::LongLong:
-        return held<qlonglong>(a) == held<qlonglong>(b);
-    case QMetaType::Int:
-        return held<int>(a) == held<int>(b);
-    case QMetaType::QString:
-        return sameText(held<QString>(a), held<QString>(b));
+    case QMetaType::LongLong: return held<qlonglong>(a) == held<qlonglong>(b);
+    case QMetaType::Int: return held<int>(a) == held<int>(b);
+    case QMetaType::QString: return sameText(held<QString>(a), held<QString>(b));
     case QMetaType::QDateTime: {
         const QDateTime& x = held<QDateTime>(a);
         const QDateTime& y = held<QDateTime>(b);
-        return x.timeSpec() == y.timeSpec() && (x.timeSpec() == Qt::UTC || x.timeSpec() == Qt::LocalTime) &&
-               x.isValid() == y.isValid() && x == y;
+        return x.timeSpec() == y.timeSpec() && (x.timeSpec() == Qt::UTC || x.timeSpec() == Qt::LocalTime)
+               && x.isValid() == y.isValid() && x == y;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -520,11 +515,8 @@ void Runner::collectFields(const std::vector<std::unique_ptr<Item>>& items)
             calcs_.push_back({c, c->field().isEmpty() ? -1 : slotOf(c->field()), level});
             break;
         }
-        case ItemKind::Region:
-            collectFields(static_cast<Region*>(item.get())->items());
-            break;
-        default:
-            break;
+        case ItemKind::Region: collectFields(static_cast<Region*>(item.get())->items()); break;
+        default: break;
         }
     }
 }
@@ -561,8 +553,8 @@ bool Runner::step()
             collectFields(g->header().items());
             collectFields(g->footer().items());
         }
-        for (Band* b : {&report_.title_, &report_.pageHeader_, &report_.detail_, &report_.summary_,
-                        &report_.pageFooter_})
+        for (Band* b :
+             {&report_.title_, &report_.pageHeader_, &report_.detail_, &report_.summary_, &report_.pageFooter_})
             collectFields(b->items());
         if (setup_ && pipe_) {
             for (const QString& f : pipe_->fieldNames())
@@ -649,8 +641,7 @@ bool Runner::step()
         phase_ = Phase::Done;
         report_.currentValue_ = nullptr;
         return false;
-    case Phase::Done:
-        return false;
+    case Phase::Done: return false;
     }
     return false;
 }
@@ -730,8 +721,8 @@ Laid Runner::layoutBand(Band& band)
     return laid;
 }
 
-double Runner::layoutItems(const std::vector<std::unique_ptr<Item>>& items, double x0, double y0,
-                           double designHeight, std::vector<LaidOp>& out)
+double Runner::layoutItems(const std::vector<std::unique_ptr<Item>>& items, double x0, double y0, double designHeight,
+                           std::vector<LaidOp>& out)
 {
     // Items in design order top to bottom; a stretching item pushes (or, hidden, pulls)
     // every item that starts below its design bottom. Bands are laid out once per record:
@@ -835,8 +826,8 @@ void Runner::fitToBox(LaidOp& lo)
     }
     if (chosen != base) {
         // Same baseline as at full size, so the text stays in line with its neighbours.
-        const double drop =
-            shared_.metrics[static_cast<std::size_t>(base)].ascent() - shared_.metrics[static_cast<std::size_t>(chosen)].ascent();
+        const double drop = shared_.metrics[static_cast<std::size_t>(base)].ascent()
+                            - shared_.metrics[static_cast<std::size_t>(chosen)].ascent();
         lo.op.font = static_cast<std::uint8_t>(chosen);
         lo.op.y += static_cast<float>(drop);
         lo.op.h = std::max(0.0f, lo.op.h - static_cast<float>(drop));
@@ -849,9 +840,7 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
     const double w = item.width();
     const double h = item.height();
     switch (item.kind()) {
-    case ItemKind::Label:
-        addText(out, item, x, y, w, h, static_cast<Label&>(item).text());
-        return h;
+    case ItemKind::Label: addText(out, item, x, y, w, h, static_cast<Label&>(item).text()); return h;
     case ItemKind::DataField: {
         auto& f = static_cast<DataField&>(item);
         if (!f.field().isEmpty())
@@ -905,11 +894,8 @@ double Runner::layoutItem(Item& item, double x, double y, std::vector<LaidOp>& o
         lo.op.offset = static_cast<std::uint32_t>(points(l.penWidth()) * 100.0);
         double x1 = x, y1 = y, dx = w, dy = 0;
         switch (l.position()) {
-        case Line::Position::Top:
-            break;
-        case Line::Position::Bottom:
-            y1 = y + h;
-            break;
+        case Line::Position::Top: break;
+        case Line::Position::Bottom: y1 = y + h; break;
         case Line::Position::Left:
             dx = 0;
             dy = h;

@@ -34,7 +34,8 @@ public:
     // the layout ends, and may throw to stop it. An exception of either side is thrown
     // here once both threads have stopped. With one core, or a run already begun with
     // step(), it is run() on this thread with both callbacks after every page.
-    void runPipelined(const std::function<void(int page)>& onPage, const std::function<void(int pagesLaidOut)>& onProgress);
+    void runPipelined(const std::function<void(int page)>& onPage,
+                      const std::function<void(int pagesLaidOut)>& onProgress);
 
     bool finished() const;
     // Pages that are fully laid out (the page under construction is not counted).

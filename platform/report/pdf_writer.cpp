@@ -11,8 +11,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QGlyphRun>
+#include <QHash>
 #include <QRawFont>
 #include <QTextLayout>
 
@@ -24,9 +24,9 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <map>
@@ -255,14 +255,17 @@ QByteArray xmpPacket(const Document& doc)
         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
         " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n"
         "<dc:format>application/pdf</dc:format>\n");
-    x += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n").arg(esc(doc.title));
+    x += QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n")
+             .arg(esc(doc.title));
     if (!doc.author.isEmpty())
         x += QStringLiteral("<dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n").arg(esc(doc.author));
     if (!doc.subject.isEmpty())
-        x += QStringLiteral("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:description>\n")
+        x += QStringLiteral(
+                 "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:description>\n")
                  .arg(esc(doc.subject));
     if (!doc.language.isEmpty())
-        x += QStringLiteral("<dc:language><rdf:Bag><rdf:li>%1</rdf:li></rdf:Bag></dc:language>\n").arg(esc(doc.language));
+        x += QStringLiteral("<dc:language><rdf:Bag><rdf:li>%1</rdf:li></rdf:Bag></dc:language>\n")
+                 .arg(esc(doc.language));
     x += QStringLiteral("<xmp:CreateDate>%1</xmp:CreateDate>\n<xmp:CreatorTool>Korvo</xmp:CreatorTool>\n"
                         "<pdf:Producer>Korvo</pdf:Producer>\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n"
                         "<?xpacket end=\"w\"?>")
@@ -276,15 +279,18 @@ QByteArray xmpPacket(const Document& doc)
 class Output {
 public:
     struct Item {
-        int id = 0;        // 0: bytes written as they are (the file's header)
-        QByteArray dict;   // a stream's entries besides /Length and /Filter
-        QByteArray data;   // an object's body or a stream's data
+        int id = 0;       // 0: bytes written as they are (the file's header)
+        QByteArray dict;  // a stream's entries besides /Length and /Filter
+        QByteArray data;  // an object's body or a stream's data
         bool stream = false, compress = false;
     };
 
     explicit Output(platform::files::FileWriter& file) : file_(file) {}
     // From here on items are written on a thread of its own (between items only).
-    void startThread() { thread_ = std::thread([this] { run(); }); }
+    void startThread()
+    {
+        thread_ = std::thread([this] { run(); });
+    }
     ~Output()
     {
         if (!thread_.joinable())
@@ -545,8 +551,8 @@ struct PdfWriter::Impl {
 
     int faceOf(const QRawFont& raw)
     {
-        const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
-                            QString::number(raw.weight()) + QLatin1Char('|') + QString::number(raw.style());
+        const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|')
+                            + QString::number(raw.weight()) + QLatin1Char('|') + QString::number(raw.style());
         auto it = faceByKey.constFind(key);
         if (it != faceByKey.constEnd())
             return it.value();
@@ -895,8 +901,7 @@ struct PdfWriter::Impl {
         for (const Op& op : page.ops) {
             switch (op.kind) {
             case Op::Text:
-            case Op::PageVariable:
-                break;
+            case Op::PageVariable: break;
             case Op::Line: {
                 if (static_cast<int>(op.offset) != penWidth) {
                     penWidth = static_cast<int>(op.offset);
@@ -952,9 +957,8 @@ struct PdfWriter::Impl {
                     }
                     const int id = reserve();
                     // Pages repeat one pattern: share its text rather than copy it per page.
-                    QString pattern = !deferred.empty() && deferred.back().pattern == text
-                                          ? deferred.back().pattern
-                                          : text.toString();
+                    QString pattern = !deferred.empty() && deferred.back().pattern == text ? deferred.back().pattern
+                                                                                           : text.toString();
                     deferred.push_back({id, op, std::move(pattern), static_cast<int>(pageIds.size())});
                     font(doc, op.font);
                     const QByteArray name = "/P" + QByteArray::number(deferred.size() - 1);
@@ -1045,8 +1049,8 @@ struct PdfWriter::Impl {
                 continue;
             const Face& face = faces[f.face];
             const double toThousandths = 1000.0 / f.size;
-            QByteArray body = "<< /Type /Font /Subtype /TrueType /BaseFont /" + subsetName(f.face) +
-                              " /FirstChar 32 /LastChar 255 /Widths [";
+            QByteArray body = "<< /Type /Font /Subtype /TrueType /BaseFont /" + subsetName(f.face)
+                              + " /FirstChar 32 /LastChar 255 /Widths [";
             for (int c = 32; c < 256; ++c) {
                 appendNumber(body, f.advance[c] * toThousandths);
                 body.append(c % 16 == 15 ? '\n' : ' ');
@@ -1070,18 +1074,17 @@ struct PdfWriter::Impl {
             }
             widths.append(']');
             const QByteArray name = subsetName(static_cast<int>(k));
-            writeObject(face.type0Id, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                                          " /Encoding /Identity-H /DescendantFonts [" + ref(cidFontId) +
-                                          "] /ToUnicode " + ref(toUnicodeId) + " >>");
-            writeObject(cidFontId, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-                                       " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-                                       " /FontDescriptor " + ref(face.cidDescriptorId) +
-                                       " /CIDToGIDMap /Identity /W " + widths + " >>");
-            QByteArray cmap =
-                "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+            writeObject(face.type0Id, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name
+                                          + " /Encoding /Identity-H /DescendantFonts [" + ref(cidFontId)
+                                          + "] /ToUnicode " + ref(toUnicodeId) + " >>");
+            writeObject(cidFontId, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name
+                                       + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                                         " /FontDescriptor "
+                                       + ref(face.cidDescriptorId) + " /CIDToGIDMap /Identity /W " + widths + " >>");
+            QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                              "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                              "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                              "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
             std::vector<std::pair<std::uint32_t, char32_t>> entries(face.cidGlyphs.begin(), face.cidGlyphs.end());
             for (std::size_t e0 = 0; e0 < entries.size(); e0 += 100) {
                 const std::size_t end = std::min(entries.size(), e0 + 100);
@@ -1093,7 +1096,8 @@ struct PdfWriter::Impl {
                     if (cp > 0xffff) {
                         const char32_t v = cp - 0x10000;
                         std::snprintf(line, sizeof line, "<%04X> <%04X%04X>\n", entries[e].first & 0xffff,
-                                      static_cast<unsigned>(0xd800 + (v >> 10)), static_cast<unsigned>(0xdc00 + (v & 0x3ff)));
+                                      static_cast<unsigned>(0xd800 + (v >> 10)),
+                                      static_cast<unsigned>(0xdc00 + (v & 0x3ff)));
                     } else {
                         std::snprintf(line, sizeof line, "<%04X> <%04X>\n", entries[e].first & 0xffff,
                                       static_cast<unsigned>(cp));
@@ -1189,8 +1193,8 @@ struct PdfWriter::Impl {
             info.append(" /Author " + pdfText(doc.author));
         if (!doc.subject.isEmpty())
             info.append(" /Subject " + pdfText(doc.subject));
-        info.append(" /Creator " + pdfText(QStringLiteral("Korvo")) + " /Producer " + pdfText(QStringLiteral("Korvo")) +
-                    " /CreationDate " + pdfText(pdfDate(createdAt(doc))) + " >>");
+        info.append(" /Creator " + pdfText(QStringLiteral("Korvo")) + " /Producer " + pdfText(QStringLiteral("Korvo"))
+                    + " /CreationDate " + pdfText(pdfDate(createdAt(doc))) + " >>");
         writeObject(infoId, info);
         output.drain();
         const qint64 xref = file.pos();

@@ -18,15 +18,9 @@ void QueryPipeline::next()
         query_->next();
 }
 
-bool QueryPipeline::eof() const
-{
-    return !query_ || !query_->active() || query_->eof();
-}
+bool QueryPipeline::eof() const { return !query_ || !query_->active() || query_->eof(); }
 
-QVariant QueryPipeline::value(const QString& field) const
-{
-    return valueAt(fieldIndex(field));
-}
+QVariant QueryPipeline::value(const QString& field) const { return valueAt(fieldIndex(field)); }
 
 int QueryPipeline::fieldIndex(const QString& field) const
 {

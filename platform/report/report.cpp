@@ -25,18 +25,12 @@ QString SystemVariable::effectiveTemplate() const
     if (!template_.isEmpty())
         return template_;
     switch (variable_) {
-    case Variable::PageNumber:
-        return QStringLiteral("%1");
-    case Variable::PageCount:
-        return QStringLiteral("%2");
-    case Variable::PageNofM:
-        return QStringLiteral("%1 de %2");
-    case Variable::PrintDate:
-        return QStringLiteral("%3");
-    case Variable::PrintTime:
-        return QStringLiteral("%4");
-    case Variable::PrintDateTime:
-        return QStringLiteral("%3 %4");
+    case Variable::PageNumber: return QStringLiteral("%1");
+    case Variable::PageCount: return QStringLiteral("%2");
+    case Variable::PageNofM: return QStringLiteral("%1 de %2");
+    case Variable::PrintDate: return QStringLiteral("%3");
+    case Variable::PrintTime: return QStringLiteral("%4");
+    case Variable::PrintDateTime: return QStringLiteral("%3 %4");
     }
     return {};
 }

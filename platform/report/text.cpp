@@ -80,8 +80,7 @@ QString formatValue(const QVariant& value, const QString& displayFormat)
             return platform::format::dateTimeToStr(days);
         return platform::format::formatDateTime(displayFormat, days);
     }
-    default:
-        return value.toString();
+    default: return value.toString();
     }
 }
 
@@ -154,7 +153,7 @@ QStringList wrapText(const QString& text, const QFontMetricsF& metrics, double w
 
 namespace {
 
-constexpr std::size_t kSeenTexts = 1024;  // a power of two
+constexpr std::size_t kSeenTexts = 1024;    // a power of two
 constexpr qsizetype kLongestSeenText = 64;  // a longer text is seldom printed twice
 
 }  // namespace
@@ -220,7 +219,8 @@ double TextWidths::width(const QString& text)
     Seen& s = seen_[qHash(text) & (kSeenTexts - 1)];
     // A text kept shares its characters with the one measured until either changes: the
     // same label or value met again needs no comparison.
-    if (s.text.isNull() || !(s.text.size() == text.size() && (s.text.constData() == text.constData() || s.text == text))) {
+    if (s.text.isNull()
+        || !(s.text.size() == text.size() && (s.text.constData() == text.constData() || s.text == text))) {
         s.width = width(QStringView(text));
         s.text = text;
     }

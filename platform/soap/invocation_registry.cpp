@@ -38,7 +38,8 @@ InterfaceEntry& InvocationRegistry::requireLocked(const InterfaceInfo* iface)
 {
     InterfaceEntry* e = findLocked(iface);
     if (!e)
-        throw std::logic_error("interface not registered: " + (iface ? iface->name.toStdString() : std::string("null")));
+        throw std::logic_error("interface not registered: "
+                               + (iface ? iface->name.toStdString() : std::string("null")));
     return *e;
 }
 
@@ -78,11 +79,11 @@ void InvocationRegistry::registerMethodInfo(const InterfaceInfo* iface, const QS
     InterfaceEntry& e = requireLocked(iface);
     for (MethodEntry& m : e.methods) {
         if (m.operation == operation) {
-            m = { operation, externalName, properties, returnFlags };
+            m = {operation, externalName, properties, returnFlags};
             return;
         }
     }
-    e.methods.push_back({ operation, externalName, properties, returnFlags });
+    e.methods.push_back({operation, externalName, properties, returnFlags});
 }
 
 void InvocationRegistry::registerParamInfo(const InterfaceInfo* iface, const QString& operation,
@@ -93,11 +94,11 @@ void InvocationRegistry::registerParamInfo(const InterfaceInfo* iface, const QSt
     InterfaceEntry& e = requireLocked(iface);
     for (ParamEntry& p : e.params) {
         if (p.operation == operation && p.parameter == parameter) {
-            p = { operation, parameter, externalName, properties, flags };
+            p = {operation, parameter, externalName, properties, flags};
             return;
         }
     }
-    e.params.push_back({ operation, parameter, externalName, properties, flags });
+    e.params.push_back({operation, parameter, externalName, properties, flags});
 }
 
 std::optional<InterfaceEntry> InvocationRegistry::interfaceByName(const QString& name) const

@@ -23,7 +23,7 @@ bool isDocument(const TypeInfo* t) { return t->builtin == Builtin::XmlDocument; 
 bool isPlain(const TypeInfo* t)
 {
     return t->kind == TypeKind::Enumeration || t->kind == TypeKind::Alias
-        || (t->kind == TypeKind::Builtin && t->builtin != Builtin::XmlDocument);
+           || (t->kind == TypeKind::Builtin && t->builtin != Builtin::XmlDocument);
 }
 
 }  // namespace
@@ -57,12 +57,11 @@ std::optional<XSDecimal> XSDecimal::fromXml(const QString& text)
     const bool zero = whole == QLatin1String("0") && frac.isEmpty();
     XSDecimal d;
     d.text_ = (m.captured(1) == QLatin1String("-") && !zero ? QStringLiteral("-") : QString()) + whole
-        + (frac.isEmpty() ? QString() : u'.' + frac);
+              + (frac.isEmpty() ? QString() : u'.' + frac);
     return d;
 }
 
-Remotable::Remotable(const TypeInfo& type)
-    : type_(&type)
+Remotable::Remotable(const TypeInfo& type) : type_(&type)
 {
     if (!type.isClass())
         throw std::invalid_argument("not a contract class: " + type.name.toStdString());
@@ -106,8 +105,8 @@ Remotable::Slot& Remotable::slotFor(const QString& member, const char* expecting
 {
     const size_t i = indexOf(member);
     if (!accepts(members_[i]->type))
-        throw std::invalid_argument("member " + member.toStdString() + " of " + type_->name.toStdString()
-                                    + " is not " + expecting);
+        throw std::invalid_argument("member " + member.toStdString() + " of " + type_->name.toStdString() + " is not "
+                                    + expecting);
     return slots_[i];
 }
 
@@ -135,7 +134,8 @@ RemotablePtr Remotable::setObject(const QString& member, RemotablePtr object)
     Slot& s = slotFor(member, "an object", isClass);
     const TypeInfo* t = members_[indexOf(member)]->type;
     if (object && !object->type().derivesFrom(t))
-        throw std::invalid_argument("object of " + object->type().name.toStdString() + " for member of " + t->name.toStdString());
+        throw std::invalid_argument("object of " + object->type().name.toStdString() + " for member of "
+                                    + t->name.toStdString());
     RemotablePtr previous = std::move(s.object);
     s.object = std::move(object);
     mark(indexOf(member));
@@ -148,7 +148,8 @@ std::vector<RemotablePtr> Remotable::setObjects(const QString& member, std::vect
     const TypeInfo* itemType = members_[indexOf(member)]->type->itemType;
     for (const RemotablePtr& item : items)
         if (item && !item->type().derivesFrom(itemType))
-            throw std::invalid_argument("item of " + item->type().name.toStdString() + " for array of " + itemType->name.toStdString());
+            throw std::invalid_argument("item of " + item->type().name.toStdString() + " for array of "
+                                        + itemType->name.toStdString());
     std::vector<RemotablePtr> previous = std::move(s.objects);
     s.objects = std::move(items);
     mark(indexOf(member));
@@ -242,7 +243,10 @@ bool Remotable::stored(const QString& member) const
 
 const Scalar& Remotable::value(const QString& member) const { return slots_[indexOf(member)].value; }
 Remotable* Remotable::object(const QString& member) const { return slots_[indexOf(member)].object.get(); }
-const std::vector<RemotablePtr>& Remotable::objects(const QString& member) const { return slots_[indexOf(member)].objects; }
+const std::vector<RemotablePtr>& Remotable::objects(const QString& member) const
+{
+    return slots_[indexOf(member)].objects;
+}
 const std::vector<Scalar>& Remotable::items(const QString& member) const { return slots_[indexOf(member)].items; }
 QString Remotable::document(const QString& member) const { return slots_[indexOf(member)].document; }
 

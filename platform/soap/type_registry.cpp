@@ -38,13 +38,13 @@ void TypeRegistry::add(TypeRegistration r)
 void TypeRegistry::registerXSClass(const TypeInfo* type, const QString& nameSpace, const QString& name,
                                    const QString& externalName, bool scalar)
 {
-    add({ type, nameSpace, name, externalName, scalar, true });
+    add({type, nameSpace, name, externalName, scalar, true});
 }
 
 void TypeRegistry::registerXSInfo(const TypeInfo* type, const QString& nameSpace, const QString& name,
                                   const QString& externalName)
 {
-    add({ type, nameSpace, name, externalName, false, false });
+    add({type, nameSpace, name, externalName, false, false});
 }
 
 void TypeRegistry::registerExternalPropName(const TypeInfo* type, const QString& member, const QString& properties)
@@ -56,7 +56,7 @@ void TypeRegistry::registerExternalPropName(const TypeInfo* type, const QString&
             return;
         }
     }
-    props_.push_back({ type, member, properties });
+    props_.push_back({type, member, properties});
 }
 
 const TypeRegistration* TypeRegistry::findLocked(const TypeInfo* type) const
@@ -71,7 +71,7 @@ std::optional<XmlName> TypeRegistry::xmlNameOf(const TypeInfo* type) const
     const TypeRegistration* r = findLocked(type);
     if (!r)
         return std::nullopt;
-    return XmlName{ r->nameSpace, r->xmlName() };
+    return XmlName{r->nameSpace, r->xmlName()};
 }
 
 const TypeInfo* TypeRegistry::typeOf(const QString& nameSpace, const QString& xmlName) const

@@ -77,7 +77,6 @@ private:
     void add(TypeRegistration r);
     void rebuildIndexLocked();
 
-
     mutable QMutex mutex_;
     std::vector<TypeRegistration> entries_;
     std::unordered_map<const TypeInfo*, size_t> byType_;

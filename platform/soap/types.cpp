@@ -41,12 +41,12 @@ struct BuiltinTable {
     BuiltinTable()
     {
         const std::pair<const char*, Builtin> rows[] = {
-            { "string", Builtin::String },     { "WideString", Builtin::WideString },
-            { "Integer", Builtin::Integer },   { "Int64", Builtin::Int64 },
-            { "SmallInt", Builtin::SmallInt }, { "Byte", Builtin::Byte },
-            { "Double", Builtin::Double },     { "Boolean", Builtin::Boolean },
-            { "TXSDateTime", Builtin::DateTime }, { "TXSDecimal", Builtin::Decimal },
-            { "Variant", Builtin::Variant },   { "IXMLDocument", Builtin::XmlDocument },
+            {"string", Builtin::String},        {"WideString", Builtin::WideString},
+            {"Integer", Builtin::Integer},      {"Int64", Builtin::Int64},
+            {"SmallInt", Builtin::SmallInt},    {"Byte", Builtin::Byte},
+            {"Double", Builtin::Double},        {"Boolean", Builtin::Boolean},
+            {"TXSDateTime", Builtin::DateTime}, {"TXSDecimal", Builtin::Decimal},
+            {"Variant", Builtin::Variant},      {"IXMLDocument", Builtin::XmlDocument},
         };
         for (const auto& [name, b] : rows) {
             TypeInfo t;
@@ -126,7 +126,8 @@ std::map<QString, QString> parseProperties(const QString& text)
     const QString body = t.mid(1, t.size() - 2);
     qsizetype pos = 0;
     while (pos < body.size()) {
-        const auto m = pair.match(body, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        const auto m = pair.match(body, pos, QRegularExpression::NormalMatch,
+                                  QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
             return {};
         out[m.captured(1)] = m.captured(2);

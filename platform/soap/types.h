@@ -14,11 +14,11 @@ namespace platform::soap {
 
 // Member and parameter flags, combined by addition.
 enum MemberFlag : int {
-    kOptional = 1,      // may be left out; written only when specified
-    kUnbounded = 2,     // repeating element (array items written without a wrapper)
-    kNillable = 4,      // may be written as xsi:nil
-    kUnqualified = 8,   // element without namespace
-    kReference = 128,   // reference to a global element
+    kOptional = 1,     // may be left out; written only when specified
+    kUnbounded = 2,    // repeating element (array items written without a wrapper)
+    kNillable = 4,     // may be written as xsi:nil
+    kUnqualified = 8,  // element without namespace
+    kReference = 128,  // reference to a global element
 };
 
 enum class TypeKind { Builtin, Class, Array, Enumeration, Alias };
@@ -26,12 +26,12 @@ enum class TypeKind { Builtin, Class, Array, Enumeration, Alias };
 // Plain types a member or parameter can have.
 enum class Builtin {
     None,
-    String,       // Unicode text ("string")
-    WideString,   // Unicode text ("WideString")
-    Integer,      // signed 32 bits
+    String,      // Unicode text ("string")
+    WideString,  // Unicode text ("WideString")
+    Integer,     // signed 32 bits
     Int64,
-    SmallInt,     // signed 16 bits
-    Byte,         // unsigned 8 bits
+    SmallInt,  // signed 16 bits
+    Byte,      // unsigned 8 bits
     Double,
     Boolean,
     DateTime,     // XML date-time with time zone (TXSDateTime)
@@ -51,8 +51,8 @@ struct MemberInfo {
 };
 
 struct TypeInfo {
-    QString unit;   // the declaring unit; empty for the plain types
-    QString name;   // the type's own name (the class name, "NotaFiscal4")
+    QString unit;  // the declaring unit; empty for the plain types
+    QString name;  // the type's own name (the class name, "NotaFiscal4")
     TypeKind kind = TypeKind::Builtin;
     Builtin builtin = Builtin::None;
     // Class: its base contract class (nullptr: derived directly from the remotable base)
@@ -66,7 +66,10 @@ struct TypeInfo {
 
     bool isClass() const { return kind == TypeKind::Class; }
     bool isArray() const { return kind == TypeKind::Array; }
-    bool isText() const { return builtin == Builtin::String || builtin == Builtin::WideString || kind == TypeKind::Alias; }
+    bool isText() const
+    {
+        return builtin == Builtin::String || builtin == Builtin::WideString || kind == TypeKind::Alias;
+    }
     // True when this class is other or derives from it.
     bool derivesFrom(const TypeInfo* other) const;
     // Every member, inherited ones first (the order of the elements in the XML content).

@@ -110,7 +110,8 @@ void requireWritable(const QString& uri)
 {
     const QString why = namespaceProblem(uri);
     if (!why.isEmpty())
-        throw std::invalid_argument(QStringLiteral("o espaço de nomes \"%1\" não pode ser escrito: %2").arg(uri, why).toStdString());
+        throw std::invalid_argument(
+            QStringLiteral("o espaço de nomes \"%1\" não pode ser escrito: %2").arg(uri, why).toStdString());
 }
 
 class SchemaWriter {
@@ -250,7 +251,8 @@ private:
                 item = kDefaultItemName;
             if (item != model_.naturalItemName(t)) {
                 const XmlName x = model_.nameOf(t);
-                w.writeAttribute(QStringLiteral("type"), prefixes_.at(x.nameSpace) + u':' + variantTypeName(x.name, item));
+                w.writeAttribute(QStringLiteral("type"),
+                                 prefixes_.at(x.nameSpace) + u':' + variantTypeName(x.name, item));
             } else {
                 w.writeAttribute(QStringLiteral("type"), qname(t));
             }
@@ -332,7 +334,8 @@ private:
             w.writeAttribute(QStringLiteral("name"), p.name);
             if (p.type->isArray() && !p.itemName.isEmpty() && p.itemName != model_.naturalItemName(p.type)) {
                 const XmlName x = model_.nameOf(p.type);
-                w.writeAttribute(QStringLiteral("type"), prefixes_.at(x.nameSpace) + u':' + variantTypeName(x.name, p.itemName));
+                w.writeAttribute(QStringLiteral("type"),
+                                 prefixes_.at(x.nameSpace) + u':' + variantTypeName(x.name, p.itemName));
             } else {
                 w.writeAttribute(QStringLiteral("type"), qname(p.type));
             }
@@ -383,7 +386,7 @@ std::vector<SchemaDocument> schemasFor(const std::vector<const TypeInfo*>& roots
         requireWritable(uri);
     std::vector<SchemaDocument> out;
     for (const QString& ns : namespaces) {
-        SchemaDocument doc{ ns, files.at(ns), {} };
+        SchemaDocument doc{ns, files.at(ns), {}};
         QXmlStreamWriter w(&doc.xsd);
         w.setAutoFormatting(true);
         w.writeStartDocument();
@@ -418,7 +421,7 @@ QByteArray wsdlFor(const InterfaceInfo& iface, const QString& location, const In
     // A part as the registry describes it: its flags and the name of its array's items.
     const auto part = [&](const QString& op, const QString& name, const TypeInfo* type) {
         const auto p = invocations.paramInfo(&iface, op, name);
-        WrapperPart out{ name, type, p ? p->flags : 0, p ? p->itemName() : QString() };
+        WrapperPart out{name, type, p ? p->flags : 0, p ? p->itemName() : QString()};
         if (type && type->isArray() && !out.itemName.isEmpty() && out.itemName != model.naturalItemName(type))
             model.itemVariants[model.definingArray(type)].insert(out.itemName);
         return out;
@@ -433,8 +436,8 @@ QByteArray wsdlFor(const InterfaceInfo& iface, const QString& location, const In
             model.add(p.type);
         model.add(op.result);
         if (document) {
-            Wrapper in{ op.name, {} };
-            Wrapper out{ op.name + QStringLiteral("Response"), {} };
+            Wrapper in{op.name, {}};
+            Wrapper out{op.name + QStringLiteral("Response"), {}};
             for (const ParamInfo& p : op.params) {
                 const WrapperPart described = part(op.name, p.name, p.type);
                 if (p.mode != ParamMode::Out)
@@ -464,7 +467,7 @@ QByteArray wsdlFor(const InterfaceInfo& iface, const QString& location, const In
     w.writeNamespace(kXsdNamespace, QStringLiteral("xs"));
     w.writeNamespace(ns, QStringLiteral("tns"));
     // Every type namespace gets a prefix here, for the part types of rpc messages.
-    std::map<QString, QString> prefixes{ { ns, QStringLiteral("tns") } };
+    std::map<QString, QString> prefixes{{ns, QStringLiteral("tns")}};
     for (const QString& other : namespaces)
         if (!prefixes.count(other)) {
             prefixes[other] = QStringLiteral("d%1").arg(prefixes.size());
@@ -485,13 +488,15 @@ QByteArray wsdlFor(const InterfaceInfo& iface, const QString& location, const In
         return prefixes.at(x.nameSpace) + u':' + x.name;
     };
     for (const OperationInfo& op : iface.operations) {
-        for (const bool request : { true, false }) {
+        for (const bool request : {true, false}) {
             w.writeStartElement(kWsdl, QStringLiteral("message"));
-            w.writeAttribute(QStringLiteral("name"), op.name + (request ? QStringLiteral("Request") : QStringLiteral("Response")));
+            w.writeAttribute(QStringLiteral("name"),
+                             op.name + (request ? QStringLiteral("Request") : QStringLiteral("Response")));
             if (document) {
                 w.writeStartElement(kWsdl, QStringLiteral("part"));
                 w.writeAttribute(QStringLiteral("name"), QStringLiteral("parameters"));
-                w.writeAttribute(QStringLiteral("element"), QStringLiteral("tns:") + op.name + (request ? QString() : QStringLiteral("Response")));
+                w.writeAttribute(QStringLiteral("element"),
+                                 QStringLiteral("tns:") + op.name + (request ? QString() : QStringLiteral("Response")));
                 w.writeEndElement();
             } else {
                 if (!request && op.result) {
@@ -539,7 +544,7 @@ QByteArray wsdlFor(const InterfaceInfo& iface, const QString& location, const In
         w.writeEmptyElement(kSoapBinding, QStringLiteral("operation"));
         w.writeAttribute(QStringLiteral("soapAction"), invocations.soapAction(&iface, op.name));
         w.writeAttribute(QStringLiteral("style"), style);
-        for (const char* dir : { "input", "output" }) {
+        for (const char* dir : {"input", "output"}) {
             w.writeStartElement(kWsdl, QString::fromLatin1(dir));
             w.writeEmptyElement(kSoapBinding, QStringLiteral("body"));
             w.writeAttribute(QStringLiteral("use"), QStringLiteral("literal"));

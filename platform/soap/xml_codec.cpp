@@ -195,8 +195,10 @@ void writeMembers(QXmlStreamWriter& w, const Remotable& o, const TypeRegistry& r
             const QString itemName = itemNameOf(type, *m, reg);
             const bool unbounded = m->flags & kUnbounded;
             const QString itemNs = unbounded ? ns : arrayNamespace(mt, reg);
-            const QString elementName = unbounded ? (reg.itemName(declaringClass(type, *m), m->name).isEmpty() ? m->name : itemName)
-                                                  : itemName;
+            const QString elementName = unbounded
+                                            ? (reg.itemName(declaringClass(type, *m), m->name).isEmpty() ? m->name
+                                                                                                         : itemName)
+                                            : itemName;
             const size_t count = item.isClass() ? o.objects(m->name).size() : o.items(m->name).size();
             if (!unbounded) {
                 if (count == 0 && nillable) {
@@ -228,14 +230,15 @@ void writeMembers(QXmlStreamWriter& w, const Remotable& o, const TypeRegistry& r
 
 [[noreturn]] void fail(const QXmlStreamReader& r, const QString& what)
 {
-    throw XmlError(QStringLiteral("linha %1, coluna %2: %3").arg(r.lineNumber()).arg(r.columnNumber()).arg(what).toStdString());
+    throw XmlError(
+        QStringLiteral("linha %1, coluna %2: %3").arg(r.lineNumber()).arg(r.columnNumber()).arg(what).toStdString());
 }
 
 // A message nests its objects a few levels deep and carries a handful of attributes per
 // element; these bounds are far above any contract's and keep a hostile document from
 // exhausting the stack or the reader's attribute checks, which grow with the square of the
 // attributes of one element.
-constexpr int kMaxDepth = 100;          // objects inside objects
+constexpr int kMaxDepth = 100;         // objects inside objects
 constexpr int kMaxElementDepth = 256;  // elements inside elements (array wrappers and values too)
 constexpr int kMaxAttributes = 256;
 
@@ -319,12 +322,16 @@ Scalar parseScalar(QXmlStreamReader& r, const TypeInfo& t, const QString& text)
         if (!ok)
             fail(r, QStringLiteral("\"%1\" não é um número inteiro").arg(text));
         // The XSD type each is declared as: int, short, unsignedByte; long takes all.
-        const auto [low, high] = t.builtin == Builtin::Integer ? std::pair<qint64, qint64>(INT32_MIN, INT32_MAX)
+        const auto [low, high] = t.builtin == Builtin::Integer    ? std::pair<qint64, qint64>(INT32_MIN, INT32_MAX)
                                  : t.builtin == Builtin::SmallInt ? std::pair<qint64, qint64>(INT16_MIN, INT16_MAX)
-                                 : t.builtin == Builtin::Byte    ? std::pair<qint64, qint64>(0, UINT8_MAX)
-                                                                 : std::pair<qint64, qint64>(INT64_MIN, INT64_MAX);
+                                 : t.builtin == Builtin::Byte     ? std::pair<qint64, qint64>(0, UINT8_MAX)
+                                                                  : std::pair<qint64, qint64>(INT64_MIN, INT64_MAX);
         if (v < low || v > high)
-            fail(r, QStringLiteral("%1 fora do intervalo de %2 (%3 a %4)").arg(v).arg(xsdName(t.builtin)).arg(low).arg(high));
+            fail(r, QStringLiteral("%1 fora do intervalo de %2 (%3 a %4)")
+                        .arg(v)
+                        .arg(xsdName(t.builtin))
+                        .arg(low)
+                        .arg(high));
         return v;
     }
     case Builtin::Double: {
@@ -513,7 +520,8 @@ void readMembers(QXmlStreamReader& r, Remotable& o, const TypeRegistry& reg, int
                 if (r.name() != itemName)
                     fail(r, QStringLiteral("item \"%1\" onde se esperava \"%2\"").arg(r.name().toString(), itemName));
                 if (item.isClass())
-                    objects.push_back(isNil(r) ? (r.skipCurrentElement(), nullptr) : readObjectAs(r, item, reg, depth + 1));
+                    objects.push_back(isNil(r) ? (r.skipCurrentElement(), nullptr)
+                                               : readObjectAs(r, item, reg, depth + 1));
                 else
                     scalars.push_back(readScalar(r, item));
             }
@@ -555,7 +563,8 @@ Scalar sampleScalar(const TypeInfo& t, const QString& hint, int& counter)
     case Builtin::Double: return 0.25 + counter;
     case Builtin::Boolean: return counter % 2 == 0;
     case Builtin::DateTime:
-        return *XSDateTime::fromXml(QStringLiteral("2026-12-%1T08:30:00-03:00").arg(1 + counter % 28, 2, 10, QLatin1Char('0')));
+        return *XSDateTime::fromXml(
+            QStringLiteral("2026-12-%1T08:30:00-03:00").arg(1 + counter % 28, 2, 10, QLatin1Char('0')));
     case Builtin::Decimal: return *XSDecimal::fromXml(QStringLiteral("%1.25").arg(counter));
     case Builtin::Variant: return QVariant(QStringLiteral("variante %1").arg(counter));
     default: break;
@@ -573,7 +582,8 @@ void fillSample(Remotable& o, int depth, std::set<const TypeInfo*>& path, int& c
     for (const MemberInfo* m : o.type().allMembers()) {
         const TypeInfo& mt = *m->type;
         if (mt.builtin == Builtin::XmlDocument) {
-            o.setDocument(m->name, QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" id=\"amostra\"/>"));
+            o.setDocument(m->name,
+                          QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" id=\"amostra\"/>"));
         } else if (mt.isClass()) {
             if (depth > 0 && !path.count(&mt)) {
                 auto child = std::make_unique<Remotable>(mt);
@@ -595,7 +605,7 @@ void fillSample(Remotable& o, int depth, std::set<const TypeInfo*>& path, int& c
                 if (!items.empty() || (m->flags & kNillable) || !(m->flags & kOptional))
                     o.setObjects(m->name, std::move(items));
             } else {
-                o.setItems(m->name, { sampleScalar(item, m->name, counter), sampleScalar(item, m->name, counter) });
+                o.setItems(m->name, {sampleScalar(item, m->name, counter), sampleScalar(item, m->name, counter)});
             }
         } else {
             o.setValue(m->name, sampleScalar(mt, m->name, counter));

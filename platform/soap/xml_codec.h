@@ -40,7 +40,8 @@ RemotablePtr fromXml(const QByteArray& xml, const TypeInfo& type, const TypeRegi
 void writeObject(QXmlStreamWriter& writer, const Remotable& object, const QString& nameSpace, const QString& name,
                  const TypeRegistry& registry = RemClassRegistry());
 // Reads the element the reader stands on (a start element) as an object of type.
-RemotablePtr readObject(QXmlStreamReader& reader, const TypeInfo& type, const TypeRegistry& registry = RemClassRegistry());
+RemotablePtr readObject(QXmlStreamReader& reader, const TypeInfo& type,
+                        const TypeRegistry& registry = RemClassRegistry());
 
 // A filled object for samples and tests: every member assigned (optional ones marked),
 // nested objects down to depth levels, two items per array.

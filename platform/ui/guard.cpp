@@ -55,9 +55,6 @@ void handleException(const std::exception& e)
     showPlainly(e);
 }
 
-void handleUnknownException()
-{
-    showError(QStringLiteral("Erro desconhecido."));
-}
+void handleUnknownException() { showError(QStringLiteral("Erro desconhecido.")); }
 
 }  // namespace platform::ui

@@ -20,10 +20,14 @@ public:
         case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
         }
         QMessageBox::StandardButtons std;
-        if (buttons & Ok) std |= QMessageBox::Ok;
-        if (buttons & Cancel) std |= QMessageBox::Cancel;
-        if (buttons & Yes) std |= QMessageBox::Yes;
-        if (buttons & No) std |= QMessageBox::No;
+        if (buttons & Ok)
+            std |= QMessageBox::Ok;
+        if (buttons & Cancel)
+            std |= QMessageBox::Cancel;
+        if (buttons & Yes)
+            std |= QMessageBox::Yes;
+        if (buttons & No)
+            std |= QMessageBox::No;
         box.setStandardButtons(std ? std : QMessageBox::Ok);
         switch (box.exec()) {
         case QMessageBox::Cancel: return Cancel;

@@ -27,8 +27,7 @@ QString reasonOf(lxw_error err)
         return QStringLiteral("a pasta não existe, não permite gravação ou o disco está cheio");
     case LXW_ERROR_ZIP_FILE_OPERATION:
     case LXW_ERROR_ZIP_FILE_ADD:
-    case LXW_ERROR_ZIP_CLOSE:
-        return QStringLiteral("a gravação do arquivo falhou (disco cheio?)");
+    case LXW_ERROR_ZIP_CLOSE: return QStringLiteral("a gravação do arquivo falhou (disco cheio?)");
     default: return QStringLiteral("erro interno do gerador de planilhas");
     }
 }
@@ -37,12 +36,12 @@ void check(lxw_error err, const char* what, const QString& fileName = {})
 {
     if (err == LXW_NO_ERROR)
         return;
-    const QString user = fileName.isEmpty()
-                             ? QStringLiteral("Não foi possível gravar a planilha: %1.").arg(reasonOf(err))
-                             : QStringLiteral("Não foi possível gravar a planilha \"%1\": %2.").arg(fileName, reasonOf(err));
-    throw Error(user,
-                    QString::fromUtf8(what) + (fileName.isEmpty() ? QString() : QStringLiteral(" ") + fileName)
-                        + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err)));
+    const QString user =
+        fileName.isEmpty()
+            ? QStringLiteral("Não foi possível gravar a planilha: %1.").arg(reasonOf(err))
+            : QStringLiteral("Não foi possível gravar a planilha \"%1\": %2.").arg(fileName, reasonOf(err));
+    throw Error(user, QString::fromUtf8(what) + (fileName.isEmpty() ? QString() : QStringLiteral(" ") + fileName)
+                          + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(err)));
 }
 
 // libxlsxwriter writes each part of the file to a temporary file first and does not check
@@ -56,7 +55,7 @@ quint16 le16(const uchar* p) { return quint16(p[0] | (p[1] << 8)); }
 QByteArray inflateRaw(const QByteArray& in, qint64 expected)
 {
     QByteArray out(static_cast<qsizetype>(expected), Qt::Uninitialized);
-    z_stream z {};
+    z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return {};
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
@@ -247,8 +246,8 @@ void Worksheet::writeTime(int row, int col, const QTime& value)
         timeFormat_ = f;
     }
     // A spreadsheet time is the fraction of the day.
-    check(worksheet_write_number(static_cast<lxw_worksheet*>(sheet_), row, col, value.msecsSinceStartOfDay() / 86400000.0,
-                                 static_cast<lxw_format*>(timeFormat_)),
+    check(worksheet_write_number(static_cast<lxw_worksheet*>(sheet_), row, col,
+                                 value.msecsSinceStartOfDay() / 86400000.0, static_cast<lxw_format*>(timeFormat_)),
           "Cannot write a cell");
 }
 

@@ -12,8 +12,8 @@
 
 #include <map>
 #include <memory>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace platform::xlsx {
 

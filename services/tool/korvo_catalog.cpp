@@ -108,7 +108,7 @@ int xml(const services::Catalogue& c, QStringList args)
             return error(QStringLiteral("a mensagem lida de volta difere da escrita"));
         if (!schemaDir.isEmpty()) {
             QDir().mkpath(schemaDir);
-            const auto schemas = schemasFor({ type });
+            const auto schemas = schemasFor({type});
             for (const SchemaDocument& s : schemas)
                 if (!writeFile(QDir(schemaDir).filePath(s.fileName), s.xsd, &why))
                     return error(why);

@@ -28,7 +28,8 @@ bool reversed(const DateRange& r) { return r.checked && r.start > r.end; }
 std::optional<CheckFailure> checkFilter(const ShippingFilter& f)
 {
     if (!anyFilterChecked(f, true))
-        return CheckFailure{QStringLiteral("É Necessário escolher uma das opções!!!"), QStringLiteral("cbRomaneio"), false};
+        return CheckFailure{QStringLiteral("É Necessário escolher uma das opções!!!"), QStringLiteral("cbRomaneio"),
+                            false};
     if (reversed(f.producao))
         return CheckFailure{QStringLiteral("Data de Produção Inválida!!!"), QStringLiteral("AdrockDateTimeEdit1")};
     if (reversed(f.embalagem))
@@ -38,8 +39,9 @@ std::optional<CheckFailure> checkFilter(const ShippingFilter& f)
     if (reversed(f.faturamento))
         return CheckFailure{QStringLiteral("Data de Faturamento Inválida!!!"), QStringLiteral("AdrockDateTimeEdit5")};
     if (f.op.checked && !anyFilterChecked(f, false) && f.op.code == 0)
-        return CheckFailure{QStringLiteral("É Necessário escolher mais uma das opções ou informar um número de Ordem de "
-                                           "Produção!!!"),
+        return CheckFailure{QStringLiteral(
+                                "É Necessário escolher mais uma das opções ou informar um número de Ordem de "
+                                "Produção!!!"),
                             QStringLiteral("cbOp")};
     return std::nullopt;
 }

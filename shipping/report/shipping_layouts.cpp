@@ -17,8 +17,8 @@ const QString kDateFormat = QStringLiteral("dd/mm/yyyy");
 const QString kTodas = QStringLiteral("<Todas>");
 
 // Items placed in millimetres from the band's (or region's) top left.
-Label* label(ItemContainer& c, const QString& text, double x, double y, double w, double h, double pt, bool bold = false,
-             bool italic = false, Qt::Alignment align = Qt::AlignLeft, const QString& name = {})
+Label* label(ItemContainer& c, const QString& text, double x, double y, double w, double h, double pt,
+             bool bold = false, bool italic = false, Qt::Alignment align = Qt::AlignLeft, const QString& name = {})
 {
     Label* l = c.addLabel(text, mm(x), mm(y), mm(w), mm(h), name);
     l->setFont(pt, bold, italic);
@@ -26,8 +26,9 @@ Label* label(ItemContainer& c, const QString& text, double x, double y, double w
     return l;
 }
 
-DataField* field(ItemContainer& c, const QString& f, double x, double y, double w, double h, double pt, bool bold = false,
-                 Qt::Alignment align = Qt::AlignLeft, const QString& format = {}, const QString& name = {})
+DataField* field(ItemContainer& c, const QString& f, double x, double y, double w, double h, double pt,
+                 bool bold = false, Qt::Alignment align = Qt::AlignLeft, const QString& format = {},
+                 const QString& name = {})
 {
     DataField* d = c.addField(f, mm(x), mm(y), mm(w), mm(h), name);
     d->setFont(pt, bold);
@@ -51,8 +52,8 @@ Line* rule(ItemContainer& c, double x, double y, double w, const QString& name =
     return c.addLine(mm(x), mm(y), mm(w), 0, name);
 }
 
-Calc* sum(ItemContainer& c, const QString& f, Group* reset, double x, double y, double w, double h, double pt, bool bold,
-          const QString& format = {})
+Calc* sum(ItemContainer& c, const QString& f, Group* reset, double x, double y, double w, double h, double pt,
+          bool bold, const QString& format = {})
 {
     Calc* s = c.addSum(f, reset, mm(x), mm(y), mm(w), mm(h));
     s->setFont(pt, bold);
@@ -86,9 +87,9 @@ void sums(ItemContainer& c, const SumColumns& cols, Group* reset, double y, doub
           bool underRule = false)
 {
     const std::pair<QString, const double*> fields[] = {{QStringLiteral("PESO"), cols.peso},
-                                                         {QStringLiteral("PESO_BRUTO"), cols.bruto},
-                                                         {QStringLiteral("QTDE_LOTE"), cols.qtde},
-                                                         {QStringLiteral("QUANTIDADE"), cols.pecas}};
+                                                        {QStringLiteral("PESO_BRUTO"), cols.bruto},
+                                                        {QStringLiteral("QTDE_LOTE"), cols.qtde},
+                                                        {QStringLiteral("QUANTIDADE"), cols.pecas}};
     for (const auto& [f, col] : fields) {
         const bool weight = f.startsWith(QLatin1String("PESO"));
         sum(c, f, reset, col[0], y, col[1], h, pt, bold, weight ? kWeightFormat : QString());
@@ -124,8 +125,8 @@ void buildFilterSummary(Band& band, bool analytic)
         const char16_t* caption;
         const char16_t* name;
     };
-    std::vector<Row> left{{u"Empresa:", u"Empresa"}, {u"Região:", u"Regiao"},   {u"Romaneio:", u"Romaneio"},
-                          {u"Pedido:", u"Pedido"},   {u"Agente:", u"Agente"},    {u"Cliente:", u"Cliente"},
+    std::vector<Row> left{{u"Empresa:", u"Empresa"}, {u"Região:", u"Regiao"}, {u"Romaneio:", u"Romaneio"},
+                          {u"Pedido:", u"Pedido"},   {u"Agente:", u"Agente"}, {u"Cliente:", u"Cliente"},
                           {u"Produto:", u"Produto"}};
     if (analytic)
         left.push_back({u"O.P.:", u"Op"});
@@ -141,8 +142,8 @@ void buildFilterSummary(Band& band, bool analytic)
     };
     for (std::size_t i = 0; i < left.size(); ++i)
         row(left[i], 0, 22, 76, top + step * double(i));
-    label(band, QStringLiteral("*Filtrando permissão do usuário por Região de Venda"), 101, top, 96.3, step + 0.4, 8, false,
-          true, Qt::AlignLeft, QStringLiteral("ppLabelPermissao"));
+    label(band, QStringLiteral("*Filtrando permissão do usuário por Região de Venda"), 101, top, 96.3, step + 0.4, 8,
+          false, true, Qt::AlignLeft, QStringLiteral("ppLabelPermissao"));
     for (std::size_t i = 0; i < std::size(right); ++i)
         row(right[i], 100, 122, 75.3, top + step * double(i + 1) + 0.4);
 }
@@ -152,10 +153,10 @@ void buildHeaderTop(Band& band, const QString& suffix, const QString& title)
 {
     auto* logo = band.add<Image>(QStringLiteral("ppImageLogo") + suffix);
     logo->setGeometry(0, 0, mm(36.5), mm(13.2));
-    label(band, title, 60, 1, kPageWidth - 60, 7, 14, true, false, Qt::AlignRight, QStringLiteral("ppLabelTitulo") + suffix);
+    label(band, title, 60, 1, kPageWidth - 60, 7, 14, true, false, Qt::AlignRight,
+          QStringLiteral("ppLabelTitulo") + suffix);
     rule(band, 0, 14.2, kPageWidth);
 }
-
 
 // The order's people and vehicle, two rows in 9 pt bold, then "Observação:" and its memo,
 // both collapsing when hidden. The analytic order header binds the fields at once; the
@@ -167,7 +168,7 @@ void orderDetails(ItemContainer& c, double top, bool bound, const QString& sfx)
     struct Slot {
         const char16_t* caption;
         double captionX, captionW;
-        const char16_t* code;   // the code column, and its item name
+        const char16_t* code;  // the code column, and its item name
         const char16_t* codeName;
         double codeX, codeW;
         const char16_t* name;  // the name column (cut at its box), and its item name
@@ -200,7 +201,8 @@ void orderDetails(ItemContainer& c, double top, bool bound, const QString& sfx)
     label(c, QStringLiteral("Observação:"), 0, r3, 21, lh, 9, true, false, Qt::AlignLeft,
           QStringLiteral("ppLabelObservacao") + sfx)
         ->setCollapseWhenHidden(true);
-    memo(c, QStringLiteral("OBSERVACAO"), 21, r3, kPageWidth - 21, lh, 9, true, QStringLiteral("ppDBMemoObservacao") + sfx)
+    memo(c, QStringLiteral("OBSERVACAO"), 21, r3, kPageWidth - 21, lh, 9, true,
+         QStringLiteral("ppDBMemoObservacao") + sfx)
         ->setCollapseWhenHidden(true);
 }
 
@@ -282,7 +284,8 @@ void ShippingLayouts::setSettings(PrintSettings s)
 {
     settings_ = std::move(s);
     Report& printed = settings_.printType == PrintType::Analitico ? ppAnalitico : ppSintetico;
-    printed.setDocumentName(settings_.titulo.trimmed().isEmpty() ? defaultTitle(settings_.printType) : settings_.titulo);
+    printed.setDocumentName(settings_.titulo.trimmed().isEmpty() ? defaultTitle(settings_.printType)
+                                                                 : settings_.titulo);
     printed.setAuthor(settings_.usuario);
     printed.setSubject(QStringLiteral("Conferência de Expedição"));
     printed.setLanguage(QStringLiteral("pt-BR"));
@@ -291,7 +294,8 @@ void ShippingLayouts::setSettings(PrintSettings s)
 void ShippingLayouts::loadLogo(Image* image)
 {
     // Read at most once per window: the mark stays on the image even when reading failed.
-    if (!image || !image->isVisible() || std::find(logosLoaded_.begin(), logosLoaded_.end(), image) != logosLoaded_.end())
+    if (!image || !image->isVisible()
+        || std::find(logosLoaded_.begin(), logosLoaded_.end(), image) != logosLoaded_.end())
         return;
     logosLoaded_.push_back(image);
     if (!logoSource_)
@@ -335,7 +339,8 @@ void ShippingLayouts::buildPageFooter(Report& r, const QString& suffix)
     f.setHeight(mm(5.5));
     rule(f, 0, 0.5, kPageWidth);
     label(f, QStringLiteral("DORVELAN - Software"), 0, 1.2, 40, 4, 8);
-    label(f, QStringLiteral("Usuário: "), 45, 1.2, 60, 4, 8, false, false, Qt::AlignLeft, QStringLiteral("ppLabelUsuario") + suffix);
+    label(f, QStringLiteral("Usuário: "), 45, 1.2, 60, 4, 8, false, false, Qt::AlignLeft,
+          QStringLiteral("ppLabelUsuario") + suffix);
     auto* when = f.add<SystemVariable>(QStringLiteral("ppSystemVariableData") + suffix);
     when->setVariable(SystemVariable::Variable::PrintDateTime);
     when->setGeometry(mm(108), mm(1.2), mm(40), mm(4));
@@ -434,7 +439,8 @@ void ShippingLayouts::buildAnalitico()
     const Column analitico[] = {
         {u"COD_PRODUTO", u"Prod.", 0.5, 8.2, 0, true, u"", false, u"", u""},
         {u"DESC_PRODUTO", u"Descrição", 9.5, 25.1, 0, false, u"", true, u"", u""},
-        {u"VALIDADE", u"Validade", 34.7, 25.7, 0, false, u"", false, u"ppDBTextRastreabilidadeA", u"ppLabelRastreabilidadeA"},
+        {u"VALIDADE", u"Validade", 34.7, 25.7, 0, false, u"", false, u"ppDBTextRastreabilidadeA",
+         u"ppLabelRastreabilidadeA"},
         {u"PESO", u"Peso", 60.9, 11.1, 0, true, kWeight, false, u"", u""},
         {u"PESO_BRUTO", u"Peso Bruto", 72.8, 14.0, 0, true, kWeight, false, u"", u""},
         {u"QTDE_LOTE", u"Qtde.", 87.6, 7.1, 0, true, u"", false, u"", u""},
@@ -522,11 +528,14 @@ void ShippingLayouts::buildSintetico()
     h4.setHeight(mm(9.8));
     rule(h4, 0, 0.5, kPageWidth);
     label(h4, QStringLiteral("Linha:"), 0, 0.9, 14, lh, 9, true, false, Qt::AlignLeft, QStringLiteral("ppLabelQuebra"));
-    field(h4, QStringLiteral("CODIGO_LINHA"), 14, 0.9, 12, lh, 9, true, Qt::AlignRight, {}, QStringLiteral("ppDBTextCodigoLinha"));
-    label(h4, QStringLiteral("-"), 26.5, 0.9, 3, lh, 9, true, false, Qt::AlignLeft, QStringLiteral("ppLabelTracoLinha"));
+    field(h4, QStringLiteral("CODIGO_LINHA"), 14, 0.9, 12, lh, 9, true, Qt::AlignRight, {},
+          QStringLiteral("ppDBTextCodigoLinha"));
+    label(h4, QStringLiteral("-"), 26.5, 0.9, 3, lh, 9, true, false, Qt::AlignLeft,
+          QStringLiteral("ppLabelTracoLinha"));
     field(h4, QStringLiteral("DESCRICAO_LINHA"), 29.5, 0.9, 120, lh, 9, true, Qt::AlignLeft, {},
           QStringLiteral("ppDBTextDescricaoLinha"));
-    field(h4, QStringLiteral("NUMERO_PEDIDO"), 14, 0.9, 30, lh, 9, true, Qt::AlignLeft, {}, QStringLiteral("ppDBTextPedido"))
+    field(h4, QStringLiteral("NUMERO_PEDIDO"), 14, 0.9, 30, lh, 9, true, Qt::AlignLeft, {},
+          QStringLiteral("ppDBTextPedido"))
         ->setVisible(false);
     rule(h4, 0, 5.4, kPageWidth);
     rule(h4, 0, 9.6, kPageWidth);
@@ -539,7 +548,8 @@ void ShippingLayouts::buildSintetico()
     const Column sintetico[] = {
         {u"COD_PRODUTO", u"Produto", 0, 11.4, 0, true, u"", false, u"", u""},
         {u"DESC_PRODUTO", u"Descrição", 12.4, 63.0, 0, false, u"", true, u"", u""},
-        {u"VALIDADE", u"Validade", 75.7, 25.7, 0, false, u"", false, u"ppDBTextRastreabilidadeS", u"ppLabelRastreabilidadeS"},
+        {u"VALIDADE", u"Validade", 75.7, 25.7, 0, false, u"", false, u"ppDBTextRastreabilidadeS",
+         u"ppLabelRastreabilidadeS"},
         {u"PESO", u"Peso", 106.6, 19.6, 0, true, kWeight, false, u"", u""},
         {u"PESO_BRUTO", u"Peso Bruto", 127.0, 19.6, 0, true, kWeight, false, u"", u""},
         {u"QTDE_LOTE", u"Qtde.", 147.6, 9.0, 0, true, u"", false, u"", u""},
@@ -589,12 +599,16 @@ void ShippingLayouts::buildSintetico()
         rep.item<Item>(QStringLiteral("ppDBTextCodigoLinha"))->setVisible(!byOrder);
         rep.item<Item>(QStringLiteral("ppLabelTracoLinha"))->setVisible(!byOrder);
         rep.item<Item>(QStringLiteral("ppDBTextDescricaoLinha"))->setVisible(!byOrder);
-        rep.item<Label>(QStringLiteral("ppLabelQuebra"))->setText(byOrder ? QStringLiteral("Pedido:") : QStringLiteral("Linha:"));
+        rep.item<Label>(QStringLiteral("ppLabelQuebra"))
+            ->setText(byOrder ? QStringLiteral("Pedido:") : QStringLiteral("Linha:"));
         rep.item<Item>(QStringLiteral("ppDBTextPedido"))->setVisible(byOrder);
     };
 }
 
-void ShippingLayouts::hideObservacaoResumo() { ppSintetico.item<Region>(QStringLiteral("ppRegion2"))->setVisible(false); }
+void ShippingLayouts::hideObservacaoResumo()
+{
+    ppSintetico.item<Region>(QStringLiteral("ppRegion2"))->setVisible(false);
+}
 
 void ShippingLayouts::setRastreabilidade(bool on)
 {
@@ -618,10 +632,14 @@ void ShippingLayouts::setOrderRegion(bool pedidoFilter, bool imprimirObservacao)
     Region* region = ppSintetico.item<Region>(QStringLiteral("ppRegion1"));
     Band& header = ppSintetico.pageHeader();
     const std::pair<const char16_t*, const char16_t*> bindings[] = {
-        {u"ppDBTextCodigoCliente", u"CODIGO_CLIENTE"}, {u"ppDBTextRazaoCliente", u"RAZAO_CLIENTE"},
-        {u"ppDBTextCodigoAgente", u"CODIGO_AGENTE"},   {u"ppDBTextAgente", u"DESCRIÇÃO_AGENTE"},
-        {u"ppDBTextCodigoMotorista", u"CODIGO_MOTORISTA"}, {u"ppDBTextMotorista", u"MOTORISTA"},
-        {u"ppDBTextPlaca", u"PLACA"},                   {u"ppDBTextContainer", u"NUMERO_CONTAINER"},
+        {u"ppDBTextCodigoCliente", u"CODIGO_CLIENTE"},
+        {u"ppDBTextRazaoCliente", u"RAZAO_CLIENTE"},
+        {u"ppDBTextCodigoAgente", u"CODIGO_AGENTE"},
+        {u"ppDBTextAgente", u"DESCRIÇÃO_AGENTE"},
+        {u"ppDBTextCodigoMotorista", u"CODIGO_MOTORISTA"},
+        {u"ppDBTextMotorista", u"MOTORISTA"},
+        {u"ppDBTextPlaca", u"PLACA"},
+        {u"ppDBTextContainer", u"NUMERO_CONTAINER"},
     };
     for (const auto& [item, column] : bindings)
         ppSintetico.item<DataField>(QString::fromUtf16(item))
@@ -641,7 +659,8 @@ void ShippingLayouts::setOrderRegion(bool pedidoFilter, bool imprimirObservacao)
 
 void ShippingLayouts::setColumnCaption(ColumnCaption c)
 {
-    const QString text = c == ColumnCaption::DataProducao ? QStringLiteral("Data Produção") : QStringLiteral("Desossa/Embalagem");
+    const QString text = c == ColumnCaption::DataProducao ? QStringLiteral("Data Produção")
+                                                          : QStringLiteral("Desossa/Embalagem");
     ppAnalitico.item<Label>(QStringLiteral("ppLabelProducaoA"))->setText(text);
     ppSintetico.item<Label>(QStringLiteral("ppLabelProducaoS"))->setText(text);
 }

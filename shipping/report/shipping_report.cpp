@@ -224,10 +224,7 @@ platform::db::Query& ShippingReport::Q_ResumoAbate() { return d->resumoAbate; }
 platform::report::Report& ShippingReport::report() { return *d->report; }
 
 void ShippingReport::setColumnCaption(ColumnCaption c) { d->layouts.setColumnCaption(c); }
-void ShippingReport::setLogoSource(std::function<std::optional<QImage>()> source)
-{
-    d->logoSource = std::move(source);
-}
+void ShippingReport::setLogoSource(std::function<std::optional<QImage>()> source) { d->logoSource = std::move(source); }
 void ShippingReport::setProgress(PrintProgress progress) { d->progress = std::move(progress); }
 
 bool ShippingReport::open(const PrintRequest& request)
@@ -246,8 +243,9 @@ bool ShippingReport::open(const PrintRequest& request)
     layouts.setRastreabilidade(f.rastreabilidade);
     if (summary) {
         if (f.romaneio.checked && !f.pedido.checked)
-            layouts.setObservacoesRomaneio(request.imprimirObservacao,
-                                           request.imprimirObservacao ? ObservacoesRomaneio(f.romaneio.code) : QString());
+            layouts.setObservacoesRomaneio(request.imprimirObservacao, request.imprimirObservacao
+                                                                           ? ObservacoesRomaneio(f.romaneio.code)
+                                                                           : QString());
         layouts.setOrderRegion(f.pedido.checked, request.imprimirObservacao);
     }
     layouts.setColumnCaption(request.coluna);
@@ -318,8 +316,8 @@ long long ShippingReport::writeXlsx(const QString& path)
     for (int c = 0; c < n; ++c) {
         const QString name = q.field(c).name();
         sheet.writeText(0, c, name);
-        if (name.compare(QLatin1String("PRODUCAO"), Qt::CaseInsensitive) == 0 ||
-            name.compare(QLatin1String("VALIDADE"), Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1String("PRODUCAO"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("VALIDADE"), Qt::CaseInsensitive) == 0)
             asText[static_cast<std::size_t>(c)] = AsText::Date;
         else if (name.compare(QLatin1String("HORA_PRODUCAO"), Qt::CaseInsensitive) == 0)
             asText[static_cast<std::size_t>(c)] = AsText::Time;
@@ -333,13 +331,9 @@ long long ShippingReport::writeXlsx(const QString& path)
                 continue;
             switch (f.dataType()) {
             case platform::db::FieldType::Float:
-            case platform::db::FieldType::Integer:
-                sheet.writeNumber(int(rows), c, f.asFloat());
-                break;
+            case platform::db::FieldType::Integer: sheet.writeNumber(int(rows), c, f.asFloat()); break;
             case platform::db::FieldType::Date:
-            case platform::db::FieldType::DateTime:
-                sheet.writeDate(int(rows), c, f.asDateTime());
-                break;
+            case platform::db::FieldType::DateTime: sheet.writeDate(int(rows), c, f.asDateTime()); break;
             default: {
                 const QString text = f.displayText();
                 const AsText as = asText[static_cast<std::size_t>(c)];

@@ -5,13 +5,13 @@
 #include "shipping/report/shipping_report.h"
 #include "shipping/tools/report_options.h"
 
-#include "platform/db/database.h"
+#include "plantdb/server_objects.h"
 #include "platform/db/connection_target.h"
+#include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/db/trace.h"
 #include "platform/format/format.h"
-#include "plantdb/server_objects.h"
 #include "session/server_helpers.h"
 
 #include <QFileInfo>
@@ -88,11 +88,13 @@ int run(const batch::ReportOptions& o)
                           .arg(pages)
                           .arg(pages == 1 ? QStringLiteral("página") : QStringLiteral("páginas")));
         print(stdout, QStringLiteral("Total Geral: Peso %1  Peso Bruto %2  Qtde. %3  Nº Peças %4\n")
-                          .arg(number(t.peso, weight), number(t.pesoBruto, weight), number(t.qtdeLote, QStringLiteral("0")),
-                               number(t.quantidade, QStringLiteral("0"))));
+                          .arg(number(t.peso, weight), number(t.pesoBruto, weight),
+                               number(t.qtdeLote, QStringLiteral("0")), number(t.quantidade, QStringLiteral("0"))));
     } else {
         const long long rows = report.writeXlsx(o.xlsxPath);
-        print(stdout, QStringLiteral("Planilha gravada em %1 (%2 linhas).\n").arg(QFileInfo(o.xlsxPath).absoluteFilePath()).arg(rows));
+        print(stdout, QStringLiteral("Planilha gravada em %1 (%2 linhas).\n")
+                          .arg(QFileInfo(o.xlsxPath).absoluteFilePath())
+                          .arg(rows));
     }
     return 0;
 }
@@ -102,7 +104,8 @@ int run(const batch::ReportOptions& o)
 int main(int argc, char** argv)
 {
     // A password on the command line leaves the process list at once.
-    const batch::ParseResult parsed = batch::parseReportOptions(platform::db::argumentsHidingPasswords(argc, argv).mid(1));
+    const batch::ParseResult parsed = batch::parseReportOptions(
+        platform::db::argumentsHidingPasswords(argc, argv).mid(1));
     if (!parsed.options) {
         print(parsed.exitCode ? stderr : stdout, parsed.output);
         return parsed.exitCode;

@@ -38,7 +38,8 @@ double parseDate(const QString& option, const QString& text, bool withTime)
     const QTime t = hasTime ? QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()) : QTime(0, 0);
     if (!d.isValid() || !t.isValid() || (hasTime && !withTime))
         throw BadOption(QStringLiteral("%1: data inválida \"%2\" (use %3).")
-                            .arg(option, text, withTime ? QStringLiteral("DD/MM/AAAA [hh:mm[:ss]]") : QStringLiteral("DD/MM/AAAA")));
+                            .arg(option, text,
+                                 withTime ? QStringLiteral("DD/MM/AAAA [hh:mm[:ss]]") : QStringLiteral("DD/MM/AAAA")));
     return platform::format::daysOf(d, t);
 }
 
@@ -54,47 +55,46 @@ DateRange parseRange(const QString& option, const QString& text, bool withTime)
 
 QString usageText()
 {
-    return QStringLiteral(
-        "Uso: korvo-report --db ARQUIVO [filtros] (--pdf ARQUIVO | --xlsx ARQUIVO)\n"
-        "\n"
-        "Gera a Conferência de Expedição sem janela, com os mesmos filtros, verificações e\n"
-        "layouts da janela do relatório.\n"
-        "\n"
-        "  --db ARQUIVO             base da planta: arquivo (SQLite), postgresql://... ou\n"
-        "                           odbc://[USUÁRIO[:SENHA]@]DSN[?dialect=oracle|postgresql]\n"
-        "  --usuario NOME           usuário do banco (padrão KORVO)\n"
-        "  --empresa N              empresa (padrão: a empresa atual da sessão)\n"
-        "  --romaneio N             romaneio\n"
-        "  --pedido N               pedido\n"
-        "  --agente N               agente\n"
-        "  --cliente N              cliente\n"
-        "  --produto N              produto\n"
-        "  --linhas LISTA           códigos de linha separados por vírgula\n"
-        "  --caixa TEXTO            número da caixa\n"
-        "  --op N                   ordem de produção\n"
-        "  --producao D1,D2         data de produção (DD/MM/AAAA)\n"
-        "  --embalagem D1,D2        data de embalagem\n"
-        "  --movimento DT1,DT2      movimento (DD/MM/AAAA [hh:mm[:ss]])\n"
-        "  --faturamento D1,D2      data de faturamento\n"
-        "  --unidade TEXTO          unidade fabril\n"
-        "  --regiao N               região ou equipe de venda, conforme a empresa\n"
-        "  --tipo analitico|sintetico   tipo de impressão (padrão analitico)\n"
-        "  --quebra linha|pedido    quebra do sintético (padrão linha)\n"
-        "  --rastreabilidade        imprime o código de rastreabilidade\n"
-        "  --observacao             imprime a observação dos pedidos\n"
-        "  --coluna-data-producao   título \"Data Produção\" na coluna de produção\n"
-        "  --titulo TEXTO           título do relatório\n"
-        "  --pdf ARQUIVO            grava o relatório em PDF\n"
-        "  --xlsx ARQUIVO           grava as linhas do relatório em planilha xlsx\n"
-        "  --explain                mostra na saída de erros cada instrução enviada ao banco,\n"
-        "                           seus parâmetros (nunca senhas), o tempo e as linhas lidas\n"
-        "  --help                   mostra esta ajuda\n"
-        "\n"
-        "KORVO_SQL_TRACE=ARQUIVO grava o mesmo rastro em ARQUIVO (\"-\": saída de erros) em\n"
-        "qualquer caminho, a janela do relatório inclusive.\n"
-        "Sem nenhum filtro, o romaneio fica marcado com código 0, como a janela abre; a região\n"
-        "sozinha não basta (é preciso mais um filtro).\n"
-        "Saída: 0 arquivo gravado; 2 filtros recusados ou nada a imprimir; 1 erro.\n")
+    return QStringLiteral("Uso: korvo-report --db ARQUIVO [filtros] (--pdf ARQUIVO | --xlsx ARQUIVO)\n"
+                          "\n"
+                          "Gera a Conferência de Expedição sem janela, com os mesmos filtros, verificações e\n"
+                          "layouts da janela do relatório.\n"
+                          "\n"
+                          "  --db ARQUIVO             base da planta: arquivo (SQLite), postgresql://... ou\n"
+                          "                           odbc://[USUÁRIO[:SENHA]@]DSN[?dialect=oracle|postgresql]\n"
+                          "  --usuario NOME           usuário do banco (padrão KORVO)\n"
+                          "  --empresa N              empresa (padrão: a empresa atual da sessão)\n"
+                          "  --romaneio N             romaneio\n"
+                          "  --pedido N               pedido\n"
+                          "  --agente N               agente\n"
+                          "  --cliente N              cliente\n"
+                          "  --produto N              produto\n"
+                          "  --linhas LISTA           códigos de linha separados por vírgula\n"
+                          "  --caixa TEXTO            número da caixa\n"
+                          "  --op N                   ordem de produção\n"
+                          "  --producao D1,D2         data de produção (DD/MM/AAAA)\n"
+                          "  --embalagem D1,D2        data de embalagem\n"
+                          "  --movimento DT1,DT2      movimento (DD/MM/AAAA [hh:mm[:ss]])\n"
+                          "  --faturamento D1,D2      data de faturamento\n"
+                          "  --unidade TEXTO          unidade fabril\n"
+                          "  --regiao N               região ou equipe de venda, conforme a empresa\n"
+                          "  --tipo analitico|sintetico   tipo de impressão (padrão analitico)\n"
+                          "  --quebra linha|pedido    quebra do sintético (padrão linha)\n"
+                          "  --rastreabilidade        imprime o código de rastreabilidade\n"
+                          "  --observacao             imprime a observação dos pedidos\n"
+                          "  --coluna-data-producao   título \"Data Produção\" na coluna de produção\n"
+                          "  --titulo TEXTO           título do relatório\n"
+                          "  --pdf ARQUIVO            grava o relatório em PDF\n"
+                          "  --xlsx ARQUIVO           grava as linhas do relatório em planilha xlsx\n"
+                          "  --explain                mostra na saída de erros cada instrução enviada ao banco,\n"
+                          "                           seus parâmetros (nunca senhas), o tempo e as linhas lidas\n"
+                          "  --help                   mostra esta ajuda\n"
+                          "\n"
+                          "KORVO_SQL_TRACE=ARQUIVO grava o mesmo rastro em ARQUIVO (\"-\": saída de erros) em\n"
+                          "qualquer caminho, a janela do relatório inclusive.\n"
+                          "Sem nenhum filtro, o romaneio fica marcado com código 0, como a janela abre; a região\n"
+                          "sozinha não basta (é preciso mais um filtro).\n"
+                          "Saída: 0 arquivo gravado; 2 filtros recusados ou nada a imprimir; 1 erro.\n")
            + u'\n' + platform::db::passwordAdvicePortuguese();
 }
 

@@ -136,8 +136,7 @@ QLabel* plainLabel(QWidget* parent, const QString& name, const QString& text, co
 
 // A date range: two masked edits with "a" between them.
 std::pair<forms::TDateEdit*, forms::TDateEdit*> dateRange(QWidget* parent, const QString& first, const QString& second,
-                                                          const QString& between, forms::TDateEdit::Kind kind,
-                                                          int row)
+                                                          const QString& between, forms::TDateEdit::Kind kind, int row)
 {
     const int width = kind == forms::TDateEdit::Kind::DateTime ? kDateTimeWidth : kDateWidth;
     auto make = [&](const QString& name, int left) {
@@ -155,7 +154,10 @@ std::pair<forms::TDateEdit*, forms::TDateEdit*> dateRange(QWidget* parent, const
 // F3 in a field presses its search button (a disabled button does nothing).
 class F3Presses : public QObject {
 public:
-    F3Presses(QWidget* field, QToolButton* button) : QObject(field), button_(button) { field->installEventFilter(this); }
+    F3Presses(QWidget* field, QToolButton* button) : QObject(field), button_(button)
+    {
+        field->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
@@ -175,8 +177,8 @@ double daysOf(const forms::TDateEdit* e) { return platform::db::toDays(e->dateTi
 }  // namespace
 
 TF_RExpedicao::TF_RExpedicao(QWidget* parent)
-    : TF_Print_Form5(parent, DataModule_Library ? DataModule_Library->siLangDispatcher_Main : nullptr)
-    , Report(std::make_unique<ShippingReport>())
+    : TF_Print_Form5(parent, DataModule_Library ? DataModule_Library->siLangDispatcher_Main : nullptr),
+      Report(std::make_unique<ShippingReport>())
 {
     setObjectName(QStringLiteral("F_RExpedicao"));
     setWindowTitle(QStringLiteral("Relatório de Expedição"));
@@ -255,24 +257,28 @@ void TF_RExpedicao::buildControls()
 
     using DateKind = forms::TDateEdit::Kind;
     cbProducao = checkBox(filtros, QStringLiteral("cbProducao"), QStringLiteral("Produção"), row);
-    std::tie(AdrockDateTimeEdit1, AdrockDateTimeEdit2) =
-        dateRange(filtros, QStringLiteral("AdrockDateTimeEdit1"), QStringLiteral("AdrockDateTimeEdit2"),
-                  QStringLiteral("Label_aProducao"), DateKind::Date, row);
+    std::tie(AdrockDateTimeEdit1, AdrockDateTimeEdit2) = dateRange(filtros, QStringLiteral("AdrockDateTimeEdit1"),
+                                                                   QStringLiteral("AdrockDateTimeEdit2"),
+                                                                   QStringLiteral("Label_aProducao"), DateKind::Date,
+                                                                   row);
     ++row;
     CbEtiqueta = checkBox(filtros, QStringLiteral("CbEtiqueta"), QStringLiteral("Embalagem"), row);
-    std::tie(cxDateEtiquetaInicial, cxDateEtiquetaFinal) =
-        dateRange(filtros, QStringLiteral("cxDateEtiquetaInicial"), QStringLiteral("cxDateEtiquetaFinal"),
-                  QStringLiteral("Label_aEtiqueta"), DateKind::Date, row);
+    std::tie(cxDateEtiquetaInicial, cxDateEtiquetaFinal) = dateRange(filtros, QStringLiteral("cxDateEtiquetaInicial"),
+                                                                     QStringLiteral("cxDateEtiquetaFinal"),
+                                                                     QStringLiteral("Label_aEtiqueta"), DateKind::Date,
+                                                                     row);
     ++row;
     cbMovimento = checkBox(filtros, QStringLiteral("cbMovimento"), QStringLiteral("Movimento"), row);
-    std::tie(AdrockDateTimeEdit3, AdrockDateTimeEdit4) =
-        dateRange(filtros, QStringLiteral("AdrockDateTimeEdit3"), QStringLiteral("AdrockDateTimeEdit4"),
-                  QStringLiteral("Label_aMovimento"), DateKind::DateTime, row);
+    std::tie(AdrockDateTimeEdit3, AdrockDateTimeEdit4) = dateRange(filtros, QStringLiteral("AdrockDateTimeEdit3"),
+                                                                   QStringLiteral("AdrockDateTimeEdit4"),
+                                                                   QStringLiteral("Label_aMovimento"),
+                                                                   DateKind::DateTime, row);
     ++row;
     cbFaturamento = checkBox(filtros, QStringLiteral("cbFaturamento"), QStringLiteral("Faturamento"), row);
-    std::tie(AdrockDateTimeEdit5, AdrockDateTimeEdit6) =
-        dateRange(filtros, QStringLiteral("AdrockDateTimeEdit5"), QStringLiteral("AdrockDateTimeEdit6"),
-                  QStringLiteral("Label_aFaturamento"), DateKind::Date, row);
+    std::tie(AdrockDateTimeEdit5, AdrockDateTimeEdit6) = dateRange(filtros, QStringLiteral("AdrockDateTimeEdit5"),
+                                                                   QStringLiteral("AdrockDateTimeEdit6"),
+                                                                   QStringLiteral("Label_aFaturamento"), DateKind::Date,
+                                                                   row);
     ++row;
     cbUnidadeFabril = checkBox(filtros, QStringLiteral("cbUnidadeFabril"), QStringLiteral("Unid. Fabril"), row);
     sEdit2 = textEdit(filtros, QStringLiteral("sEdit2"), 38, row);
@@ -340,13 +346,47 @@ void TF_RExpedicao::buildControls()
 
     cbRomaneio->setChecked(true);
 
-    const QList<QWidget*> tabOrder = {
-        DBLookupComboBox1, cbRegiao, nEdit6, cbRomaneio, nEdit1, cbPedido, nEdit2, cbAgente, nEdit5, cbCliente, nEdit4,
-        cbProduto, nEdit3, cbLinhas, sEdit1, cbCaixa, sEdit4, cbOp, nEdit7, cbProducao, AdrockDateTimeEdit1,
-        AdrockDateTimeEdit2, CbEtiqueta, cxDateEtiquetaInicial, cxDateEtiquetaFinal, cbMovimento, AdrockDateTimeEdit3,
-        AdrockDateTimeEdit4, cbFaturamento, AdrockDateTimeEdit5, AdrockDateTimeEdit6, cbUnidadeFabril, sEdit2, CheckBox1,
-        cbCodRastreabilidade, rgTipoImpressaoNovo->button(0), rgTipoImpressaoNovo->button(1), rdgQuebra->button(0),
-        rdgQuebra->button(1), EdtNomeRelatorio, cxColuna};
+    const QList<QWidget*> tabOrder = {DBLookupComboBox1,
+                                      cbRegiao,
+                                      nEdit6,
+                                      cbRomaneio,
+                                      nEdit1,
+                                      cbPedido,
+                                      nEdit2,
+                                      cbAgente,
+                                      nEdit5,
+                                      cbCliente,
+                                      nEdit4,
+                                      cbProduto,
+                                      nEdit3,
+                                      cbLinhas,
+                                      sEdit1,
+                                      cbCaixa,
+                                      sEdit4,
+                                      cbOp,
+                                      nEdit7,
+                                      cbProducao,
+                                      AdrockDateTimeEdit1,
+                                      AdrockDateTimeEdit2,
+                                      CbEtiqueta,
+                                      cxDateEtiquetaInicial,
+                                      cxDateEtiquetaFinal,
+                                      cbMovimento,
+                                      AdrockDateTimeEdit3,
+                                      AdrockDateTimeEdit4,
+                                      cbFaturamento,
+                                      AdrockDateTimeEdit5,
+                                      AdrockDateTimeEdit6,
+                                      cbUnidadeFabril,
+                                      sEdit2,
+                                      CheckBox1,
+                                      cbCodRastreabilidade,
+                                      rgTipoImpressaoNovo->button(0),
+                                      rgTipoImpressaoNovo->button(1),
+                                      rdgQuebra->button(0),
+                                      rdgQuebra->button(1),
+                                      EdtNomeRelatorio,
+                                      cxColuna};
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 }
@@ -444,8 +484,8 @@ void TF_RExpedicao::FormShow()
     DBLookupComboBox1->setKeyValue(empresa);
 
     const QDate today = QDate::currentDate();
-    for (forms::TDateEdit* e : {AdrockDateTimeEdit1, AdrockDateTimeEdit2, cxDateEtiquetaInicial,
-                                cxDateEtiquetaFinal, AdrockDateTimeEdit5, AdrockDateTimeEdit6})
+    for (forms::TDateEdit* e : {AdrockDateTimeEdit1, AdrockDateTimeEdit2, cxDateEtiquetaInicial, cxDateEtiquetaFinal,
+                                AdrockDateTimeEdit5, AdrockDateTimeEdit6})
         e->setDate(today);
     for (forms::TDateEdit* e : {AdrockDateTimeEdit3, AdrockDateTimeEdit4})
         e->setDateTime(QDateTime(today, QTime(0, 0)));
@@ -675,9 +715,7 @@ void TF_RExpedicao::imprime(QObject* sender, const PrintRequest& request)
             return true;  // the dialog is gone (the preview is up): nothing left to cancel
         switch (stage) {
         case PrintStage::Query: dialog->setLabelText(QStringLiteral("Registros lidos: %1").arg(rowsRead)); break;
-        case PrintStage::Layout:
-            dialog->setLabelText(QStringLiteral("Páginas montadas: %1").arg(pagesLaidOut));
-            break;
+        case PrintStage::Layout: dialog->setLabelText(QStringLiteral("Páginas montadas: %1").arg(pagesLaidOut)); break;
         }
         QCoreApplication::processEvents();
         return !dialog->wasCanceled();

@@ -26,7 +26,7 @@ class QToolButton;
 namespace forms {
 class TDateEdit;
 class TNumEdit;
-}
+}  // namespace forms
 
 namespace shipping {
 

@@ -39,7 +39,8 @@ TF_RExpedicaoLinhas::TF_RExpedicaoLinhas(QWidget* parent) : TF_Single_Form5(pare
     setWindowTitle(QStringLiteral("Linhas de Produtos"));
     resize(320, kHeight);
 
-    SpeedButton1 = addToolButton(QStringLiteral("SpeedButton1"), QStringLiteral("Selecionar &Tudo"), QString(), 66, 110);
+    SpeedButton1 = addToolButton(QStringLiteral("SpeedButton1"), QStringLiteral("Selecionar &Tudo"), QString(), 66,
+                                 110);
     SpeedButton2 = addToolButton(QStringLiteral("SpeedButton2"), QStringLiteral("&Ok"), QString(), 176);
 
     Q_Linhas.setSql(QStringList{QStringLiteral("SELECT L.CODIGO_LINHA"), QStringLiteral(", L.DESCRICAO"),
@@ -90,9 +91,9 @@ void TF_RExpedicaoLinhas::SpeedButton1Click()
         model->fetchMore({});
     if (model->rowCount() == 0)
         return;
-    DBGrid1->selectionModel()->select(
-        QItemSelection(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1)),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    DBGrid1->selectionModel()->select(QItemSelection(model->index(0, 0),
+                                                     model->index(model->rowCount() - 1, model->columnCount() - 1)),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 QString TF_RExpedicaoLinhas::codigosSelecionados() const

@@ -9,10 +9,10 @@
 #include "forms/pesquisaglobal2.h"
 #include "forms/pesquisaglobal5.h"
 #include "forms/pesquisaglobal5report.h"
-#include "platform/db/database.h"
-#include "platform/format/format.h"
 #include "plantdb/generator.h"
 #include "plantdb/server_objects.h"
+#include "platform/db/database.h"
+#include "platform/format/format.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -101,7 +101,8 @@ int main(int argc, char** argv)
         auto* grid = new TDBGrid(consult.clientArea());
         layout->addWidget(grid);
         platform::db::Query q;
-        q.setSql(QStringLiteral("SELECT SEQUENCIAL_REGIAO_VENDA \"Código\", NOME \"Nome\" FROM KORVO_FIN.REGIAO_VENDA"));
+        q.setSql(
+            QStringLiteral("SELECT SEQUENCIAL_REGIAO_VENDA \"Código\", NOME \"Nome\" FROM KORVO_FIN.REGIAO_VENDA"));
         q.open();
         grid->setQuery(&q);
         consult.bindTitleClicks(grid);
@@ -113,24 +114,26 @@ int main(int argc, char** argv)
     }
     {
         TF_PesquisaGlobal d;
-        d.Query.setSql(QStringLiteral("SELECT CODIGO_CLIENTE \"Código\", RAZAO_SOCIAL \"Cliente\" FROM KORVO_FIN.CLIENTE "
-                                      "WHERE UPPER(RAZAO_SOCIAL) LIKE :WordSearch"));
+        d.Query.setSql(
+            QStringLiteral("SELECT CODIGO_CLIENTE \"Código\", RAZAO_SOCIAL \"Cliente\" FROM KORVO_FIN.CLIENTE "
+                           "WHERE UPPER(RAZAO_SOCIAL) LIKE :WordSearch"));
         shootModal(&d, QStringLiteral("TF_PesquisaGlobal"));
         d.Open();
     }
     {
         TF_PesquisaGlobal2 d;
         shootModal(&d, QStringLiteral("TF_PesquisaGlobal2"));
-        d.Open(QStringLiteral("SELECT SEQUENCIAL_REGIAO_VENDA \"Código\", NOME \"Nome\" FROM KORVO_FIN.REGIAO_VENDA"), 1, 2, 1,
-               pgStyle::pgWordSearch);
+        d.Open(QStringLiteral("SELECT SEQUENCIAL_REGIAO_VENDA \"Código\", NOME \"Nome\" FROM KORVO_FIN.REGIAO_VENDA"),
+               1, 2, 1, pgStyle::pgWordSearch);
     }
     {
         TF_PesquisaGlobal5 d;
         shootModal(&d, QStringLiteral("TF_PesquisaGlobal5"));
-        d.Open(QStringLiteral("SELECT DISTINCT ROM.SEQUENCIAL_ROMANEIO \"Romaneio\", TRUNC(ROM.DATA) \"Data\", "
-                              "REG.NOME \"Região Venda\" FROM KORVO_VEN.ROMANEIO ROM, KORVO_FIN.REGIAO_VENDA REG "
-                              "WHERE ROM.SEQUENCIAL_REGIAO_VENDA = REG.SEQUENCIAL_REGIAO_VENDA AND ROM.CODIGO_EMPRESA = 1 "
-                              "ORDER BY ROM.SEQUENCIAL_ROMANEIO DESC"),
+        d.Open(QStringLiteral(
+                   "SELECT DISTINCT ROM.SEQUENCIAL_ROMANEIO \"Romaneio\", TRUNC(ROM.DATA) \"Data\", "
+                   "REG.NOME \"Região Venda\" FROM KORVO_VEN.ROMANEIO ROM, KORVO_FIN.REGIAO_VENDA REG "
+                   "WHERE ROM.SEQUENCIAL_REGIAO_VENDA = REG.SEQUENCIAL_REGIAO_VENDA AND ROM.CODIGO_EMPRESA = 1 "
+                   "ORDER BY ROM.SEQUENCIAL_ROMANEIO DESC"),
                1, 3, 1, pgStyle::pgWordSearch);
     }
     {

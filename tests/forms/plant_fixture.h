@@ -3,12 +3,12 @@
 // "Data_Base", a recording message service, and helpers to drive modal dialogs without
 // blocking: an action armed on a timer before exec() runs inside the dialog's own loop.
 
+#include "plantdb/generator.h"
+#include "plantdb/server_objects.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/ui/messages.h"
-#include "plantdb/generator.h"
-#include "plantdb/server_objects.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -7,12 +7,12 @@
 #include "platform/format/format.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <QCalendarWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>

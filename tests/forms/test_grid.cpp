@@ -5,10 +5,10 @@
 #include "forms/dbgrid.h"
 #include "plant_fixture.h"
 
-#include <QSignalSpy>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QVBoxLayout>
 
 using namespace forms;
@@ -19,7 +19,8 @@ namespace {
 // Tens of thousands of rows: every shipped box against every product line.
 QString bigSql()
 {
-    return q("SELECT IPL.SEQUENCIAL_ITEM_PEDIDO, L.CODIGO_LINHA FROM KORVO_VEN.ITEM_PEDIDO_LOTE IPL, KORVO_VEN.LINHA L");
+    return q(
+        "SELECT IPL.SEQUENCIAL_ITEM_PEDIDO, L.CODIGO_LINHA FROM KORVO_VEN.ITEM_PEDIDO_LOTE IPL, KORVO_VEN.LINHA L");
 }
 
 TEST_F(PlantTest, GridFetchesAsItScrollsNeverTheWholeResult)
@@ -118,8 +119,8 @@ protected:
 TEST_F(ConsultTest, TitleClicksLeaveOneOrderByForTheLastColumn)
 {
     grid->horizontalHeader()->sectionClicked(1);
-    EXPECT_EQ(shown(1), (QStringList{q("CENTRO-OESTE"), q("EXPORTAÇÃO"), q("NORDESTE"), q("NORTE"), q("SUDESTE"),
-                                     q("SUL")}));
+    EXPECT_EQ(shown(1),
+              (QStringList{q("CENTRO-OESTE"), q("EXPORTAÇÃO"), q("NORDESTE"), q("NORTE"), q("SUDESTE"), q("SUL")}));
     grid->horizontalHeader()->sectionClicked(0);
     EXPECT_EQ(shown(0), (QStringList{q("1"), q("2"), q("3"), q("4"), q("5"), q("6")}));
     const QStringList sql = query.sql();

@@ -10,7 +10,6 @@
 #include "plant_fixture.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -18,6 +17,7 @@
 #include <QRadioButton>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace forms;
 using namespace forms_test;
@@ -172,9 +172,7 @@ TEST_F(Lookup5Test, TwoMatchesKeepTheDialogOpenOnTheFirstRow)
                    EXPECT_FALSE(dialog.B_Localiza->isEnabled());
                    QTest::keyClick(dialog.Word_Search, Qt::Key_F3);
                },
-               [&] {
-                   QTest::keyClick(dialog.Word_Search, Qt::Key_Return);
-               },
+               [&] { QTest::keyClick(dialog.Word_Search, Qt::Key_Return); },
                [&] {
                    stillOpen = dialog.isVisible();
                    currentRow = dialog.grid->currentRow();
@@ -218,7 +216,8 @@ TEST_F(Lookup5Test, TitleClickKeepsTheSearchAndSortsAscending)
                }});
     dialog.Open(loadListTeamSql(), 1, 3, 1, pgStyle::pgWordSearch);
     QStringList ascending = column(loadListTeamSql());
-    std::sort(ascending.begin(), ascending.end(), [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); });
+    std::sort(ascending.begin(), ascending.end(),
+              [](const QString& a, const QString& b) { return a.toDouble() < b.toDouble(); });
     EXPECT_EQ(sorted, ascending);
     EXPECT_EQ(sql.last(), q("ORDER BY \"Romaneio\""));
     EXPECT_EQ(sql.at(sql.size() - 2), q("/* Clausula ORDER BY */"));
@@ -351,10 +350,14 @@ TEST_F(Lookup5Test, CaseOptionsShapeTheColumnAndTheWord)
         const char* op;
         const char* comparison;
         const char* value;
-    } ops[] = {{"Iniciado", "LIKE :WordSearch", "w%"}, {"Finalizado", "LIKE :WordSearch", "%w"},
-               {"Contendo", "LIKE :WordSearch", "%w%"}, {"=", "= :WordSearch", "w"},
-               {"<", "< :WordSearch", "w"},            {"<=", "<= :WordSearch", "w"},
-               {">", "> :WordSearch", "w"},            {">=", ">= :WordSearch", "w"},
+    } ops[] = {{"Iniciado", "LIKE :WordSearch", "w%"},
+               {"Finalizado", "LIKE :WordSearch", "%w"},
+               {"Contendo", "LIKE :WordSearch", "%w%"},
+               {"=", "= :WordSearch", "w"},
+               {"<", "< :WordSearch", "w"},
+               {"<=", "<= :WordSearch", "w"},
+               {">", "> :WordSearch", "w"},
+               {">=", ">= :WordSearch", "w"},
                {"<>", "<> :WordSearch", "w"}};
     for (const auto& o : ops) {
         QString value;
@@ -504,25 +507,31 @@ TEST_F(Lookup5ReportTest, MarkingAndTheReturnedList)
     } rows[] = {
         {"none_marked", [](TF_PesquisaGlobal5Report&) {}, {}},
         {"select_all", [](TF_PesquisaGlobal5Report& d) { d.b_SelecionarTodos->click(); }, {q("1"), q("2"), q("3")}},
-        {"all_then_none", [](TF_PesquisaGlobal5Report& d) {
+        {"all_then_none",
+         [](TF_PesquisaGlobal5Report& d) {
              d.b_SelecionarTodos->click();
              d.b_DesmarcarTodos->click();
-         }, {}},
-        {"check_one_then_invert", [](TF_PesquisaGlobal5Report& d) {
+         },
+         {}},
+        {"check_one_then_invert",
+         [](TF_PesquisaGlobal5Report& d) {
              QueryModel* m = d.grid->queryModel();
              m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole);
              d.grid->setCurrentRow(2);
              d.b_InverterSelecao->click();
              EXPECT_EQ(d.grid->currentRow(), 2) << "current row kept";
-         }, {q("1"), q("3")}},
-        {"check_by_click", [](TF_PesquisaGlobal5Report& d) {
+         },
+         {q("1"), q("3")}},
+        {"check_by_click",
+         [](TF_PesquisaGlobal5Report& d) {
              QStyleOptionViewItem opt;
              opt.initFrom(d.grid);
              opt.rect = d.grid->visualRect(d.grid->queryModel()->index(2, 0));
              opt.features |= QStyleOptionViewItem::HasCheckIndicator;
              const QRect box = d.grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, d.grid);
              QTest::mouseClick(d.grid->viewport(), Qt::LeftButton, {}, box.center());
-         }, {q("3")}},
+         },
+         {q("3")}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -580,7 +589,7 @@ TEST_F(Lookup5ReportTest, ActiveColumnDetectedFilteredAndColoured)
     whenShown({[&] {
                    panel = dialog.pnlAtivo->isVisible();
                    hidden = dialog.grid->isColumnHidden(TF_PesquisaGlobal5Report::kActiveColumn)
-                       && dialog.grid->isColumnHidden(3);
+                            && dialog.grid->isColumnHidden(3);
                    activeOnly = gridColumn(dialog.grid, 1);
                    statement = dialog.Query.sql();
                    QTest::mouseClick(dialog.chkInativos, Qt::LeftButton);

@@ -132,8 +132,8 @@ struct KeyCase {
     int decimals;
     const char* start;  // text before the keys, in D/T notation
     int caret;
-    const char* keys;   // '\b' = backspace
-    const char* text;   // expected text
+    const char* keys;  // '\b' = backspace
+    const char* text;  // expected text
     int caretAfter;
     int beeps;
 };
@@ -399,7 +399,7 @@ TEST_P(NumEditTest, ParseRule)
         const char* text;
         double value;
     } rows[] = {
-        {"1T234D56", 1234.56}, {"D5", 0.5}, {"-", 0.0},      {"", 0.0},         {"12-3", 123.0},
+        {"1T234D56", 1234.56}, {"D5", 0.5},     {"-", 0.0},    {"", 0.0},       {"12-3", 123.0},
         {"-0D5", -0.5},        {"1D2D3", 1.23}, {"abc7", 7.0}, {"nEdit1", 0.0}, {"-12T000", -12000.0},
     };
     for (const auto& r : rows) {
@@ -580,7 +580,7 @@ TEST_P(NumEditTest, RangeBoundsTable)
         double min, max, value;
         bool passes;
     } rows[] = {
-        {0, 0, -99, true}, {0, 0, 1e9, true}, {1, 0, 0.5, false}, {1, 0, 5, false},
+        {0, 0, -99, true}, {0, 0, 1e9, true},     {1, 0, 0.5, false}, {1, 0, 5, false},
         {-5, 5, -5, true}, {-5, 5, -5.01, false}, {0, 10, -1, false}, {1, 10, 10, true},
     };
     for (const auto& r : rows) {

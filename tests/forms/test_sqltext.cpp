@@ -37,8 +37,9 @@ TEST(SqlText, ConsultSortKeepsOneOrderByForTheLastColumn)
 
     // A marker on the very first line counts as none: the markers are appended again.
     const QStringList first = lines({"/* Clausula ORDER BY */ SELECT 1 X FROM DUAL"});
-    EXPECT_EQ(joined(consultSortedBy(first, QStringLiteral("X"))),
-              "/* Clausula ORDER BY */ SELECT 1 X FROM DUAL|/* Clausula WHERE */|/* Clausula ORDER BY */|ORDER BY \"X\"");
+    EXPECT_EQ(
+        joined(consultSortedBy(first, QStringLiteral("X"))),
+        "/* Clausula ORDER BY */ SELECT 1 X FROM DUAL|/* Clausula WHERE */|/* Clausula ORDER BY */|ORDER BY \"X\"");
 }
 
 TEST(SqlText, SearchConditionReplacesTheLinesBetweenTheMarkers)
@@ -57,8 +58,9 @@ TEST(SqlText, TitleSortReplacesFromTheOrderMarkerAndKeepsTheSearch)
 {
     const QStringList s = lines({"SELECT * FROM (", "Q", ")", "/* Clausula WHERE */", "WHERE \"A\" = :WordSearch",
                                  "/* Clausula ORDER BY */", "ORDER BY \"A\"", " AND ATIVO = 1 "});
-    EXPECT_EQ(joined(sortedFromOrderMarker(s, QStringLiteral("B"))),
-              "SELECT * FROM (|Q|)|/* Clausula WHERE */|WHERE \"A\" = :WordSearch|/* Clausula ORDER BY */|ORDER BY \"B\"");
+    EXPECT_EQ(
+        joined(sortedFromOrderMarker(s, QStringLiteral("B"))),
+        "SELECT * FROM (|Q|)|/* Clausula WHERE */|WHERE \"A\" = :WordSearch|/* Clausula ORDER BY */|ORDER BY \"B\"");
 }
 
 TEST(SqlText, WholeTextSortAlternates)
@@ -100,7 +102,8 @@ class ToggledSortCuts : public ::testing::TestWithParam<ToggleCase> {};
 
 TEST_P(ToggledSortCuts, FallOnTheStatementsOwnWords)
 {
-    EXPECT_EQ(toggledSortText(QString::fromUtf8(GetParam().text), QStringLiteral("A")).toStdString(), GetParam().expected);
+    EXPECT_EQ(toggledSortText(QString::fromUtf8(GetParam().text), QStringLiteral("A")).toStdString(),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "SELECT A FROM T  where B = 'İSTANBUL İ' order by \"A\" ASC /* ORDER ASC */"},
         ToggleCase{"DottedCapitalIBeforeWhere", "SELECT 'İİİİ' A FROM T WHERE B = 1",
                    "SELECT 'İİİİ' A FROM T  where B = 1 order by \"A\" ASC /* ORDER ASC */"},
-        ToggleCase{"WhereInASubquery", "SELECT A FROM (SELECT A FROM T WHERE A > 1 ORDER BY A) X WHERE A < 5",
-                   "SELECT A FROM (SELECT A FROM T WHERE A > 1 ORDER BY A) X  where A < 5 order by \"A\" ASC /* ORDER ASC */"},
+        ToggleCase{
+            "WhereInASubquery", "SELECT A FROM (SELECT A FROM T WHERE A > 1 ORDER BY A) X WHERE A < 5",
+            "SELECT A FROM (SELECT A FROM T WHERE A > 1 ORDER BY A) X  where A < 5 order by \"A\" ASC /* ORDER ASC */"},
         ToggleCase{"WhereInALiteral", "SELECT A FROM T WHERE B = 'where x order by y'",
                    "SELECT A FROM T  where B = 'where x order by y' order by \"A\" ASC /* ORDER ASC */"},
         ToggleCase{"WhereInAComment", "SELECT A /* where */ FROM T",

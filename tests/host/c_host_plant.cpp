@@ -3,8 +3,8 @@
 // written. Only the C host of the tests uses it.
 #include "hostapp/handoff.h"
 #include "hostapp/host_session.h"
-#include "platform/db/session.h"
 #include "plantdb/server_objects.h"
+#include "platform/db/session.h"
 
 #include <cstdio>
 #include <exception>

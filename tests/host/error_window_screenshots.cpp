@@ -47,8 +47,8 @@ void rawExec(const testsupport::HostConnection& host, const char* sql)
 }
 
 // The module synchronised in `language`, the report window open; `inside` runs with it.
-void withModule(int language, double empresa, const std::function<void(testsupport::HostConnection&,
-                                                                          shipping::TF_RExpedicao*)>& inside)
+void withModule(int language, double empresa,
+                const std::function<void(testsupport::HostConnection&, shipping::TF_RExpedicao*)>& inside)
 {
     testsupport::HostConnection host(demoPlant());
     host.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QString::number(language), 1}});
@@ -86,10 +86,12 @@ int main(int argc, char** argv)
     const char* names[] = {"", "pt", "es", "en"};
     for (int language = 1; language <= 3; ++language) {
         withModule(language, 1, [&](testsupport::HostConnection& host, shipping::TF_RExpedicao* w) {
-            whenReady([] { return shown(forms::F_Erro); }, [language, &names] {
-                save(forms::F_Erro, QStringLiteral("erro_%1_%2").arg(language).arg(QString::fromLatin1(names[language])));
-                forms::F_Erro->SpeedButton1->click();
-            });
+            whenReady([] { return shown(forms::F_Erro); },
+                      [language, &names] {
+                          save(forms::F_Erro,
+                               QStringLiteral("erro_%1_%2").arg(language).arg(QString::fromLatin1(names[language])));
+                          forms::F_Erro->SpeedButton1->click();
+                      });
             rawExec(host, "ALTER TABLE \"KORVO_VEN__PRODUTO\" RENAME TO \"KORVO_VEN__PRODUTO_GUARDADO\"");
             lookUpProduct(w);
             rawExec(host, "ALTER TABLE \"KORVO_VEN__PRODUTO_GUARDADO\" RENAME TO \"KORVO_VEN__PRODUTO\"");
@@ -98,10 +100,11 @@ int main(int argc, char** argv)
 
     // A failure the server cannot word, with the look-up of its text failing too.
     withModule(1, 1, [&](testsupport::HostConnection&, shipping::TF_RExpedicao*) {
-        whenReady([] { return shown(forms::F_Erro); }, [] {
-            save(forms::F_Erro, QStringLiteral("erro_consulta_falhou"));
-            forms::F_Erro->SpeedButton1->click();
-        });
+        whenReady([] { return shown(forms::F_Erro); },
+                  [] {
+                      save(forms::F_Erro, QStringLiteral("erro_consulta_falhou"));
+                      forms::F_Erro->SpeedButton1->click();
+                  });
         DataModule_Library->Database1.close();
         platform::ui::guarded([] { throw std::runtime_error("ORA-03113: fim de arquivo no canal de comunicação"); });
     });
@@ -126,16 +129,17 @@ int main(int argc, char** argv)
 
     // The accounting path: the listing of company 1's inconsistencies and its printed list.
     withModule(1, 1, [&](testsupport::HostConnection&, shipping::TF_RExpedicao*) {
-        whenReady([] { return shown(printing::F_ProcessarContabilizacaoInconsistencia); }, [] {
-            auto* l = printing::F_ProcessarContabilizacaoInconsistencia;
-            save(l, QStringLiteral("inconsistencias_listagem"));
-            const QString pdf = QDir(outDir).filePath(QStringLiteral("inconsistencias_relatorio.pdf"));
-            l->Relatorio.setDeviceType(platform::report::DeviceType::PdfFile);
-            l->Relatorio.setOutputFileName(pdf);
-            l->Relatorio.print();
-            std::printf("%s\n", qPrintable(pdf));
-            l->B_Sair->click();
-        });
+        whenReady([] { return shown(printing::F_ProcessarContabilizacaoInconsistencia); },
+                  [] {
+                      auto* l = printing::F_ProcessarContabilizacaoInconsistencia;
+                      save(l, QStringLiteral("inconsistencias_listagem"));
+                      const QString pdf = QDir(outDir).filePath(QStringLiteral("inconsistencias_relatorio.pdf"));
+                      l->Relatorio.setDeviceType(platform::report::DeviceType::PdfFile);
+                      l->Relatorio.setOutputFileName(pdf);
+                      l->Relatorio.print();
+                      std::printf("%s\n", qPrintable(pdf));
+                      l->B_Sair->click();
+                  });
         platform::ui::guarded(
             [] { throw std::runtime_error("ORA-20999: Lançamento recusado pela contabilização CTB_ONLINE."); });
     });

@@ -25,9 +25,9 @@ namespace {
 QString binary(const char* name) { return QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(name); }
 
 const QString kTitle = QStringLiteral("Relatório de Expedição");
-const QStringList kAllSteps = { QStringLiteral("loaded"), QStringLiteral("DBSync returned"),
-                                QStringLiteral("Ex_F_RExpedicao returned"), QStringLiteral("LibExit returned"),
-                                QStringLiteral("unloaded") };
+const QStringList kAllSteps = {QStringLiteral("loaded"), QStringLiteral("DBSync returned"),
+                               QStringLiteral("Ex_F_RExpedicao returned"), QStringLiteral("LibExit returned"),
+                               QStringLiteral("unloaded")};
 
 // The X display the tests may open windows on: scripts/test.sh starts one when the
 // session has none.
@@ -37,9 +37,9 @@ QString testDisplay()
     return given.isEmpty() ? qEnvironmentVariable("DISPLAY") : given;
 }
 
-#define KORVO_REQUIRE_DISPLAY()                                                                  \
-    do {                                                                                         \
-        if (testDisplay().isEmpty())                                                             \
+#define KORVO_REQUIRE_DISPLAY()                                                                             \
+    do {                                                                                                    \
+        if (testDisplay().isEmpty())                                                                        \
             GTEST_SKIP() << "sem tela: nem KORVO_TEST_DISPLAY nem DISPLAY (scripts/test.sh inicia o Xvfb)"; \
     } while (false)
 
@@ -48,7 +48,7 @@ QString testDisplay()
 QProcessEnvironment sessionEnvironment(const std::vector<std::pair<QString, QString>>& changes)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "KORVO_TEST_DISPLAY" })
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "KORVO_TEST_DISPLAY"})
         env.remove(QString::fromUtf8(name));
     for (const auto& [name, value] : changes) {
         if (value.isEmpty())
@@ -72,8 +72,8 @@ protected:
     {
         auto host = std::make_unique<QProcess>();
         host->setProcessEnvironment(env);
-        host->start(binary("c_host"), { binary("libkorvo_test_c_host_plant.so"), binary("libkorvo_expedicao.so"),
-                                        plant->path(), mode });
+        host->start(binary("c_host"),
+                    {binary("libkorvo_test_c_host_plant.so"), binary("libkorvo_expedicao.so"), plant->path(), mode});
         EXPECT_TRUE(host->waitForStarted()) << host->errorString().toStdString();
         return host;
     }
@@ -141,21 +141,23 @@ void clickCloseBox(const QString& display, const QString& window)
     xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(c), 0);
     const auto atom = [c](const char* name) {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c,
+                                                               xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name),
+                                                               nullptr);
         const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return a;
     };
-    xcb_client_message_event_t message {};
+    xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window.toUInt();
     message.type = atom("WM_PROTOCOLS");
     message.data.data32[0] = atom("WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_generic_error_t* error = xcb_request_check(
-        c, xcb_send_event_checked(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message)));
+    xcb_generic_error_t* error = xcb_request_check(c,
+                                                   xcb_send_event_checked(c, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                                                                          reinterpret_cast<const char*>(&message)));
     EXPECT_EQ(error, nullptr) << "X error " << (error ? int(error->error_code) : 0);
     std::free(error);
     xcb_disconnect(c);
@@ -168,9 +170,10 @@ bool isDrawn(const QString& display, const QString& window)
     xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     bool drawn = false;
     if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window.toUInt()), nullptr)) {
-        xcb_get_image_reply_t* image = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window.toUInt(), 0, 0, geometry->width, geometry->height, ~0u),
-            nullptr);
+        xcb_get_image_reply_t* image = xcb_get_image_reply(c,
+                                                           xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window.toUInt(),
+                                                                         0, 0, geometry->width, geometry->height, ~0u),
+                                                           nullptr);
         if (image) {
             const uint8_t* bytes = xcb_get_image_data(image);
             const int length = xcb_get_image_data_length(image);
@@ -190,8 +193,8 @@ QString waitForReportWindow(const QString& display, QProcess& host)
     clock.start();
     while (clock.elapsed() < 60000 && host.state() == QProcess::Running) {
         bool found = false;
-        const QString ids = xdotool({ QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                      u'^' + kTitle + u'$' },
+        const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), u'^' + kTitle + u'$'},
                                     display, &found);
         if (found && !ids.isEmpty())
             return ids.split(u'\n').first();
@@ -215,13 +218,14 @@ TEST_P(CHostModalTest, TheWindowOpensModallyAndTheCallReturnsWhenTheUserClosesIt
 {
     KORVO_REQUIRE_DISPLAY();
     const QString display = testDisplay();
-    auto host = start(QStringLiteral("modal"), sessionEnvironment({ { QStringLiteral("DISPLAY"), display },
-                                                                    { QStringLiteral("QT_QPA_PLATFORM"), GetParam().platform } }));
+    auto host = start(QStringLiteral("modal"),
+                      sessionEnvironment({{QStringLiteral("DISPLAY"), display},
+                                          {QStringLiteral("QT_QPA_PLATFORM"), GetParam().platform}}));
     const QString window = waitForReportWindow(display, *host);
     bool listed = false;
     ASSERT_FALSE(window.isEmpty()) << "no report window; " << hostState(*host) << "; windows on the display: "
-                                   << xdotool({ QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("."),
-                                                QStringLiteral("getwindowname"), QStringLiteral("%@") },
+                                   << xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("."),
+                                               QStringLiteral("getwindowname"), QStringLiteral("%@")},
                                               display, &listed)
                                           .toStdString();
     // Modal: the call has not returned while the window is up.
@@ -235,12 +239,12 @@ TEST_P(CHostModalTest, TheWindowOpensModallyAndTheCallReturnsWhenTheUserClosesIt
     EXPECT_EQ(steps, kAllSteps.mid(2));
     EXPECT_FALSE(err.contains(QStringLiteral("korvo_expedicao:"))) << err.toStdString();
     bool found = true;  // xdotool fails when it finds nothing
-    EXPECT_TRUE(xdotool({ QStringLiteral("search"), QStringLiteral("--name"), kTitle }, display, &found).isEmpty());
+    EXPECT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--name"), kTitle}, display, &found).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, CHostModalTest,
-                         ::testing::Values(ModalCase { "display_of_the_session", QString() },
-                                           ModalCase { "first_platform_unavailable", QStringLiteral("wayland;xcb") }),
+                         ::testing::Values(ModalCase{"display_of_the_session", QString()},
+                                           ModalCase{"first_platform_unavailable", QStringLiteral("wayland;xcb")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Not modal: the call returns with the window up and drawn, although the host runs no event
@@ -250,7 +254,7 @@ TEST_F(CHostTest, NonModalWindowStaysUpUntilLibExit)
 {
     KORVO_REQUIRE_DISPLAY();
     const QString display = testDisplay();
-    auto host = start(QStringLiteral("non-modal-pause"), sessionEnvironment({ { QStringLiteral("DISPLAY"), display } }));
+    auto host = start(QStringLiteral("non-modal-pause"), sessionEnvironment({{QStringLiteral("DISPLAY"), display}}));
     const QString window = waitForReportWindow(display, *host);
     ASSERT_FALSE(window.isEmpty()) << "no report window; " << hostState(*host);
     // The call returns once the window is drawn, which a busy machine may take a while to do
@@ -281,15 +285,15 @@ TEST_F(CHostTest, TheLookAtTheDisplayDoesNotMakeTheServerResetUnderQt)
         GTEST_SKIP() << "sem Xvfb";
     for (int round = 0; round < 20; ++round) {
         QProcess server;
-        server.start(QStringLiteral("Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp") });
+        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(server.waitForStarted());
         QString number;
         while (!number.endsWith(u'\n') && server.waitForReadyRead(60000))
             number += QString::fromLatin1(server.readAllStandardOutput());
         ASSERT_FALSE(number.trimmed().isEmpty()) << "Xvfb did not start";
         auto host = start(QStringLiteral("non-modal"),
-                          sessionEnvironment({ { QStringLiteral("DISPLAY"), u':' + number.trimmed() } }));
+                          sessionEnvironment({{QStringLiteral("DISPLAY"), u':' + number.trimmed()}}));
         QStringList steps;
         QString err;
         finish(*host, &steps, &err);
@@ -321,7 +325,7 @@ TEST_P(CHostNoDisplayTest, EveryCallSaysWhyAndTheHostGoesOn)
     finish(*host, &steps, &err);
     EXPECT_EQ(steps, kAllSteps);
     const QString message = QStringLiteral("Não há tela para abrir as janelas do módulo (%1).").arg(GetParam().reason);
-    for (const char* routine : { "DBSync", "Ex_F_RExpedicao" }) {
+    for (const char* routine : {"DBSync", "Ex_F_RExpedicao"}) {
         EXPECT_TRUE(err.contains(QStringLiteral("korvo_expedicao: %1: %2\n").arg(QString::fromUtf8(routine), message)))
             << routine << ": " << err.toStdString();
     }
@@ -331,17 +335,19 @@ TEST_P(CHostNoDisplayTest, EveryCallSaysWhyAndTheHostGoesOn)
 INSTANTIATE_TEST_SUITE_P(
     Environments, CHostNoDisplayTest,
     ::testing::Values(
-        NoDisplayCase { "nothing_set", {}, QStringLiteral("xcb: a variável DISPLAY não está definida") },
-        NoDisplayCase { "x_server_gone",
-                        { { QStringLiteral("DISPLAY"), QStringLiteral(":4093") } },
-                        QStringLiteral("xcb: o servidor X \":4093\" não aceita a conexão") },
-        NoDisplayCase { "unknown_platform",
-                        { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nenhuma") } },
-                        QStringLiteral("nenhuma: o Qt não tem a plataforma instalada") },
-        NoDisplayCase { "every_choice_fails",
-                        { { QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nenhuma;xcb") },
-                          { QStringLiteral("DISPLAY"), QStringLiteral(":4093") } },
-                        QStringLiteral("nenhuma: o Qt não tem a plataforma instalada; xcb: o servidor X \":4093\" não aceita a conexão") }),
+        NoDisplayCase{"nothing_set", {}, QStringLiteral("xcb: a variável DISPLAY não está definida")},
+        NoDisplayCase{"x_server_gone",
+                      {{QStringLiteral("DISPLAY"), QStringLiteral(":4093")}},
+                      QStringLiteral("xcb: o servidor X \":4093\" não aceita a conexão")},
+        NoDisplayCase{"unknown_platform",
+                      {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nenhuma")}},
+                      QStringLiteral("nenhuma: o Qt não tem a plataforma instalada")},
+        NoDisplayCase{
+            "every_choice_fails",
+            {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("nenhuma;xcb")},
+             {QStringLiteral("DISPLAY"), QStringLiteral(":4093")}},
+            QStringLiteral(
+                "nenhuma: o Qt não tem a plataforma instalada; xcb: o servidor X \":4093\" não aceita a conexão")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

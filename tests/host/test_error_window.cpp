@@ -164,7 +164,8 @@ TEST_F(ErrorWindowTest, ADatabaseErrorInAWindowHandlerShowsTheServersText)
     EXPECT_EQ(m.caption, q("Mensagem"));
     EXPECT_EQ(m.text, q("Tabela ou visão inexistente."));
     EXPECT_EQ(forms::F_Erro->Memo1->toPlainText(), m.text);
-    EXPECT_TRUE(forms::F_Erro->mensagemTecnica().startsWith(q("ORA-00942: a tabela ou view não existe: KORVO_VEN.PRODUTO")))
+    EXPECT_TRUE(
+        forms::F_Erro->mensagemTecnica().startsWith(q("ORA-00942: a tabela ou view não existe: KORVO_VEN.PRODUTO")))
         << forms::F_Erro->mensagemTecnica().toStdString();
     EXPECT_FALSE(printing::F_ProcessarContabilizacaoInconsistencia);
     // The window stays usable: the same look-up works again.
@@ -189,16 +190,18 @@ TEST_P(MarkerTest, OnlyTheUpperCaseMarkerTakesTheAccountingPath)
     bool modal = false;
     int descriptionRightEdge = -1, gridWidth = 0;
     if (c.accounting) {
-        whenReady([] { return shown(printing::F_ProcessarContabilizacaoInconsistencia); }, [&] {
-            auto* l = printing::F_ProcessarContabilizacaoInconsistencia;
-            modal = l->isModal();
-            listed = l->cxGrid1->model()->rowCount();
-            footer = l->cxGrid1DBTableView1Footer->text();
-            const QHeaderView* h = l->cxGrid1->horizontalHeader();
-            descriptionRightEdge = h->sectionViewportPosition(h->count() - 1) + h->sectionSize(h->count() - 1);
-            gridWidth = l->cxGrid1->viewport()->width();
-            l->B_Sair->click();
-        });
+        whenReady([] { return shown(printing::F_ProcessarContabilizacaoInconsistencia); },
+                  [&] {
+                      auto* l = printing::F_ProcessarContabilizacaoInconsistencia;
+                      modal = l->isModal();
+                      listed = l->cxGrid1->model()->rowCount();
+                      footer = l->cxGrid1DBTableView1Footer->text();
+                      const QHeaderView* h = l->cxGrid1->horizontalHeader();
+                      descriptionRightEdge = h->sectionViewportPosition(h->count() - 1)
+                                             + h->sectionSize(h->count() - 1);
+                      gridWidth = l->cxGrid1->viewport()->width();
+                      l->B_Sair->click();
+                  });
     }
     {
         FailingProductTable failing(opened->host, q(c.failure));
@@ -210,7 +213,8 @@ TEST_P(MarkerTest, OnlyTheUpperCaseMarkerTakesTheAccountingPath)
         EXPECT_TRUE(modal);
         EXPECT_EQ(listed, 2) << "company 1's pending postings of the user";
         EXPECT_EQ(footer, q("Total:2"));
-        EXPECT_LE(descriptionRightEdge, gridWidth) << "the description takes the rest of the width, its heading in sight";
+        EXPECT_LE(descriptionRightEdge, gridWidth)
+            << "the description takes the rest of the width, its heading in sight";
         EXPECT_EQ(inconsistencyCount(), q("0")) << "cleared afterwards";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(printing::F_ProcessarContabilizacaoInconsistencia) << "released";
@@ -223,10 +227,11 @@ TEST_P(MarkerTest, OnlyTheUpperCaseMarkerTakesTheAccountingPath)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Markers, MarkerTest,
-                         ::testing::Values(MarkerCase{"in_the_middle", "Lançamento 12 recusado: CTB_ONLINE conta 3.1", true},
-                                           MarkerCase{"lower_case", "Lançamento 12 recusado: ctb_online conta 3.1", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Markers, MarkerTest,
+    ::testing::Values(MarkerCase{"in_the_middle", "Lançamento 12 recusado: CTB_ONLINE conta 3.1", true},
+                      MarkerCase{"lower_case", "Lançamento 12 recusado: ctb_online conta 3.1", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ErrorWindowTest, TwoSessionsOnOnePlantListAndClearOnlyTheirOwnInconsistencies)
 {
@@ -238,15 +243,17 @@ TEST_F(ErrorWindowTest, TwoSessionsOnOnePlantListAndClearOnlyTheirOwnInconsisten
     ASSERT_EQ(other.scalar(count), q("2"));
 
     int listed = -1;
-    whenReady([] { return shown(printing::F_ProcessarContabilizacaoInconsistencia); }, [&] {
-        listed = printing::F_ProcessarContabilizacaoInconsistencia->cxGrid1->model()->rowCount();
-        printing::F_ProcessarContabilizacaoInconsistencia->B_Sair->click();
-    });
+    whenReady([] { return shown(printing::F_ProcessarContabilizacaoInconsistencia); },
+              [&] {
+                  listed = printing::F_ProcessarContabilizacaoInconsistencia->cxGrid1->model()->rowCount();
+                  printing::F_ProcessarContabilizacaoInconsistencia->B_Sair->click();
+              });
     platform::ui::guarded([] { throw std::runtime_error("ORA-20010: CTB_ONLINE conta sem saldo"); });
     EXPECT_EQ(listed, 2) << "only this session's rows";
     EXPECT_EQ(inconsistencyCount(), q("0"));
     EXPECT_EQ(other.scalar(count), q("2")) << "the other session's rows survive the clearing";
-    other.exec(q("BEGIN  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"));
+    other.exec(q(
+        "BEGIN  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"));
     EXPECT_EQ(other.scalar(count), q("0"));
 }
 
@@ -256,9 +263,8 @@ TEST_F(ErrorWindowTest, AnAccountingErrorWithoutRowsShowsNothingYetRecordsAndCle
     StatementLog log(opened->host);
     bool listingShown = false;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        listingShown = listingShown || shown(printing::F_ProcessarContabilizacaoInconsistencia);
-    });
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { listingShown = listingShown || shown(printing::F_ProcessarContabilizacaoInconsistencia); });
     watch.start(5);
     platform::ui::guarded([] { throw std::runtime_error("ORA-20010: CTB_ONLINE sem conta"); });
     watch.stop();

@@ -60,10 +60,7 @@ struct HeadlessCase {
     const char* routine;
 };
 
-void PrintTo(const HeadlessCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const HeadlessCase& c, std::ostream* os) { *os << c.name; }
 
 // Bytes that are no handle: following them as one would read garbage.
 std::array<unsigned char, 64> junk = [] {
@@ -105,13 +102,11 @@ TEST_P(HeadlessTest, FailureGoesToStderrAndTheCallReturns)
 
 INSTANTIATE_TEST_SUITE_P(
     Exports, HeadlessTest,
-    ::testing::Values(HeadlessCase { "dbsync_null", [](const Exports& e) { e.dbSync(nullptr, nullptr, nullptr); }, "DBSync" },
-                      HeadlessCase { "dbsync_forged", [](const Exports& e) { e.dbSync(nullptr, junk.data(), nullptr); },
-                                     "DBSync" },
-                      HeadlessCase { "report_modal", [](const Exports& e) { e.exRExpedicao(nullptr, true); },
-                                     "Ex_F_RExpedicao" },
-                      HeadlessCase { "report_not_modal", [](const Exports& e) { e.exRExpedicao(nullptr, false); },
-                                     "Ex_F_RExpedicao" }),
+    ::testing::Values(
+        HeadlessCase{"dbsync_null", [](const Exports& e) { e.dbSync(nullptr, nullptr, nullptr); }, "DBSync"},
+        HeadlessCase{"dbsync_forged", [](const Exports& e) { e.dbSync(nullptr, junk.data(), nullptr); }, "DBSync"},
+        HeadlessCase{"report_modal", [](const Exports& e) { e.exRExpedicao(nullptr, true); }, "Ex_F_RExpedicao"},
+        HeadlessCase{"report_not_modal", [](const Exports& e) { e.exRExpedicao(nullptr, false); }, "Ex_F_RExpedicao"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "forms/pesquisaglobal5.h"
 #include "forms/pesquisaglobal5report.h"
 #include "host/exports.h"
+#include "plantdb/postgres_plant.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
 #include "platform/db/odbc/odbc_driver.h"
@@ -16,7 +17,6 @@
 #include "session/clock.h"
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
-#include "plantdb/postgres_plant.h"
 #include "tests/session/module_test_support.h"
 #include "tests/support/postgres_server.h"
 #include "util/dedadosparajson.h"
@@ -156,11 +156,12 @@ TEST_F(ModuleTest, LoadCreatesTheDataModuleAndLibExitReleasesIt)
 
     // The lookup dialogs exist from load on, as hidden windows.
     const std::pair<QString, std::function<QObject*()>> singletons[] = {
-        { QStringLiteral("F_PesquisaGlobal"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal); } },
-        { QStringLiteral("F_PesquisaGlobal2"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal2); } },
-        { QStringLiteral("F_PesquisaGlobal5"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal5); } },
-        { QStringLiteral("F_PesquisaGlobal5Report"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal5Report); } },
-        { QStringLiteral("DataModule_Library"), [] { return static_cast<QObject*>(DataModule_Library); } },
+        {QStringLiteral("F_PesquisaGlobal"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal); }},
+        {QStringLiteral("F_PesquisaGlobal2"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal2); }},
+        {QStringLiteral("F_PesquisaGlobal5"), [] { return static_cast<QObject*>(forms::F_PesquisaGlobal5); }},
+        {QStringLiteral("F_PesquisaGlobal5Report"),
+         [] { return static_cast<QObject*>(forms::F_PesquisaGlobal5Report); }},
+        {QStringLiteral("DataModule_Library"), [] { return static_cast<QObject*>(DataModule_Library); }},
     };
     for (const auto& [name, variable] : singletons) {
         QObject* object = variable();
@@ -182,9 +183,9 @@ TEST_F(ModuleTest, LoadCreatesTheDataModuleAndLibExitReleasesIt)
         });
     }
     module->exit();
-    EXPECT_EQ(destroyed, (QStringList { QStringLiteral("F_PesquisaGlobal"), QStringLiteral("F_PesquisaGlobal2"),
-                                        QStringLiteral("F_PesquisaGlobal5"), QStringLiteral("F_PesquisaGlobal5Report"),
-                                        QStringLiteral("DataModule_Library") }));
+    EXPECT_EQ(destroyed, (QStringList{QStringLiteral("F_PesquisaGlobal"), QStringLiteral("F_PesquisaGlobal2"),
+                                      QStringLiteral("F_PesquisaGlobal5"), QStringLiteral("F_PesquisaGlobal5Report"),
+                                      QStringLiteral("DataModule_Library")}));
     EXPECT_TRUE(variableStillSet.isEmpty()) << variableStillSet.join(u' ').toStdString();
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_TRUE(module->unload()) << "the library stayed in memory after dlclose";
@@ -198,9 +199,9 @@ TEST_F(ModuleTest, LoadCreatesTheDataModuleAndLibExitReleasesIt)
 // double free on the way).
 TEST_F(ModuleTest, FieldMapsLiveFromLoadToUnload)
 {
-    util::TCamposLista** variables[] = { &util::CamposTitulo, &util::CamposImpressao, &util::CamposCedente,
-                                         &util::CamposConta, &util::CamposConvenio };
-    const int counts[] = { 58, 1, 11, 10, 15 };
+    util::TCamposLista** variables[] = {&util::CamposTitulo, &util::CamposImpressao, &util::CamposCedente,
+                                        &util::CamposConta, &util::CamposConvenio};
+    const int counts[] = {58, 1, 11, 10, 15};
     HostConnection host(*plant);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -225,10 +226,10 @@ TEST_F(ModuleTest, DBSyncAdoptsTheHandleAndReadsTheHandOff)
 {
     HostConnection host(*plant);
     host.writeRows({
-        { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 3 },
-        { QStringLiteral("*BDE*DATABASE NAME"), plant->path(), 1 },
-        { QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("x"), 2 },
-        { QStringLiteral("KEEP*BDE*ME"), QStringLiteral("y"), 0 },
+        {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 3},
+        {QStringLiteral("*BDE*DATABASE NAME"), plant->path(), 1},
+        {QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("x"), 2},
+        {QStringLiteral("KEEP*BDE*ME"), QStringLiteral("y"), 0},
     });
     Module module;
     const platform::db::ParamList before = DataModule_Library->Database1.params();
@@ -238,11 +239,10 @@ TEST_F(ModuleTest, DBSyncAdoptsTheHandleAndReadsTheHandOff)
     Database& db = DataModule_Library->Database1;
     EXPECT_EQ(db.state(), Database::State::Adopted);
     EXPECT_EQ(db.adoptedHandle(), host.handle());
-    EXPECT_EQ(db.params().toText(),
-              QStringLiteral("DATABASE NAME=%1\r\nAB=x\r\nLANGUAGE=2\r\n").arg(plant->path()));
+    EXPECT_EQ(db.params().toText(), QStringLiteral("DATABASE NAME=%1\r\nAB=x\r\nLANGUAGE=2\r\n").arg(plant->path()));
     EXPECT_FALSE(db.params().contains(QStringLiteral("BLOB SIZE"))) << "the old list must be replaced whole";
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 2);
-    EXPECT_EQ(host.remainingRowNames(), QStringList { QStringLiteral("KEEP*BDE*ME") });
+    EXPECT_EQ(host.remainingRowNames(), QStringList{QStringLiteral("KEEP*BDE*ME")});
     EXPECT_TRUE(platform::ui::hasCustomExceptionHandler());
 }
 
@@ -281,8 +281,8 @@ TEST_P(LanguageTest, LanguageParameterSwitchesTheDispatcher)
 {
     HostConnection host(*plant);
     if (GetParam().value)
-        host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::fromUtf8(GetParam().value), 1 } });
-    host.writeRows({ { QStringLiteral("*BDE*USER NAME"), QStringLiteral("KORVO"), 0 } });
+        host.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QString::fromUtf8(GetParam().value), 1}});
+    host.writeRows({{QStringLiteral("*BDE*USER NAME"), QStringLiteral("KORVO"), 0}});
     const QString hostYes = yesButtonText();
     Module module;
     module.dbSync(nullptr, host.handle(), nullptr);
@@ -294,22 +294,20 @@ TEST_P(LanguageTest, LanguageParameterSwitchesTheDispatcher)
     EXPECT_EQ(yesButtonText(), hostYes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, LanguageTest,
-                         ::testing::Values(LanguageCase { "spanish", "2", 2, u"&Sí" },
-                                           LanguageCase { "english", "3", 3, u"&Yes" },
-                                           LanguageCase { "portuguese", "1", 1, u"&Sim" },
-                                           LanguageCase { "not_integer", "x", 1, u"&Sim" },
-                                           LanguageCase { "decimal", "2.5", 1, u"&Sim" },
-                                           LanguageCase { "absent", nullptr, 1, u"&Sim" },
-                                           LanguageCase { "out_of_range", "7", 1, u"&Sim" }),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Values, LanguageTest,
+    ::testing::Values(LanguageCase{"spanish", "2", 2, u"&Sí"}, LanguageCase{"english", "3", 3, u"&Yes"},
+                      LanguageCase{"portuguese", "1", 1, u"&Sim"}, LanguageCase{"not_integer", "x", 1, u"&Sim"},
+                      LanguageCase{"decimal", "2.5", 1, u"&Sim"}, LanguageCase{"absent", nullptr, 1, u"&Sim"},
+                      LanguageCase{"out_of_range", "7", 1, u"&Sim"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTest, SecondDBSyncReplacesTheFirstHandle)
 {
     HostConnection first(*plant);
     HostConnection second(*plant);
-    first.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1 } });
-    second.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1 } });
+    first.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1}});
+    second.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1}});
     Module module;
     module.dbSync(nullptr, first.handle(), nullptr);
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
@@ -345,8 +343,8 @@ TEST_P(RefusedHandleTest, IsReportedNothingAfterRunsAndACorrectDBSyncWorksAfterw
     platform::db::Session other(QStringLiteral("Outra"));
     HostConnection foreign(*plant, &other);
     HostConnection host(*plant);
-    foreign.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1 } });
-    host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1 } });
+    foreign.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1}});
+    host.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1}});
     // Bytes that are no handle: following them as one would read garbage.
     std::array<unsigned char, 64> junk;
     junk.fill(0xA5);
@@ -376,8 +374,8 @@ TEST_P(RefusedHandleTest, IsReportedNothingAfterRunsAndACorrectDBSyncWorksAfterw
     EXPECT_TRUE(recorded.messages()[0].text.startsWith(refusal)) << recorded.messages()[0].text.toStdString();
     EXPECT_EQ(DataModule_Library->Database1.state(), Database::State::NotConnected);
     EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
-    EXPECT_EQ(foreign.remainingRowNames(), QStringList { QStringLiteral("*BDE*LANGUAGE") });
-    EXPECT_EQ(host.remainingRowNames(), QStringList { QStringLiteral("*BDE*LANGUAGE") });
+    EXPECT_EQ(foreign.remainingRowNames(), QStringList{QStringLiteral("*BDE*LANGUAGE")});
+    EXPECT_EQ(host.remainingRowNames(), QStringList{QStringLiteral("*BDE*LANGUAGE")});
     EXPECT_TRUE(DataModule_Library->Database1.params().contains(QStringLiteral("BLOB SIZE")));
 
     module.dbSync(nullptr, host.handle(), nullptr);
@@ -394,7 +392,7 @@ TEST_P(RefusedHandleTest, LeavesTheWorkingConnectionInPlace)
     platform::db::Session other(QStringLiteral("Outra"));
     HostConnection foreign(*plant, &other);
     HostConnection host(*plant);
-    host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1 } });
+    host.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1}});
     std::array<unsigned char, 64> junk;
     junk.fill(0x5A);
     void* handle = nullptr;
@@ -423,13 +421,13 @@ TEST_P(RefusedHandleTest, LeavesTheWorkingConnectionInPlace)
     EXPECT_EQ(UsuarioAtual(), QStringLiteral("KORVO"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Handles, RefusedHandleTest,
-                         ::testing::Values(RefusedHandleCase { "null", Refused::Null, platform::db::ErrorCode::Connection },
-                                           RefusedHandleCase { "forged", Refused::Forged,
-                                                               platform::db::ErrorCode::Connection },
-                                           RefusedHandleCase { "of_another_session", Refused::OfAnotherSession,
-                                                               platform::db::ErrorCode::ForeignHandle }),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Handles, RefusedHandleTest,
+    ::testing::Values(RefusedHandleCase{"null", Refused::Null, platform::db::ErrorCode::Connection},
+                      RefusedHandleCase{"forged", Refused::Forged, platform::db::ErrorCode::Connection},
+                      RefusedHandleCase{"of_another_session", Refused::OfAnotherSession,
+                                        platform::db::ErrorCode::ForeignHandle}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the report window and the clock guard ------------------------------------------------
 
@@ -472,12 +470,11 @@ TEST_P(ClockGuardTest, ModalWindowOnlyWithinAnEighthOfADay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, ClockGuardTest,
-                         ::testing::Values(ClockCase { "same_time", 0, true },
-                                           ClockCase { "exactly_behind", -0.125, true },
-                                           ClockCase { "exactly_ahead", 0.125, true },
-                                           ClockCase { "just_over_behind", -0.125 - kSecond, false },
-                                           ClockCase { "just_over_ahead", 0.125 + kSecond, false },
-                                           ClockCase { "a_day_ahead", 1, false }),
+                         ::testing::Values(ClockCase{"same_time", 0, true}, ClockCase{"exactly_behind", -0.125, true},
+                                           ClockCase{"exactly_ahead", 0.125, true},
+                                           ClockCase{"just_over_behind", -0.125 - kSecond, false},
+                                           ClockCase{"just_over_ahead", 0.125 + kSecond, false},
+                                           ClockCase{"a_day_ahead", 1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleTest, NonModalWindowSkipsTheClockAndLivesUntilUnload)
@@ -547,10 +544,10 @@ TEST_P(UnreadableClockTest, IsReportedNoWindowIsLeftAndTheModuleStaysUsable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, UnreadableClockTest,
-                         ::testing::Values(UnreadableClockCase { "before_dbsync_modal", false, true },
-                                           UnreadableClockCase { "before_dbsync_not_modal", false, false },
-                                           UnreadableClockCase { "broken_server_clock_modal", true, true },
-                                           UnreadableClockCase { "broken_server_clock_not_modal", true, false }),
+                         ::testing::Values(UnreadableClockCase{"before_dbsync_modal", false, true},
+                                           UnreadableClockCase{"before_dbsync_not_modal", false, false},
+                                           UnreadableClockCase{"broken_server_clock_modal", true, true},
+                                           UnreadableClockCase{"broken_server_clock_not_modal", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Before DBSync the module works on a connection of its own, built from its settings:
@@ -562,7 +559,8 @@ public:
     explicit EnvironmentForTest(std::vector<std::pair<const char*, QString>> values)
     {
         for (const auto& [name, value] : values) {
-            saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+            saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                                      : std::nullopt);
             if (value.isNull())
                 qunsetenv(name);
             else
@@ -588,17 +586,17 @@ TEST_F(ModuleTest, BeforeDBSyncTheOwnConnectionGoesThroughOdbc)
     KORVO_REQUIRE_POSTGRES_ODBC();
     korvo_test::PostgresDatabase server;
     const QString password = server.runPassword();
-    plantdb::createPostgresDemoPlant(server.uri(), { { 1, 1 }, password });
+    plantdb::createPostgresDemoPlant(server.uri(), {{1, 1}, password});
     korvo_test::OdbcDataSource dsn(server, QStringLiteral("KORVO_PLANTA_TESTE"));
     QTemporaryDir config;
-    EnvironmentForTest env({ { "XDG_CONFIG_HOME", config.path() },
-                             { "KORVO_DB_DRIVER", QString() },
-                             { "KORVO_DB_DATABASE", QString() },
-                             { "KORVO_DB_SERVER", dsn.name() },
-                             { "KORVO_DB_USER", QStringLiteral("VENDEDOR") },
-                             { "KORVO_DB_PASSWORD", password },
-                             { "KORVO_DB_DIALECT", QStringLiteral("postgresql") },
-                             { "KORVO_ROLE_PASSWORD", QStringLiteral("Korvo2024") } });
+    EnvironmentForTest env({{"XDG_CONFIG_HOME", config.path()},
+                            {"KORVO_DB_DRIVER", QString()},
+                            {"KORVO_DB_DATABASE", QString()},
+                            {"KORVO_DB_SERVER", dsn.name()},
+                            {"KORVO_DB_USER", QStringLiteral("VENDEDOR")},
+                            {"KORVO_DB_PASSWORD", password},
+                            {"KORVO_DB_DIALECT", QStringLiteral("postgresql")},
+                            {"KORVO_ROLE_PASSWORD", QStringLiteral("Korvo2024")}});
 
     // The local clock agrees with the server's.
     double serverNow = 0;
@@ -647,7 +645,8 @@ TEST_F(ModuleTest, BeforeDBSyncTheOwnConnectionGoesThroughOdbc)
         ADD_FAILURE() << "no error";
     } catch (const platform::db::Error& e) {
         EXPECT_EQ(e.userText(), QStringLiteral("ORA-01722: número inválido"));
-        EXPECT_TRUE(e.message().contains(QStringLiteral("ODBC: SQLSTATE P0001, código nativo"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ODBC: SQLSTATE P0001, código nativo")))
+            << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(password));
     }
     platform::ui::guarded(failing);
@@ -714,7 +713,7 @@ TEST_F(ModuleTest, TheWholeRoadRunsAgainAfterAnUnload)
     host.setServerClock(kServer);
     session::setLocalClock([] { return kServer; });
     for (int round = 0; round < 3; ++round) {
-        host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::number(round + 1), 1 } });
+        host.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QString::number(round + 1), 1}});
         Module module;
         module.dbSync(nullptr, host.handle(), nullptr);
         EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), round + 1);

@@ -62,19 +62,19 @@ HostRun runHost(const QStringList& args, const QString& dataHome, bool withDispl
 
 TEST(HostOptions, HelpListsEveryOption)
 {
-    const hostapp::ParseResult r = hostapp::parseHostOptions({ QStringLiteral("korvo-host"), QStringLiteral("--help") });
+    const hostapp::ParseResult r = hostapp::parseHostOptions({QStringLiteral("korvo-host"), QStringLiteral("--help")});
     EXPECT_FALSE(r.options.has_value());
     EXPECT_EQ(r.exitCode, 0);
-    for (const char* option : { "--db", "--user", "--language", "--empresa", "--non-modal", "--help" })
+    for (const char* option : {"--db", "--user", "--language", "--empresa", "--non-modal", "--help"})
         EXPECT_TRUE(r.output.contains(QString::fromUtf8(option))) << option;
 }
 
 TEST(HostOptions, ValuesAndRefusals)
 {
     const hostapp::ParseResult ok = hostapp::parseHostOptions(
-        { QStringLiteral("korvo-host"), QStringLiteral("--db"), QStringLiteral("/x/p.db"), QStringLiteral("--user"),
-          QStringLiteral("vendedor"), QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--empresa"),
-          QStringLiteral("2"), QStringLiteral("--non-modal") });
+        {QStringLiteral("korvo-host"), QStringLiteral("--db"), QStringLiteral("/x/p.db"), QStringLiteral("--user"),
+         QStringLiteral("vendedor"), QStringLiteral("--language"), QStringLiteral("3"), QStringLiteral("--empresa"),
+         QStringLiteral("2"), QStringLiteral("--non-modal")});
     ASSERT_TRUE(ok.options.has_value());
     EXPECT_EQ(ok.options->databasePath, QStringLiteral("/x/p.db"));
     EXPECT_EQ(ok.options->userName, QStringLiteral("vendedor"));
@@ -83,13 +83,13 @@ TEST(HostOptions, ValuesAndRefusals)
     EXPECT_FALSE(ok.options->modal);
 
     const QStringList bad[] = {
-        { QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("4") },
-        { QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("es") },
-        { QStringLiteral("korvo-host"), QStringLiteral("--empresa"), QStringLiteral("0") },
-        { QStringLiteral("korvo-host"), QStringLiteral("--empresa"), QStringLiteral("um") },
-        { QStringLiteral("korvo-host"), QStringLiteral("--bogus") },
-        { QStringLiteral("korvo-host"), QStringLiteral("--screenshot"), QStringLiteral("a.png") },
-        { QStringLiteral("korvo-host"), QStringLiteral("extra") },
+        {QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("4")},
+        {QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("es")},
+        {QStringLiteral("korvo-host"), QStringLiteral("--empresa"), QStringLiteral("0")},
+        {QStringLiteral("korvo-host"), QStringLiteral("--empresa"), QStringLiteral("um")},
+        {QStringLiteral("korvo-host"), QStringLiteral("--bogus")},
+        {QStringLiteral("korvo-host"), QStringLiteral("--screenshot"), QStringLiteral("a.png")},
+        {QStringLiteral("korvo-host"), QStringLiteral("extra")},
     };
     for (const QStringList& args : bad) {
         const hostapp::ParseResult r = hostapp::parseHostOptions(args);
@@ -108,8 +108,8 @@ TEST(HostHandOff, ParametersWithoutPasswordsAndLanguageLast)
     p.set(QStringLiteral("LANGUAGE"), QStringLiteral("9"));  // the language argument wins
     hostapp::writeHandOff(platform::db::Session::defaultSession(), host.handle(), p, 2);
     EXPECT_EQ(host.remainingRowNames(),
-              (QStringList { QStringLiteral("*BDE*DATABASE NAME"), QStringLiteral("*BDE*DRIVER"),
-                             QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("*BDE*USER NAME") }));
+              (QStringList{QStringLiteral("*BDE*DATABASE NAME"), QStringLiteral("*BDE*DRIVER"),
+                           QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("*BDE*USER NAME")}));
     EXPECT_EQ(host.scalar(QStringLiteral("select name from korvo.korvo_session where n_value = "
                                          "(select max(n_value) from korvo.korvo_session)")),
               QStringLiteral("*BDE*LANGUAGE"));
@@ -124,11 +124,13 @@ TEST(HostHandOff, ParametersWithoutPasswordsAndLanguageLast)
 TEST(HostSession, TheModuleSeesTheCompanyTheHostChose)
 {
     testsupport::PlantFile plant(false);
-    for (int empresa : { 1, 2 }) {
+    for (int empresa : {1, 2}) {
         testsupport::HostConnection host(plant);
-        EXPECT_EQ(host.scalar(QStringLiteral("select nvl(KORVO.PKG_KORVO.Get_Empresa, 0) from dual")), QStringLiteral("0"));
+        EXPECT_EQ(host.scalar(QStringLiteral("select nvl(KORVO.PKG_KORVO.Get_Empresa, 0) from dual")),
+                  QStringLiteral("0"));
         hostapp::beginHostSession(platform::db::Session::defaultSession(), host.handle(), empresa);
-        EXPECT_EQ(host.scalar(QStringLiteral("select KORVO.PKG_KORVO.Get_Empresa from dual")), QString::number(empresa));
+        EXPECT_EQ(host.scalar(QStringLiteral("select KORVO.PKG_KORVO.Get_Empresa from dual")),
+                  QString::number(empresa));
     }
 }
 
@@ -142,20 +144,22 @@ TEST(HostHandOff, AServerTargetIsHandedOverWithoutItsPassword)
         const char* target;
         const char* serverName;
     } cases[] = {
-        { "postgresql://VENDEDOR:Segr3doA@/plant?host=/run/pg", "postgresql://VENDEDOR@/plant?host=/run/pg" },
-        { "postgresql://VENDEDOR@/plant?host=/run/pg&password=Segr3doA", "postgresql://VENDEDOR@/plant?host=/run/pg" },
-        { "postgresql://?password=Segr3doA&host=/run/pg", "postgresql://?host=/run/pg" },
-        { "postgresql://VENDEDOR:Segr3do/A@/plant?host=/run/pg", "postgresql://VENDEDOR@/plant?host=/run/pg" },
-        { "odbc://VENDEDOR:Segr3doA@PLANTA", "PLANTA" },
+        {"postgresql://VENDEDOR:Segr3doA@/plant?host=/run/pg", "postgresql://VENDEDOR@/plant?host=/run/pg"},
+        {"postgresql://VENDEDOR@/plant?host=/run/pg&password=Segr3doA", "postgresql://VENDEDOR@/plant?host=/run/pg"},
+        {"postgresql://?password=Segr3doA&host=/run/pg", "postgresql://?host=/run/pg"},
+        {"postgresql://VENDEDOR:Segr3do/A@/plant?host=/run/pg", "postgresql://VENDEDOR@/plant?host=/run/pg"},
+        {"odbc://VENDEDOR:Segr3doA@PLANTA", "PLANTA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         host.exec(QStringLiteral("delete korvo.korvo_session where name like '*BDE*%'"));
         hostapp::writeHandOff(platform::db::Session::defaultSession(), host.handle(),
                               hostapp::plantConnectionParams(QString::fromUtf8(c.target), QStringLiteral("KORVO")), 1);
-        EXPECT_EQ(host.scalar(QStringLiteral("select c_value from korvo.korvo_session where name = '*BDE*SERVER NAME'")),
+        EXPECT_EQ(host.scalar(
+                      QStringLiteral("select c_value from korvo.korvo_session where name = '*BDE*SERVER NAME'")),
                   QString::fromUtf8(c.serverName));
-        EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from korvo.korvo_session where c_value like '%Segr3do%'")),
+        EXPECT_EQ(host.scalar(
+                      QStringLiteral("select count(*) from korvo.korvo_session where c_value like '%Segr3do%'")),
                   QStringLiteral("0"));
     }
 }
@@ -165,10 +169,10 @@ TEST(HostHandOff, LineBreakInANameOrValueIsRefusedBeforeAnyRow)
     testsupport::PlantFile plant(false);
     testsupport::HostConnection host(plant);
     const std::pair<const char*, const char*> cases[] = {
-        { "SERVER NAME", "ORCL\r\nOPEN MODE=READ ONLY" },
-        { "SERVER NAME", "ORCL\nOPEN MODE=READ ONLY" },
-        { "SERVER NAME", "ORCL\rOPEN MODE=READ ONLY" },
-        { "X\r\nOPEN MODE", "READ ONLY" },
+        {"SERVER NAME", "ORCL\r\nOPEN MODE=READ ONLY"},
+        {"SERVER NAME", "ORCL\nOPEN MODE=READ ONLY"},
+        {"SERVER NAME", "ORCL\rOPEN MODE=READ ONLY"},
+        {"X\r\nOPEN MODE", "READ ONLY"},
     };
     for (const auto& [name, value] : cases) {
         platform::db::ParamList p = hostapp::plantConnectionParams(plant.path(), QStringLiteral("KORVO"));
@@ -184,16 +188,16 @@ TEST(HostProcess, CreatesTheDemoPlantAndRunsTheWholeRoad)
 {
     QTemporaryDir dataHome;
     ASSERT_TRUE(dataHome.isValid());
-    const HostRun first = runHost({ QStringLiteral("--close-after"), QStringLiteral("1500") }, dataHome.path());
+    const HostRun first = runHost({QStringLiteral("--close-after"), QStringLiteral("1500")}, dataHome.path());
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(dataHome.filePath(QStringLiteral("korvo/plant-demo.db"))));
     EXPECT_TRUE(first.out.contains(QStringLiteral("plant-demo.db")));
     EXPECT_FALSE(first.err.contains(QStringLiteral("without LibExit"))) << first.err.toStdString();
 
     // Second run: the plant exists, nothing is created again; the non-modal road.
-    const HostRun second = runHost({ QStringLiteral("--non-modal"), QStringLiteral("--language"), QStringLiteral("2"),
-                                 QStringLiteral("--close-after"), QStringLiteral("1000") },
-                               dataHome.path());
+    const HostRun second = runHost({QStringLiteral("--non-modal"), QStringLiteral("--language"), QStringLiteral("2"),
+                                    QStringLiteral("--close-after"), QStringLiteral("1000")},
+                                   dataHome.path());
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_FALSE(second.out.contains(QStringLiteral("Criando")));
 }
@@ -206,9 +210,9 @@ TEST(HostProcess, CloseAfterEndsTheRunHoweverShortTheDelay)
     QTemporaryDir dataHome;
     ASSERT_TRUE(dataHome.isValid());
     const QStringList runs[] = {
-        { QStringLiteral("--close-after"), QStringLiteral("1") },
-        { QStringLiteral("--non-modal"), QStringLiteral("--close-after"), QStringLiteral("1") },
-        { QStringLiteral("--close-after"), QStringLiteral("100") },
+        {QStringLiteral("--close-after"), QStringLiteral("1")},
+        {QStringLiteral("--non-modal"), QStringLiteral("--close-after"), QStringLiteral("1")},
+        {QStringLiteral("--close-after"), QStringLiteral("100")},
     };
     for (const QStringList& args : runs) {
         const HostRun r = runHost(args, dataHome.path());
@@ -223,7 +227,8 @@ TEST(HostProcess, TracesTheWindowsStatementsToTheFileNamed)
     QTemporaryDir dataHome;
     ASSERT_TRUE(dataHome.isValid());
     const QString trace = dataHome.filePath(QStringLiteral("rastro.sql"));
-    const HostRun run = runHost({ QStringLiteral("--close-after"), QStringLiteral("1500") }, dataHome.path(), true, trace);
+    const HostRun run = runHost({QStringLiteral("--close-after"), QStringLiteral("1500")}, dataHome.path(), true,
+                                trace);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QFile f(trace);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -248,39 +253,45 @@ TEST(HostProcess, HelpAndArgumentErrorsNeedNoDisplay)
         QString expected;
     };
     const std::vector<Case> cases = {
-        { "help", { QStringLiteral("--help") }, 0, true, QStringLiteral("Usage: korvo-host [options]") },
-        { "help after a toolkit option", { QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-h") }, 0,
-          true, QStringLiteral("--non-modal") },
-        { "unknown option", { QStringLiteral("--bogus") }, 2, false, QStringLiteral("bogus") },
-        { "bad language", { QStringLiteral("--language"), QStringLiteral("7") }, 2, false,
-          QStringLiteral("--language takes 1, 2 or 3") },
-        { "stray argument", { QStringLiteral("extra") }, 2, false, QStringLiteral("Unexpected argument: extra") },
+        {"help", {QStringLiteral("--help")}, 0, true, QStringLiteral("Usage: korvo-host [options]")},
+        {"help after a toolkit option",
+         {QStringLiteral("-platform"), QStringLiteral("xcb"), QStringLiteral("-h")},
+         0,
+         true,
+         QStringLiteral("--non-modal")},
+        {"unknown option", {QStringLiteral("--bogus")}, 2, false, QStringLiteral("bogus")},
+        {"bad language",
+         {QStringLiteral("--language"), QStringLiteral("7")},
+         2,
+         false,
+         QStringLiteral("--language takes 1, 2 or 3")},
+        {"stray argument", {QStringLiteral("extra")}, 2, false, QStringLiteral("Unexpected argument: extra")},
     };
     for (const Case& c : cases) {
         const HostRun r = runHost(c.args, dataHome.path(), false);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err.toStdString();
-        EXPECT_TRUE((c.onStdout ? r.out : r.err).contains(c.expected)) << c.name << ": " << r.out.toStdString()
-                                                                         << r.err.toStdString();
+        EXPECT_TRUE((c.onStdout ? r.out : r.err).contains(c.expected))
+            << c.name << ": " << r.out.toStdString() << r.err.toStdString();
     }
     // A run that needs the display still says so.
-    const HostRun run = runHost({ QStringLiteral("--close-after"), QStringLiteral("100") }, dataHome.path(), false);
+    const HostRun run = runHost({QStringLiteral("--close-after"), QStringLiteral("100")}, dataHome.path(), false);
     EXPECT_NE(run.exitCode, 0);
 }
 
 TEST(HostOptions, ToolkitOptionsAreLeftToTheToolkit)
 {
-    EXPECT_EQ(hostapp::withoutToolkitOptions({ QStringLiteral("korvo-host"), QStringLiteral("-platform"),
-                                               QStringLiteral("offscreen"), QStringLiteral("--language"),
-                                               QStringLiteral("2"), QStringLiteral("-reverse"),
-                                               QStringLiteral("-style=fusion"), QStringLiteral("-x") }),
-              (QStringList { QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("2"),
-                             QStringLiteral("-x") }));
+    EXPECT_EQ(hostapp::withoutToolkitOptions({QStringLiteral("korvo-host"), QStringLiteral("-platform"),
+                                              QStringLiteral("offscreen"), QStringLiteral("--language"),
+                                              QStringLiteral("2"), QStringLiteral("-reverse"),
+                                              QStringLiteral("-style=fusion"), QStringLiteral("-x")}),
+              (QStringList{QStringLiteral("korvo-host"), QStringLiteral("--language"), QStringLiteral("2"),
+                           QStringLiteral("-x")}));
 }
 
 TEST(HostProcess, MissingDatabaseFileIsAnError)
 {
     QTemporaryDir dataHome;
-    const HostRun r = runHost({ QStringLiteral("--db"), dataHome.filePath(QStringLiteral("nada.db")) }, dataHome.path());
+    const HostRun r = runHost({QStringLiteral("--db"), dataHome.filePath(QStringLiteral("nada.db"))}, dataHome.path());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("nada.db")));
 }
@@ -293,12 +304,12 @@ TEST(HostProcess, RunsOnAPlantThroughOdbc)
     KORVO_REQUIRE_POSTGRES_ODBC();
     korvo_test::PostgresDatabase server;
     const QString password = server.runPassword();
-    plantdb::createPostgresDemoPlant(server.uri(), { { 1, 1 }, password });
+    plantdb::createPostgresDemoPlant(server.uri(), {{1, 1}, password});
     korvo_test::OdbcDataSource dsn(server, QStringLiteral("KORVO_PLANTA_HOST"));
     QTemporaryDir dataHome;
     const QString target = QStringLiteral("odbc://KORVO:%1@%2?dialect=postgresql")
                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(password)), dsn.name());
-    const HostRun r = runHost({ QStringLiteral("--db"), target, QStringLiteral("--close-after"), QStringLiteral("1500") },
+    const HostRun r = runHost({QStringLiteral("--db"), target, QStringLiteral("--close-after"), QStringLiteral("1500")},
                               dataHome.path());
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("korvo-host:"))) << r.err.toStdString();
@@ -307,10 +318,12 @@ TEST(HostProcess, RunsOnAPlantThroughOdbc)
 
     // The wrong password: refused by the server, said in Portuguese, not echoed.
     const QString wrong = QStringLiteral("errada%1").arg(password.size());
-    const HostRun refused = runHost({ QStringLiteral("--db"), QStringLiteral("odbc://KORVO:%1@%2?dialect=postgresql").arg(wrong, dsn.name()) },
+    const HostRun refused = runHost({QStringLiteral("--db"),
+                                     QStringLiteral("odbc://KORVO:%1@%2?dialect=postgresql").arg(wrong, dsn.name())},
                                     dataHome.path());
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("Não foi possível conectar ao banco de dados pelo ODBC"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Não foi possível conectar ao banco de dados pelo ODBC")))
+        << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(wrong)) << refused.err.toStdString();
 }
 

@@ -33,7 +33,8 @@ public:
             return;
         std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
         fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0) {
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::listen(fd_, 16) != 0) {
             if (fd_ >= 0)
                 ::close(fd_);
             fd_ = -1;
@@ -55,7 +56,10 @@ private:
     int fd_ = -1;
 };
 
-QString binary(const char* tool) { return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromUtf8(tool); }
+QString binary(const char* tool)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QString::fromUtf8(tool);
+}
 
 QByteArray commandLineOf(qint64 pid)
 {
@@ -69,19 +73,20 @@ TEST(ToolCommandLines, APasswordInTheTargetLeavesTheProcessList)
     ASSERT_TRUE(server.listening());
     const QString secret = QStringLiteral("Segr3doDaLinha");
     const QString inLogin = QStringLiteral("postgresql://KORVO:%1@/plant?host=%2").arg(secret, server.folder());
-    const QString asOption = QStringLiteral("postgresql://KORVO@/plant?host=%2&password=%1").arg(secret, server.folder());
+    const QString asOption =
+        QStringLiteral("postgresql://KORVO@/plant?host=%2&password=%1").arg(secret, server.folder());
     QTemporaryDir out;
     const struct {
         const char* tool;
         QStringList arguments;
     } cases[] = {
-        { "korvo-sql", { QStringLiteral("--db"), inLogin, QStringLiteral("SELECT 1 X FROM DUAL") } },
-        { "korvo-plant", { QStringLiteral("summary"), QStringLiteral("--db"), asOption } },
-        { "korvo-report",
-          { QStringLiteral("--db"), inLogin, QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--pdf"),
-            out.filePath(QStringLiteral("r.pdf")) } },
-        { "korvo-host", { QStringLiteral("--db=") + inLogin, QStringLiteral("--non-modal") } },
-        { "korvo-host", { QStringLiteral("--db"), asOption } },
+        {"korvo-sql", {QStringLiteral("--db"), inLogin, QStringLiteral("SELECT 1 X FROM DUAL")}},
+        {"korvo-plant", {QStringLiteral("summary"), QStringLiteral("--db"), asOption}},
+        {"korvo-report",
+         {QStringLiteral("--db"), inLogin, QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--pdf"),
+          out.filePath(QStringLiteral("r.pdf"))}},
+        {"korvo-host", {QStringLiteral("--db=") + inLogin, QStringLiteral("--non-modal")}},
+        {"korvo-host", {QStringLiteral("--db"), asOption}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -118,10 +123,10 @@ TEST(ToolCommandLines, HelpTellsWhereAPasswordIsBetterGiven)
         const char* tool;
         QStringList arguments;
     } cases[] = {
-        { "korvo-sql", { QStringLiteral("--help") } },
-        { "korvo-plant", { QStringLiteral("--help") } },
-        { "korvo-report", { QStringLiteral("--help") } },
-        { "korvo-host", { QStringLiteral("--help") } },
+        {"korvo-sql", {QStringLiteral("--help")}},
+        {"korvo-plant", {QStringLiteral("--help")}},
+        {"korvo-report", {QStringLiteral("--help")}},
+        {"korvo-host", {QStringLiteral("--help")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -130,7 +135,7 @@ TEST(ToolCommandLines, HelpTellsWhereAPasswordIsBetterGiven)
         ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0);
         const QString help = QString::fromUtf8(p.readAllStandardOutput());
-        for (const char* where : { "PGPASSWORD", "~/.pgpass", "600", "KORVO_DB_PASSWORD" })
+        for (const char* where : {"PGPASSWORD", "~/.pgpass", "600", "KORVO_DB_PASSWORD"})
             EXPECT_TRUE(help.contains(QString::fromUtf8(where))) << where << "\n" << help.toStdString();
     }
 }

@@ -13,13 +13,13 @@
 //
 // Beside the sweep, a table of cases with Oracle's answer runs on both engines.
 
+#include "plantdb/postgres_plant.h"
+#include "plantdb/server_objects.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/sql/function_catalogue.h"
 #include "platform/db/sql/translator.h"
 #include "platform/db/sqlite/sqlite_driver.h"
-#include "plantdb/postgres_plant.h"
-#include "plantdb/server_objects.h"
 #include "tests/support/postgres_server.h"
 
 #include <QFile>
@@ -49,16 +49,38 @@ using platform::db::sql::OracleFunction;
 const QStringList& numbers()
 {
     static const QStringList v = {
-        QStringLiteral("NULL"), QStringLiteral("''"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("-1"),
-        QStringLiteral("0.5"), QStringLiteral("-0.5"), QStringLiteral("1.5"), QStringLiteral("-2.5"), QStringLiteral("2.675"),
-        QStringLiteral("7"), QStringLiteral("10.5"), QStringLiteral("-98765.4321"), QStringLiteral("123456789.125"),
-        QStringLiteral("99999999999999"), QStringLiteral("1e15"), QStringLiteral("-1e15"), QStringLiteral("1e-10"),
-        QStringLiteral("0.000123"), QStringLiteral("3"), QStringLiteral("'12'"), QStringLiteral("' 3 '"),
-        QStringLiteral("'-4.25'"), QStringLiteral("'abc'"),
+        QStringLiteral("NULL"),
+        QStringLiteral("''"),
+        QStringLiteral("0"),
+        QStringLiteral("1"),
+        QStringLiteral("-1"),
+        QStringLiteral("0.5"),
+        QStringLiteral("-0.5"),
+        QStringLiteral("1.5"),
+        QStringLiteral("-2.5"),
+        QStringLiteral("2.675"),
+        QStringLiteral("7"),
+        QStringLiteral("10.5"),
+        QStringLiteral("-98765.4321"),
+        QStringLiteral("123456789.125"),
+        QStringLiteral("99999999999999"),
+        QStringLiteral("1e15"),
+        QStringLiteral("-1e15"),
+        QStringLiteral("1e-10"),
+        QStringLiteral("0.000123"),
+        QStringLiteral("3"),
+        QStringLiteral("'12'"),
+        QStringLiteral("' 3 '"),
+        QStringLiteral("'-4.25'"),
+        QStringLiteral("'abc'"),
         // Past what a double or 64 bits hold: NUMBER keeps 38 digits.
-        QStringLiteral("9223372036854775807"), QStringLiteral("-9223372036854775809"), QStringLiteral("18446744073709551616"),
-        QStringLiteral("12345678901234567890"), QStringLiteral("-98765432109876543210987654321.5"),
-        QStringLiteral("12345678901234567890123456789012345678"), QStringLiteral("'12345678901234567890123456789'"),
+        QStringLiteral("9223372036854775807"),
+        QStringLiteral("-9223372036854775809"),
+        QStringLiteral("18446744073709551616"),
+        QStringLiteral("12345678901234567890"),
+        QStringLiteral("-98765432109876543210987654321.5"),
+        QStringLiteral("12345678901234567890123456789012345678"),
+        QStringLiteral("'12345678901234567890123456789'"),
     };
     return v;
 }
@@ -66,11 +88,27 @@ const QStringList& numbers()
 const QStringList& texts()
 {
     static const QStringList v = {
-        QStringLiteral("NULL"), QStringLiteral("''"), QStringLiteral("'a'"), QStringLiteral("'abc'"), QStringLiteral("'banana'"),
-        QStringLiteral("'Ação É Í ú'"), QStringLiteral("'ç'"), QStringLiteral("'  espaços  '"), QStringLiteral("'Münch-straße'"),
-        QStringLiteral("'日本語テキスト'"), QStringLiteral("'😀 x 😀'"), QStringLiteral("'x-y_z'"), QStringLiteral("'123'"),
-        QStringLiteral("'1,5'"), QStringLiteral("'12.5'"), QStringLiteral("'MiXeD cAsE'"), QStringLiteral("'it''s'"),
-        QStringLiteral("'ana maria-souza'"), QStringLiteral("'xxyxx'"), QStringLiteral("'  '"), QStringLiteral("7"),
+        QStringLiteral("NULL"),
+        QStringLiteral("''"),
+        QStringLiteral("'a'"),
+        QStringLiteral("'abc'"),
+        QStringLiteral("'banana'"),
+        QStringLiteral("'Ação É Í ú'"),
+        QStringLiteral("'ç'"),
+        QStringLiteral("'  espaços  '"),
+        QStringLiteral("'Münch-straße'"),
+        QStringLiteral("'日本語テキスト'"),
+        QStringLiteral("'😀 x 😀'"),
+        QStringLiteral("'x-y_z'"),
+        QStringLiteral("'123'"),
+        QStringLiteral("'1,5'"),
+        QStringLiteral("'12.5'"),
+        QStringLiteral("'MiXeD cAsE'"),
+        QStringLiteral("'it''s'"),
+        QStringLiteral("'ana maria-souza'"),
+        QStringLiteral("'xxyxx'"),
+        QStringLiteral("'  '"),
+        QStringLiteral("7"),
         QStringLiteral("-2.5"),
     };
     return v;
@@ -121,13 +159,72 @@ const QStringList& dateModels()
 {
     static const QStringList v = [] {
         QStringList m;
-        for (const char* e : {"DD", "DDD", "D", "DY", "DAY", "Dy", "day", "Day", "MM", "MON", "MONTH", "Mon", "month", "Month",
-                              "RM", "rm", "YYYY", "YYY", "YY", "Y", "Y,YYY", "RRRR", "RR", "IYYY", "IYY", "IY", "I", "IW",
-                              "WW", "W", "Q", "J", "CC", "HH", "HH12", "HH24", "MI", "SS", "SSSSS", "AM", "PM", "A.M.", "p.m.",
-                              "am", "AD", "BC", "ad", "DDTH", "ddth", "DDth", "FMDD/MM/YYYY", "DD/MM/YYYY HH24:MI:SS",
-                              "FMMonth DD, YYYY", "DD-MON-RR", "\"dia\" DD \"de\" FMMonth", "YYYYMMDD HH24MISS",
-                              "Day, DD Mon YYYY HH:MI:SS AM", "FMDay FMDD", "dd.mm.yy", "HH24\"h\"MI", "XX", "DDSP", "\"aberto",
-                              "h24", "DD/MM/YYYY H", "YEAR"})
+        for (const char* e : {"DD",
+                              "DDD",
+                              "D",
+                              "DY",
+                              "DAY",
+                              "Dy",
+                              "day",
+                              "Day",
+                              "MM",
+                              "MON",
+                              "MONTH",
+                              "Mon",
+                              "month",
+                              "Month",
+                              "RM",
+                              "rm",
+                              "YYYY",
+                              "YYY",
+                              "YY",
+                              "Y",
+                              "Y,YYY",
+                              "RRRR",
+                              "RR",
+                              "IYYY",
+                              "IYY",
+                              "IY",
+                              "I",
+                              "IW",
+                              "WW",
+                              "W",
+                              "Q",
+                              "J",
+                              "CC",
+                              "HH",
+                              "HH12",
+                              "HH24",
+                              "MI",
+                              "SS",
+                              "SSSSS",
+                              "AM",
+                              "PM",
+                              "A.M.",
+                              "p.m.",
+                              "am",
+                              "AD",
+                              "BC",
+                              "ad",
+                              "DDTH",
+                              "ddth",
+                              "DDth",
+                              "FMDD/MM/YYYY",
+                              "DD/MM/YYYY HH24:MI:SS",
+                              "FMMonth DD, YYYY",
+                              "DD-MON-RR",
+                              "\"dia\" DD \"de\" FMMonth",
+                              "YYYYMMDD HH24MISS",
+                              "Day, DD Mon YYYY HH:MI:SS AM",
+                              "FMDay FMDD",
+                              "dd.mm.yy",
+                              "HH24\"h\"MI",
+                              "XX",
+                              "DDSP",
+                              "\"aberto",
+                              "h24",
+                              "DD/MM/YYYY H",
+                              "YEAR"})
             m << QString::fromUtf8(e);
         return m;
     }();
@@ -137,25 +234,24 @@ const QStringList& dateModels()
 const QStringList& numberModels()
 {
     static const QStringList v = {
-        QStringLiteral("9999"), QStringLiteral("0999"), QStringLiteral("9,999.99"), QStringLiteral("99G999D99"),
-        QStringLiteral("FM999G990D00"), QStringLiteral("FM9990.00"), QStringLiteral("S9999"), QStringLiteral("9999MI"),
-        QStringLiteral("9999PR"), QStringLiteral("$9,999"), QStringLiteral("L9999D99"), QStringLiteral("B9999"),
-        QStringLiteral("9.99EEEE"), QStringLiteral("XXXX"), QStringLiteral("xxxx"), QStringLiteral("09"), QStringLiteral("999"),
-        QStringLiteral("FM0.000"), QStringLiteral("999999"), QStringLiteral("99V99"), QStringLiteral("9.9.9"),
-        QStringLiteral("ABC"), QStringLiteral("99D99.9"),
+        QStringLiteral("9999"),      QStringLiteral("0999"),         QStringLiteral("9,999.99"),
+        QStringLiteral("99G999D99"), QStringLiteral("FM999G990D00"), QStringLiteral("FM9990.00"),
+        QStringLiteral("S9999"),     QStringLiteral("9999MI"),       QStringLiteral("9999PR"),
+        QStringLiteral("$9,999"),    QStringLiteral("L9999D99"),     QStringLiteral("B9999"),
+        QStringLiteral("9.99EEEE"),  QStringLiteral("XXXX"),         QStringLiteral("xxxx"),
+        QStringLiteral("09"),        QStringLiteral("999"),          QStringLiteral("FM0.000"),
+        QStringLiteral("999999"),    QStringLiteral("99V99"),        QStringLiteral("9.9.9"),
+        QStringLiteral("ABC"),       QStringLiteral("99D99.9"),
     };
     return v;
 }
 
-QString quoted(const QString& s)
-{
-    return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
+QString quoted(const QString& s) { return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\''; }
 
 // ---- one engine ---------------------------------------------------------------------------
 
 struct Answer {
-    QString text;   // the row's value, or the error
+    QString text;  // the row's value, or the error
     bool error = false;
 
     // Numbers agree to twelve significant digits: both engines compute in binary, and the
@@ -258,8 +354,9 @@ public:
             schemas += QStringLiteral("CREATE SCHEMA IF NOT EXISTS \"%1\";\n").arg(QString::fromLatin1(s));
         conn_->executeScript(schemas);
         plantdb::installPostgresServerObjects(*conn_);
-        conn_->executeScript(QStringLiteral("CREATE TABLE IF NOT EXISTS \"DUAL\" (\"DUMMY\" varchar(1));"
-                                            "INSERT INTO \"DUAL\" SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM \"DUAL\");"));
+        conn_->executeScript(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS \"DUAL\" (\"DUMMY\" varchar(1));"
+                           "INSERT INTO \"DUAL\" SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM \"DUAL\");"));
         conn_->invalidateCatalog();
     }
     platform::db::DriverConnection& connection() override { return *conn_; }
@@ -344,7 +441,8 @@ public:
     QStringList of(const OracleFunction& f, int drawn)
     {
         QStringList out;
-        const int maxArity = f.maxArgs == platform::db::sql::kVariadic ? f.minArgs + 3 : std::min(f.maxArgs, f.minArgs + 3);
+        const int maxArity = f.maxArgs == platform::db::sql::kVariadic ? f.minArgs + 3
+                                                                       : std::min(f.maxArgs, f.minArgs + 3);
         for (int arity = f.minArgs; arity <= maxArity; ++arity) {
             for (Pool first : {Pool::Number, Pool::Text, Pool::Date}) {
                 const std::vector<Pool> pools = poolsOf(f, arity, first);
@@ -356,7 +454,8 @@ public:
                     std::vector<QString> args;
                     for (int i = 0; i < arity; ++i) {
                         // TO_DATE's text: a date written by the call's own model, or a pooled text.
-                        const QString model = (pools[size_t(i)] == Pool::Text && i + 1 < arity && pools[size_t(i) + 1] == Pool::DateModel)
+                        const QString model = (pools[size_t(i)] == Pool::Text && i + 1 < arity
+                                               && pools[size_t(i) + 1] == Pool::DateModel)
                                                   ? value(Pool::DateModel, picks[size_t(i) + 1])
                                                   : QString();
                         args.push_back(value(pools[size_t(i)], picks[size_t(i)], model));
@@ -421,7 +520,8 @@ bool nullBesideAnInvalidArgument(const QString& oracle, const Answer& a, const A
         return false;
     const Answer& error = a.error ? a : b;
     const Answer& value = a.error ? b : a;
-    static const QSet<QString> refusals = {QStringLiteral("ORA-01722"), QStringLiteral("ORA-01821"), QStringLiteral("ORA-01481")};
+    static const QSet<QString> refusals = {QStringLiteral("ORA-01722"), QStringLiteral("ORA-01821"),
+                                           QStringLiteral("ORA-01481")};
     return refusals.contains(error.text) && value.text == QLatin1String("NULL");
 }
 
@@ -471,7 +571,8 @@ protected:
                 return std::nullopt;
         }
         return QStringLiteral("%1\n    embedded: %2%3\n    server:   %4%5")
-            .arg(oracle, a.error ? QStringLiteral("error ") : QString(), a.text, b.error ? QStringLiteral("error ") : QString(), b.text);
+            .arg(oracle, a.error ? QStringLiteral("error ") : QString(), a.text,
+                 b.error ? QStringLiteral("error ") : QString(), b.text);
     }
 
     void both(const char* oracle)
@@ -499,11 +600,14 @@ TEST_F(CrossEngine, EveryCatalogueFunctionAgreesOnGeneratedArguments)
             for (const QString& statement : calls.of(f, drawnPerArity())) {
                 ++cases;
                 if (auto d = disagreement(statement))
-                    found << QStringLiteral("[%1] %2").arg(brazilian ? QStringLiteral("sessão brasileira") : QStringLiteral("sessão padrão"), *d);
+                    found << QStringLiteral("[%1] %2").arg(brazilian ? QStringLiteral("sessão brasileira")
+                                                                     : QStringLiteral("sessão padrão"),
+                                                           *d);
             }
         }
     }
-    std::cout << "funções: " << functions << ", casos: " << cases << ", discordâncias: " << found.size() << ", semente: " << s << '\n';
+    std::cout << "funções: " << functions << ", casos: " << cases << ", discordâncias: " << found.size()
+              << ", semente: " << s << '\n';
     // KORVO_PROPERTY_LOG names a file that takes every disagreement, not only the first ones.
     if (const QString log = qEnvironmentVariable("KORVO_PROPERTY_LOG"); !log.isEmpty()) {
         QFile f(log);
@@ -520,7 +624,7 @@ TEST_F(CrossEngine, EveryCatalogueFunctionAgreesOnGeneratedArguments)
 // Oracle's answers for what the server once answered wrongly, on both engines.
 struct Known {
     const char* name;
-    bool brazilian;     // after KORVO.SET_NLS_PARAMETERS
+    bool brazilian;  // after KORVO.SET_NLS_PARAMETERS
     const char* oracle;
     const char* expected;  // the row ('|' between values), or the error's code
 };
@@ -545,89 +649,110 @@ INSTANTIATE_TEST_SUITE_P(
     CrossEngine, OracleAnswers,
     ::testing::Values(
         // Text left over after the model, and models that are none.
-        Known{"ToDateWithTextAfterTheModel", false, "SELECT TO_DATE('2003-01-01 +05:30', 'YYYY-MM-DD') FROM DUAL", "ORA-01830"},
-        Known{"ToDateWithATimeTheModelLacks", false, "SELECT TO_DATE('01/01/2003 00:12:12', 'DD/MM/YYYY') FROM DUAL", "ORA-01830"},
-        Known{"ToDateWithAnUnknownElement", false, "SELECT TO_DATE('01/01/2003 10', 'dd/mm/yyyy h24') FROM DUAL", "ORA-01821"},
-        Known{"ToDateHourZeroOnTheTwelveHourClock", false, "SELECT TO_DATE('01/01/2003 00:12:12', 'DD/MM/YYYY HH:MI:SS') FROM DUAL",
-              "ORA-01849"},
-        Known{"TruncByAModelThatIsNone", false, "SELECT TRUNC(TO_DATE('15/08/2024', 'DD/MM/YYYY'), 'XX') FROM DUAL", "ORA-01821"},
+        Known{"ToDateWithTextAfterTheModel", false, "SELECT TO_DATE('2003-01-01 +05:30', 'YYYY-MM-DD') FROM DUAL",
+              "ORA-01830"},
+        Known{"ToDateWithATimeTheModelLacks", false, "SELECT TO_DATE('01/01/2003 00:12:12', 'DD/MM/YYYY') FROM DUAL",
+              "ORA-01830"},
+        Known{"ToDateWithAnUnknownElement", false, "SELECT TO_DATE('01/01/2003 10', 'dd/mm/yyyy h24') FROM DUAL",
+              "ORA-01821"},
+        Known{"ToDateHourZeroOnTheTwelveHourClock", false,
+              "SELECT TO_DATE('01/01/2003 00:12:12', 'DD/MM/YYYY HH:MI:SS') FROM DUAL", "ORA-01849"},
+        Known{"TruncByAModelThatIsNone", false, "SELECT TRUNC(TO_DATE('15/08/2024', 'DD/MM/YYYY'), 'XX') FROM DUAL",
+              "ORA-01821"},
         // The Brazilian session: names, decimal and group characters.
         Known{"DayAndMonthNamesInPortuguese", true,
               "SELECT TO_CHAR(TO_DATE('15/08/2024', 'DD/MM/YYYY'), 'Day, DD \"de\" FMMonth \"de\" YYYY'), "
               "TO_CHAR(TO_DATE('02/03/2024', 'DD/MM/YYYY'), 'DY MON') FROM DUAL",
               "Quinta-Feira , 15 de Agosto de 2024|SÁB MAR"},
-        Known{"NumberModelWithTheSessionsCharacters", true, "SELECT TO_CHAR(1234.5, 'FM999G990D00') FROM DUAL", "1.234,50"},
+        Known{"NumberModelWithTheSessionsCharacters", true, "SELECT TO_CHAR(1234.5, 'FM999G990D00') FROM DUAL",
+              "1.234,50"},
         Known{"ToNumberWithTheSessionsDecimalComma", true, "SELECT TO_NUMBER('1234,5') FROM DUAL", "1234.5"},
         Known{"ToNumberOfAPointUnderADecimalComma", true, "SELECT TO_NUMBER('1234.5') FROM DUAL", "ORA-01722"},
         Known{"ImplicitNumberTextWithTheDecimalComma", true, "SELECT 'x' || 2.5 FROM DUAL", "x2,5"},
         // Numbers: exact remainders, NULLs of a number, models read as Oracle reads them.
-        Known{"ModIsExactInDecimal", false, "SELECT MOD(3, 0.000123) || ' ' || MOD(-1e15, -4.25) || ' ' || MOD(1e15, 0.000123) FROM DUAL",
+        Known{"ModIsExactInDecimal", false,
+              "SELECT MOD(3, 0.000123) || ' ' || MOD(-1e15, -4.25) || ' ' || MOD(1e15, 0.000123) FROM DUAL",
               ".00003 -3.5 .00001"},
-        Known{"ModAndRemainderOfHugeOperands", false,
-              "SELECT MOD(POWER(2, 100), 7) || '|' || MOD(9223372036854775807, 7) || '|' || REMAINDER(9223372036854775807, 3) || '|' "
-              "|| REMAINDER(-1e15, 1.5) || '|' || REMAINDER(0.000123, 1e37) FROM DUAL",
-              "2|0|1|.5|.000123"},
-        Known{"BitandPastSixtyFourBits", false,
-              "SELECT CASE WHEN BITAND(POWER(2, 70) + POWER(2, 64), -POWER(2, 64)) = POWER(2, 70) + POWER(2, 64) THEN 'sim' END || '|' "
-              "|| BITAND(9223372036854775807, 9223372036854775806) FROM DUAL",
-              "sim|9223372036854775806"},
+        Known{
+            "ModAndRemainderOfHugeOperands", false,
+            "SELECT MOD(POWER(2, 100), 7) || '|' || MOD(9223372036854775807, 7) || '|' || REMAINDER(9223372036854775807, 3) || '|' "
+            "|| REMAINDER(-1e15, 1.5) || '|' || REMAINDER(0.000123, 1e37) FROM DUAL",
+            "2|0|1|.5|.000123"},
+        Known{
+            "BitandPastSixtyFourBits", false,
+            "SELECT CASE WHEN BITAND(POWER(2, 70) + POWER(2, 64), -POWER(2, 64)) = POWER(2, 70) + POWER(2, 64) THEN 'sim' END || '|' "
+            "|| BITAND(9223372036854775807, 9223372036854775806) FROM DUAL",
+            "sim|9223372036854775806"},
         Known{"BitandPastOneHundredTwentyEightBits", false, "SELECT BITAND(POWER(2, 127), 1) FROM DUAL", "ORA-01428"},
-        Known{"InstrAndSubstrbFromHugePositions", false,
-              "SELECT INSTR('abc', 'c', 9223372036854775807) || '|' || NVL(SUBSTRB('abc', 12345678901234567890), 'nada') FROM DUAL",
-              "0|nada"},
+        Known{
+            "InstrAndSubstrbFromHugePositions", false,
+            "SELECT INSTR('abc', 'c', 9223372036854775807) || '|' || NVL(SUBSTRB('abc', 12345678901234567890), 'nada') FROM DUAL",
+            "0|nada"},
         Known{"SumOfANullLiteral", false, "SELECT SUM(NULL) FROM DUAL", "NULL"},
         Known{"ToNumberOfAnEmptyText", false, "SELECT TO_NUMBER('') FROM DUAL", "NULL"},
-        Known{"NumberModelOverflowIsAllHashes", false, "SELECT TO_CHAR(1e15, '999') || '|' || TO_CHAR(123456789.125, 'FM999G990D00') FROM DUAL",
+        Known{"NumberModelOverflowIsAllHashes", false,
+              "SELECT TO_CHAR(1e15, '999') || '|' || TO_CHAR(123456789.125, 'FM999G990D00') FROM DUAL",
               "####|###########"},
         Known{"NumberModelThatIsNone", false, "SELECT TO_CHAR(1, '9.9.9') FROM DUAL", "ORA-01481"},
-        Known{"HexadecimalAndExponentModels", false, "SELECT TO_CHAR(255, 'XXXX') || '|' || TO_CHAR(3, '9.99EEEE') FROM DUAL",
-              "   FF|  3.00E+00"},
+        Known{"HexadecimalAndExponentModels", false,
+              "SELECT TO_CHAR(255, 'XXXX') || '|' || TO_CHAR(3, '9.99EEEE') FROM DUAL", "   FF|  3.00E+00"},
         Known{"ZeroByAShiftingModel", false, "SELECT TO_CHAR(0, '99V99') FROM DUAL", "    0"},
         Known{"ToNumberByASignedModelWantsTheSign", false, "SELECT TO_NUMBER('12', 'S9999') FROM DUAL", "ORA-01722"},
         Known{"SquareRootOfANegative", false, "SELECT SQRT(-1) FROM DUAL", "ORA-01428"},
         Known{"CharacterOfNull", false, "SELECT CHR(NULL) FROM DUAL", "NULL"},
         // Texts: one character at a time, positions beyond any text.
         Known{"UpperKeepsTheSharpS", false, "SELECT UPPER('straße') FROM DUAL", "STRAßE"},
-        Known{"SubstrFromAHugePosition", false, "SELECT NVL(SUBSTR('abc', 1e15), 'nada') || INSTR('abc', 'c', -1e15) FROM DUAL",
-              "nada0"},
+        Known{"SubstrFromAHugePosition", false,
+              "SELECT NVL(SUBSTR('abc', 1e15), 'nada') || INSTR('abc', 'c', -1e15) FROM DUAL", "nada0"},
         Known{"InstrOfTheZerothOccurrence", false, "SELECT INSTR('banana', 'a', 1, 0) FROM DUAL", "ORA-01428"},
         // Dates at the end of the years.
         Known{"TruncToTheIsoYearOfTheLastDay", false,
-              "SELECT TO_CHAR(TRUNC(TO_DATE('31/12/9999', 'DD/MM/YYYY'), 'IYYY'), 'DD/MM/YYYY') FROM DUAL", "04/01/9999"},
-        Known{"RoundPastTheYear9999", false, "SELECT ROUND(TO_DATE('31/12/9999 23:00', 'DD/MM/YYYY HH24:MI')) FROM DUAL", "ORA-01841"},
-        Known{"AddMonthsBeyondTheYears", false, "SELECT ADD_MONTHS(TO_DATE('01/12/9999', 'DD/MM/YYYY'), 1) FROM DUAL", "ORA-01841"},
-        Known{"ToDateOfAPortugueseMonth", true, "SELECT TO_CHAR(TO_DATE('05 março 2024', 'DD MONTH YYYY'), 'DD/MM/YYYY') FROM DUAL",
-              "05/03/2024"},
+              "SELECT TO_CHAR(TRUNC(TO_DATE('31/12/9999', 'DD/MM/YYYY'), 'IYYY'), 'DD/MM/YYYY') FROM DUAL",
+              "04/01/9999"},
+        Known{"RoundPastTheYear9999", false,
+              "SELECT ROUND(TO_DATE('31/12/9999 23:00', 'DD/MM/YYYY HH24:MI')) FROM DUAL", "ORA-01841"},
+        Known{"AddMonthsBeyondTheYears", false, "SELECT ADD_MONTHS(TO_DATE('01/12/9999', 'DD/MM/YYYY'), 1) FROM DUAL",
+              "ORA-01841"},
+        Known{"ToDateOfAPortugueseMonth", true,
+              "SELECT TO_CHAR(TO_DATE('05 março 2024', 'DD MONTH YYYY'), 'DD/MM/YYYY') FROM DUAL", "05/03/2024"},
         // A timestamp's fraction: TO_TIMESTAMP reads it (X the session's decimal character too),
         // TO_DATE's model has no such element.
-        Known{"ToTimestampWithAFraction", true,
-              "SELECT TO_CHAR(TO_TIMESTAMP('23/02/2024 14:05:09,5', 'DD/MM/YYYY HH24:MI:SSXFF'), 'DD/MM/YYYY HH24:MI:SS') FROM DUAL",
-              "23/02/2024 14:05:09"},
-        Known{"ToTimestampLeavesNoTextOver", false, "SELECT TO_TIMESTAMP('2024-02-23 +05:30', 'YYYY-MM-DD') FROM DUAL", "ORA-01830"},
-        Known{"ToDateWithAFractionOfASecond", false, "SELECT TO_DATE('23/02/2024 14:05:09.5', 'DD/MM/YYYY HH24:MI:SS.FF') FROM DUAL",
-              "ORA-01821"},
+        Known{
+            "ToTimestampWithAFraction", true,
+            "SELECT TO_CHAR(TO_TIMESTAMP('23/02/2024 14:05:09,5', 'DD/MM/YYYY HH24:MI:SSXFF'), 'DD/MM/YYYY HH24:MI:SS') FROM DUAL",
+            "23/02/2024 14:05:09"},
+        Known{"ToTimestampLeavesNoTextOver", false, "SELECT TO_TIMESTAMP('2024-02-23 +05:30', 'YYYY-MM-DD') FROM DUAL",
+              "ORA-01830"},
+        Known{"ToDateWithAFractionOfASecond", false,
+              "SELECT TO_DATE('23/02/2024 14:05:09.5', 'DD/MM/YYYY HH24:MI:SS.FF') FROM DUAL", "ORA-01821"},
         // The numbers of REGEXP_* are read as any number argument: a text that is none is
         // ORA-01722, a NULL makes the call NULL, the whole part counts, and a position beyond
         // any text finds nothing.
-        Known{"RegexpOccurrenceThatIsNoNumber", false, "SELECT REGEXP_INSTR('banana', 'a', 1, 'abc') FROM DUAL", "ORA-01722"},
+        Known{"RegexpOccurrenceThatIsNoNumber", false, "SELECT REGEXP_INSTR('banana', 'a', 1, 'abc') FROM DUAL",
+              "ORA-01722"},
         Known{"RegexpOccurrenceAsText", true, "SELECT REGEXP_INSTR('banana', 'a', 1, '2,0') FROM DUAL", "4"},
-        Known{"RegexpNullPosition", false,
-              "SELECT NVL(REGEXP_SUBSTR('a', 'a', NULL), 'nulo') || NVL(REGEXP_REPLACE('a', 'a', 'b', 1, NULL), 'nulo') FROM DUAL",
-              "nulonulo"},
+        Known{
+            "RegexpNullPosition", false,
+            "SELECT NVL(REGEXP_SUBSTR('a', 'a', NULL), 'nulo') || NVL(REGEXP_REPLACE('a', 'a', 'b', 1, NULL), 'nulo') FROM DUAL",
+            "nulonulo"},
         Known{"RegexpFractionalOccurrence", false,
-              "SELECT REGEXP_REPLACE('banana', 'a', 'o', 1, -0.5) || REGEXP_INSTR('banana', 'an', 1, 1, 1.5) FROM DUAL", "bonono4"},
+              "SELECT REGEXP_REPLACE('banana', 'a', 'o', 1, -0.5) || REGEXP_INSTR('banana', 'an', 1, 1, 1.5) FROM DUAL",
+              "bonono4"},
         Known{"RegexpPositionBeyondTheText", false,
               "SELECT REGEXP_COUNT('a', 'a', 1e15) || NVL(REGEXP_SUBSTR('a', 'a', 1e15), 'nada') FROM DUAL", "0nada"},
         // LNNVL takes a condition, never a value.
         Known{"LnnvlOfAValue", false, "SELECT LNNVL(0) FROM DUAL", "ORA-00920"},
-        Known{"LnnvlOfConditions", false,
-              "SELECT COUNT(*) FROM DUAL WHERE LNNVL(REGEXP_LIKE(DUMMY, 'Y')) AND LNNVL(DUMMY IS NULL) AND LNNVL(NOT DUMMY = 'X')", "1"},
+        Known{
+            "LnnvlOfConditions", false,
+            "SELECT COUNT(*) FROM DUAL WHERE LNNVL(REGEXP_LIKE(DUMMY, 'Y')) AND LNNVL(DUMMY IS NULL) AND LNNVL(NOT DUMMY = 'X')",
+            "1"},
         // NANVL reads both numbers before the call.
         Known{"NanvlOfATextThatIsNoNumber", false, "SELECT NANVL(0, 'abc') FROM DUAL", "ORA-01722"},
         // A padded text holds at most 4000 bytes, cut at its end, wide characters or not.
-        Known{"PadOfWideTextPastTheLimit", false,
-              "SELECT LENGTHB(LPAD('日本語', 5000, 'ß')) || SUBSTR(LPAD('日本語', 5000, 'ß'), -1) || LENGTHB(RPAD('ß', 1e15, '日')) FROM DUAL",
-              "4000ß3998"}),
+        Known{
+            "PadOfWideTextPastTheLimit", false,
+            "SELECT LENGTHB(LPAD('日本語', 5000, 'ß')) || SUBSTR(LPAD('日本語', 5000, 'ß'), -1) || LENGTHB(RPAD('ß', 1e15, '日')) FROM DUAL",
+            "4000ß3998"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 
-#include <QTemporaryDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ protected:
     std::unique_ptr<Database> connect(const QString& alias, const QString& user)
     {
         auto db = std::make_unique<Database>(alias);
-        db->setParams(ParamList::fromText(QStringLiteral("DRIVER=SQLITE\nDATABASE NAME=%1\nUSER NAME=%2").arg(path_, user)));
+        db->setParams(
+            ParamList::fromText(QStringLiteral("DRIVER=SQLITE\nDATABASE NAME=%1\nUSER NAME=%2").arg(path_, user)));
         return db;
     }
 
@@ -56,7 +57,8 @@ TEST_F(EngineOnPlant, SessionCompanyIsKeptPerConnection)
 {
     auto a = connect(QStringLiteral("PLANT_A"), QStringLiteral("KORVO"));
     auto b = connect(QStringLiteral("PLANT_B"), QStringLiteral("SUPERVISOR"));
-    for (auto [alias, company] : {std::pair{QStringLiteral("PLANT_A"), 2.0}, std::pair{QStringLiteral("PLANT_B"), 4.0}}) {
+    for (auto [alias, company] :
+         {std::pair{QStringLiteral("PLANT_A"), 2.0}, std::pair{QStringLiteral("PLANT_B"), 4.0}}) {
         Query set(alias);
         set.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
         set.paramByName(QStringLiteral("empresa")).setFloat(company);
@@ -106,10 +108,12 @@ TEST_F(EngineOnPlant, ErrorTextAndNlsThroughTheModuleStatements)
     nls.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
     nls.execSql();
     Query text(QStringLiteral("PLANT_E"));
-    text.setSql(QStringLiteral("select 'Data: ' || DATA_EMISSAO TEXTO from korvo_ven.pedido where sequencial_pedido = 1"));
+    text.setSql(
+        QStringLiteral("select 'Data: ' || DATA_EMISSAO TEXTO from korvo_ven.pedido where sequencial_pedido = 1"));
     text.open();
-    EXPECT_TRUE(text.fieldByName(QStringLiteral("TEXTO")).asString().contains(QRegularExpression(
-        QStringLiteral("^Data: \\d\\d/\\d\\d/\\d{4}$"))))
+    EXPECT_TRUE(text.fieldByName(QStringLiteral("TEXTO"))
+                    .asString()
+                    .contains(QRegularExpression(QStringLiteral("^Data: \\d\\d/\\d\\d/\\d{4}$"))))
         << text.fieldByName(QStringLiteral("TEXTO")).asString().toStdString();
 }
 
@@ -119,13 +123,14 @@ TEST_F(EngineOnPlant, SlaughterLotSummaryRunsOnTheViewWithTypedColumns)
     Query q(QStringLiteral("PLANT_R"));
     q.setSql(QStringList{QStringLiteral("SELECT v.data_impressa data_producao,"),
                          QStringLiteral("v.data_abate_lote_entrada data_abate,"), QStringLiteral("v.numero_lote,"),
-                         QStringLiteral("v.origem,"), QStringLiteral("MIN(v.data_validade) OVER() menor_data_validade,"),
+                         QStringLiteral("v.origem,"),
+                         QStringLiteral("MIN(v.data_validade) OVER() menor_data_validade,"),
                          QStringLiteral("MAX(v.data_validade) OVER() maior_data_validade"),
                          QStringLiteral("FROM korvo_ven.v_lote_abate_romaneio v"), QStringLiteral("WHERE 1 = 1"),
                          QStringLiteral("AND V.SEQUENCIAL_ROMANEIO = :SEQ_ROM"),
                          QStringLiteral("GROUP BY v.data_impressa,"), QStringLiteral("v.data_abate_lote_entrada,"),
-                         QStringLiteral("v.numero_lote,"), QStringLiteral("v.origem,"), QStringLiteral("v.data_validade"),
-                         QStringLiteral("ORDER BY v.numero_lote")});
+                         QStringLiteral("v.numero_lote,"), QStringLiteral("v.origem,"),
+                         QStringLiteral("v.data_validade"), QStringLiteral("ORDER BY v.numero_lote")});
     q.paramByName(QStringLiteral("SEQ_ROM")).setFloat(1);
     q.open();
     ASSERT_FALSE(q.isEmpty());
@@ -144,8 +149,9 @@ TEST_F(EngineOnPlant, HandOffTableIsReadAndEmptiedThroughTheModuleStatements)
     auto b = connect(QStringLiteral("PLANT_H2"), QStringLiteral("KORVO"));
     Query put(QStringLiteral("PLANT_H1"));
     put.setSql(QStringLiteral("insert into korvo.korvo_session (name, c_value, n_value) values (:n, :v, :p)"));
-    const std::tuple<const char*, const char*, double> rows[] = {
-        {"*BDE*SERVER NAME", "ORCL", 1}, {"*BDE*LANGUAGE", "2", 2}, {"X*BDE*OTHER", "kept", 3}};
+    const std::tuple<const char*, const char*, double> rows[] = {{"*BDE*SERVER NAME", "ORCL", 1},
+                                                                 {"*BDE*LANGUAGE", "2", 2},
+                                                                 {"X*BDE*OTHER", "kept", 3}};
     for (const auto& [name, value, pos] : rows) {
         put.paramByName(QStringLiteral("n")).setString(QString::fromUtf8(name));
         put.paramByName(QStringLiteral("v")).setString(QString::fromUtf8(value));

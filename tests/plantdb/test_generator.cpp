@@ -40,8 +40,10 @@ TEST(Generator, ScaleGrowsThePlantLinearlyAndReplacesAnExistingFile)
     EXPECT_LT(one.boxes, 6000);
     EXPECT_GT(three.boxes, 2 * one.boxes);
     RawConnection c(path);
-    EXPECT_EQ(c.value(QStringLiteral("SELECT count(*) FROM \"KORVO_VEN__ITEM_PEDIDO_LOTE\"")).toLongLong(), three.boxes);
-    EXPECT_EQ(c.value(QStringLiteral("SELECT count(*) FROM \"KORVO_PCP__LOTE_ENTRADA\"")).toLongLong(), three.entryLots);
+    EXPECT_EQ(c.value(QStringLiteral("SELECT count(*) FROM \"KORVO_VEN__ITEM_PEDIDO_LOTE\"")).toLongLong(),
+              three.boxes);
+    EXPECT_EQ(c.value(QStringLiteral("SELECT count(*) FROM \"KORVO_PCP__LOTE_ENTRADA\"")).toLongLong(),
+              three.entryLots);
     EXPECT_THROW(plantdb::createDemoDatabase(path, {0, 1}), std::runtime_error);
 }
 
@@ -58,11 +60,13 @@ class EdgeCases : public ::testing::TestWithParam<EdgeCase> {};
 
 const EdgeCase kEdgeCases[] = {
     {"companies 1 and 2 have a Windows BMP logo",
-     "SELECT count(*) FROM KORVO_FIS__EMPRESA WHERE CODIGO_EMPRESA IN (1,2) AND hex(substr(LOGOTIPO,1,2)) = '424D'", 2, 2},
+     "SELECT count(*) FROM KORVO_FIS__EMPRESA WHERE CODIGO_EMPRESA IN (1,2) AND hex(substr(LOGOTIPO,1,2)) = '424D'", 2,
+     2},
     {"company 3's logo is a PNG",
      "SELECT count(*) FROM KORVO_FIS__EMPRESA WHERE CODIGO_EMPRESA = 3 AND hex(substr(LOGOTIPO,1,8)) = '89504E470D0A1A0A'",
      1, 1},
-    {"company 4 has no logo", "SELECT count(*) FROM KORVO_FIS__EMPRESA WHERE CODIGO_EMPRESA = 4 AND LOGOTIPO IS NULL", 1, 1},
+    {"company 4 has no logo", "SELECT count(*) FROM KORVO_FIS__EMPRESA WHERE CODIGO_EMPRESA = 4 AND LOGOTIPO IS NULL",
+     1, 1},
     {"company 3 has a lower-case accented name",
      "SELECT count(*) FROM KORVO_FIS__EMPRESA WHERE CODIGO_EMPRESA = 3 AND RAZAO_SOCIAL LIKE '%ú%'", 1, 1},
     {"region mode for company 1",
@@ -113,7 +117,8 @@ const EdgeCase kEdgeCases[] = {
      "JOIN KORVO_PEC__REGISTRO_ABATE R ON R.ID_REGISTRO_ABATE = Q.ID_REGISTRO_ABATE "
      "WHERE P.TIPO_CLASSIFICACAO = 'CCO' AND LE.DATA_ABATE IS NULL",
      1, -1},
-    {"boxes on shelves", "SELECT count(*) FROM KORVO_VEN__ITEM_PEDIDO_LOTE WHERE ID_ITEM_PRATELEIRA IS NOT NULL", 1, -1},
+    {"boxes on shelves", "SELECT count(*) FROM KORVO_VEN__ITEM_PEDIDO_LOTE WHERE ID_ITEM_PRATELEIRA IS NOT NULL", 1,
+     -1},
     {"production-order items with traceability used by entry lots",
      "SELECT count(*) FROM KORVO_PCP__LOTE_ENTRADA LE JOIN KORVO_PCP__ITEM_TABELA_PCP I "
      "ON I.ID_ITEM_TABELA_PCP = LE.ID_ITEM_TABELA_PCP WHERE I.RASTREABILIDADE IS NOT NULL",
@@ -166,7 +171,8 @@ const EdgeCase kEdgeCases[] = {
      "SELECT (SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE DATA_FATURAMENTO IS NULL) > 0 AND "
      "(SELECT count(*) FROM KORVO_MAT__NOTA_SAIDA) > 0",
      1, 1},
-    {"accented customer names", "SELECT count(*) FROM KORVO_FIN__CLIENTE WHERE RAZAO_SOCIAL GLOB '*[ÃÁÉÊÍÓÔÕÚÇ]*'", 1, -1},
+    {"accented customer names", "SELECT count(*) FROM KORVO_FIN__CLIENTE WHERE RAZAO_SOCIAL GLOB '*[ÃÁÉÊÍÓÔÕÚÇ]*'", 1,
+     -1},
     {"customers without fantasy name", "SELECT count(*) FROM KORVO_FIN__CLIENTE WHERE NOME_FANTASIA IS NULL", 1, -1},
     {"box numbers of 16+ characters ending in a plant unit",
      "SELECT count(*) FROM KORVO_VEN__ITEM_PEDIDO_LOTE WHERE length(NUMERO_CAIXA) < 16 OR "
@@ -225,21 +231,32 @@ TEST(Generator, LogosReadBackInTheirFormats)
 TEST(Schema, ViewColumnsCarryOracleDeclaredTypes)
 {
     RawConnection c(demoPlantPath());
-    const std::pair<const char*, const char*> expected[] = {
-        {"DATA_IMPRESSA", "DATE"}, {"DATA_ABATE_LOTE_ENTRADA", "DATE"}, {"NUMERO_LOTE", "NUMBER"},
-        {"ORIGEM", "CHAR"}, {"DATA_VALIDADE", "DATE"}, {"ID_EQUIPE_VENDA", "NUMBER"},
-        {"SEQUENCIAL_REGIAO_VENDA", "NUMBER"}, {"SEQUENCIAL_ROMANEIO", "NUMBER"}, {"SEQUENCIAL_PEDIDO", "NUMBER"},
-        {"CODIGO_REPRESENTANTE", "NUMBER"}, {"CODIGO_CLIENTE", "NUMBER"}, {"CODIGO_PRODUTO", "VARCHAR2"},
-        {"CODIGO_LINHA", "VARCHAR2"}, {"NUMERO_CAIXA", "VARCHAR2"}, {"DATA_ETIQUETA", "DATE"},
-        {"DATA_MOVIMENTACAO", "DATE"}, {"DATA_FATURAMENTO", "DATE"}, {"ID_TABELA_PCP", "NUMBER"}};
+    const std::pair<const char*, const char*> expected[] = {{"DATA_IMPRESSA", "DATE"},
+                                                            {"DATA_ABATE_LOTE_ENTRADA", "DATE"},
+                                                            {"NUMERO_LOTE", "NUMBER"},
+                                                            {"ORIGEM", "CHAR"},
+                                                            {"DATA_VALIDADE", "DATE"},
+                                                            {"ID_EQUIPE_VENDA", "NUMBER"},
+                                                            {"SEQUENCIAL_REGIAO_VENDA", "NUMBER"},
+                                                            {"SEQUENCIAL_ROMANEIO", "NUMBER"},
+                                                            {"SEQUENCIAL_PEDIDO", "NUMBER"},
+                                                            {"CODIGO_REPRESENTANTE", "NUMBER"},
+                                                            {"CODIGO_CLIENTE", "NUMBER"},
+                                                            {"CODIGO_PRODUTO", "VARCHAR2"},
+                                                            {"CODIGO_LINHA", "VARCHAR2"},
+                                                            {"NUMERO_CAIXA", "VARCHAR2"},
+                                                            {"DATA_ETIQUETA", "DATE"},
+                                                            {"DATA_MOVIMENTACAO", "DATE"},
+                                                            {"DATA_FATURAMENTO", "DATE"},
+                                                            {"ID_TABELA_PCP", "NUMBER"}};
     for (const auto& [column, type] : expected) {
-        const QString declared =
-            c.value(QStringLiteral("SELECT type FROM pragma_table_xinfo('KORVO_VEN__V_LOTE_ABATE_ROMANEIO') "
-                                   "WHERE name = '%1'")
-                        .arg(QLatin1String(column)))
-                .toString();
-        EXPECT_TRUE(declared.startsWith(QLatin1String(type))) << column << " declared as \"" << declared.toStdString()
-                                                              << "\"";
+        const QString declared = c.value(QStringLiteral(
+                                             "SELECT type FROM pragma_table_xinfo('KORVO_VEN__V_LOTE_ABATE_ROMANEIO') "
+                                             "WHERE name = '%1'")
+                                             .arg(QLatin1String(column)))
+                                     .toString();
+        EXPECT_TRUE(declared.startsWith(QLatin1String(type)))
+            << column << " declared as \"" << declared.toStdString() << "\"";
     }
     // The view shows the shipped product for company 2 (EXIBE_PROD_EXPEDICAO 1) and the
     // ordered one elsewhere; boxes where the two differ exist in both kinds of company.
@@ -249,10 +266,12 @@ TEST(Schema, ViewColumnsCarryOracleDeclaredTypes)
         "JOIN KORVO_VEN__ITEM_PEDIDO ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO "
         "JOIN KORVO_VEN__PRODUTO S ON S.SEQUENCIAL_PRODUTO = IPL.SEQUENCIAL_PRODUTO "
         "JOIN KORVO_VEN__PRODUTO O ON O.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO WHERE %1");
-    EXPECT_EQ(c.value(products.arg(QStringLiteral(
-                  "V.CODIGO_PRODUTO <> CASE WHEN V.CODIGO_EMPRESA = 2 THEN S.CODIGO_PRODUTO ELSE O.CODIGO_PRODUTO END")))
-                  .toLongLong(),
-              0);
+    EXPECT_EQ(
+        c
+            .value(products.arg(QStringLiteral(
+                "V.CODIGO_PRODUTO <> CASE WHEN V.CODIGO_EMPRESA = 2 THEN S.CODIGO_PRODUTO ELSE O.CODIGO_PRODUTO END")))
+            .toLongLong(),
+        0);
     EXPECT_GT(c.value(products.arg(QStringLiteral("S.CODIGO_PRODUTO <> O.CODIGO_PRODUTO AND V.CODIGO_EMPRESA = 2")))
                   .toLongLong(),
               0);

@@ -2,8 +2,8 @@
 // in PL/pgSQL with per-session state, and real logins whose permissions follow USER.
 
 #include "plantdb/generator.h"
-#include "plantdb/server_objects.h"
 #include "plantdb/postgres_plant.h"
+#include "plantdb/server_objects.h"
 #include "plantdb_fixture.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/postgres_driver.h"
@@ -23,10 +23,7 @@ using platform::db::ErrorCode;
 using platform::db::Value;
 using platform::db::postgres::PostgresConnection;
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+QString q(const char* s) { return QString::fromUtf8(s); }
 
 Value valueOf(PostgresConnection& c, const QString& sql, const std::vector<Value>& values = {})
 {
@@ -86,10 +83,12 @@ TEST_F(PostgresPlant, HoldsTheRowsOfTheEmbeddedPlant)
     // Weights to the last bit, accented names, the logo's bytes.
     EXPECT_EQ(valueOf(*admin, q("SELECT sum(\"PESO\") FROM \"KORVO_VEN\".\"ITEM_PEDIDO_LOTE\"")).asFloat(),
               src.value(q("SELECT sum(PESO) FROM KORVO_VEN__ITEM_PEDIDO_LOTE")).toDouble());
-    EXPECT_EQ(valueOf(*admin, q("SELECT \"RAZAO_SOCIAL\" FROM \"KORVO_FIS\".\"EMPRESA\" WHERE \"CODIGO_EMPRESA\" = 3")).asString(),
+    EXPECT_EQ(valueOf(*admin, q("SELECT \"RAZAO_SOCIAL\" FROM \"KORVO_FIS\".\"EMPRESA\" WHERE \"CODIGO_EMPRESA\" = 3"))
+                  .asString(),
               q("Carnes Pantanal Indústria e Comércio Ltda"));
-    EXPECT_EQ(valueOf(*admin, q("SELECT \"LOGOTIPO\" FROM \"KORVO_FIS\".\"EMPRESA\" WHERE \"CODIGO_EMPRESA\" = 1")).asBlob(),
-              src.value(q("SELECT LOGOTIPO FROM KORVO_FIS__EMPRESA WHERE CODIGO_EMPRESA = 1")).toByteArray());
+    EXPECT_EQ(
+        valueOf(*admin, q("SELECT \"LOGOTIPO\" FROM \"KORVO_FIS\".\"EMPRESA\" WHERE \"CODIGO_EMPRESA\" = 1")).asBlob(),
+        src.value(q("SELECT LOGOTIPO FROM KORVO_FIS__EMPRESA WHERE CODIGO_EMPRESA = 1")).toByteArray());
     // Dates keep their type in the catalog the translator reads.
     const auto cols = admin->columns(q("KORVO_VEN"), q("PEDIDO"));
     ASSERT_TRUE(cols.has_value());
@@ -120,8 +119,9 @@ TEST_F(PostgresPlant, HandOffRowsArePrivateToTheSession)
 {
     auto host = login("KORVO");
     auto other = login("KORVO");
-    EXPECT_EQ(host->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ($1, $2, 1)"),
-                            {Value::text(q("*BDE*LANGUAGE")), Value::text(q("2"))}),
+    EXPECT_EQ(host->execute(
+                  q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ($1, $2, 1)"),
+                  {Value::text(q("*BDE*LANGUAGE")), Value::text(q("2"))}),
               1);
     EXPECT_EQ(valueOf(*other, q("SELECT count(*) FROM \"KORVO\".\"KORVO_SESSION\"")).asInteger(), 0);
     EXPECT_EQ(other->execute(q("DELETE FROM \"KORVO\".\"KORVO_SESSION\" WHERE \"NAME\" LIKE '*BDE*%'"), {}), 0);
@@ -147,9 +147,14 @@ TEST_F(PostgresPlant, SessionRowsAreSealedBetweenLogins)
 {
     auto supervisor = login("SUPERVISOR");
     auto vendedor = login("VENDEDOR");
-    ASSERT_EQ(supervisor->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*SERVER NAME', 'planta', 1)"), {}), 1);
+    ASSERT_EQ(
+        supervisor->execute(
+            q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*SERVER NAME', 'planta', 1)"),
+            {}),
+        1);
     valueOf(*supervisor, q("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(1)"));
-    const long long recorded = valueOf(*supervisor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()")).asInteger();
+    const long long recorded =
+        valueOf(*supervisor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()")).asInteger();
     ASSERT_GT(recorded, 0);
     const QString key = valueOf(*supervisor, q("SELECT korvo_session_id()")).asString();
     ASSERT_FALSE(key.isEmpty());
@@ -167,27 +172,44 @@ TEST_F(PostgresPlant, SessionRowsAreSealedBetweenLogins)
         SCOPED_TRACE(t.name);
         const QString table = q(t.name), column = q(t.column);
         EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM %1").arg(table)).asInteger(), 0);
-        EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM %1 WHERE \"SESSAO\" = $1").arg(table), {theirs}).asInteger(), 0);
+        EXPECT_EQ(
+            valueOf(*vendedor, q("SELECT count(*) FROM %1 WHERE \"SESSAO\" = $1").arg(table), {theirs}).asInteger(), 0);
         EXPECT_EQ(changed(*vendedor, q("UPDATE %1 SET %2 = 'alterado'").arg(table, column)).value_or(0), 0);
         EXPECT_EQ(changed(*vendedor, q("DELETE FROM %1 WHERE \"SESSAO\" = $1").arg(table), {theirs}).value_or(0), 0);
-        EXPECT_EQ(changed(*vendedor, q("INSERT INTO %1 (\"SESSAO\", %2) VALUES ($1, 'forjado')").arg(table, column), {theirs}), std::nullopt)
+        EXPECT_EQ(changed(*vendedor, q("INSERT INTO %1 (\"SESSAO\", %2) VALUES ($1, 'forjado')").arg(table, column),
+                          {theirs}),
+                  std::nullopt)
             << "a row written under another session's key";
     }
     // A row of his own moved to SUPERVISOR's session.
-    ASSERT_EQ(vendedor->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\") VALUES ('*BDE*LANGUAGE', '2')"), {}), 1);
-    EXPECT_EQ(changed(*vendedor, q("UPDATE \"KORVO\".\"KORVO_SESSION_LINHAS\" SET \"SESSAO\" = $1"), {theirs}), std::nullopt);
+    ASSERT_EQ(vendedor->execute(
+                  q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\") VALUES ('*BDE*LANGUAGE', '2')"),
+                  {}),
+              1);
+    EXPECT_EQ(changed(*vendedor, q("UPDATE \"KORVO\".\"KORVO_SESSION_LINHAS\" SET \"SESSAO\" = $1"), {theirs}),
+              std::nullopt);
     // The session's key is the server's: setting what once named it takes nobody's rows.
     const QString own = valueOf(*vendedor, q("SELECT korvo_session_id()")).asString();
     valueOf(*vendedor, q("SELECT set_config('korvo.session_id', $1, false)"), {theirs});
     EXPECT_EQ(valueOf(*vendedor, q("SELECT korvo_session_id()")).asString(), own);
     EXPECT_NE(own, key);
-    EXPECT_EQ(valueOf(*vendedor, q("SELECT string_agg(\"NAME\", ',') FROM \"KORVO\".\"KORVO_SESSION\"")).asString(), q("*BDE*LANGUAGE"));
-    EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(), 0);
+    EXPECT_EQ(valueOf(*vendedor, q("SELECT string_agg(\"NAME\", ',') FROM \"KORVO\".\"KORVO_SESSION\"")).asString(),
+              q("*BDE*LANGUAGE"));
+    EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(),
+              0);
 
-    EXPECT_EQ(valueOf(*supervisor, q("SELECT string_agg(\"C_VALUE\", ',') FROM \"KORVO\".\"KORVO_SESSION\"")).asString(), q("planta"));
-    EXPECT_EQ(valueOf(*supervisor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\" WHERE \"DESCRICAO_ERRO\" <> 'alterado'")).asInteger(),
-              recorded);
-    EXPECT_EQ(valueOf(*supervisor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()")).asInteger(), recorded);
+    EXPECT_EQ(
+        valueOf(*supervisor, q("SELECT string_agg(\"C_VALUE\", ',') FROM \"KORVO\".\"KORVO_SESSION\"")).asString(),
+        q("planta"));
+    EXPECT_EQ(
+        valueOf(
+            *supervisor,
+            q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\" WHERE \"DESCRICAO_ERRO\" <> 'alterado'"))
+            .asInteger(),
+        recorded);
+    EXPECT_EQ(
+        valueOf(*supervisor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()")).asInteger(),
+        recorded);
     EXPECT_EQ(supervisor->execute(q("DELETE FROM \"KORVO\".\"KORVO_SESSION\""), {}), 1);
     EXPECT_EQ(vendedor->execute(q("DELETE FROM \"KORVO\".\"KORVO_SESSION\""), {}), 1);
 }
@@ -201,23 +223,35 @@ TEST_F(PostgresPlant, RowsOfAnEndedSessionAreRemovedWhenAnotherSessionStarts)
     long long pid = 0;
     {
         auto ended = login("VENDEDOR");
-        ended->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '2', 1)"), {});
+        ended->execute(
+            q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '2', 1)"),
+            {});
         valueOf(*ended, q("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(1)"));
-        ASSERT_GT(valueOf(*ended, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()")).asInteger(), 0);
+        ASSERT_GT(
+            valueOf(*ended, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()")).asInteger(),
+            0);
         key = valueOf(*ended, q("SELECT korvo_session_id()")).asString();
         pid = valueOf(*ended, q("SELECT pg_backend_pid()")).asInteger();
     }
-    const QString left = q("SELECT (SELECT count(*) FROM \"KORVO\".\"KORVO_SESSION_LINHAS\" WHERE \"SESSAO\" = $1)"
-                           " + (SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" WHERE \"SESSAO\" = $1)");
+    const QString left = q(
+        "SELECT (SELECT count(*) FROM \"KORVO\".\"KORVO_SESSION_LINHAS\" WHERE \"SESSAO\" = $1)"
+        " + (SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO_LINHAS\" WHERE \"SESSAO\" = $1)");
     // The server process goes a moment after the client has gone.
-    for (int i = 0; i < 500 && valueOf(admin, q("SELECT count(*) FROM pg_stat_activity WHERE pid = $1"), {Value::number(double(pid))}).asInteger() > 0; ++i)
+    for (int i = 0;
+         i < 500
+         && valueOf(admin, q("SELECT count(*) FROM pg_stat_activity WHERE pid = $1"), {Value::number(double(pid))})
+                    .asInteger()
+                > 0;
+         ++i)
         QThread::msleep(10);
     ASSERT_GT(valueOf(admin, left, {Value::text(key)}).asInteger(), 1);
 
     auto next = login("SUPERVISOR");
     valueOf(*next, q("SELECT count(*) FROM \"KORVO\".\"KORVO_SESSION\""));
     EXPECT_GT(valueOf(admin, left, {Value::text(key)}).asInteger(), 1) << "reading is no start of the session";
-    next->execute(q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '1', 1)"), {});
+    next->execute(
+        q("INSERT INTO \"KORVO\".\"KORVO_SESSION\" (\"NAME\", \"C_VALUE\", \"N_VALUE\") VALUES ('*BDE*LANGUAGE', '1', 1)"),
+        {});
     EXPECT_EQ(valueOf(admin, left, {Value::text(key)}).asInteger(), 0);
     // The rows of live sessions stay.
     EXPECT_EQ(valueOf(*next, q("SELECT count(*) FROM \"KORVO\".\"KORVO_SESSION\"")).asInteger(), 1);
@@ -232,15 +266,16 @@ TEST_F(PostgresPlant, PermissionsFollowTheConnectedLogin)
         int expected;
     };
     const Case cases[] = {
-        {"KORVO", 4, 1},     {"SUPERVISOR", 2, 1}, {"SUPERVISOR", 3, 0}, {"VENDEDOR", 1, 1},
-        {"VENDEDOR", 2, 0},  {"VISITANTE", 1, 1},  {"VISITANTE", 2, 0},  {"EQUIPE_SUL", 4, 1},
+        {"KORVO", 4, 1},    {"SUPERVISOR", 2, 1}, {"SUPERVISOR", 3, 0}, {"VENDEDOR", 1, 1},
+        {"VENDEDOR", 2, 0}, {"VISITANTE", 1, 1},  {"VISITANTE", 2, 0},  {"EQUIPE_SUL", 4, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.login) + " / " + std::to_string(c.empresa));
         auto conn = login(c.login);
         EXPECT_EQ(conn->userName(), q(c.login));
         EXPECT_EQ(valueOf(*conn, q("SELECT ora_user()")).asString(), q(c.login));
-        EXPECT_EQ(valueOf(*conn, q("SELECT \"KORVO.PERMISSAO_EMPRESA\"($1)"), {Value::number(c.empresa)}).asFloat(), c.expected);
+        EXPECT_EQ(valueOf(*conn, q("SELECT \"KORVO.PERMISSAO_EMPRESA\"($1)"), {Value::number(c.empresa)}).asFloat(),
+                  c.expected);
     }
     // Regions are read through USER: VENDEDOR sees regions 1 and 3.
     auto vendedor = login("VENDEDOR");
@@ -270,19 +305,27 @@ TEST_F(PostgresPlant, LoginsNeedTheirPassword)
 TEST_F(PostgresPlant, InconsistenciesAreRecordedAndClearedPerSession)
 {
     auto admin = std::make_unique<PostgresConnection>(db_->params());
-    const long long pending = valueOf(*admin, q("SELECT count(*) FROM \"KORVO_FIS\".\"CONTABILIZACAO_PENDENTE\" "
-                                                "WHERE \"CODIGO_EMPRESA\" = 1 AND (\"USUARIO\" IS NULL OR \"USUARIO\" = 'VENDEDOR')"))
-                                  .asInteger();
+    const long long pending =
+        valueOf(*admin, q("SELECT count(*) FROM \"KORVO_FIS\".\"CONTABILIZACAO_PENDENTE\" "
+                          "WHERE \"CODIGO_EMPRESA\" = 1 AND (\"USUARIO\" IS NULL OR \"USUARIO\" = 'VENDEDOR')"))
+            .asInteger();
     ASSERT_GT(pending, 0);
     auto vendedor = login("VENDEDOR");
     auto other = login("KORVO");
     valueOf(*vendedor, q("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(1)"));
-    EXPECT_EQ(valueOf(*vendedor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()")).asFloat(), pending);
-    EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(), pending);
-    EXPECT_EQ(valueOf(*other, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(), 0);
-    EXPECT_EQ(valueOf(*other, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()")).asFloat(), 0);
-    EXPECT_EQ(valueOf(*vendedor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()")).asFloat(), pending);
-    EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(), 0);
+    EXPECT_EQ(
+        valueOf(*vendedor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()")).asFloat(),
+        pending);
+    EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(),
+              pending);
+    EXPECT_EQ(valueOf(*other, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(),
+              0);
+    EXPECT_EQ(valueOf(*other, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()")).asFloat(),
+              0);
+    EXPECT_EQ(valueOf(*vendedor, q("SELECT \"KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA\"()")).asFloat(),
+              pending);
+    EXPECT_EQ(valueOf(*vendedor, q("SELECT count(*) FROM \"KORVO_FIS\".\"INCONSISTENCIA_CONTABILIZACAO\"")).asInteger(),
+              0);
 }
 
 TEST_F(PostgresPlant, ErrorTextsAndTraceabilityCodesAsOnTheEmbeddedPlant)
@@ -305,7 +348,9 @@ TEST_F(PostgresPlant, ErrorTextsAndTraceabilityCodesAsOnTheEmbeddedPlant)
         "uma mensagem qualquer",
     };
     for (std::size_t i = 0; i < std::size(raws); ++i) {
-        EXPECT_EQ(valueOf(*conn, q("SELECT \"KORVO.PKG_ERRO.MENSAGEM_ERRO\"($1)"), {Value::text(q(raws[i]))}).asString(), q(texts[i]));
+        EXPECT_EQ(
+            valueOf(*conn, q("SELECT \"KORVO.PKG_ERRO.MENSAGEM_ERRO\"($1)"), {Value::text(q(raws[i]))}).asString(),
+            q(texts[i]));
         if (i != 2 && i != 3) {  // those two are worded by this server only
             EXPECT_EQ(plantdb::errorMessageText(q(raws[i])), q(texts[i]));
         }
@@ -318,7 +363,10 @@ TEST_F(PostgresPlant, ErrorTextsAndTraceabilityCodesAsOnTheEmbeddedPlant)
     for (const Code& c : codes) {
         SCOPED_TRACE(c.code);
         plantdb::testing::RawConnection src(plantdb::testing::demoPlantPath());
-        const QString mask = src.value(q("SELECT MASCARA_RASTREABILIDADE FROM KORVO_PCP__PARAMETROS_PCP WHERE CODIGO_EMPRESA = %1").arg(c.empresa)).toString();
+        const QString mask =
+            src.value(q("SELECT MASCARA_RASTREABILIDADE FROM KORVO_PCP__PARAMETROS_PCP WHERE CODIGO_EMPRESA = %1")
+                          .arg(c.empresa))
+                .toString();
         EXPECT_EQ(valueOf(*conn, q("SELECT \"KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE\"($1, $2)"),
                           {Value::number(c.empresa), Value::text(q(c.code))})
                       .asString(),
@@ -334,12 +382,14 @@ TEST_F(PostgresPlant, TraceabilityMaskIsReadAgainByEachStatement)
     const QString call = q("SELECT \"KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE\"(1, $1)");
     admin.executeScript(q("BEGIN"));
     EXPECT_EQ(valueOf(admin, call, {Value::text(q("1234150324ØØØØ"))}).asString(), q("1234.150324.ØØØØ"));
-    admin.executeScript(q("UPDATE \"KORVO_PCP\".\"PARAMETROS_PCP\" SET \"MASCARA_RASTREABILIDADE\" = '%#-#' WHERE \"CODIGO_EMPRESA\" = 1"));
+    admin.executeScript(q(
+        "UPDATE \"KORVO_PCP\".\"PARAMETROS_PCP\" SET \"MASCARA_RASTREABILIDADE\" = '%#-#' WHERE \"CODIGO_EMPRESA\" = 1"));
     EXPECT_EQ(valueOf(admin, call, {Value::text(q("ab"))}).asString(), q("%a-b"));
     EXPECT_EQ(valueOf(admin, call, {Value::text(q("1234150324ØØØØ"))}).asString(), q("1234150324ØØØØ"));
     // Private use characters in the mask stay as they are.
-    admin.executeScript(q("UPDATE \"KORVO_PCP\".\"PARAMETROS_PCP\" SET \"MASCARA_RASTREABILIDADE\" = chr(57344) || '#' || chr(57345) || '#' "
-                          "WHERE \"CODIGO_EMPRESA\" = 1"));
+    admin.executeScript(q(
+        "UPDATE \"KORVO_PCP\".\"PARAMETROS_PCP\" SET \"MASCARA_RASTREABILIDADE\" = chr(57344) || '#' || chr(57345) || '#' "
+        "WHERE \"CODIGO_EMPRESA\" = 1"));
     EXPECT_EQ(valueOf(admin, call, {Value::text(q("ab"))}).asString(), QChar(0xE000) + q("a") + QChar(0xE001) + q("b"));
     admin.executeScript(q("ROLLBACK"));
     EXPECT_EQ(valueOf(admin, call, {Value::text(q("1234150324ØØØØ"))}).asString(), q("1234.150324.ØØØØ"));

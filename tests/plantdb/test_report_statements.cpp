@@ -60,10 +60,12 @@ protected:
 QString orderOneBox(int n)
 {
     RawConnection c(demoPlantPath());
-    return c.value(QStringLiteral("SELECT NUMERO_CAIXA FROM KORVO_VEN__ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = "
-                                  "(SELECT min(SEQUENCIAL_ITEM_PEDIDO) FROM KORVO_VEN__ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO = 1) "
-                                  "ORDER BY ID_ITEM_PEDIDO_LOTE LIMIT 1 OFFSET %1")
-                       .arg(n - 1))
+    return c
+        .value(QStringLiteral(
+                   "SELECT NUMERO_CAIXA FROM KORVO_VEN__ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = "
+                   "(SELECT min(SEQUENCIAL_ITEM_PEDIDO) FROM KORVO_VEN__ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO = 1) "
+                   "ORDER BY ID_ITEM_PEDIDO_LOTE LIMIT 1 OFFSET %1")
+                   .arg(n - 1))
         .toString();
 }
 
@@ -110,8 +112,8 @@ TEST_F(ReportOnPlant, RegionAnalyticShowsTheLoadListEdgeCases)
 
 TEST_F(ReportOnPlant, TeamModeFollowsTheUsersTeams)
 {
-    const ShippingFilter f =
-        loadList(plantdb::demo::kEmpresaEquipe, FilterMode::Team, plantdb::demo::kRomaneioSemLacre);
+    const ShippingFilter f = loadList(plantdb::demo::kEmpresaEquipe, FilterMode::Team,
+                                      plantdb::demo::kRomaneioSemLacre);
     const auto all = rows(composeExpedicao(f).statement, QStringLiteral("KORVO"));
     const auto mine = rows(composeExpedicao(f).statement, QStringLiteral("EQUIPE_SP"));
     const auto none = rows(composeExpedicao(f).statement, QStringLiteral("VENDEDOR"));
@@ -119,7 +121,8 @@ TEST_F(ReportOnPlant, TeamModeFollowsTheUsersTeams)
     EXPECT_TRUE(none.empty()) << "VENDEDOR belongs to no team";
     RawConnection c(demoPlantPath());
     const long long teamOneOrders =
-        c.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_ROMANEIO = 3 AND ID_EQUIPE_VENDA = 1"))
+        c.value(QStringLiteral(
+                    "SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_ROMANEIO = 3 AND ID_EQUIPE_VENDA = 1"))
             .toLongLong();
     EXPECT_EQ(!mine.empty(), teamOneOrders > 0);
     EXPECT_LE(mine.size(), all.size());
@@ -127,8 +130,8 @@ TEST_F(ReportOnPlant, TeamModeFollowsTheUsersTeams)
 
 TEST_F(ReportOnPlant, RegionUserWithoutEmployeeRowSeesNothing)
 {
-    const ShippingFilter f =
-        loadList(plantdb::demo::kEmpresaRegiao, FilterMode::Region, plantdb::demo::kRomaneioCompleto);
+    const ShippingFilter f = loadList(plantdb::demo::kEmpresaRegiao, FilterMode::Region,
+                                      plantdb::demo::kRomaneioCompleto);
     EXPECT_FALSE(rows(composeExpedicao(f).statement, QStringLiteral("SUPERVISOR")).empty());
     EXPECT_TRUE(rows(composeExpedicao(f).statement, QStringLiteral("VISITANTE")).empty());
 }
@@ -147,11 +150,14 @@ TEST_F(ReportOnPlant, SummaryWithTraceabilityDropsBoxesWithoutEntryLot)
     f.rastreabilidade = true;
     const double traced = sum(rows(composeExpedicao(f).statement));
     RawConnection c(demoPlantPath());
-    const double bare = c.value(QStringLiteral(
-        "SELECT count(*) FROM KORVO_VEN__ITEM_PEDIDO_LOTE IPL JOIN KORVO_VEN__ITEM_PEDIDO I ON I.SEQUENCIAL_ITEM_PEDIDO = "
-        "IPL.SEQUENCIAL_ITEM_PEDIDO JOIN KORVO_VEN__PEDIDO P ON P.SEQUENCIAL_PEDIDO = I.SEQUENCIAL_PEDIDO "
-        "WHERE P.SEQUENCIAL_ROMANEIO = 1 AND NOT EXISTS (SELECT 1 FROM KORVO_PCP__LOTE_ENTRADA LE "
-        "WHERE LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE)")).toDouble();
+    const double bare =
+        c
+            .value(QStringLiteral(
+                "SELECT count(*) FROM KORVO_VEN__ITEM_PEDIDO_LOTE IPL JOIN KORVO_VEN__ITEM_PEDIDO I ON I.SEQUENCIAL_ITEM_PEDIDO = "
+                "IPL.SEQUENCIAL_ITEM_PEDIDO JOIN KORVO_VEN__PEDIDO P ON P.SEQUENCIAL_PEDIDO = I.SEQUENCIAL_PEDIDO "
+                "WHERE P.SEQUENCIAL_ROMANEIO = 1 AND NOT EXISTS (SELECT 1 FROM KORVO_PCP__LOTE_ENTRADA LE "
+                "WHERE LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE)"))
+            .toDouble();
     EXPECT_GE(bare, 1);
     EXPECT_DOUBLE_EQ(plain - traced, bare);
 }

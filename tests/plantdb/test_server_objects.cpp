@@ -6,8 +6,8 @@
 #include "plantdb/server_objects.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,10 +54,11 @@ TEST_F(WritablePlant, CompanyAndHandOffRowsArePrivateToEachConnection)
     EXPECT_EQ(a.value(QStringLiteral("SELECT count(*) FROM \"KORVO__KORVO_SESSION\"")).toInt(), 1);
     EXPECT_EQ(b.value(QStringLiteral("SELECT count(*) FROM \"KORVO__KORVO_SESSION\"")).toInt(), 0);
     // The hand-off table lives in the connection's temp schema, never in the plant file.
-    EXPECT_EQ(a.value(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = 'KORVO__KORVO_SESSION'"))
-                  .toInt(),
-              0);
-    EXPECT_EQ(a.value(QStringLiteral("SELECT type FROM pragma_table_xinfo('KORVO__KORVO_SESSION') WHERE name = 'D_VALUE'"))
+    EXPECT_EQ(
+        a.value(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE name = 'KORVO__KORVO_SESSION'")).toInt(),
+        0);
+    EXPECT_EQ(a.value(
+                   QStringLiteral("SELECT type FROM pragma_table_xinfo('KORVO__KORVO_SESSION') WHERE name = 'D_VALUE'"))
                   .toString(),
               QStringLiteral("DATE"));
 }
@@ -93,7 +94,8 @@ TEST_P(Permission, FollowsTheUserCompanyLinks)
 {
     const PermissionCase& c = GetParam();
     RawConnection conn(demoPlantPath(), QString::fromUtf8(c.user));
-    const QVariant v = conn.value(QStringLiteral("SELECT \"KORVO.PERMISSAO_EMPRESA\"(%1)").arg(QString::fromUtf8(c.company)));
+    const QVariant v = conn.value(
+        QStringLiteral("SELECT \"KORVO.PERMISSAO_EMPRESA\"(%1)").arg(QString::fromUtf8(c.company)));
     EXPECT_EQ(v.toInt(), c.expected) << c.user << " / " << c.company;
 }
 
@@ -151,8 +153,9 @@ TEST(ServerObjects, ErrorTextFunctionKeepsNull)
 {
     RawConnection c(demoPlantPath());
     EXPECT_FALSE(c.value(QStringLiteral("SELECT \"KORVO.PKG_ERRO.MENSAGEM_ERRO\"(NULL)")).isValid());
-    EXPECT_EQ(c.value(QStringLiteral("SELECT \"KORVO.PKG_ERRO.MENSAGEM_ERRO\"('ORA-01722: invalid number')")).toString(),
-              QStringLiteral("Número inválido."));
+    EXPECT_EQ(
+        c.value(QStringLiteral("SELECT \"KORVO.PKG_ERRO.MENSAGEM_ERRO\"('ORA-01722: invalid number')")).toString(),
+        QStringLiteral("Número inválido."));
 }
 
 struct ReformatCase {
@@ -170,14 +173,13 @@ TEST_P(Reformat, AppliesTheMask)
               QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, Reformat,
-                         ::testing::Values(ReformatCase{"1234150324ØØØØ", "####.######.####", "1234.150324.ØØØØ"},
-                                           ReformatCase{"0085150324ØØØØ", "SIF ####-######-####", "SIF 0085-150324-ØØØØ"},
-                                           ReformatCase{"12345", "", "12345"},
-                                           ReformatCase{"123", "##.##.##", "123"},          // shorter: unchanged
-                                           ReformatCase{"1234567", "##-##", "1234567"},     // longer: unchanged
-                                           ReformatCase{"ab", "#-#", "a-b"},
-                                           ReformatCase{"-", "####.######.####", "-"}));
+INSTANTIATE_TEST_SUITE_P(
+    Masks, Reformat,
+    ::testing::Values(ReformatCase{"1234150324ØØØØ", "####.######.####", "1234.150324.ØØØØ"},
+                      ReformatCase{"0085150324ØØØØ", "SIF ####-######-####", "SIF 0085-150324-ØØØØ"},
+                      ReformatCase{"12345", "", "12345"}, ReformatCase{"123", "##.##.##", "123"},  // shorter: unchanged
+                      ReformatCase{"1234567", "##-##", "1234567"},                                 // longer: unchanged
+                      ReformatCase{"ab", "#-#", "a-b"}, ReformatCase{"-", "####.######.####", "-"}));
 
 TEST(ServerObjects, ReformatFunctionReadsTheCompanyMask)
 {
@@ -196,13 +198,12 @@ TEST(ServerObjects, ReformatFunctionReadsTheCompanyMask)
 TEST_F(WritablePlant, ReformatSeesAMaskChangedAfterTheFirstCall)
 {
     RawConnection c(path_);
-    const QString call =
-        QStringLiteral("SELECT \"KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE\"(1, '1234150324ØØØØ')");
+    const QString call = QStringLiteral(
+        "SELECT \"KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE\"(1, '1234150324ØØØØ')");
     EXPECT_EQ(c.value(call).toString(), QStringLiteral("1234.150324.ØØØØ"));
     RawConnection other(path_);
-    other.exec(QStringLiteral(
-        "UPDATE \"KORVO_PCP__PARAMETROS_PCP\" SET MASCARA_RASTREABILIDADE = '##/########/####' "
-        "WHERE CODIGO_EMPRESA = 1"));
+    other.exec(QStringLiteral("UPDATE \"KORVO_PCP__PARAMETROS_PCP\" SET MASCARA_RASTREABILIDADE = '##/########/####' "
+                              "WHERE CODIGO_EMPRESA = 1"));
     EXPECT_EQ(c.value(call).toString(), QStringLiteral("12/34150324/ØØØØ"));
 }
 
@@ -222,8 +223,9 @@ TEST_F(WritablePlant, InconsistenciesAreRecordedListedAndClearedPerConnection)
     // Each session lists only what it recorded.
     EXPECT_EQ(korvo.value(count).toInt(), 2);
     EXPECT_EQ(vendedor.value(count).toInt(), 3);
-    EXPECT_GT(vendedor.value(QStringLiteral("SELECT max(length(DESCRICAO_ERRO)) FROM "
-                                            "\"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\""))
+    EXPECT_GT(vendedor
+                  .value(QStringLiteral("SELECT max(length(DESCRICAO_ERRO)) FROM "
+                                        "\"KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO\""))
                   .toInt(),
               250);
 
@@ -239,8 +241,9 @@ TEST_F(WritablePlant, InconsistenciesAreRecordedListedAndClearedPerConnection)
     EXPECT_EQ(vendedor.value(count).toInt(), 0);
     EXPECT_EQ(korvo.value(QStringLiteral("SELECT count(*) FROM \"KORVO_FIS__CONTABILIZACAO_PENDENTE\"")).toInt(), 4)
         << "the pending source is left alone";
-    EXPECT_EQ(korvo.value(QStringLiteral("SELECT count(*) FROM main.sqlite_master "
-                                         "WHERE name = 'KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO'"))
+    EXPECT_EQ(korvo
+                  .value(QStringLiteral("SELECT count(*) FROM main.sqlite_master "
+                                        "WHERE name = 'KORVO_FIS__INCONSISTENCIA_CONTABILIZACAO'"))
                   .toInt(),
               0)
         << "nothing of it is in the plant file";

@@ -1,16 +1,16 @@
 // The command-line tools, run as processes on a copy of the demo plant.
 
-#include "plantdb_fixture.h"
 #include "plantdb/postgres_plant.h"
+#include "plantdb_fixture.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/tmpfs_mount.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ QString toolPath(const QString& tool)
     return QDir(qEnvironmentVariable("KORVO_BINARY_DIR")).filePath(QStringLiteral("bin/") + tool);
 }
 
-ToolRun runTool(const QString& tool, const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+ToolRun runTool(const QString& tool, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     const QString bin = toolPath(tool);
     QProcess p;
@@ -75,7 +76,8 @@ TEST(KorvoSql, PrintsTypedHeaderAndRows)
          "4\tFRIGORÍFICO SÃO JOÃO DO OESTE LTDA\t\n"},
     };
     for (const SqlCase& c : cases) {
-        const ToolRun r = runTool(QStringLiteral("korvo-sql"), QStringList{QStringLiteral("--db"), demoPlantPath()} << c.args);
+        const ToolRun r = runTool(QStringLiteral("korvo-sql"),
+                                  QStringList{QStringLiteral("--db"), demoPlantPath()} << c.args);
         EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
         QString expected = QString::fromUtf8(c.expectedOut);
         if (expected.contains(QLatin1String("%PNG%"))) {
@@ -98,26 +100,28 @@ TEST(KorvoSql, WritesAndCommitsThenReadsDatesAndTexts)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clock.db"));
     ASSERT_TRUE(QFile::copy(demoPlantPath(), path));
-    const ToolRun insert = runTool(
-        QStringLiteral("korvo-sql"),
-        {QStringLiteral("--db"), path, QStringLiteral("--param"), QStringLiteral("V:string=45352.4375"),
-         QStringLiteral("insert into plantdb_settings (name, value) values ('SERVER_CLOCK_FIXED_DAYS', :V)")});
+    const ToolRun insert =
+        runTool(QStringLiteral("korvo-sql"),
+                {QStringLiteral("--db"), path, QStringLiteral("--param"), QStringLiteral("V:string=45352.4375"),
+                 QStringLiteral("insert into plantdb_settings (name, value) values ('SERVER_CLOCK_FIXED_DAYS', :V)")});
     EXPECT_EQ(insert.exitCode, 0) << insert.err.toStdString();
     EXPECT_EQ(insert.out, QStringLiteral("ROWS_AFFECTED:integer\n1\n"));
 
-    const ToolRun select = runTool(
-        QStringLiteral("korvo-sql"),
-        {QStringLiteral("--db"), path,
-         QStringLiteral("select sysdate agora, trunc(sysdate) dia, 1.5 num, '' vazio, 'a\tb' tab, 'ação' txt from dual")});
+    const ToolRun select =
+        runTool(QStringLiteral("korvo-sql"),
+                {QStringLiteral("--db"), path,
+                 QStringLiteral(
+                     "select sysdate agora, trunc(sysdate) dia, 1.5 num, '' vazio, 'a\tb' tab, 'ação' txt from dual")});
     EXPECT_EQ(select.exitCode, 0) << select.err.toStdString();
-    EXPECT_EQ(select.out, QStringLiteral("AGORA:datetime\tDIA:datetime\tNUM:float\tVAZIO:string\tTAB:string\tTXT:string\n"
-                                         "01/03/2024 10:30:00\t01/03/2024\t1.5\t\ta\\tb\tação\n"));
+    EXPECT_EQ(select.out,
+              QStringLiteral("AGORA:datetime\tDIA:datetime\tNUM:float\tVAZIO:string\tTAB:string\tTXT:string\n"
+                             "01/03/2024 10:30:00\t01/03/2024\t1.5\t\ta\\tb\tação\n"));
 
     // A date parameter typed on the command line.
-    const ToolRun byDate = runTool(
-        QStringLiteral("korvo-sql"),
-        {QStringLiteral("--db"), path, QStringLiteral("--param"), QStringLiteral("D:date=04/03/2024"),
-         QStringLiteral("select count(*) n from korvo_ven.romaneio where trunc(data) = :D")});
+    const ToolRun byDate =
+        runTool(QStringLiteral("korvo-sql"),
+                {QStringLiteral("--db"), path, QStringLiteral("--param"), QStringLiteral("D:date=04/03/2024"),
+                 QStringLiteral("select count(*) n from korvo_ven.romaneio where trunc(data) = :D")});
     EXPECT_EQ(byDate.exitCode, 0) << byDate.err.toStdString();
     EXPECT_EQ(byDate.out, QStringLiteral("N:float\n4\n")) << "load lists 1-4 leave on the first day";
 }
@@ -130,10 +134,12 @@ TEST(KorvoSql, ScriptStatementsShareTheSession)
     const QString script = dir.filePath(QStringLiteral("script.sql"));
     QFile f(script);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:E); END;\n;\nselect korvo.pkg_korvo.get_empresa empresa from dual\n;\n");
+    f.write(
+        "BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:E); END;\n;\nselect korvo.pkg_korvo.get_empresa empresa from dual\n;\n");
     f.close();
-    const ToolRun r = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), demoPlantPath(), QStringLiteral("--param"),
-                                                          QStringLiteral("E:float=3"), QStringLiteral("-f"), script});
+    const ToolRun r = runTool(QStringLiteral("korvo-sql"),
+                              {QStringLiteral("--db"), demoPlantPath(), QStringLiteral("--param"),
+                               QStringLiteral("E:float=3"), QStringLiteral("-f"), script});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("\n\nEMPRESA:float\n3\n"))) << r.out.toStdString();
 }
@@ -147,25 +153,31 @@ TEST(KorvoSql, RunsOnThePostgresPlantAsAPlantLogin)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), db.runPassword());
     const ToolRun create = runTool(QStringLiteral("korvo-plant"),
-                                   {QStringLiteral("create"), QStringLiteral("--db"), db.urlAs(QStringLiteral("korvo_admin"), db.runPassword())}, env);
+                                   {QStringLiteral("create"), QStringLiteral("--db"),
+                                    db.urlAs(QStringLiteral("korvo_admin"), db.runPassword())},
+                                   env);
     ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
     EXPECT_FALSE(create.out.contains(db.runPassword()));
 
     const QString vendedor = db.urlAs(QStringLiteral("VENDEDOR"), db.runPassword());
-    const ToolRun r = runTool(QStringLiteral("korvo-sql"),
-                              {QStringLiteral("--db"), vendedor,
-                               QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; KORVO.PKG_KORVO.SET_EMPRESA(1); END;\n;\n"
-                                              "select user u, korvo.pkg_korvo.get_empresa e, to_char(to_date('15/03/2024'), 'DD/MM/YYYY') d,\n"
-                                              "       (select count(*) from korvo_fin.regiao_usuario r where r.usuario = user) regioes,\n"
-                                              "       korvo.permissao_empresa(2) p2 from dual")});
+    const ToolRun r =
+        runTool(QStringLiteral("korvo-sql"),
+                {QStringLiteral("--db"), vendedor,
+                 QStringLiteral(
+                     "BEGIN KORVO.SET_NLS_PARAMETERS; KORVO.PKG_KORVO.SET_EMPRESA(1); END;\n;\n"
+                     "select user u, korvo.pkg_korvo.get_empresa e, to_char(to_date('15/03/2024'), 'DD/MM/YYYY') d,\n"
+                     "       (select count(*) from korvo_fin.regiao_usuario r where r.usuario = user) regioes,\n"
+                     "       korvo.permissao_empresa(2) p2 from dual")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("U:string\tE:float\tD:string\tREGIOES:float\tP2:float\nVENDEDOR\t1\t15/03/2024\t2\t0\n")))
+    EXPECT_TRUE(r.out.endsWith(
+        QStringLiteral("U:string\tE:float\tD:string\tREGIOES:float\tP2:float\nVENDEDOR\t1\t15/03/2024\t2\t0\n")))
         << r.out.toStdString();
 
     // The summary reads the same plant as on the embedded engine (KORVO sees every order).
-    const ToolRun pg = runTool(QStringLiteral("korvo-plant"),
-                               {QStringLiteral("summary"), QStringLiteral("--db"), db.urlAs(QStringLiteral("KORVO"), db.runPassword())});
-    const ToolRun file = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
+    const ToolRun pg = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"),
+                                                               db.urlAs(QStringLiteral("KORVO"), db.runPassword())});
+    const ToolRun file = runTool(QStringLiteral("korvo-plant"),
+                                 {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
     EXPECT_EQ(pg.exitCode, 0) << pg.err.toStdString();
     EXPECT_EQ(pg.out, file.out);
 }
@@ -222,7 +234,8 @@ TEST(KorvoSql, APlantLoginReadsOnlyTheOrdersOfItsPermission)
     };
     for (const char* sql : outside) {
         SCOPED_TRACE(sql);
-        const ToolRun r = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), vendedor, QString::fromUtf8(sql)});
+        const ToolRun r = runTool(QStringLiteral("korvo-sql"),
+                                  {QStringLiteral("--db"), vendedor, QString::fromUtf8(sql)});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QStringLiteral("N:float\n0\n")) << r.out.toStdString();
     }
@@ -244,14 +257,19 @@ TEST(KorvoSql, APlantLoginReadsOnlyTheOrdersOfItsPermission)
     plantdb::testing::RawConnection file(demoPlantPath());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.login);
-        const long long expected =
-            file.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE %1").arg(QString::fromUtf8(c.orders))).toLongLong();
-        const ToolRun r = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), db.urlAs(QString::fromUtf8(c.login), db.runPassword()),
-                                                              QStringLiteral("select count(*) n from korvo_ven.pedido")});
+        const long long expected = file.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE %1")
+                                                  .arg(QString::fromUtf8(c.orders)))
+                                       .toLongLong();
+        const ToolRun r = runTool(QStringLiteral("korvo-sql"),
+                                  {QStringLiteral("--db"), db.urlAs(QString::fromUtf8(c.login), db.runPassword()),
+                                   QStringLiteral("select count(*) n from korvo_ven.pedido")});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, QStringLiteral("N:float\n%1\n").arg(expected)) << r.out.toStdString();
     }
-    EXPECT_GT(file.value(QStringLiteral("SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_REGIAO_VENDA NOT IN (1, 3)")).toLongLong(), 0);
+    EXPECT_GT(file.value(QStringLiteral(
+                             "SELECT count(*) FROM KORVO_VEN__PEDIDO WHERE SEQUENCIAL_REGIAO_VENDA NOT IN (1, 3)"))
+                  .toLongLong(),
+              0);
 }
 
 // The same plant again through an ODBC data source of the test's own, as an Oracle plant is
@@ -269,29 +287,34 @@ TEST(KorvoSql, RunsOnThePostgresPlantThroughOdbc)
     env.insert(QStringLiteral("KORVO_DB_PASSWORD"), password);
 
     const QString vendedor = QStringLiteral("odbc://VENDEDOR@%1?dialect=postgresql").arg(dsn.name());
-    const ToolRun r = runTool(QStringLiteral("korvo-sql"),
-                              {QStringLiteral("--db"), vendedor,
-                               QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; KORVO.PKG_KORVO.SET_EMPRESA(1); END;\n;\n"
-                                              "select user u, korvo.pkg_korvo.get_empresa e, to_char(to_date('15/03/2024'), 'DD/MM/YYYY') d,\n"
-                                              "       (select count(*) from korvo_fin.regiao_usuario r where r.usuario = user) regioes,\n"
-                                              "       korvo.permissao_empresa(2) p2 from dual")},
-                              env);
+    const ToolRun r =
+        runTool(QStringLiteral("korvo-sql"),
+                {QStringLiteral("--db"), vendedor,
+                 QStringLiteral(
+                     "BEGIN KORVO.SET_NLS_PARAMETERS; KORVO.PKG_KORVO.SET_EMPRESA(1); END;\n;\n"
+                     "select user u, korvo.pkg_korvo.get_empresa e, to_char(to_date('15/03/2024'), 'DD/MM/YYYY') d,\n"
+                     "       (select count(*) from korvo_fin.regiao_usuario r where r.usuario = user) regioes,\n"
+                     "       korvo.permissao_empresa(2) p2 from dual")},
+                env);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("U:string\tE:float\tD:string\tREGIOES:float\tP2:float\nVENDEDOR\t1\t15/03/2024\t2\t0\n")))
+    EXPECT_TRUE(r.out.endsWith(
+        QStringLiteral("U:string\tE:float\tD:string\tREGIOES:float\tP2:float\nVENDEDOR\t1\t15/03/2024\t2\t0\n")))
         << r.out.toStdString();
 
     const ToolRun odbcSummary = runTool(QStringLiteral("korvo-plant"),
                                         {QStringLiteral("summary"), QStringLiteral("--db"),
                                          QStringLiteral("odbc://KORVO@%1?dialect=postgresql").arg(dsn.name())},
                                         env);
-    const ToolRun file = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
+    const ToolRun file = runTool(QStringLiteral("korvo-plant"),
+                                 {QStringLiteral("summary"), QStringLiteral("--db"), demoPlantPath()});
     EXPECT_EQ(odbcSummary.exitCode, 0) << odbcSummary.err.toStdString();
     EXPECT_EQ(odbcSummary.out, file.out);
 
     // A wrong password: the server's refusal reaches the user, the password does not.
     const QString wrong = QStringLiteral("senhaErrada%1").arg(password.size());
     const ToolRun refused = runTool(QStringLiteral("korvo-sql"),
-                                    {QStringLiteral("--db"), QStringLiteral("odbc://VENDEDOR:%1@%2?dialect=postgresql").arg(wrong, dsn.name()),
+                                    {QStringLiteral("--db"),
+                                     QStringLiteral("odbc://VENDEDOR:%1@%2?dialect=postgresql").arg(wrong, dsn.name()),
                                      QStringLiteral("select 1 from dual")},
                                     env);
     EXPECT_EQ(refused.exitCode, 1);
@@ -304,32 +327,38 @@ TEST(KorvoSql, RunsOnThePostgresPlantThroughOdbc)
                                     QStringLiteral("odbc://VENDEDOR:%1@%2?dialect=postgresql").arg(wrong, dsn.name())},
                                    env);
     EXPECT_EQ(create.exitCode, 1);
-    EXPECT_TRUE(create.err.contains(QStringLiteral("só cria a planta num arquivo (SQLite) ou num servidor PostgreSQL"))) << create.err.toStdString();
+    EXPECT_TRUE(create.err.contains(QStringLiteral("só cria a planta num arquivo (SQLite) ou num servidor PostgreSQL")))
+        << create.err.toStdString();
     EXPECT_FALSE(create.err.contains(wrong)) << create.err.toStdString();
 }
 
 TEST(KorvoSql, ErrorsGoToStderrWithExitStatusOne)
 {
-    const ToolRun missingTable =
-        runTool(QStringLiteral("korvo-sql"),
-                {QStringLiteral("--db"), demoPlantPath(), QStringLiteral("select * from korvo_ven.nao_existe")});
+    const ToolRun missingTable = runTool(QStringLiteral("korvo-sql"),
+                                         {QStringLiteral("--db"), demoPlantPath(),
+                                          QStringLiteral("select * from korvo_ven.nao_existe")});
     EXPECT_EQ(missingTable.exitCode, 1);
     EXPECT_TRUE(missingTable.out.isEmpty());
     EXPECT_FALSE(missingTable.err.isEmpty());
 
-    const ToolRun badType = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), demoPlantPath(), QStringLiteral("--param"),
-                                                              QStringLiteral("X:money=1"), QStringLiteral("select 1 from dual")});
+    const ToolRun badType = runTool(QStringLiteral("korvo-sql"),
+                                    {QStringLiteral("--db"), demoPlantPath(), QStringLiteral("--param"),
+                                     QStringLiteral("X:money=1"), QStringLiteral("select 1 from dual")});
     EXPECT_EQ(badType.exitCode, 1);
     EXPECT_TRUE(badType.err.contains(QLatin1String("money")));
 
-    const ToolRun noFile = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), QStringLiteral("/nonexistent/plant.db"),
-                                                             QStringLiteral("select 1 from dual")});
+    const ToolRun noFile = runTool(QStringLiteral("korvo-sql"),
+                                   {QStringLiteral("--db"), QStringLiteral("/nonexistent/plant.db"),
+                                    QStringLiteral("select 1 from dual")});
     EXPECT_EQ(noFile.exitCode, 1);
 
     // A data source that cannot be read is refused before anything is read or opened.
-    const ToolRun badTarget = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), QStringLiteral("odbc://KORVO:segredo@PLANTA?dialect=mysql")});
+    const ToolRun badTarget = runTool(QStringLiteral("korvo-sql"),
+                                      {QStringLiteral("--db"),
+                                       QStringLiteral("odbc://KORVO:segredo@PLANTA?dialect=mysql")});
     EXPECT_EQ(badTarget.exitCode, 1);
-    EXPECT_TRUE(badTarget.err.contains(QStringLiteral("dialeto desconhecido \"mysql\""))) << badTarget.err.toStdString();
+    EXPECT_TRUE(badTarget.err.contains(QStringLiteral("dialeto desconhecido \"mysql\"")))
+        << badTarget.err.toStdString();
     EXPECT_FALSE(badTarget.err.contains(QLatin1String("segredo"))) << badTarget.err.toStdString();
 }
 
@@ -342,10 +371,11 @@ TEST(KorvoSql, RefusesAUserOtherThanTheTargetsLogin)
         SCOPED_TRACE(target.toStdString());
         for (const QString& tool : {QStringLiteral("korvo-sql"), QStringLiteral("korvo-plant")}) {
             const QStringList args = tool == QLatin1String("korvo-sql")
-                                         ? QStringList{QStringLiteral("--db"), target, QStringLiteral("--user"), QStringLiteral("SUPERVISOR"),
+                                         ? QStringList{QStringLiteral("--db"), target, QStringLiteral("--user"),
+                                                       QStringLiteral("SUPERVISOR"),
                                                        QStringLiteral("select user from dual")}
-                                         : QStringList{QStringLiteral("summary"), QStringLiteral("--db"), target, QStringLiteral("--user"),
-                                                       QStringLiteral("SUPERVISOR")};
+                                         : QStringList{QStringLiteral("summary"), QStringLiteral("--db"), target,
+                                                       QStringLiteral("--user"), QStringLiteral("SUPERVISOR")};
             const ToolRun r = runTool(tool, args);
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_TRUE(r.err.contains(QStringLiteral("--user SUPERVISOR não vale para"))) << r.err.toStdString();
@@ -354,8 +384,9 @@ TEST(KorvoSql, RefusesAUserOtherThanTheTargetsLogin)
         }
         // The same login, written in another case, is no conflict: the run goes on to the
         // connection (which fails here, the server being none).
-        const ToolRun same = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), target, QStringLiteral("--user"),
-                                                                   QStringLiteral("vendedor"), QStringLiteral("select 1 from dual")});
+        const ToolRun same = runTool(QStringLiteral("korvo-sql"),
+                                     {QStringLiteral("--db"), target, QStringLiteral("--user"),
+                                      QStringLiteral("vendedor"), QStringLiteral("select 1 from dual")});
         EXPECT_EQ(same.exitCode, 1);
         EXPECT_FALSE(same.err.contains(QStringLiteral("não vale para"))) << same.err.toStdString();
     }
@@ -366,9 +397,11 @@ TEST(KorvoPlant, CreatesAndSummarisesAPlant)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tool.db"));
     const ToolRun create = runTool(QStringLiteral("korvo-plant"),
-                               {QStringLiteral("create"), QStringLiteral("--db"), path, QStringLiteral("--seed"), QStringLiteral("5")});
+                                   {QStringLiteral("create"), QStringLiteral("--db"), path, QStringLiteral("--seed"),
+                                    QStringLiteral("5")});
     ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
-    const ToolRun summary = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), path});
+    const ToolRun summary = runTool(QStringLiteral("korvo-plant"),
+                                    {QStringLiteral("summary"), QStringLiteral("--db"), path});
     ASSERT_EQ(summary.exitCode, 0) << summary.err.toStdString();
     EXPECT_TRUE(summary.out.contains(QStringLiteral("FRIGORÍFICO BOI DOURADO LTDA")));
     // Load list 4 ships nothing and is still listed.
@@ -391,18 +424,24 @@ TEST(KorvoPlant, ASecondPlantOnTheServerLeavesTheLoginsOfTheFirst)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), other);
     const ToolRun create = runTool(QStringLiteral("korvo-plant"),
-                                   {QStringLiteral("create"), QStringLiteral("--db"), second.urlAs(QStringLiteral("korvo_admin"), second.runPassword())}, env);
+                                   {QStringLiteral("create"), QStringLiteral("--db"),
+                                    second.urlAs(QStringLiteral("korvo_admin"), second.runPassword())},
+                                   env);
     ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
-    EXPECT_TRUE(create.out.contains(QStringLiteral("login VENDEDOR: já existia no servidor, mantido como estava"))) << create.out.toStdString();
+    EXPECT_TRUE(create.out.contains(QStringLiteral("login VENDEDOR: já existia no servidor, mantido como estava")))
+        << create.out.toStdString();
 
     for (const korvo_test::PostgresDatabase* plant : {&first, &second}) {
         SCOPED_TRACE(plant->name().toStdString());
-        const ToolRun kept = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), plant->urlAs(QStringLiteral("VENDEDOR"), plant->runPassword()),
-                                                                 QStringLiteral("select user u from dual")});
+        const ToolRun kept = runTool(QStringLiteral("korvo-sql"),
+                                     {QStringLiteral("--db"),
+                                      plant->urlAs(QStringLiteral("VENDEDOR"), plant->runPassword()),
+                                      QStringLiteral("select user u from dual")});
         EXPECT_EQ(kept.exitCode, 0) << kept.err.toStdString();
         EXPECT_EQ(kept.out, QStringLiteral("U:string\nVENDEDOR\n")) << kept.out.toStdString();
-        const ToolRun refused = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), plant->urlAs(QStringLiteral("VENDEDOR"), other),
-                                                                    QStringLiteral("select user u from dual")});
+        const ToolRun refused = runTool(QStringLiteral("korvo-sql"),
+                                        {QStringLiteral("--db"), plant->urlAs(QStringLiteral("VENDEDOR"), other),
+                                         QStringLiteral("select user u from dual")});
         EXPECT_EQ(refused.exitCode, 1) << "the second plant set the logins' password";
     }
 }
@@ -421,16 +460,21 @@ TEST(KorvoPlant, CreateRefusesLoginsWithoutAPassword)
         if (empty)
             env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), QString());
         const ToolRun create = runTool(QStringLiteral("korvo-plant"),
-                                       {QStringLiteral("create"), QStringLiteral("--db"), db.urlAs(QStringLiteral("korvo_admin"), db.runPassword()),
-                                        QStringLiteral("--reset-logins"), QStringLiteral("--seed"), QStringLiteral("7")},
+                                       {QStringLiteral("create"), QStringLiteral("--db"),
+                                        db.urlAs(QStringLiteral("korvo_admin"), db.runPassword()),
+                                        QStringLiteral("--reset-logins"), QStringLiteral("--seed"),
+                                        QStringLiteral("7")},
                                        env);
         EXPECT_EQ(create.exitCode, 1);
-        EXPECT_TRUE(create.err.contains(QStringLiteral("defina em KORVO_PLANT_PASSWORD a senha dos logins da planta: nenhum login é criado sem senha")))
+        EXPECT_TRUE(create.err.contains(QStringLiteral(
+            "defina em KORVO_PLANT_PASSWORD a senha dos logins da planta: nenhum login é criado sem senha")))
             << create.err.toStdString();
-        const ToolRun read = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), db.urlAs(QStringLiteral("KORVO"), db.runPassword()),
-                                                                 QStringLiteral("select value from plantdb_settings where name = 'DEMO_SEED'")});
+        const ToolRun read = runTool(QStringLiteral("korvo-sql"),
+                                     {QStringLiteral("--db"), db.urlAs(QStringLiteral("KORVO"), db.runPassword()),
+                                      QStringLiteral("select value from plantdb_settings where name = 'DEMO_SEED'")});
         EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
-        EXPECT_EQ(read.out, QStringLiteral("VALUE:string\n1\n")) << "the plant was replaced: " << read.out.toStdString();
+        EXPECT_EQ(read.out, QStringLiteral("VALUE:string\n1\n"))
+            << "the plant was replaced: " << read.out.toStdString();
     }
 }
 
@@ -445,24 +489,28 @@ TEST(KorvoPlant, ResetLoginsLeavesNoPasswordInTheServerLog)
     QFile log(folder + QStringLiteral("/server.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
     korvo_test::PostgresDatabase db;
-    platform::db::postgres::PostgresConnection(db.params()).executeScript(QStringLiteral("ALTER DATABASE \"%1\" SET log_statement = 'ddl'").arg(db.name()));
+    platform::db::postgres::PostgresConnection(db.params())
+        .executeScript(QStringLiteral("ALTER DATABASE \"%1\" SET log_statement = 'ddl'").arg(db.name()));
     const qint64 start = log.size();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVO_PLANT_PASSWORD"), db.runPassword());
     const ToolRun create = runTool(QStringLiteral("korvo-plant"),
-                                   {QStringLiteral("create"), QStringLiteral("--db"), db.urlAs(QStringLiteral("korvo_admin"), db.runPassword()),
+                                   {QStringLiteral("create"), QStringLiteral("--db"),
+                                    db.urlAs(QStringLiteral("korvo_admin"), db.runPassword()),
                                     QStringLiteral("--reset-logins")},
                                    env);
     ASSERT_EQ(create.exitCode, 0) << create.err.toStdString();
-    EXPECT_TRUE(create.out.contains(QRegularExpression(QStringLiteral("login VENDEDOR: (criado|já existia no servidor, senha redefinida)\n"))))
+    EXPECT_TRUE(create.out.contains(
+        QRegularExpression(QStringLiteral("login VENDEDOR: (criado|já existia no servidor, senha redefinida)\n"))))
         << create.out.toStdString();
 
     ASSERT_TRUE(log.seek(start));
     const QString logged = QString::fromUtf8(log.readAll());
     EXPECT_TRUE(logged.contains(QStringLiteral("ROLE \"VENDEDOR\""))) << "the server logged no role statement";
     EXPECT_FALSE(logged.contains(db.runPassword())) << "a password in the server log";
-    const ToolRun login = runTool(QStringLiteral("korvo-sql"), {QStringLiteral("--db"), db.urlAs(QStringLiteral("VENDEDOR"), db.runPassword()),
-                                                              QStringLiteral("select user u from dual")});
+    const ToolRun login = runTool(QStringLiteral("korvo-sql"),
+                                  {QStringLiteral("--db"), db.urlAs(QStringLiteral("VENDEDOR"), db.runPassword()),
+                                   QStringLiteral("select user u from dual")});
     EXPECT_EQ(login.exitCode, 0) << login.err.toStdString();
 }
 
@@ -509,12 +557,13 @@ TEST(KorvoPlant, CreateRefusesAPlantInUse)
 
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; UPDATE KORVO_FIS__EMPRESA SET RAZAO_SOCIAL = RAZAO_SOCIAL", nullptr,
-                           nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE; UPDATE KORVO_FIS__EMPRESA SET RAZAO_SOCIAL = RAZAO_SOCIAL",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     const QStringList entries = folderEntries(dir.path());
 
-    const ToolRun create = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("create"), QStringLiteral("--db"), path});
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"),
+                                   {QStringLiteral("create"), QStringLiteral("--db"), path});
     EXPECT_NE(create.exitCode, 0);
     EXPECT_TRUE(create.err.contains(QStringLiteral("está em uso por outro programa"))) << create.err.toStdString();
     EXPECT_EQ(folderEntries(dir.path()), entries);
@@ -557,7 +606,8 @@ TEST(KorvoPlant, CreateDoesNotOverwriteAFileThatIsNoDatabase)
         f.write(QByteArray("%PDF-1.4 um relatório, não uma planta\n").repeated(100));
     }
     const QByteArray before = fileHash(path);
-    const ToolRun create = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("create"), QStringLiteral("--db"), path});
+    const ToolRun create = runTool(QStringLiteral("korvo-plant"),
+                                   {QStringLiteral("create"), QStringLiteral("--db"), path});
     EXPECT_NE(create.exitCode, 0);
     EXPECT_TRUE(create.err.contains(QStringLiteral("não é um banco de dados"))) << create.err.toStdString();
     EXPECT_EQ(fileHash(path), before);
@@ -581,11 +631,13 @@ TEST(KorvoTools, ReadingToolsWorkOnReadOnlyMedia)
         ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
         ASSERT_TRUE(QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
-    const ToolRun summary = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("summary"), QStringLiteral("--db"), path});
+    const ToolRun summary = runTool(QStringLiteral("korvo-plant"),
+                                    {QStringLiteral("summary"), QStringLiteral("--db"), path});
     EXPECT_EQ(summary.exitCode, 0) << summary.err.toStdString();
     EXPECT_TRUE(summary.out.contains(QStringLiteral("FRIGORÍFICO BOI DOURADO LTDA"))) << summary.out.toStdString();
     const ToolRun select = runTool(QStringLiteral("korvo-sql"),
-                                   {QStringLiteral("--db"), path, QStringLiteral("select count(*) n from korvo_fis.empresa")});
+                                   {QStringLiteral("--db"), path,
+                                    QStringLiteral("select count(*) n from korvo_fis.empresa")});
     EXPECT_EQ(select.exitCode, 0) << select.err.toStdString();
     EXPECT_TRUE(select.out.startsWith(QStringLiteral("N:"))) << select.out.toStdString();
     // A statement that writes is refused by the medium, with the tool's error.
@@ -609,8 +661,10 @@ TEST(KorvoPlant, CreateReplacesOnlyARegularFile)
             continue;  // device nodes need the super-user
         const QString path = dir.filePath(device ? QStringLiteral("dispositivo.db") : QStringLiteral("fila.db"));
         const QByteArray name = QFile::encodeName(path);
-        ASSERT_EQ(device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) : ::mkfifo(name.constData(), 0666), 0);
-        const ToolRun r = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("create"), QStringLiteral("--db"), path});
+        ASSERT_EQ(device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) : ::mkfifo(name.constData(), 0666),
+                  0);
+        const ToolRun r = runTool(QStringLiteral("korvo-plant"),
+                                  {QStringLiteral("create"), QStringLiteral("--db"), path});
         EXPECT_NE(r.exitCode, 0);
         EXPECT_TRUE(r.err.contains(QStringLiteral("não a um arquivo comum"))) << r.err.toStdString();
         struct stat st {};
@@ -622,14 +676,15 @@ TEST(KorvoPlant, CreateReplacesOnlyARegularFile)
     ASSERT_TRUE(QFile::copy(smallPlant(), plant));
     ASSERT_TRUE(QFile::link(plant, link));
     const QByteArray before = fileHash(plant);
-    const ToolRun r = runTool(QStringLiteral("korvo-plant"),
-                              {QStringLiteral("create"), QStringLiteral("--db"), link, QStringLiteral("--seed"), QStringLiteral("9")});
+    const ToolRun r = runTool(QStringLiteral("korvo-plant"), {QStringLiteral("create"), QStringLiteral("--db"), link,
+                                                              QStringLiteral("--seed"), QStringLiteral("9")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_NE(fileHash(plant), before);
     QStringList expected{QStringLiteral("atalho.db"), QStringLiteral("fila.db"), QStringLiteral("planta.db")};
     if (::geteuid() == 0)
         expected.insert(1, QStringLiteral("dispositivo.db"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
-              expected);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+        expected);
 }

@@ -135,7 +135,9 @@ XlsxFile readXlsx(const QString& path)
                     widths[QString(QChar(u'A' + c - 1))] = x.attributes().value(QStringLiteral("width")).toDouble();
             } else if (x.isStartElement() && x.name() == u"c") {
                 ref = x.attributes().value(QStringLiteral("r")).toString();
-                cell = Cell{x.attributes().value(QStringLiteral("t")).toString(), {}, x.attributes().value(QStringLiteral("s")).toInt()};
+                cell = Cell{x.attributes().value(QStringLiteral("t")).toString(),
+                            {},
+                            x.attributes().value(QStringLiteral("s")).toInt()};
                 if (cell.type.isEmpty())
                     cell.type = QStringLiteral("n");
             } else if (x.isStartElement() && x.name() == u"v") {

@@ -19,10 +19,7 @@
 #include <vector>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace printingtest {
 
@@ -55,7 +52,10 @@ public:
 // Installs a RecordingMessages for the lifetime of the object.
 class MessageScope {
 public:
-    MessageScope() : service(std::make_shared<RecordingMessages>()) { previous_ = platform::ui::setMessageService(service); }
+    MessageScope() : service(std::make_shared<RecordingMessages>())
+    {
+        previous_ = platform::ui::setMessageService(service);
+    }
     ~MessageScope() { platform::ui::setMessageService(previous_); }
     std::shared_ptr<RecordingMessages> service;
 

@@ -18,8 +18,8 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -39,7 +39,8 @@ using printing::TF_RelatorioExportar;
 
 namespace {
 
-const QString kSelect = QStringLiteral("SELECT ID, CAIXA, CODIGO, PESO, DATA, DATA_TXT, NOME FROM KORVO.EXPORTE ORDER BY ID");
+const QString kSelect = QStringLiteral(
+    "SELECT ID, CAIXA, CODIGO, PESO, DATA, DATA_TXT, NOME FROM KORVO.EXPORTE ORDER BY ID");
 
 class ExportTest : public ::testing::Test {
 protected:
@@ -91,7 +92,7 @@ TEST_F(ExportTest, InProcessExportWritesTypedCellsAndOneEmptySheet)
         EXPECT_EQ(c.value(QStringLiteral("C2")).value, QStringLiteral("00123"));
         EXPECT_EQ(c.value(QStringLiteral("D2")).value, QStringLiteral("12.5"));
         EXPECT_EQ(c.value(QStringLiteral("E2")).value, QStringLiteral("45352"));  // a date: serial day
-        EXPECT_NE(c.value(QStringLiteral("E2")).style, 0);                         // with a date format
+        EXPECT_NE(c.value(QStringLiteral("E2")).style, 0);                        // with a date format
         EXPECT_EQ(c.value(QStringLiteral("E4")).value, QStringLiteral("45353.5"));
         EXPECT_EQ(c.value(QStringLiteral("G2")).value, QStringLiteral("Pão de açúcar"));
         // Row 3 has nulls: no 0, no 30/12/1899, just empty cells.
@@ -137,7 +138,8 @@ TEST_F(ExportTest, InProcessExportFailuresSayWhatFailed)
          QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"/proc/dados.xlsx\": esse local não "
                         "aceita arquivos novos.")},
         {"a name too long", data.file(QString(300, u'a')),
-         QStringLiteral("Erro ao Gerar Arquivo! O caminho \"%1\" é longo demais. Por favor, escolha um nome mais curto.")
+         QStringLiteral(
+             "Erro ao Gerar Arquivo! O caminho \"%1\" é longo demais. Por favor, escolha um nome mais curto.")
              .arg(data.file(QString(300, u'a')))},
         {"a folder where the file should be", data.file(QStringLiteral("pasta")),
          QStringLiteral("Erro ao Gerar Arquivo! O caminho \"%1\" é uma pasta. Por favor, informe também o nome do "
@@ -172,9 +174,10 @@ TEST_F(ExportTest, InProcessExportOnAReadOnlyOrFullDisk)
         form.exportar_pdf(sample.report, pdf);
         ASSERT_EQ(messages.service->shown.size(), 2u);
         for (const Shown& m : messages.service->shown)
-            EXPECT_EQ(m.text, QStringLiteral("Erro ao Gerar Arquivo! A pasta \"%1\" está num disco somente para leitura. "
-                                             "Por favor, escolha outra pasta.")
-                                  .arg(folder));
+            EXPECT_EQ(m.text,
+                      QStringLiteral("Erro ao Gerar Arquivo! A pasta \"%1\" está num disco somente para leitura. "
+                                     "Por favor, escolha outra pasta.")
+                          .arg(folder));
     }
     {
         ScratchMount small(folder, QStringLiteral("size=16k"));
@@ -207,9 +210,8 @@ TEST_F(ExportTest, FailingSpreadsheetProgramKeepsTheProgramsMessage)
     TF_Print_Form5 form;
     auto q = data.query(kSelect);
     const QString file = data.file(QStringLiteral("escrito.xlsx"));
-    platform::automation::setLauncher([](const QString&, const QStringList&) -> bool {
-        throw std::runtime_error("the desktop refused");
-    });
+    platform::automation::setLauncher(
+        [](const QString&, const QStringList&) -> bool { throw std::runtime_error("the desktop refused"); });
     messages.service->fallback = platform::ui::Yes;
     EXPECT_NO_THROW(form.exportar_excel2(*q, file));
     platform::automation::setLauncher({});
@@ -335,13 +337,16 @@ TEST_F(ExportTest, OpeningTheSpreadsheetStartsCalcOrWarns)
 // password; the rest of the environment it does get.
 TEST_F(ExportTest, TheSpreadsheetProgramStartsWithoutTheSecrets)
 {
-    const char* secrets[] = {"KORVO_DB_PASSWORD", "KORVO_ROLE_PASSWORD", "KORVO_PLANT_PASSWORD", "KORVO_DB_USER", "PGPASSWORD"};
+    const char* secrets[] = {"KORVO_DB_PASSWORD", "KORVO_ROLE_PASSWORD", "KORVO_PLANT_PASSWORD", "KORVO_DB_USER",
+                             "PGPASSWORD"};
     std::vector<std::pair<const char*, std::optional<QByteArray>>> before;
     for (const char* name : secrets) {
         before.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
         qputenv(name, QByteArrayLiteral("Segr3do-") + name);
     }
-    const std::optional<QByteArray> passFile = qEnvironmentVariableIsSet("PGPASSFILE") ? std::optional(qgetenv("PGPASSFILE")) : std::nullopt;
+    const std::optional<QByteArray> passFile = qEnvironmentVariableIsSet("PGPASSFILE")
+                                                   ? std::optional(qgetenv("PGPASSFILE"))
+                                                   : std::nullopt;
     qputenv("PGPASSFILE", "/home/expedicao/.pgpass");
 
     const QString dump = data.file(QStringLiteral("soffice.env"));
@@ -414,7 +419,7 @@ TEST_F(ExportTest, AutomationExportConvertsTextsLikeASpreadsheet)
         EXPECT_FALSE(c.contains(QString::fromLatin1(empty))) << empty;
     // Widths: header length + 3 when wider than the default, value length + 10 when wider.
     EXPECT_NEAR(x.widths[0].value(QStringLiteral("B")), 28.7, 0.05);  // 18 digits + 10, plus the file format's padding
-    EXPECT_FALSE(x.widths[0].contains(QStringLiteral("A")));            // "ID" and "4" fit the default width
+    EXPECT_FALSE(x.widths[0].contains(QStringLiteral("A")));          // "ID" and "4" fit the default width
     ASSERT_EQ(messages.service->shown.size(), 1u);
     EXPECT_EQ(messages.service->shown[0].text, QStringLiteral("Relatório exportado com sucesso\r\nArquivo: ") + file);
 }
@@ -583,7 +588,8 @@ QStringList everything(const QString& folder)
 bool makeNode(const QString& path, bool device)
 {
     const QByteArray name = QFile::encodeName(path);
-    return device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 : ::mkfifo(name.constData(), 0666) == 0;
+    return device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                  : ::mkfifo(name.constData(), 0666) == 0;
 }
 
 // The export window as the user drives it: the path typed into "Caminho", the format
@@ -617,8 +623,9 @@ TEST_F(ExportTest, ExportWindowTakesTypedPathsWhereTheUserMeansThem)
     const QString excelDone = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?\r\nArquivo: ");
     const QString pdfDone = QStringLiteral("Relatório exportado com sucesso\r\nArquivo: ");
     auto isFolder = [](const QString& p) {
-        return QStringLiteral("Erro ao Gerar Arquivo! O caminho \"%1\" é uma pasta. Por favor, informe também o nome do "
-                              "arquivo.")
+        return QStringLiteral(
+                   "Erro ao Gerar Arquivo! O caminho \"%1\" é uma pasta. Por favor, informe também o nome do "
+                   "arquivo.")
             .arg(p);
     };
     auto special = [](const QString& p, const char16_t* what) {
@@ -648,19 +655,37 @@ TEST_F(ExportTest, ExportWindowTakesTypedPathsWhereTheUserMeansThem)
         {"folder with slash, pdf", 1, folder + QStringLiteral("/"), isFolder(folder + QStringLiteral("/")), {}},
         {"folder, pdf", 1, folder, isFolder(folder), {}},
         {"folder, excel", 0, folder, isFolder(folder), {}},
-        {"fifo, excel", 0, data.file(QStringLiteral("fila.xlsx")),
-         special(data.file(QStringLiteral("fila.xlsx")), u"um FIFO (um canal entre programas)"), {}},
-        {"fifo, pdf", 1, data.file(QStringLiteral("fila")),
-         special(data.file(QStringLiteral("fila.pdf")), u"um FIFO (um canal entre programas)"), {}},
-        {"device, excel", 0, data.file(QStringLiteral("nulo.xlsx")),
-         special(data.file(QStringLiteral("nulo.xlsx")), u"um dispositivo do sistema"), {}, true},
-        {"device, pdf", 1, data.file(QStringLiteral("nulo.pdf")),
-         special(data.file(QStringLiteral("nulo.pdf")), u"um dispositivo do sistema"), {}, true},
-        {"system folder, excel", 0, QStringLiteral("/proc/relatorio.xlsx"),
+        {"fifo, excel",
+         0,
+         data.file(QStringLiteral("fila.xlsx")),
+         special(data.file(QStringLiteral("fila.xlsx")), u"um FIFO (um canal entre programas)"),
+         {}},
+        {"fifo, pdf",
+         1,
+         data.file(QStringLiteral("fila")),
+         special(data.file(QStringLiteral("fila.pdf")), u"um FIFO (um canal entre programas)"),
+         {}},
+        {"device, excel",
+         0,
+         data.file(QStringLiteral("nulo.xlsx")),
+         special(data.file(QStringLiteral("nulo.xlsx")), u"um dispositivo do sistema"),
+         {},
+         true},
+        {"device, pdf",
+         1,
+         data.file(QStringLiteral("nulo.pdf")),
+         special(data.file(QStringLiteral("nulo.pdf")), u"um dispositivo do sistema"),
+         {},
+         true},
+        {"system folder, excel",
+         0,
+         QStringLiteral("/proc/relatorio.xlsx"),
          QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"/proc/relatorio.xlsx\": esse local "
                         "não aceita arquivos novos."),
          {}},
-        {"system folder, pdf", 1, QStringLiteral("/proc/relatorio"),
+        {"system folder, pdf",
+         1,
+         QStringLiteral("/proc/relatorio"),
          QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar o arquivo \"/proc/relatorio.pdf\": esse local "
                         "não aceita arquivos novos."),
          {}},
@@ -690,7 +715,7 @@ TEST_F(ExportTest, ExportWindowTakesTypedPathsWhereTheUserMeansThem)
     EXPECT_EQ(everything(home.workingFolder()), QStringList{});
     EXPECT_EQ(everything(folder), QStringList{});
     EXPECT_EQ(everything(docs), (QStringList{QStringLiteral("mensal.pdf"), QStringLiteral("semanal.pdf"),
-                                              QStringLiteral("vendas.xlsx")}));
+                                             QStringLiteral("vendas.xlsx")}));
     QStringList expected = dataBefore;
     expected << QStringLiteral("abs.xlsx");
     expected.sort();
@@ -730,7 +755,8 @@ TEST_F(ExportTest, ExportRoutinesRefuseSpecialFiles)
                 form.exportar_pdf(sample.report, path);
             ASSERT_EQ(messages.service->shown.size(), 1u);
             EXPECT_TRUE(messages.service->shown[0].text.startsWith(
-                QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar em \"%1\": o caminho leva a ").arg(path)))
+                QStringLiteral("Erro ao Gerar Arquivo! Não foi possível gravar em \"%1\": o caminho leva a ")
+                    .arg(path)))
                 << messages.service->shown[0].text.toStdString();
             struct stat st {};
             ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);

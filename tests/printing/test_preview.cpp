@@ -8,8 +8,8 @@
 #include "platform/report/viewer/report_viewer.h"
 #include "printing/preview.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPrinter>
@@ -116,17 +116,16 @@ TEST_P(TypedPageTest, EnterGoesThereAndTheBoxTellsThePageShown)
     EXPECT_EQ(preview.L_Status->text(), QStringLiteral("Página %1 de 6").arg(c.shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, TypedPageTest,
-    ::testing::Values(TypedPage{"a_page_of_the_report", 1, "5", 5},
-                      TypedPage{"past_the_last_page", 2, "99", 6},
-                      TypedPage{"past_the_last_page_from_the_last", 6, "99", 6},
-                      TypedPage{"page_zero_on_the_first", 1, "0", 1},
-                      TypedPage{"a_negative_page", 3, "-4", 1},
-                      TypedPage{"a_negative_page_on_the_first", 1, "-4", 1},
-                      TypedPage{"more_digits_than_the_box_holds", 2, "99999999999", 6},
-                      TypedPage{"emptied", 4, "\b", 1}),
-    [](const ::testing::TestParamInfo<TypedPage>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, TypedPageTest,
+                         ::testing::Values(TypedPage{"a_page_of_the_report", 1, "5", 5},
+                                           TypedPage{"past_the_last_page", 2, "99", 6},
+                                           TypedPage{"past_the_last_page_from_the_last", 6, "99", 6},
+                                           TypedPage{"page_zero_on_the_first", 1, "0", 1},
+                                           TypedPage{"a_negative_page", 3, "-4", 1},
+                                           TypedPage{"a_negative_page_on_the_first", 1, "-4", 1},
+                                           TypedPage{"more_digits_than_the_box_holds", 2, "99999999999", 6},
+                                           TypedPage{"emptied", 4, "\b", 1}),
+                         [](const ::testing::TestParamInfo<TypedPage>& i) { return std::string(i.param.name); });
 
 TEST_F(PreviewTest, PageKeysCrossPageBoundaries)
 {
@@ -204,11 +203,13 @@ TEST_F(PreviewTest, ANewPageStartsAtItsTop)
         {"first button", [&] { preview.SpeedButton3->click(); }, 1},
         {"ctrl+end", [&] { key(Qt::Key_End, Qt::ControlModifier); }, 6},
         {"ctrl+home", [&] { key(Qt::Key_Home, Qt::ControlModifier); }, 1},
-        {"typed page", [&] {
+        {"typed page",
+         [&] {
              preview.NumEdit1->selectAll();
              QTest::keyClicks(preview.NumEdit1, QStringLiteral("4"));
              key(Qt::Key_Return);
-         }, 4},
+         },
+         4},
     };
     viewer()->gotoPage(2);
     for (const Road& road : roads) {
@@ -281,12 +282,8 @@ TEST_F(PreviewTest, PrintHonoursCopiesCollationAndOrder)
         std::vector<int> pages;
     };
     const std::vector<Case> cases = {
-        {1, false, false, {2, 3}},
-        {1, false, true, {3, 2}},
-        {2, true, false, {2, 3, 2, 3}},
-        {2, false, false, {2, 2, 3, 3}},
-        {2, true, true, {3, 2, 3, 2}},
-        {3, false, true, {3, 3, 3, 2, 2, 2}},
+        {1, false, false, {2, 3}},       {1, false, true, {3, 2}},      {2, true, false, {2, 3, 2, 3}},
+        {2, false, false, {2, 2, 3, 3}}, {2, true, true, {3, 2, 3, 2}}, {3, false, true, {3, 3, 3, 2, 2, 2}},
     };
     for (const Case& c : cases) {
         QTemporaryDir dir;
@@ -317,8 +314,8 @@ TEST_F(PreviewTest, PrintHonoursCopiesCollationAndOrder)
 TEST(PreviewIcons, EveryPreviewPaintsWithTheSameIcons)
 {
     const std::vector<QToolButton* TF_Preview::*> buttons = {&TF_Preview::B_Sair,       &TF_Preview::B_Imprime,
-                                                            &TF_Preview::SpeedButton3, &TF_Preview::SpeedButton4,
-                                                            &TF_Preview::SpeedButton5, &TF_Preview::SpeedButton6};
+                                                             &TF_Preview::SpeedButton3, &TF_Preview::SpeedButton4,
+                                                             &TF_Preview::SpeedButton5, &TF_Preview::SpeedButton6};
     TF_Preview first;
     for (QToolButton* TF_Preview::*button : buttons) {
         const QIcon icon = (first.*button)->icon();

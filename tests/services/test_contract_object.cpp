@@ -20,7 +20,10 @@ protected:
     }
     void TearDown() override { Remotable::setDestructionObserver(nullptr); }
 
-    RemotablePtr make(const char* name) { return std::make_unique<Remotable>(*cargas_->type(QString::fromLatin1(name))); }
+    RemotablePtr make(const char* name)
+    {
+        return std::make_unique<Remotable>(*cargas_->type(QString::fromLatin1(name)));
+    }
 
     std::unique_ptr<services::Catalogue> catalogue_;
     const services::Unit* cargas_ = nullptr;
@@ -49,7 +52,8 @@ TEST_F(ContractObject, SettersRefuseWhatTheMemberCannotHold)
     RemotablePtr nf = make("NotaFiscal4");
     EXPECT_THROW(nf->setValue(QStringLiteral("NoSuchMember"), QStringLiteral("x")), std::invalid_argument);
     EXPECT_THROW(nf->setValue(QStringLiteral("Emitente"), QStringLiteral("x")), std::invalid_argument);
-    EXPECT_THROW(nf->setValue(QStringLiteral("TipoOperacaoNotaFiscal"), QStringLiteral("Devolucao")), std::invalid_argument);
+    EXPECT_THROW(nf->setValue(QStringLiteral("TipoOperacaoNotaFiscal"), QStringLiteral("Devolucao")),
+                 std::invalid_argument);
     EXPECT_NO_THROW(nf->setValue(QStringLiteral("TipoOperacaoNotaFiscal"), QStringLiteral("Saida")));
     EXPECT_THROW(nf->setObject(QStringLiteral("Emitente"), make("Produto3")), std::invalid_argument);
     EXPECT_FALSE(nf->specified(QStringLiteral("Emitente")));
@@ -131,8 +135,10 @@ TEST_F(ContractObject, EqualityLooksAtMarksAndNestedObjects)
 
 TEST(XmlValues, DateTimeAndDecimalKeepTheirExactValue)
 {
-    EXPECT_EQ(XSDateTime::fromXml(QStringLiteral("2026-12-15T08:30:00-03:00"))->toXml(), QStringLiteral("2026-12-15T08:30:00-03:00"));
-    EXPECT_EQ(XSDateTime::fromXml(QStringLiteral("2026-12-15T08:30:00.125Z"))->toXml(), QStringLiteral("2026-12-15T08:30:00.125Z"));
+    EXPECT_EQ(XSDateTime::fromXml(QStringLiteral("2026-12-15T08:30:00-03:00"))->toXml(),
+              QStringLiteral("2026-12-15T08:30:00-03:00"));
+    EXPECT_EQ(XSDateTime::fromXml(QStringLiteral("2026-12-15T08:30:00.125Z"))->toXml(),
+              QStringLiteral("2026-12-15T08:30:00.125Z"));
     EXPECT_FALSE(XSDateTime::fromXml(QStringLiteral("15/12/2026")));
     EXPECT_FALSE(XSDateTime::fromXml(QStringLiteral("2026-13-01T00:00:00")));
     EXPECT_EQ(XSDecimal::fromXml(QStringLiteral("+0012.3400"))->toXml(), QStringLiteral("12.34"));

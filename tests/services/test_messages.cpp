@@ -32,9 +32,9 @@ Lint xmllint(const QStringList& args)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("xmllint"), args);
     if (!p.waitForStarted(10000))
-        return { -1, QStringLiteral("xmllint did not start (package libxml2-utils)") };
+        return {-1, QStringLiteral("xmllint did not start (package libxml2-utils)")};
     p.waitForFinished(60000);
-    return { p.exitCode(), QString::fromUtf8(p.readAll()) };
+    return {p.exitCode(), QString::fromUtf8(p.readAll())};
 }
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -64,10 +64,11 @@ protected:
     // Writes the schemas for t into dir and validates the file against them.
     static Lint validate(const QTemporaryDir& dir, const TypeInfo& t, const QString& messageFile)
     {
-        const auto schemas = schemasFor({ &t });
+        const auto schemas = schemasFor({&t});
         for (const SchemaDocument& s : schemas)
             writeFile(dir.filePath(s.fileName), s.xsd);
-        return xmllint({ QStringLiteral("--noout"), QStringLiteral("--schema"), dir.filePath(schemaFileOf(schemas, t)), messageFile });
+        return xmllint({QStringLiteral("--noout"), QStringLiteral("--schema"), dir.filePath(schemaFileOf(schemas, t)),
+                        messageFile});
     }
 
     QTemporaryDir dir_;
@@ -76,16 +77,16 @@ protected:
 TEST_F(Messages, RichTypesRoundTripAndValidate)
 {
     const std::pair<const char*, const char*> rows[] = {
-        { "WSCargas", "NotaFiscal4" },
-        { "WSCargas", "CargaIntegracao2" },
-        { "WSCargas", "Cliente2" },          // variants in an array of anyType
-        { "WSCargas", "Booking2" },          // required and required-nillable members
-        { "WS_PamCard", "requestTO" },       // unqualified members, unbounded items named "fields"
-        { "WSIntegracaoRavex", "Viagem" },   // arrays without item names
-        { "WSIntegracaoRavex", "sgrEditarProgramacaoResult" },  // a reference to a global element
-        { "ApisulLog", "SMPModeloIntegracao2" },  // members inherited from a base in another class
-        { "WSCTe", "CTe4" },
-        { "WS_MDE", "NFeStruct" },
+        {"WSCargas", "NotaFiscal4"},
+        {"WSCargas", "CargaIntegracao2"},
+        {"WSCargas", "Cliente2"},                             // variants in an array of anyType
+        {"WSCargas", "Booking2"},                             // required and required-nillable members
+        {"WS_PamCard", "requestTO"},                          // unqualified members, unbounded items named "fields"
+        {"WSIntegracaoRavex", "Viagem"},                      // arrays without item names
+        {"WSIntegracaoRavex", "sgrEditarProgramacaoResult"},  // a reference to a global element
+        {"ApisulLog", "SMPModeloIntegracao2"},                // members inherited from a base in another class
+        {"WSCTe", "CTe4"},
+        {"WS_MDE", "NFeStruct"},
     };
     ASSERT_TRUE(dir_.isValid());
     for (const auto& [unit, name] : rows) {
@@ -128,7 +129,7 @@ TEST_F(Messages, WhatTheFlagsMeanOnTheWire)
     Remotable req(*type("WS_PamCard", "requestTO"));
     req.setValue(QStringLiteral("context"), QStringLiteral("InsertFreightContract"));
     std::vector<RemotablePtr> fields;
-    for (const char* key : { "viagem.id", "viagem.valor" }) {
+    for (const char* key : {"viagem.id", "viagem.valor"}) {
         auto f = std::make_unique<Remotable>(*type("WS_PamCard", "fieldTO"));
         f->setValue(QStringLiteral("key"), QString::fromLatin1(key));
         f->setValue(QStringLiteral("value"), QStringLiteral("1"));
@@ -205,13 +206,14 @@ TEST_F(Messages, EveryPortHasAWellFormedWsdlAndValidOperationTypes)
             const QByteArray wsdl = wsdlFor(iface, QStringLiteral("http://localhost/soap"));
             const QString file = dir_.filePath(iface.name + QStringLiteral(".wsdl"));
             writeFile(file, wsdl);
-            const Lint wellFormed = xmllint({ QStringLiteral("--noout"), file });
+            const Lint wellFormed = xmllint({QStringLiteral("--noout"), file});
             EXPECT_EQ(wellFormed.exitCode, 0) << wellFormed.output.toStdString();
             // Each operation appears in port type and binding, with its SOAP action.
             for (const OperationInfo& op : iface.operations) {
                 EXPECT_TRUE(wsdl.contains(QStringLiteral("<wsdl:operation name=\"%1\"").arg(op.name).toUtf8()));
                 const QString action = InvRegistry().soapAction(&iface, op.name);
-                EXPECT_TRUE(wsdl.contains(QStringLiteral("soapAction=\"%1\"").arg(action).toUtf8())) << op.name.toStdString();
+                EXPECT_TRUE(wsdl.contains(QStringLiteral("soapAction=\"%1\"").arg(action).toUtf8()))
+                    << op.name.toStdString();
             }
             // The classes the operations take or return: sample messages valid against the schemas.
             std::set<const TypeInfo*> classes;

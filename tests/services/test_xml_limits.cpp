@@ -107,12 +107,16 @@ TEST(XmlLimits, RefusedWithAClearError)
         {"257 attributes on one element", attributes(257), "mais de 256 atributos"},
         {"100,000 attributes", attributes(100000), "mais de 256 atributos"},
         {"a document type declaration",
-         "<!DOCTYPE No [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>" + withMember("<longo>&b;</longo>"),
+         "<!DOCTYPE No [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+             + withMember("<longo>&b;</longo>"),
          "DTD"},
-        {"a second root", withMember("") + "<No xmlns=\"urn:korvo:teste\"><valor>2</valor></No>", "depois do elemento raiz"},
+        {"a second root", withMember("") + "<No xmlns=\"urn:korvo:teste\"><valor>2</valor></No>",
+         "depois do elemento raiz"},
         {"text after the root", withMember("") + "lixo", "depois do elemento raiz"},
-        {"Integer above 32 bits", withMember("").replace("<valor>1<", "<valor>2147483648<"), "fora do intervalo de int"},
-        {"Integer below 32 bits", withMember("").replace("<valor>1<", "<valor>-2147483649<"), "fora do intervalo de int"},
+        {"Integer above 32 bits", withMember("").replace("<valor>1<", "<valor>2147483648<"),
+         "fora do intervalo de int"},
+        {"Integer below 32 bits", withMember("").replace("<valor>1<", "<valor>-2147483649<"),
+         "fora do intervalo de int"},
         {"SmallInt above 16 bits", withMember("<curto>32768</curto>"), "fora do intervalo de short"},
         {"SmallInt below 16 bits", withMember("<curto>-32769</curto>"), "fora do intervalo de short"},
         {"Byte below zero", withMember("<octeto>-1</octeto>"), "fora do intervalo de unsignedByte"},
@@ -139,8 +143,9 @@ TEST(XmlLimits, OrdinaryShapesStillRead)
     EXPECT_EQ(depthOf(*c.read(nested(100))), 100);
     EXPECT_EQ(c.read(attributes(200))->value(QStringLiteral("valor")), Scalar(qint64(1)));
 
-    const RemotablePtr bounds = c.read(withMember("<curto>-32768</curto><octeto>255</octeto><longo>-9223372036854775808</longo>")
-                                           .replace("<valor>1<", "<valor>-2147483648<"));
+    const RemotablePtr bounds = c.read(
+        withMember("<curto>-32768</curto><octeto>255</octeto><longo>-9223372036854775808</longo>")
+            .replace("<valor>1<", "<valor>-2147483648<"));
     EXPECT_EQ(bounds->value(QStringLiteral("valor")), Scalar(qint64(INT32_MIN)));
     EXPECT_EQ(bounds->value(QStringLiteral("curto")), Scalar(qint64(-32768)));
     EXPECT_EQ(bounds->value(QStringLiteral("octeto")), Scalar(qint64(255)));
@@ -148,8 +153,9 @@ TEST(XmlLimits, OrdinaryShapesStillRead)
 
     // Comments, processing instructions, CDATA and quoted '>' or '=' are no elements or
     // attributes; blanks and a comment may follow the root.
-    const RemotablePtr mixed = c.read("<?xml version=\"1.0\"?><!-- <a b=\"c\"> --><No xmlns=\"urn:korvo:teste\" x=\"a>b=c\">"
-                                      "<valor><![CDATA[7]]></valor><filho><valor>8</valor></filho></No>\n<!-- fim -->\n");
+    const RemotablePtr mixed = c.read(
+        "<?xml version=\"1.0\"?><!-- <a b=\"c\"> --><No xmlns=\"urn:korvo:teste\" x=\"a>b=c\">"
+        "<valor><![CDATA[7]]></valor><filho><valor>8</valor></filho></No>\n<!-- fim -->\n");
     EXPECT_EQ(mixed->value(QStringLiteral("valor")), Scalar(qint64(7)));
     EXPECT_EQ(depthOf(*mixed), 2);
 
@@ -175,7 +181,8 @@ TEST(XmlLimits, NamespaceThatCannotBeWrittenIsRefused)
     other.name = QStringLiteral("Outro");
     other.kind = TypeKind::Class;
     other.members = {{QStringLiteral("valor"), builtinType(QStringLiteral("Integer")), 0}};
-    c.registry.registerXSClass(&other, QStringLiteral("http://frota\"<&.example.org/"), QStringLiteral("Outro"), QString());
+    c.registry.registerXSClass(&other, QStringLiteral("http://frota\"<&.example.org/"), QStringLiteral("Outro"),
+                               QString());
     try {
         schemasFor({&other}, c.registry);
         ADD_FAILURE() << "schema written";

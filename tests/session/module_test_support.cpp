@@ -1,11 +1,11 @@
 #include "tests/session/module_test_support.h"
 
-#include "platform/db/database.h"
-#include "platform/db/query.h"
-#include "platform/db/session.h"
 #include "plantdb/generator.h"
 #include "plantdb/schema.h"
 #include "plantdb/server_objects.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
 
 #include <QDialog>
 
@@ -19,13 +19,13 @@ namespace testsupport {
 int MessageRecorder::show(platform::ui::MessageKind kind, const QString& caption, const QString& text, int buttons,
                           QWidget*)
 {
-    messages.push_back({ kind, caption, text, buttons });
+    messages.push_back({kind, caption, text, buttons});
     return platform::ui::Ok;
 }
 
 int MessageRecorder::showWindow(QDialog& window, platform::ui::MessageKind kind, const QString& text)
 {
-    messages.push_back({ kind, window.windowTitle(), text, platform::ui::Ok });
+    messages.push_back({kind, window.windowTitle(), text, platform::ui::Ok});
     if (!runWindow)
         return QDialog::Accepted;
     runWindow(window);
@@ -33,8 +33,7 @@ int MessageRecorder::showWindow(QDialog& window, platform::ui::MessageKind kind,
 }
 
 RecordMessages::RecordMessages()
-    : recorder_(std::make_shared<MessageRecorder>())
-    , previous_(platform::ui::setMessageService(recorder_))
+    : recorder_(std::make_shared<MessageRecorder>()), previous_(platform::ui::setMessageService(recorder_))
 {
 }
 
@@ -79,10 +78,9 @@ HostConnection::HostConnection(const PlantFile& plant, platform::db::Session* se
 }
 
 HostConnection::HostConnection(const platform::db::ParamList& plant, platform::db::Session* session)
-    : session_(session ? *session : platform::db::Session::defaultSession())
-    , handle_(session_.openHandle(plant))
+    : session_(session ? *session : platform::db::Session::defaultSession()), handle_(session_.openHandle(plant))
 {
-    static std::atomic<int> counter { 0 };
+    static std::atomic<int> counter{0};
     alias_ = QStringLiteral("TEST_HOST_%1").arg(++counter);
 }
 
@@ -93,7 +91,8 @@ void HostConnection::writeRows(const std::vector<Row>& rows)
     platform::db::Database db(alias_, session_);
     db.adopt(handle_);
     platform::db::Query q(alias_, &session_);
-    q.setSql(QStringLiteral("insert into korvo.korvo_session (name, c_value, n_value) values (:nome, :valor, :posicao)"));
+    q.setSql(
+        QStringLiteral("insert into korvo.korvo_session (name, c_value, n_value) values (:nome, :valor, :posicao)"));
     for (const Row& r : rows) {
         q.paramByName(QStringLiteral("nome")).setString(r.name);
         if (r.valueIsNull)

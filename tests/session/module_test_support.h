@@ -78,8 +78,8 @@ public:
     platform::db::ConnectionHandle* handle() const { return handle_; }
 
     struct Row {
-        QString name;  // written as given (no prefix added)
-        QString value; // null when valueIsNull
+        QString name;   // written as given (no prefix added)
+        QString value;  // null when valueIsNull
         double position;
         bool valueIsNull = false;
     };

@@ -1,9 +1,9 @@
 // The data module's database component and the server helpers, on a real plant file.
+#include "plantdb/generator.h"
 #include "platform/db/error.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "platform/db/sqlite/server_objects.h"
-#include "plantdb/generator.h"
 #include "session/datamodule_library.h"
 #include "session/server_helpers.h"
 #include "tests/session/module_test_support.h"
@@ -21,7 +21,7 @@ using platform::db::Database;
 
 // Makes KORVO.SET_NLS_PARAMETERS fail on connections opened while set, as a server whose
 // procedure raises would.
-std::atomic<bool> g_failNls { false };
+std::atomic<bool> g_failNls{false};
 
 void installFailingNls()
 {
@@ -75,13 +75,13 @@ TEST(DataModuleParams, TableDefaultsWithSecretsFromTheSettings)
     s.password = QStringLiteral("pw");
     const platform::db::ParamList p = TDataModule_Library::defaultParams(s);
     const std::pair<const char*, const char*> expected[] = {
-        { "SERVER NAME", "PLANTA" }, { "USER NAME", "EXPEDICAO" }, { "PASSWORD", "pw" },
-        { "NET PROTOCOL", "TNS" }, { "OPEN MODE", "READ/WRITE" }, { "SCHEMA CACHE SIZE", "8" },
-        { "LANGDRIVER", "BLLT1PT0" }, { "SQLQRYMODE", "SERVER" }, { "SQLPASSTHRU MODE", "SHARED AUTOCOMMIT" },
-        { "SCHEMA CACHE TIME", "-1" }, { "MAX ROWS", "-1" }, { "BATCH COUNT", "200" },
-        { "ENABLE SCHEMA CACHE", "FALSE" }, { "SCHEMA CACHE DIR", "" }, { "ENABLE BCD", "FALSE" },
-        { "ENABLE INTEGERS", "FALSE" }, { "LIST SYNONYMS", "NONE" }, { "ROWSET SIZE", "20" },
-        { "BLOBS TO CACHE", "6144" }, { "BLOB SIZE", "8192" }, { "DEFAULT COMPANY", "1" },
+        {"SERVER NAME", "PLANTA"},        {"USER NAME", "EXPEDICAO"},  {"PASSWORD", "pw"},
+        {"NET PROTOCOL", "TNS"},          {"OPEN MODE", "READ/WRITE"}, {"SCHEMA CACHE SIZE", "8"},
+        {"LANGDRIVER", "BLLT1PT0"},       {"SQLQRYMODE", "SERVER"},    {"SQLPASSTHRU MODE", "SHARED AUTOCOMMIT"},
+        {"SCHEMA CACHE TIME", "-1"},      {"MAX ROWS", "-1"},          {"BATCH COUNT", "200"},
+        {"ENABLE SCHEMA CACHE", "FALSE"}, {"SCHEMA CACHE DIR", ""},    {"ENABLE BCD", "FALSE"},
+        {"ENABLE INTEGERS", "FALSE"},     {"LIST SYNONYMS", "NONE"},   {"ROWSET SIZE", "20"},
+        {"BLOBS TO CACHE", "6144"},       {"BLOB SIZE", "8192"},       {"DEFAULT COMPANY", "1"},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_TRUE(p.contains(QString::fromUtf8(key))) << key;
@@ -99,8 +99,8 @@ TEST(DataModuleParams, TableDefaultsWithSecretsFromTheSettings)
 
 TEST(DataModuleParams, DefaultCompanyIsOneWhenAbsentOrNoNumber)
 {
-    const std::pair<const char*, double> cases[] = { { nullptr, 1 }, { "x", 1 }, { "", 1 }, { "3", 3 },
-                                                     { " 12 ", 12 }, { "1e", 1 }, { "inf", 1 } };
+    const std::pair<const char*, double> cases[] = {{nullptr, 1}, {"x", 1},  {"", 1},   {"3", 3},
+                                                    {" 12 ", 12}, {"1e", 1}, {"inf", 1}};
     for (const auto& [text, expected] : cases) {
         platform::db::ParamList p;
         p.set(QStringLiteral("USER NAME"), QStringLiteral("X"));
@@ -112,7 +112,7 @@ TEST(DataModuleParams, DefaultCompanyIsOneWhenAbsentOrNoNumber)
 
 TEST_F(PlantTest, OwnConnectionSetsTheDefaultCompany)
 {
-    const std::pair<const char*, int> cases[] = { { nullptr, 1 }, { "não é número", 1 }, { "3", 3 }, { "2", 2 } };
+    const std::pair<const char*, int> cases[] = {{nullptr, 1}, {"não é número", 1}, {"3", 3}, {"2", 2}};
     for (const auto& [text, expected] : cases) {
         TDataModule_Library dm(nullptr, ownConnection(), hostDir.path());
         platform::db::ParamList p;
@@ -187,7 +187,7 @@ protected:
     void SetUp() override
     {
         host = std::make_unique<testsupport::HostConnection>(*plant);
-        dm = std::make_unique<TDataModule_Library>(nullptr, session::ModuleSettings {}, hostDir.path());
+        dm = std::make_unique<TDataModule_Library>(nullptr, session::ModuleSettings{}, hostDir.path());
         dm->Database1.adopt(host->handle());
     }
     void TearDown() override
@@ -202,17 +202,16 @@ protected:
 TEST_F(HandOffTest, RowsByPositionPrefixRemovedAndDeleted)
 {
     host->writeRows({
-        { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 3 },
-        { QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("ORCL"), 1 },
-        { QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("v=w"), 2 },
-        { QStringLiteral("*BDE*NULO"), QString(), 4, true },
-        { QStringLiteral("X*BDE*Y"), QStringLiteral("not mine"), 0 },
-        { QStringLiteral("*bde*MINUSCULO"), QStringLiteral("not mine either"), 0 },
+        {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 3},
+        {QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("ORCL"), 1},
+        {QStringLiteral("*BDE*A*BDE*B"), QStringLiteral("v=w"), 2},
+        {QStringLiteral("*BDE*NULO"), QString(), 4, true},
+        {QStringLiteral("X*BDE*Y"), QStringLiteral("not mine"), 0},
+        {QStringLiteral("*bde*MINUSCULO"), QStringLiteral("not mine either"), 0},
     });
-    EXPECT_EQ(LeParametrosSessao(),
-              QStringLiteral("SERVER NAME=ORCL\r\nAB=v=w\r\nLANGUAGE=2\r\nNULO=\r\n"));
+    EXPECT_EQ(LeParametrosSessao(), QStringLiteral("SERVER NAME=ORCL\r\nAB=v=w\r\nLANGUAGE=2\r\nNULO=\r\n"));
     // Only the rows that begin with "*BDE*" are gone.
-    EXPECT_EQ(host->remainingRowNames(), (QStringList { QStringLiteral("*bde*MINUSCULO"), QStringLiteral("X*BDE*Y") }));
+    EXPECT_EQ(host->remainingRowNames(), (QStringList{QStringLiteral("*bde*MINUSCULO"), QStringLiteral("X*BDE*Y")}));
     EXPECT_EQ(LeParametrosSessao(), QString());
 }
 
@@ -221,41 +220,38 @@ TEST_F(HandOffTest, RowsByPositionPrefixRemovedAndDeleted)
 TEST_F(HandOffTest, LineBreaksInsideARowStartNoNewParameter)
 {
     host->writeRows({
-        { QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("ORCL\r\nOPEN MODE=READ ONLY"), 1 },
-        { QStringLiteral("*BDE*USER NAME"), QStringLiteral("KORVO\nDEFAULT COMPANY=9"), 2 },
-        { QStringLiteral("*BDE*X\r\nPASSWORD"), QStringLiteral("p"), 3 },
-        { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2\r"), 4 },
+        {QStringLiteral("*BDE*SERVER NAME"), QStringLiteral("ORCL\r\nOPEN MODE=READ ONLY"), 1},
+        {QStringLiteral("*BDE*USER NAME"), QStringLiteral("KORVO\nDEFAULT COMPANY=9"), 2},
+        {QStringLiteral("*BDE*X\r\nPASSWORD"), QStringLiteral("p"), 3},
+        {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2\r"), 4},
     });
     const QString text = LeParametrosSessao();
     EXPECT_EQ(text, QStringLiteral("SERVER NAME=ORCL  OPEN MODE=READ ONLY\r\nUSER NAME=KORVO DEFAULT COMPANY=9\r\n"
                                    "X  PASSWORD=p\r\nLANGUAGE=2 \r\n"));
     const platform::db::ParamList params = platform::db::ParamList::fromText(text);
     EXPECT_EQ(params.lines().size(), 4u);
-    for (const char* injected : { "OPEN MODE", "DEFAULT COMPANY", "PASSWORD" }) {
+    for (const char* injected : {"OPEN MODE", "DEFAULT COMPANY", "PASSWORD"}) {
         EXPECT_FALSE(params.contains(QString::fromLatin1(injected))) << injected;
     }
 }
 
-TEST_F(HandOffTest, NoRowsGiveAnEmptyText)
-{
-    EXPECT_EQ(LeParametrosSessao(), QString());
-}
+TEST_F(HandOffTest, NoRowsGiveAnEmptyText) { EXPECT_EQ(LeParametrosSessao(), QString()); }
 
 TEST_F(HandOffTest, RowsWithTheSamePositionAreBothRead)
 {
-    host->writeRows({ { QStringLiteral("*BDE*B"), QStringLiteral("2"), 1 },
-                      { QStringLiteral("*BDE*A"), QStringLiteral("1"), 1 } });
+    host->writeRows(
+        {{QStringLiteral("*BDE*B"), QStringLiteral("2"), 1}, {QStringLiteral("*BDE*A"), QStringLiteral("1"), 1}});
     QStringList lines = LeParametrosSessao().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     lines.sort();
-    EXPECT_EQ(lines, (QStringList { QStringLiteral("A=1"), QStringLiteral("B=2") }));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("A=1"), QStringLiteral("B=2")}));
 }
 
 TEST_F(HandOffTest, AnotherConnectionsRowsAreNeitherReadNorDeleted)
 {
     testsupport::HostConnection other(*plant);
-    other.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1 } });
+    other.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1}});
     EXPECT_EQ(LeParametrosSessao(), QString());
-    EXPECT_EQ(other.remainingRowNames(), QStringList { QStringLiteral("*BDE*LANGUAGE") });
+    EXPECT_EQ(other.remainingRowNames(), QStringList{QStringLiteral("*BDE*LANGUAGE")});
 }
 
 // --- the other helpers ---------------------------------------------------------------------
@@ -316,13 +312,13 @@ TEST_F(HandOffTest, UserCompanyAndClock)
 
 TEST_F(HandOffTest, BuscaValor)
 {
-    EXPECT_EQ(BuscaValor(QStringLiteral("KORVO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_PRODUTO"),
-                         QString(), QStringLiteral("1001"))
+    EXPECT_EQ(BuscaValor(QStringLiteral("KORVO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
+                         QStringLiteral("CODIGO_PRODUTO"), QString(), QStringLiteral("1001"))
                   .toString(),
               QStringLiteral("PICANHA BOVINA RESFRIADA"));
     // A number as key value goes as its text.
-    EXPECT_EQ(BuscaValor(QStringLiteral("KORVO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_PRODUTO"),
-                         QString(), 88)
+    EXPECT_EQ(BuscaValor(QStringLiteral("KORVO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
+                         QStringLiteral("CODIGO_PRODUTO"), QString(), 88)
                   .toString(),
               QStringLiteral("SEBO BOVINO"));
     const QVariant missing = BuscaValor(QStringLiteral("KORVO_VEN.PRODUTO"), QStringLiteral("DESCRICAO"),
@@ -331,7 +327,8 @@ TEST_F(HandOffTest, BuscaValor)
     const QVariant customer = BuscaValor(QStringLiteral("KORVO_VEN.PEDIDO PED, KORVO_FIN.CLIENTE CLI"),
                                          QStringLiteral("CLI.RAZAO_SOCIAL"), QStringLiteral("CLI.CODIGO_CLIENTE"),
                                          QStringLiteral("PED.CODIGO_CLIENTE = CLI.CODIGO_CLIENTE"),
-                                         host->scalar(QStringLiteral("select min(codigo_cliente) from korvo_ven.pedido")));
+                                         host->scalar(
+                                             QStringLiteral("select min(codigo_cliente) from korvo_ven.pedido")));
     EXPECT_TRUE(customer.isValid());
     EXPECT_FALSE(customer.toString().isEmpty());
 }

@@ -12,17 +12,16 @@
 
 namespace {
 
-const char* const kTwoLanguages =
-    "; translated texts of the standard controls\n"
-    "[Português (Brasil)]\n"
-    "sdxGridNoDataInfo=<Sem dados>\n"
-    "cxSDateToday=Hoje\n"
-    "\n"
-    "[English]\n"
-    "sdxGridNoDataInfo=<No data>\n"
-    "cxSDateToday=Today\n"
-    "[CustomResource]\n"
-    "cxSDateToday=Agora\n";
+const char* const kTwoLanguages = "; translated texts of the standard controls\n"
+                                  "[Português (Brasil)]\n"
+                                  "sdxGridNoDataInfo=<Sem dados>\n"
+                                  "cxSDateToday=Hoje\n"
+                                  "\n"
+                                  "[English]\n"
+                                  "sdxGridNoDataInfo=<No data>\n"
+                                  "cxSDateToday=Today\n"
+                                  "[CustomResource]\n"
+                                  "cxSDateToday=Agora\n";
 
 TEST(Localizer, SelectsByZeroBasedNumberClampedToTheLastLanguage)
 {
@@ -32,10 +31,10 @@ TEST(Localizer, SelectsByZeroBasedNumberClampedToTheLastLanguage)
         QString expectedLanguage;
     };
     const Case cases[] = {
-        { kTwoLanguages, 1, QStringLiteral("English") },
-        { kTwoLanguages, 0, QStringLiteral("Português (Brasil)") },
-        { kTwoLanguages, 7, QStringLiteral("English") },
-        { "[Español]\nsdxGridNoDataInfo=<Sin datos>\n", 1, QStringLiteral("Español") },
+        {kTwoLanguages, 1, QStringLiteral("English")},
+        {kTwoLanguages, 0, QStringLiteral("Português (Brasil)")},
+        {kTwoLanguages, 7, QStringLiteral("English")},
+        {"[Español]\nsdxGridNoDataInfo=<Sin datos>\n", 1, QStringLiteral("Español")},
     };
     for (const Case& c : cases) {
         session::Localizer l;
@@ -49,7 +48,7 @@ TEST(Localizer, CustomSectionIsNoLanguageAndItsStringsWin)
 {
     session::Localizer l;
     l.loadFromText(QString::fromUtf8(kTwoLanguages), QStringLiteral("test.ini"));
-    EXPECT_EQ(l.languages(), (QStringList { QStringLiteral("Português (Brasil)"), QStringLiteral("English") }));
+    EXPECT_EQ(l.languages(), (QStringList{QStringLiteral("Português (Brasil)"), QStringLiteral("English")}));
     l.selectLanguage(1);
     EXPECT_EQ(l.text(QStringLiteral("sdxGridNoDataInfo"), QStringLiteral("x")), QStringLiteral("x"))
         << "inactive localiser must give the built-in text";
@@ -62,11 +61,9 @@ TEST(Localizer, CustomSectionIsNoLanguageAndItsStringsWin)
 TEST(Localizer, RefusesWhatIsNoLocaliserFileAndKeepsThePreviousState)
 {
     const char* const bad[] = {
-        "texto solto sem seção\n",
-        "[Aberta\nx=y\n",
+        "texto solto sem seção\n",          "[Aberta\nx=y\n",
         "[CustomResource]\nx=y\n",  // no language at all
-        "[English]\nx=y\n[english]\nx=z\n",
-        "[English]\nlinha sem igual\n",
+        "[English]\nx=y\n[english]\nx=z\n", "[English]\nlinha sem igual\n",
     };
     for (const char* text : bad) {
         session::Localizer l;

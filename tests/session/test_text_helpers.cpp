@@ -29,43 +29,44 @@ class SubstituiTextoTest : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(SubstituiTextoTest, ReplacesLeftToRightWithoutRescanning)
 {
     const ReplaceCase& c = GetParam();
-    EXPECT_EQ(SubstituiTexto(QString::fromUtf16(c.source), QString::fromUtf16(c.find), QString::fromUtf16(c.replacement)),
+    EXPECT_EQ(SubstituiTexto(QString::fromUtf16(c.source), QString::fromUtf16(c.find),
+                             QString::fromUtf16(c.replacement)),
               QString::fromUtf16(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SubstituiTextoTest,
-    ::testing::Values(ReplaceCase { "non_overlapping", u"aaa", u"aa", u"b", u"ba" },
-                      ReplaceCase { "empty_find_unchanged", u"abc", u"", u"x", u"abc" },
-                      ReplaceCase { "inserted_text_not_rescanned", u"a-b", u"-", u"--", u"a--b" },
-                      ReplaceCase { "replacement_contains_find", u"xax", u"a", u"aa", u"xaax" },
-                      ReplaceCase { "case_sensitive", u"Abc abc", u"abc", u"X", u"Abc X" },
-                      ReplaceCase { "every_occurrence", u"/*D*/,/*D*/", u"/*D*/", u"c1, c2", u"c1, c2,c1, c2" },
-                      ReplaceCase { "at_both_ends", u"xmidx", u"x", u"", u"mid" },
-                      ReplaceCase { "no_occurrence", u"select 1", u"zz", u"y", u"select 1" },
-                      ReplaceCase { "empty_source", u"", u"a", u"b", u"" },
-                      ReplaceCase { "accented_text", u"ação ação", u"çã", u"ca", u"acao acao" },
-                      ReplaceCase { "find_longer_than_source", u"ab", u"abc", u"x", u"ab" },
-                      ReplaceCase { "replacement_equal_to_find", u"abab", u"ab", u"ab", u"abab" }),
+    ::testing::Values(ReplaceCase{"non_overlapping", u"aaa", u"aa", u"b", u"ba"},
+                      ReplaceCase{"empty_find_unchanged", u"abc", u"", u"x", u"abc"},
+                      ReplaceCase{"inserted_text_not_rescanned", u"a-b", u"-", u"--", u"a--b"},
+                      ReplaceCase{"replacement_contains_find", u"xax", u"a", u"aa", u"xaax"},
+                      ReplaceCase{"case_sensitive", u"Abc abc", u"abc", u"X", u"Abc X"},
+                      ReplaceCase{"every_occurrence", u"/*D*/,/*D*/", u"/*D*/", u"c1, c2", u"c1, c2,c1, c2"},
+                      ReplaceCase{"at_both_ends", u"xmidx", u"x", u"", u"mid"},
+                      ReplaceCase{"no_occurrence", u"select 1", u"zz", u"y", u"select 1"},
+                      ReplaceCase{"empty_source", u"", u"a", u"b", u""},
+                      ReplaceCase{"accented_text", u"ação ação", u"çã", u"ca", u"acao acao"},
+                      ReplaceCase{"find_longer_than_source", u"ab", u"abc", u"x", u"ab"},
+                      ReplaceCase{"replacement_equal_to_find", u"abab", u"ab", u"ab", u"abab"}),
     [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
 
 // The statement lines the shipping composition rewrites before they reach a query.
 TEST(SubstituiNoSQL, ReplacesOnEveryLineOfAList)
 {
-    QStringList lines { QStringLiteral("a x"), QStringLiteral("x"), QStringLiteral("none") };
+    QStringList lines{QStringLiteral("a x"), QStringLiteral("x"), QStringLiteral("none")};
     SubstituiNoSQL(lines, QStringLiteral("x"), QStringLiteral("yx"));
-    EXPECT_EQ(lines, (QStringList { QStringLiteral("a yx"), QStringLiteral("yx"), QStringLiteral("none") }));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("a yx"), QStringLiteral("yx"), QStringLiteral("none")}));
 }
 
 TEST(SubstituiNoSQL, ReplacesOnEveryLineAndKeepsLinesApart)
 {
     platform::db::Query q;
-    q.setSql(QStringList { QStringLiteral("SELECT /*DETALHES*/"), QStringLiteral("FROM T WHERE A = :a"),
-                           QStringLiteral("AND /*DETALHES*/ IS NOT NULL") });
+    q.setSql(QStringList{QStringLiteral("SELECT /*DETALHES*/"), QStringLiteral("FROM T WHERE A = :a"),
+                         QStringLiteral("AND /*DETALHES*/ IS NOT NULL")});
     q.paramByName(QStringLiteral("a")).setInteger(7);
     SubstituiNoSQL(q, QStringLiteral("/*DETALHES*/"), QStringLiteral("X.COL"));
-    EXPECT_EQ(q.sql(), (QStringList { QStringLiteral("SELECT X.COL"), QStringLiteral("FROM T WHERE A = :a"),
-                                      QStringLiteral("AND X.COL IS NOT NULL") }));
+    EXPECT_EQ(q.sql(), (QStringList{QStringLiteral("SELECT X.COL"), QStringLiteral("FROM T WHERE A = :a"),
+                                    QStringLiteral("AND X.COL IS NOT NULL")}));
     // The statement's parameters survive the rewrite with their values.
     EXPECT_EQ(q.paramByName(QStringLiteral("a")).value().asInteger(), 7);
 }
@@ -95,8 +96,9 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(path, perms));
     }
 
-    static constexpr const char* kVars[] = { "KORVO_DB_DRIVER", "KORVO_DB_DATABASE", "KORVO_DB_SERVER",
-                                             "KORVO_DB_USER", "KORVO_DB_PASSWORD", "KORVO_DB_DIALECT", "KORVO_ROLE_PASSWORD" };
+    static constexpr const char* kVars[] = {"KORVO_DB_DRIVER",    "KORVO_DB_DATABASE", "KORVO_DB_SERVER",
+                                            "KORVO_DB_USER",      "KORVO_DB_PASSWORD", "KORVO_DB_DIALECT",
+                                            "KORVO_ROLE_PASSWORD"};
     QTemporaryDir dir;
     QString path;
 };
@@ -147,11 +149,11 @@ TEST_P(SettingsModeTest, OnlyAnOwnerOnlyFileIsRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SettingsModeTest,
-                         ::testing::Values(ModeCase { "m0600", 0600, true }, ModeCase { "m0400", 0400, true },
-                                           ModeCase { "m0640", 0640, false }, ModeCase { "m0660", 0660, false },
-                                           ModeCase { "m0620", 0620, false }, ModeCase { "m0610", 0610, false },
-                                           ModeCase { "m0604", 0604, false }, ModeCase { "m0602", 0602, false },
-                                           ModeCase { "m0644", 0644, false }),
+                         ::testing::Values(ModeCase{"m0600", 0600, true}, ModeCase{"m0400", 0400, true},
+                                           ModeCase{"m0640", 0640, false}, ModeCase{"m0660", 0660, false},
+                                           ModeCase{"m0620", 0620, false}, ModeCase{"m0610", 0610, false},
+                                           ModeCase{"m0604", 0604, false}, ModeCase{"m0602", 0602, false},
+                                           ModeCase{"m0644", 0644, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsTest, FileOfAnotherUserIsRefused)
@@ -187,7 +189,7 @@ TEST_F(SettingsTest, MalformedLinesAreReportedByLineNumberOnly)
     for (int i = 0; i < 4; ++i) {
         const QString& w = s.warnings[i];
         EXPECT_TRUE(w.startsWith(QStringLiteral("%1:%2:").arg(path).arg(i + 2))) << w.toStdString();
-        for (const char* part : { "s3cr3t", "pasword", "password:" })
+        for (const char* part : {"s3cr3t", "pasword", "password:"})
             EXPECT_FALSE(w.contains(QString::fromLatin1(part))) << w.toStdString();
     }
 }
@@ -219,14 +221,15 @@ TEST_P(RolePasswordTest, OnlyPasswordsThatCannotChangeTheStatement)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RolePasswordTest,
-    ::testing::Values(RoleCase { "plain", "Korvo2024", true }, RoleCase { "symbols", "K#o$r_v!o@1", true },
-                      RoleCase { "empty", "", false }, RoleCase { "double_quote", "abc\" x", false },
-                      RoleCase { "quote_and_statement", "x\"; DROP ROLE KORVO_USER; --", false },
-                      RoleCase { "single_quote", "it's", false }, RoleCase { "semicolon", "ab;cd", false },
-                      RoleCase { "space", "ab cd", false }, RoleCase { "newline", "ab\ncd", false },
-                      RoleCase { "backslash", "ab\\cd", false }, RoleCase { "non_ascii", "senhaçã", false }),
-    [](const ::testing::TestParamInfo<RoleCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RolePasswordTest,
+                         ::testing::Values(RoleCase{"plain", "Korvo2024", true},
+                                           RoleCase{"symbols", "K#o$r_v!o@1", true}, RoleCase{"empty", "", false},
+                                           RoleCase{"double_quote", "abc\" x", false},
+                                           RoleCase{"quote_and_statement", "x\"; DROP ROLE KORVO_USER; --", false},
+                                           RoleCase{"single_quote", "it's", false},
+                                           RoleCase{"semicolon", "ab;cd", false}, RoleCase{"space", "ab cd", false},
+                                           RoleCase{"newline", "ab\ncd", false}, RoleCase{"backslash", "ab\\cd", false},
+                                           RoleCase{"non_ascii", "senhaçã", false}),
+                         [](const ::testing::TestParamInfo<RoleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "tests/shipping/demo_plant.h"
 
-#include "platform/db/sqlite/session_state.h"
 #include "plantdb/generator.h"
 #include "plantdb/server_objects.h"
+#include "platform/db/sqlite/session_state.h"
 
 #include <QDate>
 #include <QDir>
@@ -117,17 +117,15 @@ struct RawPlant::State {
 
 RawPlant::RawPlant(const QString& user, const QString& path, bool writable) : state_(std::make_unique<State>())
 {
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db_, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr)
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db_, writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY,
+                        nullptr)
         != SQLITE_OK)
         throw std::runtime_error("cannot open the demo plant");
     state_->session.user = user.toUpper();
     plantdb::installServerObjects(db_, &state_->session);
 }
 
-RawPlant::~RawPlant()
-{
-    sqlite3_close(db_);
-}
+RawPlant::~RawPlant() { sqlite3_close(db_); }
 
 std::vector<QStringList> RawPlant::rows(const QString& sql, const Binds& binds) const
 {
@@ -156,17 +154,16 @@ std::vector<QStringList> RawPlant::rows(const QString& sql, const Binds& binds) 
             // normalised as date-times.
             const bool isDate = QString::fromUtf8(sqlite3_column_name(st, c)).startsWith(QLatin1String("D$"));
             switch (sqlite3_column_type(st, c)) {
-            case SQLITE_NULL:
-                row << normalise(Value::null());
-                break;
+            case SQLITE_NULL: row << normalise(Value::null()); break;
             case SQLITE_INTEGER:
             case SQLITE_FLOAT:
                 row << normalise(isDate ? Value::dateTime(sqlite3_column_double(st, c))
                                         : Value::number(sqlite3_column_double(st, c)));
                 break;
             default:
-                row << normalise(Value::text(QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c))));
+                row << normalise(
+                    Value::text(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                  sqlite3_column_bytes(st, c))));
                 break;
             }
         }

@@ -94,14 +94,16 @@ TEST_P(TemplateChoiceTest, PicksTemplateAndLayout)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TemplateChoiceTest,
-    ::testing::Values(ChoiceRow{PrintType::Analitico, FilterMode::Team, true, "Q_ExpedicaoAnaliticoEquipe", ReportLayout::Analitico},
-                      ChoiceRow{PrintType::Analitico, FilterMode::Team, false, "Q_ExpedicaoAnaliticoEquipe", ReportLayout::Analitico},
-                      ChoiceRow{PrintType::Analitico, FilterMode::Region, true, "Q_ExpedicaoAnalitico", ReportLayout::Analitico},
-                      ChoiceRow{PrintType::Analitico, FilterMode::Region, false, "Q_ExpedicaoAnalitico", ReportLayout::Analitico},
-                      ChoiceRow{PrintType::Sintetico, FilterMode::Team, true, "Q_ExpedicaoSinteticoEquipeRast", ReportLayout::Sintetico},
-                      ChoiceRow{PrintType::Sintetico, FilterMode::Team, false, "Q_ExpedicaoSinteticoEquipe", ReportLayout::Sintetico},
-                      ChoiceRow{PrintType::Sintetico, FilterMode::Region, true, "Q_ExpedicaoSinteticoRast", ReportLayout::Sintetico},
-                      ChoiceRow{PrintType::Sintetico, FilterMode::Region, false, "Q_ExpedicaoSintetico", ReportLayout::Sintetico}));
+    ::testing::Values(
+        ChoiceRow{PrintType::Analitico, FilterMode::Team, true, "Q_ExpedicaoAnaliticoEquipe", ReportLayout::Analitico},
+        ChoiceRow{PrintType::Analitico, FilterMode::Team, false, "Q_ExpedicaoAnaliticoEquipe", ReportLayout::Analitico},
+        ChoiceRow{PrintType::Analitico, FilterMode::Region, true, "Q_ExpedicaoAnalitico", ReportLayout::Analitico},
+        ChoiceRow{PrintType::Analitico, FilterMode::Region, false, "Q_ExpedicaoAnalitico", ReportLayout::Analitico},
+        ChoiceRow{PrintType::Sintetico, FilterMode::Team, true, "Q_ExpedicaoSinteticoEquipeRast",
+                  ReportLayout::Sintetico},
+        ChoiceRow{PrintType::Sintetico, FilterMode::Team, false, "Q_ExpedicaoSinteticoEquipe", ReportLayout::Sintetico},
+        ChoiceRow{PrintType::Sintetico, FilterMode::Region, true, "Q_ExpedicaoSinteticoRast", ReportLayout::Sintetico},
+        ChoiceRow{PrintType::Sintetico, FilterMode::Region, false, "Q_ExpedicaoSintetico", ReportLayout::Sintetico}));
 
 TEST(Messages, EmptyResultTwoSentencesSeparatedByCarriageReturn)
 {
@@ -162,7 +164,9 @@ TEST(Templates, TraceabilityUsesFourLettersOSlashNotZeros)
         const QString text = templateLines(id).join(QLatin1Char('\n'));
         const bool traces = isAnalytic(id) || hasTraceability(id);
         EXPECT_EQ(text.contains(four), traces) << templateName(id).toStdString();
-        EXPECT_EQ(text.contains(QLatin1String("'0000')||TO_CHAR(LE.data_abate,'DDMMYY')||'") + four + QLatin1Char('\'')), traces);
+        EXPECT_EQ(text.contains(QLatin1String("'0000')||TO_CHAR(LE.data_abate,'DDMMYY')||'") + four
+                                + QLatin1Char('\'')),
+                  traces);
         EXPECT_EQ(text.contains(QLatin1String("REFORMATA_COD_RASTREABILIDADE(:EMPRESA")), traces);
     }
 }
@@ -173,7 +177,8 @@ TEST(Templates, PermissionConditionFollowsMode)
         const QString text = templateLines(id).join(QLatin1Char('\n'));
         const bool team = id == TemplateId::AnaliticoEquipe || id == TemplateId::SinteticoEquipe
                           || id == TemplateId::SinteticoEquipeRast;
-        EXPECT_EQ(text.contains(QLatin1String("KORVO_VEN.EQUIPE_VENDA_USUARIO EU")), team) << templateName(id).toStdString();
+        EXPECT_EQ(text.contains(QLatin1String("KORVO_VEN.EQUIPE_VENDA_USUARIO EU")), team)
+            << templateName(id).toStdString();
         EXPECT_EQ(text.contains(QLatin1String("KORVO_FIN.REGIAO_USUARIO RU")), !team) << templateName(id).toStdString();
         EXPECT_EQ(text.contains(QLatin1String(") FU")), !team);
     }
@@ -206,10 +211,12 @@ TEST(Clauses, AllFiltersInWindowOrderOnShippingQuery)
         QStringLiteral("AND PED.SEQUENCIAL_PEDIDO = :SEQ_PED"),
         QStringLiteral("AND rep.codigo_representante = :cod_rep"),
         QStringLiteral("AND CLI.CODIGO_CLIENTE = :COD_CLI"),
-        QStringLiteral("AND DECODE(PRM.EXIBE_PROD_EXPEDICAO, 1, PRD_EXP.CODIGO_PRODUTO, PRD_PED.CODIGO_PRODUTO) = :COD_PROD"),
+        QStringLiteral(
+            "AND DECODE(PRM.EXIBE_PROD_EXPEDICAO, 1, PRD_EXP.CODIGO_PRODUTO, PRD_PED.CODIGO_PRODUTO) = :COD_PROD"),
         QStringLiteral("AND LIN.CODIGO_LINHA IN (:LINHA_1, :LINHA_2, :LINHA_3)"),
         QStringLiteral("AND IPL.NUMERO_CAIXA = :CAIXA"),
-        QStringLiteral("AND LE.DATA_IMPRESSA between TO_DATE('05/03/2024', 'DD/MM/YYYY') AND TO_DATE('09/03/2024', 'DD/MM/YYYY')"),
+        QStringLiteral(
+            "AND LE.DATA_IMPRESSA between TO_DATE('05/03/2024', 'DD/MM/YYYY') AND TO_DATE('09/03/2024', 'DD/MM/YYYY')"),
         QStringLiteral("AND LE.DATA_ETIQUETA between :DT_ETQ_INI and :DT_ETQ_FIM + 0.99999"),
         QStringLiteral("AND IPL.DATA_MOVIMENTACAO between :DT_MOVIM_INI and :DT_MOVIM_FIM"),
         QStringLiteral("AND PED.DATA_FATURAMENTO between :DT_FATURA_INI and :DT_FATURA_FIM"),
@@ -249,7 +256,8 @@ TEST(Clauses, RegionModeAndSlaughterLotView)
         QStringLiteral("AND V.CODIGO_PRODUTO = :COD_PROD"),
         QStringLiteral("AND V.CODIGO_LINHA IN (:LINHA_1, :LINHA_2, :LINHA_3)"),
         QStringLiteral("AND V.NUMERO_CAIXA = :CAIXA"),
-        QStringLiteral("AND V.DATA_IMPRESSA between TO_DATE('05/03/2024', 'DD/MM/YYYY') AND TO_DATE('09/03/2024', 'DD/MM/YYYY')"),
+        QStringLiteral(
+            "AND V.DATA_IMPRESSA between TO_DATE('05/03/2024', 'DD/MM/YYYY') AND TO_DATE('09/03/2024', 'DD/MM/YYYY')"),
         QStringLiteral("AND V.DATA_ETIQUETA between :DT_ETQ_INI and :DT_ETQ_FIM + 0.99999"),
         QStringLiteral("AND V.DATA_MOVIMENTACAO between :DT_MOVIM_INI and :DT_MOVIM_FIM"),
         QStringLiteral("AND V.DATA_FATURAMENTO between :DT_FATURA_INI and :DT_FATURA_FIM"),
@@ -442,13 +450,16 @@ TEST(Clauses, ProductionDateLiteralsComeFromTheDateValues)
         double day;
         const char* literal;
     };
-    const Row rows[] = {
-        {days(2024, 3, 5), "'05/03/2024'"},
-        {days(2024, 3, 5, 23, 59), "'05/03/2024'"},  // time of day never reaches the text
-        {days(1999, 12, 31), "'31/12/1999'"},
-        {days(2000, 1, 1), "'01/01/2000'"},
-        {0, "'30/12/1899'"},
-    };
+    const Row
+        rows
+            [] =
+                {
+                    {days(2024, 3, 5), "'05/03/2024'"},
+                    {days(2024, 3, 5, 23, 59), "'05/03/2024'"},  // time of day never reaches the text
+                    {days(1999, 12, 31), "'31/12/1999'"},
+                    {days(2000, 1, 1), "'01/01/2000'"},
+                    {0, "'30/12/1899'"},
+                };
     for (const auto& r : rows)
         EXPECT_EQ(dateLiteral(r.day), QString::fromLatin1(r.literal));
 }
@@ -497,7 +508,7 @@ TEST(LineCodes, EveryCodeOfALongListIsBoundInOrder)
         ASSERT_EQ(p.value.asFloat(), double(codes[std::size_t(i)])) << p.name.toStdString();
     }
     // Nothing bound twice: the other filters' parameters and the line codes, once each.
-    const auto others = composeExpedicao(ShippingFilter {});
+    const auto others = composeExpedicao(ShippingFilter{});
     EXPECT_EQ(params.size(), others.statement.params.size() + kCodes);
     const auto* last = c.statement.param(lineCodeParamName(kCodes - 1).toLower());
     ASSERT_NE(last, nullptr);
@@ -511,10 +522,7 @@ struct BindingCase {
     const char* expected;  // name=value, in order
 };
 
-void PrintTo(const BindingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const BindingCase& c, std::ostream* os) { *os << c.name; }
 
 QString describeParams(const Statement& s)
 {
@@ -538,50 +546,49 @@ StatementParam textParam(const char* name, const char* value)
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, Binding,
-    ::testing::Values(
-        BindingCase {"other_case_replaces_in_place",
-                     [] {
-                         Statement s;
-                         s.bindString(QStringLiteral("Empresa"), QStringLiteral("1"));
-                         s.bindString(QStringLiteral("CAIXA"), QStringLiteral("2"));
-                         s.bindString(QStringLiteral("EMPRESA"), QStringLiteral("3"));
-                         return s;
-                     },
-                     "Empresa=3 CAIXA=2"},
-        BindingCase {"assigned_list_is_found",
-                     [] {
-                         Statement s;
-                         s.bindString(QStringLiteral("X"), QStringLiteral("0"));
-                         s.params = std::vector<StatementParam> {textParam("A", "1"), textParam("B", "2")};
-                         s.bindString(QStringLiteral("b"), QStringLiteral("3"));
-                         s.bindString(QStringLiteral("x"), QStringLiteral("4"));
-                         return s;
-                     },
-                     "A=1 B=3 x=4"},
-        BindingCase {"first_of_equal_names_is_replaced",
-                     [] {
-                         Statement s;
-                         s.params = std::vector<StatementParam> {textParam("A", "1"), textParam("a", "2")};
-                         s.bindString(QStringLiteral("A"), QStringLiteral("3"));
-                         return s;
-                     },
-                     "A=3 a=2"},
-        BindingCase {"copy_binds_apart",
-                     [] {
-                         Statement s;
-                         s.bindString(QStringLiteral("A"), QStringLiteral("1"));
-                         Statement copy = s;
-                         copy.bindString(QStringLiteral("a"), QStringLiteral("2"));
-                         copy.bindString(QStringLiteral("B"), QStringLiteral("3"));
-                         s.bindString(QStringLiteral("C"), QStringLiteral("4"));
-                         Statement both;
-                         for (const StatementParam& p : s.params)
-                             both.bind(u's' + p.name, p.type, p.value);
-                         for (const StatementParam& p : copy.params)
-                             both.bind(u'c' + p.name, p.type, p.value);
-                         return both;
-                     },
-                     "sA=1 sC=4 cA=2 cB=3"}),
+    ::testing::Values(BindingCase{"other_case_replaces_in_place",
+                                  [] {
+                                      Statement s;
+                                      s.bindString(QStringLiteral("Empresa"), QStringLiteral("1"));
+                                      s.bindString(QStringLiteral("CAIXA"), QStringLiteral("2"));
+                                      s.bindString(QStringLiteral("EMPRESA"), QStringLiteral("3"));
+                                      return s;
+                                  },
+                                  "Empresa=3 CAIXA=2"},
+                      BindingCase{"assigned_list_is_found",
+                                  [] {
+                                      Statement s;
+                                      s.bindString(QStringLiteral("X"), QStringLiteral("0"));
+                                      s.params = std::vector<StatementParam>{textParam("A", "1"), textParam("B", "2")};
+                                      s.bindString(QStringLiteral("b"), QStringLiteral("3"));
+                                      s.bindString(QStringLiteral("x"), QStringLiteral("4"));
+                                      return s;
+                                  },
+                                  "A=1 B=3 x=4"},
+                      BindingCase{"first_of_equal_names_is_replaced",
+                                  [] {
+                                      Statement s;
+                                      s.params = std::vector<StatementParam>{textParam("A", "1"), textParam("a", "2")};
+                                      s.bindString(QStringLiteral("A"), QStringLiteral("3"));
+                                      return s;
+                                  },
+                                  "A=3 a=2"},
+                      BindingCase{"copy_binds_apart",
+                                  [] {
+                                      Statement s;
+                                      s.bindString(QStringLiteral("A"), QStringLiteral("1"));
+                                      Statement copy = s;
+                                      copy.bindString(QStringLiteral("a"), QStringLiteral("2"));
+                                      copy.bindString(QStringLiteral("B"), QStringLiteral("3"));
+                                      s.bindString(QStringLiteral("C"), QStringLiteral("4"));
+                                      Statement both;
+                                      for (const StatementParam& p : s.params)
+                                          both.bind(u's' + p.name, p.type, p.value);
+                                      for (const StatementParam& p : copy.params)
+                                          both.bind(u'c' + p.name, p.type, p.value);
+                                      return both;
+                                  },
+                                  "sA=1 sC=4 cA=2 cB=3"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class BadLineList : public ::testing::TestWithParam<const char*> {};
@@ -600,7 +607,8 @@ TEST_P(BadLineList, ThrowsPortugueseErrorBeforeAnyStatement)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, BadLineList,
-                         ::testing::Values("", "   ", "1,,2", "1,", ",1", "1.5", "1;2", "abc", "3, x", "1 2", "1'); DROP"));
+                         ::testing::Values("", "   ", "1,,2", "1,", ",1", "1.5", "1;2", "abc", "3, x", "1 2",
+                                           "1'); DROP"));
 
 TEST(LineCodes, ErrorNamesTheBadItem)
 {
@@ -629,13 +637,15 @@ TEST(Tails, AnalyticGroupsOuterColumnsAndOrders)
     const QString group = rest.left(orderAt);
     // Every outer column that is not an aggregate is grouped, the weights and the
     // movement date are not.
-    for (const char* col : {"T.\"NUMERO_PEDIDO\"", "T.\"CAIXA\"", "T.\"Descrição_Agente\"", "T.Observacao", "T.prateleira",
-                            "T.RASTREABILIDADE", "T.ID_TABELA_PCP", "T.\"VALIDADE\"", "T.QUANTIDADE", "T.CODIGO_AGENTE"})
+    for (const char* col :
+         {"T.\"NUMERO_PEDIDO\"", "T.\"CAIXA\"", "T.\"Descrição_Agente\"", "T.Observacao", "T.prateleira",
+          "T.RASTREABILIDADE", "T.ID_TABELA_PCP", "T.\"VALIDADE\"", "T.QUANTIDADE", "T.CODIGO_AGENTE"})
         EXPECT_TRUE(group.contains(QString::fromUtf8(col))) << col;
     for (const char* col : {"PESO", "MOVIMENTACAO"})
         EXPECT_FALSE(group.contains(QString::fromUtf8(col))) << col;
-    EXPECT_EQ(rest.mid(orderAt), QStringLiteral("ORDER BY T.\"NUMERO_PEDIDO\", TO_NUMBER(T.\"CODIGO_LINHA\"), "
-                                                "TO_CHAR(T.\"COD_PRODUTO\" ,'999999'), T.\"PRODUCAO\", T.\"HORA_PRODUCAO\""));
+    EXPECT_EQ(rest.mid(orderAt),
+              QStringLiteral("ORDER BY T.\"NUMERO_PEDIDO\", TO_NUMBER(T.\"CODIGO_LINHA\"), "
+                             "TO_CHAR(T.\"COD_PRODUTO\" ,'999999'), T.\"PRODUCAO\", T.\"HORA_PRODUCAO\""));
 
     f.rastreabilidade = true;
     const QStringList withRast = composeExpedicao(f).statement.sql;
@@ -715,7 +725,8 @@ TEST(Lookups, PassThroughWritesPlainNumbers)
     in.romaneio = 123456;
     in.pedido = 0;
     const QString pedido = lookupStatement(LookupField::Pedido, in).sql.join(QLatin1Char('\n'));
-    EXPECT_TRUE(pedido.contains(QLatin1String("PED.SEQUENCIAL_ROMANEIO = DECODE(123456, 0, PED.SEQUENCIAL_ROMANEIO, 123456)")));
+    EXPECT_TRUE(
+        pedido.contains(QLatin1String("PED.SEQUENCIAL_ROMANEIO = DECODE(123456, 0, PED.SEQUENCIAL_ROMANEIO, 123456)")));
     EXPECT_TRUE(pedido.contains(QLatin1String("PED.ID_EQUIPE_VENDA = DECODE(4, 0, PED.ID_EQUIPE_VENDA, 4)")));
     EXPECT_TRUE(pedido.contains(QLatin1String("PED.CODIGO_EMPRESA = 2")));
     EXPECT_FALSE(pedido.contains(QLatin1Char(':'))) << "a lookup binds nothing";
@@ -756,8 +767,10 @@ TEST(Lookups, DialogOptionsPerField)
 TEST(NameDisplays, ZeroTextsAndShippedItemsCheck)
 {
     EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Team).zeroText, QStringLiteral("<Todas>"));
-    EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Region).table, QStringLiteral("KORVO_FIN.REGIAO_VENDA RV"));
-    EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Team).table, QStringLiteral("KORVO_VEN.EQUIPE_VENDA E"));
+    EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Region).table,
+              QStringLiteral("KORVO_FIN.REGIAO_VENDA RV"));
+    EXPECT_EQ(nameDisplaySource(LookupField::Regiao, FilterMode::Team).table,
+              QStringLiteral("KORVO_VEN.EQUIPE_VENDA E"));
     EXPECT_EQ(nameDisplaySource(LookupField::Op, FilterMode::Team).zeroText, QStringLiteral(" "));
     EXPECT_TRUE(nameDisplaySource(LookupField::Produto, FilterMode::Team).zeroText.isEmpty());
     EXPECT_TRUE(nameDisplaySource(LookupField::Romaneio, FilterMode::Team).checksShippedItems);

@@ -27,13 +27,12 @@ QString ddmmyyyy(const QString& e)
 
 QString ddmmyy(const QString& e)
 {
-    return QStringLiteral("coalesce(strftime('%d%m', %1 + 2415018.5) || substr(strftime('%Y', %1 + 2415018.5), 3, 2), '')").arg(e);
+    return QStringLiteral(
+               "coalesce(strftime('%d%m', %1 + 2415018.5) || substr(strftime('%Y', %1 + 2415018.5), 3, 2), '')")
+        .arg(e);
 }
 
-QString intText(const QString& e)
-{
-    return QStringLiteral("CAST(CAST(") + e + QStringLiteral(" AS INTEGER) AS TEXT)");
-}
+QString intText(const QString& e) { return QStringLiteral("CAST(CAST(") + e + QStringLiteral(" AS INTEGER) AS TEXT)"); }
 
 struct Variant {
     TemplateId id;
@@ -44,7 +43,8 @@ struct Variant {
 
 Variant variantOf(TemplateId id)
 {
-    const bool team = id == TemplateId::AnaliticoEquipe || id == TemplateId::SinteticoEquipe || id == TemplateId::SinteticoEquipeRast;
+    const bool team = id == TemplateId::AnaliticoEquipe || id == TemplateId::SinteticoEquipe
+                      || id == TemplateId::SinteticoEquipeRast;
     return {id, isAnalytic(id), team, isAnalytic(id) || hasTraceability(id)};
 }
 
@@ -82,42 +82,49 @@ QString fromClause(const Variant& v)
         " JOIN \"KORVO_FIN__REPRESENTANTE\" REP ON REP.CODIGO_REPRESENTANTE = PED.CODIGO_REPRESENTANTE"
         " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = ITP.SEQUENCIAL_ITEM_PEDIDO");
     if (lee)
-        s += QStringLiteral(" JOIN \"KORVO_PCP__LOTE_ENTRADA\" LEE ON LEE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE");
-    s += leInner ? QStringLiteral(" JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE")
-                 : QStringLiteral(" LEFT JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE");
+        s += QStringLiteral(
+            " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LEE ON LEE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE");
+    s += leInner ? QStringLiteral(
+             " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE")
+                 : QStringLiteral(
+                     " LEFT JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE");
     // Ordered and shipped product, by template.
     const QString ordered = v.id == TemplateId::AnaliticoEquipe ? QStringLiteral("IPL") : QStringLiteral("ITP");
     const QString shipped = v.id == TemplateId::AnaliticoEquipe ? QStringLiteral("LEE")
                             : v.id == TemplateId::SinteticoRast ? QStringLiteral("LE")
                                                                 : QStringLiteral("IPL");
-    s += QStringLiteral(" JOIN \"KORVO_VEN__PRODUTO\" PRD_PED ON PRD_PED.SEQUENCIAL_PRODUTO = %1.SEQUENCIAL_PRODUTO").arg(ordered);
-    s += QStringLiteral(" JOIN \"KORVO_VEN__PRODUTO\" PRD_EXP ON PRD_EXP.SEQUENCIAL_PRODUTO = %1.SEQUENCIAL_PRODUTO").arg(shipped);
-    s += QStringLiteral(
-        " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD_PED.SEQUENCIAL_LINHA"
-        " JOIN \"KORVO_VEN__LINHA\" LIN_EXP ON LIN_EXP.SEQUENCIAL_LINHA = PRD_EXP.SEQUENCIAL_LINHA"
-        " JOIN \"KORVO_VEN__PARAMETROS\" PRM ON PRM.CODIGO_EMPRESA = PED.CODIGO_EMPRESA");
+    s += QStringLiteral(" JOIN \"KORVO_VEN__PRODUTO\" PRD_PED ON PRD_PED.SEQUENCIAL_PRODUTO = %1.SEQUENCIAL_PRODUTO")
+             .arg(ordered);
+    s += QStringLiteral(" JOIN \"KORVO_VEN__PRODUTO\" PRD_EXP ON PRD_EXP.SEQUENCIAL_PRODUTO = %1.SEQUENCIAL_PRODUTO")
+             .arg(shipped);
+    s += QStringLiteral(" JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD_PED.SEQUENCIAL_LINHA"
+                        " JOIN \"KORVO_VEN__LINHA\" LIN_EXP ON LIN_EXP.SEQUENCIAL_LINHA = PRD_EXP.SEQUENCIAL_LINHA"
+                        " JOIN \"KORVO_VEN__PARAMETROS\" PRM ON PRM.CODIGO_EMPRESA = PED.CODIGO_EMPRESA");
     if (v.analytic)
         s += QStringLiteral(
             " LEFT JOIN \"KORVO_PCP__ITEM_PRATELEIRA\" IPR ON IPR.ID_ITEM_PRATELEIRA = IPL.ID_ITEM_PRATELEIRA"
             " LEFT JOIN \"KORVO_PCP__PRATELEIRA\" PRA ON PRA.ID_PRATELEIRA = IPR.ID_PRATELEIRA");
     if (v.rast) {
         s += v.analytic ? QStringLiteral(" LEFT JOIN \"KORVO_PCP__ITEM_TABELA_PCP\" ITPCP")
-                        : QStringLiteral(" LEFT JOIN (SELECT ID_ITEM_TABELA_PCP, coalesce(RASTREABILIDADE, '-') AS RASTREABILIDADE"
-                                         " FROM \"KORVO_PCP__ITEM_TABELA_PCP\") ITPCP");
+                        : QStringLiteral(
+                            " LEFT JOIN (SELECT ID_ITEM_TABELA_PCP, coalesce(RASTREABILIDADE, '-') AS RASTREABILIDADE"
+                            " FROM \"KORVO_PCP__ITEM_TABELA_PCP\") ITPCP");
         s += QStringLiteral(" ON ITPCP.ID_ITEM_TABELA_PCP = LE.ID_ITEM_TABELA_PCP");
-        s += QStringLiteral(" LEFT JOIN ") + ccoSource() + QStringLiteral(" CCO ON CCO.ID_LOTE_ENTRADA = LE.ID_LOTE_ENTRADA");
+        s += QStringLiteral(" LEFT JOIN ") + ccoSource()
+             + QStringLiteral(" CCO ON CCO.ID_LOTE_ENTRADA = LE.ID_LOTE_ENTRADA");
     }
-    s += QStringLiteral(
-        " LEFT JOIN \"KORVO_VEN__ROMANEIO\" ROM ON ROM.SEQUENCIAL_ROMANEIO = PED.SEQUENCIAL_ROMANEIO"
-        " LEFT JOIN \"KORVO_RH__FUNCIONARIO\" FUN ON FUN.CODIGO_FUNCIONARIO = ROM.CODIGO_MOTORISTA");
+    s += QStringLiteral(" LEFT JOIN \"KORVO_VEN__ROMANEIO\" ROM ON ROM.SEQUENCIAL_ROMANEIO = PED.SEQUENCIAL_ROMANEIO"
+                        " LEFT JOIN \"KORVO_RH__FUNCIONARIO\" FUN ON FUN.CODIGO_FUNCIONARIO = ROM.CODIGO_MOTORISTA");
     if (!v.team)
-        s += QStringLiteral(" CROSS JOIN (SELECT VISUALIZAR_REGIOES FROM \"KORVO_RH__FUNCIONARIO\" WHERE USERNAME = :usr) FU");
+        s += QStringLiteral(
+            " CROSS JOIN (SELECT VISUALIZAR_REGIOES FROM \"KORVO_RH__FUNCIONARIO\" WHERE USERNAME = :usr) FU");
     s += QStringLiteral(" WHERE PED.CODIGO_EMPRESA = :empresa AND ");
-    s += v.team ? QStringLiteral("EXISTS (SELECT 1 FROM \"KORVO_VEN__EQUIPE_VENDA_USUARIO\" EU"
-                                 " WHERE EU.ID_EQUIPE_VENDA = PED.ID_EQUIPE_VENDA AND EU.USERNAME = :usr)")
-                : QStringLiteral("((FU.VISUALIZAR_REGIOES = 0 AND EXISTS (SELECT 1 FROM \"KORVO_FIN__REGIAO_USUARIO\" RU"
-                                 " WHERE RU.SEQUENCIAL_REGIAO_VENDA = PED.SEQUENCIAL_REGIAO_VENDA AND RU.USUARIO = :usr))"
-                                 " OR FU.VISUALIZAR_REGIOES = 1)");
+    s += v.team
+             ? QStringLiteral("EXISTS (SELECT 1 FROM \"KORVO_VEN__EQUIPE_VENDA_USUARIO\" EU"
+                              " WHERE EU.ID_EQUIPE_VENDA = PED.ID_EQUIPE_VENDA AND EU.USERNAME = :usr)")
+             : QStringLiteral("((FU.VISUALIZAR_REGIOES = 0 AND EXISTS (SELECT 1 FROM \"KORVO_FIN__REGIAO_USUARIO\" RU"
+                              " WHERE RU.SEQUENCIAL_REGIAO_VENDA = PED.SEQUENCIAL_REGIAO_VENDA AND RU.USUARIO = :usr))"
+                              " OR FU.VISUALIZAR_REGIOES = 1)");
     return s;
 }
 
@@ -146,7 +153,8 @@ QString filterConditions(const ShippingFilter& f, RawPlant::Binds& b)
         QStringList codes;
         for (qint64 c : parseLineCodes(f.linhas.text))
             codes << QString::number(c);
-        s += QStringLiteral(" AND CAST(LIN.CODIGO_LINHA AS REAL) IN (") + codes.join(QLatin1Char(',')) + QLatin1Char(')');
+        s += QStringLiteral(" AND CAST(LIN.CODIGO_LINHA AS REAL) IN (") + codes.join(QLatin1Char(','))
+             + QLatin1Char(')');
     }
     const bool box = f.caixa.checked && f.printType == PrintType::Analitico;
     eq(box, "IPL.NUMERO_CAIXA = :caixa", "caixa", Value::text(f.caixa.text));
@@ -178,56 +186,66 @@ QString filterConditions(const ShippingFilter& f, RawPlant::Binds& b)
 
 const QString kCodProduto = QStringLiteral(
     "CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN PRD_EXP.CODIGO_PRODUTO ELSE PRD_PED.CODIGO_PRODUTO END");
-const QString kDescProduto = QStringLiteral("CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN PRD_EXP.DESCRICAO ELSE PRD_PED.DESCRICAO END");
-const QString kCodLinha = QStringLiteral("CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN LIN_EXP.CODIGO_LINHA ELSE LIN.CODIGO_LINHA END");
-const QString kDescLinha = QStringLiteral("CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN LIN_EXP.DESCRICAO ELSE LIN.DESCRICAO END");
+const QString kDescProduto = QStringLiteral(
+    "CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN PRD_EXP.DESCRICAO ELSE PRD_PED.DESCRICAO END");
+const QString kCodLinha = QStringLiteral(
+    "CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN LIN_EXP.CODIGO_LINHA ELSE LIN.CODIGO_LINHA END");
+const QString kDescLinha = QStringLiteral(
+    "CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN LIN_EXP.DESCRICAO ELSE LIN.DESCRICAO END");
 const QString kObservacao = QStringLiteral("nullif(substr(ltrim(PED.OBSERVACAO), 1, 100), '')");
 const QString kReformata = QStringLiteral("\"KORVO_PCP.PKG_PARAMETROS.REFORMATA_COD_RASTREABILIDADE\"(:empresa, %1)");
 
 QString analyticReference(const Variant& v, const QString& where)
 {
-    const QString peso = v.team ? QStringLiteral("CASE WHEN LEE.ORIGEM = 'E' THEN LEE.PESO ELSE IPL.PESO END") : QStringLiteral("IPL.PESO");
-    const QString caixa = v.team ? QStringLiteral("IPL.NUMERO_CAIXA")
-                                 : QStringLiteral("CASE WHEN (CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN coalesce(PRD_EXP.TIPO_PECA, 0)"
-                                                  " ELSE coalesce(PRD_PED.TIPO_PECA, 0) END) = 4"
-                                                  " THEN coalesce(substr(IPL.NUMERO_CAIXA, 1, 15), '') || '1' ELSE IPL.NUMERO_CAIXA END");
-    const QString bruto = v.team ? QStringLiteral("coalesce(LE.TARA_TOTAL, 0) + CASE WHEN LEE.ORIGEM = 'E'"
-                                                  " THEN coalesce(LEE.PESO_PADRAO_REAL, LEE.PESO) ELSE coalesce(LEE.PESO_PADRAO_REAL, IPL.PESO) END")
-                                 : QStringLiteral("coalesce(LE.TARA_TOTAL, 0) + coalesce(LE.PESO_PADRAO_REAL, IPL.PESO)");
-    const QString prateleira = QStringLiteral(
-        "CASE WHEN IPL.ID_ITEM_PRATELEIRA IS NULL THEN NULL ELSE coalesce(PRA.CORREDOR, '') || '/' || coalesce(%1, '') || '/'"
-        " || coalesce(%2, '') || '/' || coalesce(%3, '') END")
-                                   .arg(intText(QStringLiteral("PRA.NUMERO_PRATELEIRA")), intText(QStringLiteral("IPR.NIVEL")),
-                                        intText(QStringLiteral("IPR.POSICAO")));
-    const QString inner = QStringLiteral("SELECT PED.SEQUENCIAL_PEDIDO NUMERO_PEDIDO, PED.SEQUENCIAL_ROMANEIO NUMERO_ROMANEIO,"
-                                         " PED.DATA_EMISSAO DATA_PEDIDO, PED.DATA_FATURAMENTO DATA_FATURAMENTO,"
-                                         " CLI.RAZAO_SOCIAL RAZAO_CLIENTE, ")
-                          + peso + QStringLiteral(" PESO, ") + caixa + QStringLiteral(" CAIXA, ")
-                          + ddmmyyyy(QStringLiteral("coalesce(LE.DATA_IMPRESSA, IPL.DATA_PRODUCAO)")) + QStringLiteral(" PRODUCAO, ")
-                          + QStringLiteral("strftime('%H:%M:%S', LE.DATA_ETIQUETA + 2415018.5) HORA_PRODUCAO, ") + kCodProduto
-                          + QStringLiteral(" COD_PRODUTO, ") + kDescProduto
-                          + QStringLiteral(" DESC_PRODUTO, IPL.QUANTIDADE QTDE_LOTE, IPL.DATA_MOVIMENTACAO MOVIMENTACAO, ")
-                          + kCodLinha + QStringLiteral(" CODIGO_LINHA, ") + kDescLinha
-                          + QStringLiteral(" DESCRICAO_LINHA, REP.RAZAO_SOCIAL AGENTE, ") + kObservacao
-                          + QStringLiteral(" OBSERVACAO, ") + prateleira + QStringLiteral(" PRATELEIRA, ") + traceCode()
-                          + QStringLiteral(" RASTREABILIDADE, CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN PRD_EXP.TIPO_CLASSIFICACAO"
-                                           " ELSE PRD_PED.TIPO_CLASSIFICACAO END TIPO_CLASSIFICACAO,"
-                                           " CLI.CODIGO_CLIENTE CODIGO_CLIENTE, FUN.CODIGO_FUNCIONARIO CODIGO_MOTORISTA,"
-                                           " FUN.NOME MOTORISTA, ROM.PLACA_VEICULO PLACA,"
-                                           " coalesce(ROM.NUMERO_CONTAINER, '-') NUMERO_CONTAINER,"
-                                           " REP.CODIGO_REPRESENTANTE CODIGO_AGENTE, ")
-                          + bruto + QStringLiteral(" PESO_BRUTO, coalesce(LE.QUANTIDADE, 0) QUANTIDADE,"
-                                                   " ITPCP.ID_TABELA_PCP ID_TABELA_PCP, ")
-                          + ddmmyyyy(QStringLiteral("LE.DATA_VALIDADE")) + QStringLiteral(" VALIDADE") + fromClause(v) + where;
+    const QString peso = v.team ? QStringLiteral("CASE WHEN LEE.ORIGEM = 'E' THEN LEE.PESO ELSE IPL.PESO END")
+                                : QStringLiteral("IPL.PESO");
+    const QString caixa =
+        v.team ? QStringLiteral("IPL.NUMERO_CAIXA")
+               : QStringLiteral("CASE WHEN (CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN coalesce(PRD_EXP.TIPO_PECA, 0)"
+                                " ELSE coalesce(PRD_PED.TIPO_PECA, 0) END) = 4"
+                                " THEN coalesce(substr(IPL.NUMERO_CAIXA, 1, 15), '') || '1' ELSE IPL.NUMERO_CAIXA END");
+    const QString bruto =
+        v.team ? QStringLiteral(
+            "coalesce(LE.TARA_TOTAL, 0) + CASE WHEN LEE.ORIGEM = 'E'"
+            " THEN coalesce(LEE.PESO_PADRAO_REAL, LEE.PESO) ELSE coalesce(LEE.PESO_PADRAO_REAL, IPL.PESO) END")
+               : QStringLiteral("coalesce(LE.TARA_TOTAL, 0) + coalesce(LE.PESO_PADRAO_REAL, IPL.PESO)");
+    const QString prateleira =
+        QStringLiteral(
+            "CASE WHEN IPL.ID_ITEM_PRATELEIRA IS NULL THEN NULL ELSE coalesce(PRA.CORREDOR, '') || '/' || coalesce(%1, '') || '/'"
+            " || coalesce(%2, '') || '/' || coalesce(%3, '') END")
+            .arg(intText(QStringLiteral("PRA.NUMERO_PRATELEIRA")), intText(QStringLiteral("IPR.NIVEL")),
+                 intText(QStringLiteral("IPR.POSICAO")));
+    const QString inner =
+        QStringLiteral("SELECT PED.SEQUENCIAL_PEDIDO NUMERO_PEDIDO, PED.SEQUENCIAL_ROMANEIO NUMERO_ROMANEIO,"
+                       " PED.DATA_EMISSAO DATA_PEDIDO, PED.DATA_FATURAMENTO DATA_FATURAMENTO,"
+                       " CLI.RAZAO_SOCIAL RAZAO_CLIENTE, ")
+        + peso + QStringLiteral(" PESO, ") + caixa + QStringLiteral(" CAIXA, ")
+        + ddmmyyyy(QStringLiteral("coalesce(LE.DATA_IMPRESSA, IPL.DATA_PRODUCAO)")) + QStringLiteral(" PRODUCAO, ")
+        + QStringLiteral("strftime('%H:%M:%S', LE.DATA_ETIQUETA + 2415018.5) HORA_PRODUCAO, ") + kCodProduto
+        + QStringLiteral(" COD_PRODUTO, ") + kDescProduto
+        + QStringLiteral(" DESC_PRODUTO, IPL.QUANTIDADE QTDE_LOTE, IPL.DATA_MOVIMENTACAO MOVIMENTACAO, ") + kCodLinha
+        + QStringLiteral(" CODIGO_LINHA, ") + kDescLinha + QStringLiteral(" DESCRICAO_LINHA, REP.RAZAO_SOCIAL AGENTE, ")
+        + kObservacao + QStringLiteral(" OBSERVACAO, ") + prateleira + QStringLiteral(" PRATELEIRA, ") + traceCode()
+        + QStringLiteral(" RASTREABILIDADE, CASE WHEN PRM.EXIBE_PROD_EXPEDICAO = 1 THEN PRD_EXP.TIPO_CLASSIFICACAO"
+                         " ELSE PRD_PED.TIPO_CLASSIFICACAO END TIPO_CLASSIFICACAO,"
+                         " CLI.CODIGO_CLIENTE CODIGO_CLIENTE, FUN.CODIGO_FUNCIONARIO CODIGO_MOTORISTA,"
+                         " FUN.NOME MOTORISTA, ROM.PLACA_VEICULO PLACA,"
+                         " coalesce(ROM.NUMERO_CONTAINER, '-') NUMERO_CONTAINER,"
+                         " REP.CODIGO_REPRESENTANTE CODIGO_AGENTE, ")
+        + bruto
+        + QStringLiteral(" PESO_BRUTO, coalesce(LE.QUANTIDADE, 0) QUANTIDADE,"
+                         " ITPCP.ID_TABELA_PCP ID_TABELA_PCP, ")
+        + ddmmyyyy(QStringLiteral("LE.DATA_VALIDADE")) + QStringLiteral(" VALIDADE") + fromClause(v) + where;
     const QString grouped = QStringLiteral(
         "NUMERO_PEDIDO, NUMERO_ROMANEIO, DATA_PEDIDO, DATA_FATURAMENTO, RAZAO_CLIENTE, CAIXA, PRODUCAO, HORA_PRODUCAO,"
         " COD_PRODUTO, DESC_PRODUTO, QTDE_LOTE, CODIGO_LINHA, DESCRICAO_LINHA, AGENTE, OBSERVACAO, PRATELEIRA, RASTREABILIDADE,"
         " TIPO_CLASSIFICACAO, CODIGO_CLIENTE, CODIGO_MOTORISTA, MOTORISTA, PLACA, NUMERO_CONTAINER, CODIGO_AGENTE, QUANTIDADE,"
         " ID_TABELA_PCP, VALIDADE");
-    return QStringLiteral("SELECT NUMERO_PEDIDO, NUMERO_ROMANEIO, DATA_PEDIDO \"D$1\", DATA_FATURAMENTO \"D$2\", RAZAO_CLIENTE,"
-                          " CAIXA, PRODUCAO, HORA_PRODUCAO, COD_PRODUTO, DESC_PRODUTO, QTDE_LOTE, MAX(MOVIMENTACAO) \"D$3\","
-                          " CODIGO_LINHA, DESCRICAO_LINHA, AGENTE, OBSERVACAO, PRATELEIRA, TIPO_CLASSIFICACAO, CODIGO_CLIENTE,"
-                          " CODIGO_MOTORISTA, MOTORISTA, PLACA, NUMERO_CONTAINER, CODIGO_AGENTE, QUANTIDADE, ")
+    return QStringLiteral(
+               "SELECT NUMERO_PEDIDO, NUMERO_ROMANEIO, DATA_PEDIDO \"D$1\", DATA_FATURAMENTO \"D$2\", RAZAO_CLIENTE,"
+               " CAIXA, PRODUCAO, HORA_PRODUCAO, COD_PRODUTO, DESC_PRODUTO, QTDE_LOTE, MAX(MOVIMENTACAO) \"D$3\","
+               " CODIGO_LINHA, DESCRICAO_LINHA, AGENTE, OBSERVACAO, PRATELEIRA, TIPO_CLASSIFICACAO, CODIGO_CLIENTE,"
+               " CODIGO_MOTORISTA, MOTORISTA, PLACA, NUMERO_CONTAINER, CODIGO_AGENTE, QUANTIDADE, ")
            + kReformata.arg(QStringLiteral("RASTREABILIDADE"))
            + QStringLiteral(", ID_TABELA_PCP, SUM(PESO_BRUTO), SUM(PESO), VALIDADE FROM (") + inner
            + QStringLiteral(") T GROUP BY ") + grouped;
@@ -237,35 +255,41 @@ QString summaryReference(const Variant& v, const QString& where, bool detalhes)
 {
     const bool st = v.id == TemplateId::SinteticoEquipe;
     const QString peso = v.id == TemplateId::Sintetico ? QStringLiteral("SUM(IPL.PESO)")
-                         : st ? QStringLiteral("round(SUM(CASE WHEN LEE.ORIGEM = 'E' THEN LEE.PESO ELSE IPL.PESO END), 3)")
+                         : st                          ? QStringLiteral(
+                                                        "round(SUM(CASE WHEN LEE.ORIGEM = 'E' THEN LEE.PESO ELSE IPL.PESO END), 3)")
                               : QStringLiteral("round(SUM(IPL.PESO), 3)");
     const QString bruto = st ? QStringLiteral("round(SUM(coalesce(LE.TARA_TOTAL, 0) + CASE WHEN LEE.ORIGEM = 'E'"
                                               " THEN coalesce(LEE.PESO_PADRAO_REAL, LEE.PESO)"
                                               " ELSE coalesce(LEE.PESO_PADRAO_REAL, IPL.PESO) END), 3)")
-                             : QStringLiteral("round(SUM(coalesce(LE.TARA_TOTAL, 0) + coalesce(LE.PESO_PADRAO_REAL, IPL.PESO)), 3)");
+                             : QStringLiteral(
+                                 "round(SUM(coalesce(LE.TARA_TOTAL, 0) + coalesce(LE.PESO_PADRAO_REAL, IPL.PESO)), 3)");
     const QString rast = v.rast ? kReformata.arg(traceCode()) : QStringLiteral("' '");
-    QString sql = QStringLiteral("SELECT ") + kCodProduto + QStringLiteral(", ") + kDescProduto + QStringLiteral(", ") + kCodLinha
-                  + QStringLiteral(", ") + kDescLinha + QStringLiteral(", ") + peso + QStringLiteral(", SUM(IPL.QUANTIDADE), ")
-                  + rast + QStringLiteral(", ") + ddmmyyyy(QStringLiteral("coalesce(LE.DATA_IMPRESSA, IPL.DATA_PRODUCAO)"))
-                  + QStringLiteral(", ") + bruto
-                  + QStringLiteral(", SUM(coalesce(LE.QUANTIDADE, 0)), ROM.SEQUENCIAL_ROMANEIO, PED.SEQUENCIAL_PEDIDO, ")
+    QString sql = QStringLiteral("SELECT ") + kCodProduto + QStringLiteral(", ") + kDescProduto + QStringLiteral(", ")
+                  + kCodLinha + QStringLiteral(", ") + kDescLinha + QStringLiteral(", ") + peso
+                  + QStringLiteral(", SUM(IPL.QUANTIDADE), ") + rast + QStringLiteral(", ")
+                  + ddmmyyyy(QStringLiteral("coalesce(LE.DATA_IMPRESSA, IPL.DATA_PRODUCAO)")) + QStringLiteral(", ")
+                  + bruto
+                  + QStringLiteral(
+                      ", SUM(coalesce(LE.QUANTIDADE, 0)), ROM.SEQUENCIAL_ROMANEIO, PED.SEQUENCIAL_PEDIDO, ")
                   + kObservacao + QStringLiteral(", ") + ddmmyyyy(QStringLiteral("LE.DATA_VALIDADE"))
                   + QStringLiteral(", CASE WHEN :quebra = 0 THEN LIN.CODIGO_LINHA ELSE ")
                   + intText(QStringLiteral("PED.SEQUENCIAL_PEDIDO")) + QStringLiteral(" END");
     if (detalhes)
-        sql += QStringLiteral(", CLI.CODIGO_CLIENTE, CLI.RAZAO_SOCIAL, FUN.CODIGO_FUNCIONARIO, FUN.NOME,"
-                              " REP.CODIGO_REPRESENTANTE, REP.RAZAO_SOCIAL, ROM.PLACA_VEICULO, coalesce(ROM.NUMERO_CONTAINER, '-')");
+        sql += QStringLiteral(
+            ", CLI.CODIGO_CLIENTE, CLI.RAZAO_SOCIAL, FUN.CODIGO_FUNCIONARIO, FUN.NOME,"
+            " REP.CODIGO_REPRESENTANTE, REP.RAZAO_SOCIAL, ROM.PLACA_VEICULO, coalesce(ROM.NUMERO_CONTAINER, '-')");
     sql += fromClause(v) + where;
-    sql += QStringLiteral(" GROUP BY ") + kCodProduto + QStringLiteral(", ") + kDescProduto + QStringLiteral(", ") + kCodLinha
-           + QStringLiteral(", ") + kDescLinha
+    sql += QStringLiteral(" GROUP BY ") + kCodProduto + QStringLiteral(", ") + kDescProduto + QStringLiteral(", ")
+           + kCodLinha + QStringLiteral(", ") + kDescLinha
            + QStringLiteral(", LIN.CODIGO_LINHA, LIN.DESCRICAO, ROM.SEQUENCIAL_ROMANEIO, PED.SEQUENCIAL_PEDIDO,"
                             " coalesce(LE.DATA_IMPRESSA, IPL.DATA_PRODUCAO), ")
            + kObservacao + QStringLiteral(", LE.DATA_VALIDADE");
     if (v.rast)
         sql += QStringLiteral(", ITPCP.RASTREABILIDADE, CCO.RASTREABILIDADE, LE.DATA_ABATE");
     if (detalhes)
-        sql += QStringLiteral(", CLI.CODIGO_CLIENTE, CLI.RAZAO_SOCIAL, FUN.CODIGO_FUNCIONARIO, FUN.NOME, REP.CODIGO_REPRESENTANTE,"
-                              " REP.RAZAO_SOCIAL, ROM.PLACA_VEICULO, coalesce(ROM.NUMERO_CONTAINER, '-')");
+        sql += QStringLiteral(
+            ", CLI.CODIGO_CLIENTE, CLI.RAZAO_SOCIAL, FUN.CODIGO_FUNCIONARIO, FUN.NOME, REP.CODIGO_REPRESENTANTE,"
+            " REP.RAZAO_SOCIAL, ROM.PLACA_VEICULO, coalesce(ROM.NUMERO_CONTAINER, '-')");
     return sql;
 }
 
@@ -279,18 +303,19 @@ struct Sample {
 Sample sampleOf(int empresa)
 {
     RawPlant raw;
-    const auto r = raw.rows(QStringLiteral(
-        "SELECT PED.SEQUENCIAL_ROMANEIO, PED.SEQUENCIAL_PEDIDO, PED.CODIGO_CLIENTE, PED.CODIGO_REPRESENTANTE,"
-        " coalesce(PED.SEQUENCIAL_REGIAO_VENDA, 0), coalesce(PED.ID_EQUIPE_VENDA, 0), PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA,"
-        " IPL.NUMERO_CAIXA, LE.DATA_ETIQUETA, IPL.DATA_MOVIMENTACAO, LE.DATA_IMPRESSA"
-        " FROM \"KORVO_VEN__PEDIDO\" PED JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = ITP.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE"
-        " JOIN \"KORVO_VEN__PRODUTO\" PRD ON PRD.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
-        " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD.SEQUENCIAL_LINHA"
-        " WHERE PED.CODIGO_EMPRESA = :e AND LE.DATA_ETIQUETA IS NOT NULL AND IPL.DATA_MOVIMENTACAO IS NOT NULL"
-        " AND LE.DATA_IMPRESSA IS NOT NULL AND IPL.NUMERO_CAIXA IS NOT NULL AND PED.DATA_FATURAMENTO IS NOT NULL"
-        " ORDER BY PED.SEQUENCIAL_PEDIDO, IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
+    const auto r = raw.rows(
+        QStringLiteral(
+            "SELECT PED.SEQUENCIAL_ROMANEIO, PED.SEQUENCIAL_PEDIDO, PED.CODIGO_CLIENTE, PED.CODIGO_REPRESENTANTE,"
+            " coalesce(PED.SEQUENCIAL_REGIAO_VENDA, 0), coalesce(PED.ID_EQUIPE_VENDA, 0), PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA,"
+            " IPL.NUMERO_CAIXA, LE.DATA_ETIQUETA, IPL.DATA_MOVIMENTACAO, LE.DATA_IMPRESSA"
+            " FROM \"KORVO_VEN__PEDIDO\" PED JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
+            " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = ITP.SEQUENCIAL_ITEM_PEDIDO"
+            " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE"
+            " JOIN \"KORVO_VEN__PRODUTO\" PRD ON PRD.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
+            " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD.SEQUENCIAL_LINHA"
+            " WHERE PED.CODIGO_EMPRESA = :e AND LE.DATA_ETIQUETA IS NOT NULL AND IPL.DATA_MOVIMENTACAO IS NOT NULL"
+            " AND LE.DATA_IMPRESSA IS NOT NULL AND IPL.NUMERO_CAIXA IS NOT NULL AND PED.DATA_FATURAMENTO IS NOT NULL"
+            " ORDER BY PED.SEQUENCIAL_PEDIDO, IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
         {{QStringLiteral("e"), Value::number(empresa)}});
     if (r.empty())
         return {};
@@ -360,10 +385,7 @@ struct DiffCase {
     bool seesRows = true;  // VISITANTE has no employee row: region mode shows him nothing
 };
 
-void PrintTo(const DiffCase& c, std::ostream* os)
-{
-    *os << templateName(c.id).toStdString() << " as " << c.user;
-}
+void PrintTo(const DiffCase& c, std::ostream* os) { *os << templateName(c.id).toStdString() << " as " << c.user; }
 
 class DifferentialTest : public ::testing::TestWithParam<DiffCase> {};
 
@@ -417,9 +439,9 @@ TEST_P(DifferentialTest, RowsEqualReferenceAnsiStatement)
         EXPECT_EQ(a.size(), b.size());
         for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
             if (a[i] != b[i]) {
-                ADD_FAILURE() << "first difference at sorted row " << i << "\n engine:    "
-                              << a[i].join(QStringLiteral(" | ")).toStdString() << "\n reference: "
-                              << b[i].join(QStringLiteral(" | ")).toStdString();
+                ADD_FAILURE() << "first difference at sorted row " << i
+                              << "\n engine:    " << a[i].join(QStringLiteral(" | ")).toStdString()
+                              << "\n reference: " << b[i].join(QStringLiteral(" | ")).toStdString();
                 break;
             }
         }
@@ -442,17 +464,16 @@ std::string caseName(const ::testing::TestParamInfo<DiffCase>& info)
     return templateName(info.param.id).toStdString() + "_" + info.param.user;
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, DifferentialTest,
-                         ::testing::Values(DiffCase{TemplateId::Analitico, "KORVO"}, DiffCase{TemplateId::Analitico, "VENDEDOR"},
-                                           DiffCase{TemplateId::AnaliticoEquipe, "KORVO"},
-                                           DiffCase{TemplateId::AnaliticoEquipe, "EQUIPE_SP"},
-                                           DiffCase{TemplateId::Sintetico, "KORVO"}, DiffCase{TemplateId::Sintetico, "VENDEDOR"},
-                                           DiffCase{TemplateId::SinteticoEquipe, "KORVO"},
-                                           DiffCase{TemplateId::SinteticoEquipe, "EQUIPE_SP"},
-                                           DiffCase{TemplateId::SinteticoRast, "KORVO"},
-                                           DiffCase{TemplateId::SinteticoRast, "VISITANTE", false},
-                                           DiffCase{TemplateId::SinteticoEquipeRast, "KORVO"},
-                                           DiffCase{TemplateId::SinteticoEquipeRast, "EQUIPE_SP"}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Templates, DifferentialTest,
+    ::testing::Values(DiffCase{TemplateId::Analitico, "KORVO"}, DiffCase{TemplateId::Analitico, "VENDEDOR"},
+                      DiffCase{TemplateId::AnaliticoEquipe, "KORVO"},
+                      DiffCase{TemplateId::AnaliticoEquipe, "EQUIPE_SP"}, DiffCase{TemplateId::Sintetico, "KORVO"},
+                      DiffCase{TemplateId::Sintetico, "VENDEDOR"}, DiffCase{TemplateId::SinteticoEquipe, "KORVO"},
+                      DiffCase{TemplateId::SinteticoEquipe, "EQUIPE_SP"}, DiffCase{TemplateId::SinteticoRast, "KORVO"},
+                      DiffCase{TemplateId::SinteticoRast, "VISITANTE", false},
+                      DiffCase{TemplateId::SinteticoEquipeRast, "KORVO"},
+                      DiffCase{TemplateId::SinteticoEquipeRast, "EQUIPE_SP"}),
+    caseName);
 
 }  // namespace

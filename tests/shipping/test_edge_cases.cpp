@@ -127,9 +127,13 @@ TEST_F(EdgeCases, BoxWithoutEntryLotInRegionModeAnalyticAndPlainSummaryOnly)
     const RawPlant::Binds b{{QStringLiteral("p"), Value::number(order)}};
     const QString boxes = rawBoxes(FilterMode::Region) + QStringLiteral(" AND PED.SEQUENCIAL_PEDIDO = :p");
     const double allQty = rawNumber(raw, QStringLiteral("SELECT SUM(IPL.QUANTIDADE)") + boxes, b);
-    const double lotQty = rawNumber(raw, QStringLiteral("SELECT SUM(IPL.QUANTIDADE)") + boxes + QStringLiteral(" AND LE.ID_LOTE_ENTRADA IS NOT NULL"), b);
+    const double lotQty = rawNumber(raw,
+                                    QStringLiteral("SELECT SUM(IPL.QUANTIDADE)") + boxes
+                                        + QStringLiteral(" AND LE.ID_LOTE_ENTRADA IS NOT NULL"),
+                                    b);
     const auto noLots = raw.rows(QStringLiteral("SELECT IPL.NUMERO_CAIXA, IPL.PESO") + boxes
-                                     + QStringLiteral(" AND LE.ID_LOTE_ENTRADA IS NULL ORDER BY IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
+                                     + QStringLiteral(
+                                         " AND LE.ID_LOTE_ENTRADA IS NULL ORDER BY IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
                                  b);
     ASSERT_FALSE(noLots.empty()) << "order 1 should have a box without entry lot";
     const QStringList noLot = noLots.front();
@@ -167,18 +171,21 @@ TEST_F(EdgeCases, TeamModeTemplatesNeedTheEntryLot)
 {
     // A team-mode company box without an entry lot, if the demo has one; and the totals of
     // its order with and without it.
-    const auto r = raw.rows(QStringLiteral(
-        "SELECT ITP.SEQUENCIAL_PEDIDO FROM \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
-        " WHERE PED.CODIGO_EMPRESA = :e AND PED.ID_EQUIPE_VENDA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
-        " WHERE LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE) ORDER BY 1 LIMIT 1"),
+    const auto r = raw.rows(
+        QStringLiteral(
+            "SELECT ITP.SEQUENCIAL_PEDIDO FROM \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL"
+            " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+            " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
+            " WHERE PED.CODIGO_EMPRESA = :e AND PED.ID_EQUIPE_VENDA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
+            " WHERE LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE) ORDER BY 1 LIMIT 1"),
         {{QStringLiteral("e"), Value::number(plantdb::demo::kEmpresaEquipe)}});
     ASSERT_FALSE(r.empty()) << "the demo's team-mode company has no shipped box without entry lot";
     const double order = r[0][0].toDouble();
     const RawPlant::Binds b{{QStringLiteral("p"), Value::number(order)}};
-    const double lotQty = rawNumber(raw, QStringLiteral("SELECT coalesce(SUM(IPL.QUANTIDADE), 0)") + rawBoxes(FilterMode::Team)
-                                             + QStringLiteral(" AND PED.SEQUENCIAL_PEDIDO = :p"),
+    const double lotQty = rawNumber(raw,
+                                    QStringLiteral("SELECT coalesce(SUM(IPL.QUANTIDADE), 0)")
+                                        + rawBoxes(FilterMode::Team)
+                                        + QStringLiteral(" AND PED.SEQUENCIAL_PEDIDO = :p"),
                                     b);
 
     ShippingFilter f = teamFilter();
@@ -203,9 +210,10 @@ TEST_F(EdgeCases, DisplayedProductFollowsCompanyParameter)
         f.printType = PrintType::Sintetico;
         const auto o = open(f);
         ASSERT_FALSE(o.rows.empty());
-        const auto expected = raw.rows(QStringLiteral("SELECT DISTINCT PED.SEQUENCIAL_PEDIDO, PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA")
-                                           + rawBoxes(f.mode, false) + QStringLiteral(" AND PED.CODIGO_EMPRESA = :e"),
-                                       {{QStringLiteral("e"), Value::number(f.empresa)}});
+        const auto expected =
+            raw.rows(QStringLiteral("SELECT DISTINCT PED.SEQUENCIAL_PEDIDO, PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA")
+                         + rawBoxes(f.mode, false) + QStringLiteral(" AND PED.CODIGO_EMPRESA = :e"),
+                     {{QStringLiteral("e"), Value::number(f.empresa)}});
         QSet<QString> want;
         for (const auto& e : expected)
             want.insert(e.join(QLatin1Char('|')));
@@ -217,21 +225,25 @@ TEST_F(EdgeCases, DisplayedProductFollowsCompanyParameter)
     }
     // The demo ships substitutes in both companies, so the two choices really differ.
     for (int empresa : {plantdb::demo::kEmpresaRegiao, plantdb::demo::kEmpresaEquipe})
-        EXPECT_GT(rawNumber(raw, QStringLiteral("SELECT COUNT(*)") + rawBoxes(FilterMode::Region, false)
-                                     + QStringLiteral(" AND PED.CODIGO_EMPRESA = %1 AND PRD_PED.CODIGO_PRODUTO <> PRD_EXP.CODIGO_PRODUTO")
-                                           .arg(empresa)),
-                  0);
+        EXPECT_GT(
+            rawNumber(raw,
+                      QStringLiteral("SELECT COUNT(*)") + rawBoxes(FilterMode::Region, false)
+                          + QStringLiteral(
+                                " AND PED.CODIGO_EMPRESA = %1 AND PRD_PED.CODIGO_PRODUTO <> PRD_EXP.CODIGO_PRODUTO")
+                                .arg(empresa)),
+            0);
 }
 
 TEST_F(EdgeCases, TeamAnalyticTakesWeightOfOriginEEntryLot)
 {
-    const auto r = raw.rows(QStringLiteral(
-        "SELECT PED.SEQUENCIAL_PEDIDO, IPL.NUMERO_CAIXA, LE.PESO, IPL.PESO FROM \"KORVO_VEN__PEDIDO\" PED"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = ITP.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE"
-        " WHERE PED.CODIGO_EMPRESA = :e AND PED.ID_EQUIPE_VENDA IS NOT NULL AND LE.ORIGEM = 'E' AND LE.PESO <> IPL.PESO"
-        " ORDER BY IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
+    const auto r = raw.rows(
+        QStringLiteral(
+            "SELECT PED.SEQUENCIAL_PEDIDO, IPL.NUMERO_CAIXA, LE.PESO, IPL.PESO FROM \"KORVO_VEN__PEDIDO\" PED"
+            " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
+            " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = ITP.SEQUENCIAL_ITEM_PEDIDO"
+            " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE"
+            " WHERE PED.CODIGO_EMPRESA = :e AND PED.ID_EQUIPE_VENDA IS NOT NULL AND LE.ORIGEM = 'E' AND LE.PESO <> IPL.PESO"
+            " ORDER BY IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
         {{QStringLiteral("e"), Value::number(plantdb::demo::kEmpresaEquipe)}});
     ASSERT_FALSE(r.empty()) << "the demo's team-mode company has no origin 'E' entry lot with its own weight";
     ShippingFilter f = teamFilter();
@@ -245,11 +257,11 @@ TEST_F(EdgeCases, TeamAnalyticTakesWeightOfOriginEEntryLot)
 
 TEST_F(EdgeCases, HindquarterBoxNumberInRegionAnalytic)
 {
-    const auto r = raw.rows(QStringLiteral(
-        "SELECT IPL.NUMERO_CAIXA FROM \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_VEN__PRODUTO\" P ON P.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
-        " WHERE ITP.SEQUENCIAL_PEDIDO = :p AND P.TIPO_PECA = 4 AND length(IPL.NUMERO_CAIXA) > 15"),
+    const auto r = raw.rows(
+        QStringLiteral("SELECT IPL.NUMERO_CAIXA FROM \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL"
+                       " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+                       " JOIN \"KORVO_VEN__PRODUTO\" P ON P.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
+                       " WHERE ITP.SEQUENCIAL_PEDIDO = :p AND P.TIPO_PECA = 4 AND length(IPL.NUMERO_CAIXA) > 15"),
         {{QStringLiteral("p"), Value::number(plantdb::demo::kPedidoObservacaoAcentuada)}});
     ASSERT_FALSE(r.empty()) << "order 1 should ship a hindquarter (piece type 4)";
     const QString box = r[0][0];
@@ -288,11 +300,12 @@ TEST_F(EdgeCases, BreakByOrderSortsOrderNumbersAsText)
     t.quebra = Quebra::Linha;
     const auto lines = open(t);
     ASSERT_FALSE(lines.rows.empty());
-    const auto orderedLines = raw.rows(QStringLiteral(
-        "SELECT DISTINCT LIN.CODIGO_LINHA FROM \"KORVO_VEN__PEDIDO\" PED"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
-        " JOIN \"KORVO_VEN__PRODUTO\" P ON P.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
-        " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA WHERE PED.CODIGO_EMPRESA = :e"),
+    const auto orderedLines = raw.rows(
+        QStringLiteral(
+            "SELECT DISTINCT LIN.CODIGO_LINHA FROM \"KORVO_VEN__PEDIDO\" PED"
+            " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
+            " JOIN \"KORVO_VEN__PRODUTO\" P ON P.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
+            " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = P.SEQUENCIAL_LINHA WHERE PED.CODIGO_EMPRESA = :e"),
         {{QStringLiteral("e"), Value::number(t.empresa)}});
     QSet<QString> allowed;
     for (const auto& l : orderedLines)
@@ -318,7 +331,8 @@ TEST_F(EdgeCases, AnalyticRowsOrderedByOrderLineProductDateTime)
         const auto a = key(i - 1);
         const auto b = key(i);
         if (std::get<0>(a) != std::get<0>(b) || std::get<1>(a) != std::get<1>(b) || std::get<2>(a) != std::get<2>(b)) {
-            EXPECT_LT(std::tuple(std::get<0>(a), std::get<1>(a), std::get<2>(a)), std::tuple(std::get<0>(b), std::get<1>(b), std::get<2>(b)))
+            EXPECT_LT(std::tuple(std::get<0>(a), std::get<1>(a), std::get<2>(a)),
+                      std::tuple(std::get<0>(b), std::get<1>(b), std::get<2>(b)))
                 << "row " << i;
         }
     }
@@ -329,13 +343,13 @@ TEST_F(EdgeCases, AnalyticRowsOrderedByOrderLineProductDateTime)
 TEST_F(EdgeCases, PackagingDayIncludesLabelsOfAnyTime)
 {
     // A label printed during the day, on a box of the region-mode company.
-    const auto r = raw.rows(QStringLiteral(
-        "SELECT LE.DATA_ETIQUETA \"D$e\", PED.SEQUENCIAL_PEDIDO FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
-        " WHERE PED.CODIGO_EMPRESA = 1 AND LE.DATA_ETIQUETA - CAST(LE.DATA_ETIQUETA AS INTEGER) > 0.5"
-        " ORDER BY LE.DATA_ETIQUETA LIMIT 1"));
+    const auto r = raw.rows(
+        QStringLiteral("SELECT LE.DATA_ETIQUETA \"D$e\", PED.SEQUENCIAL_PEDIDO FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
+                       " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
+                       " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+                       " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
+                       " WHERE PED.CODIGO_EMPRESA = 1 AND LE.DATA_ETIQUETA - CAST(LE.DATA_ETIQUETA AS INTEGER) > 0.5"
+                       " ORDER BY LE.DATA_ETIQUETA LIMIT 1"));
     ASSERT_FALSE(r.empty());
     const double etiqueta = r[0][0].mid(2).toDouble() / 86400.0;
     const double day = std::floor(etiqueta);
@@ -346,7 +360,6 @@ TEST_F(EdgeCases, PackagingDayIncludesLabelsOfAnyTime)
     for (std::size_t i = 0; i < o.rows.size(); ++i)
         seen = seen || normalise(o.at(i, "NUMERO_PEDIDO")) == r[0][1];
     EXPECT_TRUE(seen) << "a label of the afternoon is outside a one-day packaging range";
-
 }
 
 TEST(ProductionRange, OneDayMatchesOnlyMidnightPrintDates)
@@ -369,8 +382,9 @@ TEST(ProductionRange, OneDayMatchesOnlyMidnightPrintDates)
                                " WHERE DATA_IMPRESSA = ")
                 + QString::number(qint64(printDay)) + QStringLiteral(" AND ID_LOTE_ENTRADA % 2 = 0"));
     const auto qty = [&](const QString& cond) {
-        return rawNumber(edited, QStringLiteral("SELECT coalesce(SUM(IPL.QUANTIDADE), 0)") + rawBoxes(FilterMode::Region)
-                                     + QStringLiteral(" AND PED.CODIGO_EMPRESA = 1 AND ") + cond,
+        return rawNumber(edited,
+                         QStringLiteral("SELECT coalesce(SUM(IPL.QUANTIDADE), 0)") + rawBoxes(FilterMode::Region)
+                             + QStringLiteral(" AND PED.CODIGO_EMPRESA = 1 AND ") + cond,
                          {{QStringLiteral("d"), Value::number(printDay)}});
     };
     const double midnightQty = qty(QStringLiteral("LE.DATA_IMPRESSA = :d"));
@@ -401,12 +415,12 @@ TEST_F(EdgeCases, SlaughterLotSummaryKeepsToTheCompany)
             got.insert(normalise(q.fieldByName(QStringLiteral("NUMERO_LOTE")).value()));
         return got;
     };
-    const auto expected = raw.rows(QStringLiteral(
-        "SELECT DISTINCT LE.NUMERO_LOTE FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
-        " WHERE PED.SEQUENCIAL_ROMANEIO = :r"),
+    const auto expected = raw.rows(
+        QStringLiteral("SELECT DISTINCT LE.NUMERO_LOTE FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
+                       " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
+                       " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+                       " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
+                       " WHERE PED.SEQUENCIAL_ROMANEIO = :r"),
         {{QStringLiteral("r"), Value::number(romaneio)}});
     QSet<QString> want;
     for (const auto& e : expected)
@@ -430,11 +444,12 @@ TEST_F(EdgeCases, SlaughterLotSummaryKeepsToTheCompany)
     ASSERT_NO_THROW(all.open());
     const auto rows = readAll(all);
     ASSERT_FALSE(rows.empty());
-    const QString range = QStringLiteral(" FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
-                                         " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
-                                         " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
-                                         " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
-                                         " WHERE PED.SEQUENCIAL_ROMANEIO = 1");
+    const QString range = QStringLiteral(
+        " FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
+        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
+        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+        " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
+        " WHERE PED.SEQUENCIAL_ROMANEIO = 1");
     const double minV = rawNumber(raw, QStringLiteral("SELECT MIN(LE.DATA_VALIDADE)") + range);
     const double maxV = rawNumber(raw, QStringLiteral("SELECT MAX(LE.DATA_VALIDADE)") + range);
     ASSERT_LT(minV, maxV);
@@ -483,9 +498,10 @@ TEST(Permissions, RegionAndTeamUsersSeeTheirOrdersOnly)
         QSet<QString> got;
         for (std::size_t i = 0; i < o.rows.size(); ++i)
             got.insert(normalise(o.at(i, "NUMERO_PEDIDO")));
-        const auto expected = raw.rows(QStringLiteral("SELECT DISTINCT PED.SEQUENCIAL_PEDIDO") + rawBoxes(r.mode)
-                                           + QStringLiteral(" AND PED.CODIGO_EMPRESA = :e AND (%1)").arg(QString::fromLatin1(r.allowed)),
-                                       {{QStringLiteral("e"), Value::number(r.empresa)}});
+        const auto expected =
+            raw.rows(QStringLiteral("SELECT DISTINCT PED.SEQUENCIAL_PEDIDO") + rawBoxes(r.mode)
+                         + QStringLiteral(" AND PED.CODIGO_EMPRESA = :e AND (%1)").arg(QString::fromLatin1(r.allowed)),
+                     {{QStringLiteral("e"), Value::number(r.empresa)}});
         QSet<QString> want;
         for (const auto& e : expected)
             want.insert(e[0]);
@@ -497,8 +513,9 @@ TEST_F(EdgeCases, ProductAndLineCodesHeldAsTextMatchNumericFilters)
 {
     // Product and line codes are digits held as text; the filters compare them with bound
     // numbers, so "0088" or "88" both mean product 88, and every filtered row has the code.
-    const auto sample = raw.rows(QStringLiteral("SELECT PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA") + rawBoxes(FilterMode::Region)
-                                 + QStringLiteral(" AND PED.CODIGO_EMPRESA = 1 ORDER BY IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"));
+    const auto sample = raw.rows(
+        QStringLiteral("SELECT PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA") + rawBoxes(FilterMode::Region)
+        + QStringLiteral(" AND PED.CODIGO_EMPRESA = 1 ORDER BY IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"));
     ASSERT_FALSE(sample.empty());
     ShippingFilter f = regionFilter();
     f.produto = {true, sample[0][0].toDouble()};

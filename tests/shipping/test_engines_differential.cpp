@@ -43,7 +43,7 @@ struct TwinPlant {
 };
 
 std::vector<std::vector<Value>> rowsOn(const ParamList& params, double empresa, const Statement& st,
-                                      std::vector<platform::db::FieldType>* types = nullptr)
+                                       std::vector<platform::db::FieldType>* types = nullptr)
 {
     Database db(QStringLiteral("Data_Base"));
     db.setParams(params);
@@ -85,17 +85,18 @@ struct Sample {
 Sample sampleOf(const QString& path, int empresa)
 {
     RawPlant raw(QStringLiteral("KORVO"), path);
-    const auto r = raw.rows(QStringLiteral(
-        "SELECT PED.SEQUENCIAL_ROMANEIO, PED.SEQUENCIAL_PEDIDO, PED.CODIGO_CLIENTE, PED.CODIGO_REPRESENTANTE,"
-        " coalesce(PED.SEQUENCIAL_REGIAO_VENDA, 0), coalesce(PED.ID_EQUIPE_VENDA, 0), PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA,"
-        " IPL.NUMERO_CAIXA, LE.DATA_ETIQUETA, IPL.DATA_MOVIMENTACAO"
-        " FROM \"KORVO_VEN__PEDIDO\" PED JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = ITP.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE"
-        " JOIN \"KORVO_VEN__PRODUTO\" PRD ON PRD.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
-        " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD.SEQUENCIAL_LINHA"
-        " WHERE PED.CODIGO_EMPRESA = :e AND LE.DATA_ETIQUETA IS NOT NULL AND IPL.DATA_MOVIMENTACAO IS NOT NULL"
-        " ORDER BY PED.SEQUENCIAL_PEDIDO DESC, IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
+    const auto r = raw.rows(
+        QStringLiteral(
+            "SELECT PED.SEQUENCIAL_ROMANEIO, PED.SEQUENCIAL_PEDIDO, PED.CODIGO_CLIENTE, PED.CODIGO_REPRESENTANTE,"
+            " coalesce(PED.SEQUENCIAL_REGIAO_VENDA, 0), coalesce(PED.ID_EQUIPE_VENDA, 0), PRD.CODIGO_PRODUTO, LIN.CODIGO_LINHA,"
+            " IPL.NUMERO_CAIXA, LE.DATA_ETIQUETA, IPL.DATA_MOVIMENTACAO"
+            " FROM \"KORVO_VEN__PEDIDO\" PED JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_PEDIDO = PED.SEQUENCIAL_PEDIDO"
+            " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = ITP.SEQUENCIAL_ITEM_PEDIDO"
+            " JOIN \"KORVO_PCP__LOTE_ENTRADA\" LE ON LE.ID_ITEM_PEDIDO_LOTE = IPL.ID_ITEM_PEDIDO_LOTE"
+            " JOIN \"KORVO_VEN__PRODUTO\" PRD ON PRD.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO"
+            " JOIN \"KORVO_VEN__LINHA\" LIN ON LIN.SEQUENCIAL_LINHA = PRD.SEQUENCIAL_LINHA"
+            " WHERE PED.CODIGO_EMPRESA = :e AND LE.DATA_ETIQUETA IS NOT NULL AND IPL.DATA_MOVIMENTACAO IS NOT NULL"
+            " ORDER BY PED.SEQUENCIAL_PEDIDO DESC, IPL.ID_ITEM_PEDIDO_LOTE LIMIT 1"),
         {{QStringLiteral("e"), Value::number(empresa)}});
     Sample s;
     if (r.empty())
@@ -134,7 +135,10 @@ struct FilterSet {
 };
 
 const FilterSet kFilterSets[] = {
-    {"load list", [](const Sample& s, ShippingFilter& f) { f.romaneio = {true, s.romaneio}; }},
+    {"load list",
+     [](const Sample& s, ShippingFilter& f) {
+         f.romaneio = {true, s.romaneio};
+     }},
     {"whole company", [](const Sample&, ShippingFilter& f) { f.romaneio.checked = false; }},
     {"order, customer and agent",
      [](const Sample& s, ShippingFilter& f) {
@@ -158,7 +162,8 @@ const FilterSet kFilterSets[] = {
          f.unidadeFabril = {true, s.caixa.right(3)};
          f.movimento = {true, s.movimento - 15.5, s.movimento + 3.25};
      }},
-    {"invoicing in a range", [](const Sample&, ShippingFilter& f) {
+    {"invoicing in a range",
+     [](const Sample&, ShippingFilter& f) {
          f.romaneio.checked = false;
          f.faturamento = {true, days(2000, 1, 1), days(2100, 1, 1)};
      }},
@@ -238,8 +243,8 @@ protected:
             }
             std::vector<platform::db::FieldType> serverTypes;
             try {
-                server = sorted(normalise(
-                    rowsOn(plant.server->paramsAs(user, plant.server->runPassword()), empresa, composed.statement, &serverTypes)));
+                server = sorted(normalise(rowsOn(plant.server->paramsAs(user, plant.server->runPassword()), empresa,
+                                                 composed.statement, &serverTypes)));
             } catch (const platform::db::Error& e) {
                 ADD_FAILURE() << "server: " << e.message().toStdString();
                 continue;
@@ -247,8 +252,9 @@ protected:
             if (!korvo_test::postgresOdbcDriver().isEmpty()) {
                 std::vector<platform::db::FieldType> odbcTypes;
                 try {
-                    const auto odbc = sorted(normalise(rowsOn(plant.server->odbcParamsAs(user, plant.server->runPassword()),
-                                                              empresa, composed.statement, &odbcTypes)));
+                    const auto odbc = sorted(
+                        normalise(rowsOn(plant.server->odbcParamsAs(user, plant.server->runPassword()), empresa,
+                                         composed.statement, &odbcTypes)));
                     EXPECT_EQ(odbcTypes, serverTypes) << "column types through ODBC";
                     expectSameRows("libpq", server, "ODBC", odbc);
                 } catch (const platform::db::Error& e) {
@@ -272,10 +278,7 @@ TwinPlant* EnginesDifferential::demo_ = nullptr;
 TwinPlant* EnginesDifferential::random_ = nullptr;
 QTemporaryDir* EnginesDifferential::dir_ = nullptr;
 
-TEST_P(EnginesDifferential, SameRowsOnTheDemoPlant)
-{
-    compare(*demo_);
-}
+TEST_P(EnginesDifferential, SameRowsOnTheDemoPlant) { compare(*demo_); }
 
 TEST_P(EnginesDifferential, SameRowsOnARandomPlant)
 {
@@ -323,7 +326,8 @@ TEST(EnginesPermission, EveryLoginReadsTheRowsOfTheEmbeddedPlant)
             for (const auto& [name, st] : statements) {
                 SCOPED_TRACE(std::string(login) + ", empresa " + std::to_string(empresa) + ", " + name);
                 const auto embedded = sorted(normalise(rowsOn(sqliteParams(file, user), empresa, st)));
-                const auto onServer = sorted(normalise(rowsOn(server.paramsAs(user, server.runPassword()), empresa, st)));
+                const auto onServer = sorted(
+                    normalise(rowsOn(server.paramsAs(user, server.runPassword()), empresa, st)));
                 expectSameRows("embedded", embedded, "server", onServer);
                 read[login] += embedded.size();
             }
@@ -342,14 +346,14 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
     return templateName(info.param.id).toStdString() + "_" + info.param.user;
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, EnginesDifferential,
-                         ::testing::Values(Case{TemplateId::Analitico, "KORVO"}, Case{TemplateId::Analitico, "VENDEDOR"},
-                                           Case{TemplateId::AnaliticoEquipe, "KORVO"}, Case{TemplateId::AnaliticoEquipe, "EQUIPE_SP"},
-                                           Case{TemplateId::Sintetico, "KORVO"}, Case{TemplateId::Sintetico, "VENDEDOR"},
-                                           Case{TemplateId::SinteticoEquipe, "EQUIPE_SP"},
-                                           Case{TemplateId::SinteticoRast, "KORVO"}, Case{TemplateId::SinteticoRast, "VISITANTE"},
-                                           Case{TemplateId::SinteticoEquipeRast, "KORVO"}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Templates, EnginesDifferential,
+    ::testing::Values(Case{TemplateId::Analitico, "KORVO"}, Case{TemplateId::Analitico, "VENDEDOR"},
+                      Case{TemplateId::AnaliticoEquipe, "KORVO"}, Case{TemplateId::AnaliticoEquipe, "EQUIPE_SP"},
+                      Case{TemplateId::Sintetico, "KORVO"}, Case{TemplateId::Sintetico, "VENDEDOR"},
+                      Case{TemplateId::SinteticoEquipe, "EQUIPE_SP"}, Case{TemplateId::SinteticoRast, "KORVO"},
+                      Case{TemplateId::SinteticoRast, "VISITANTE"}, Case{TemplateId::SinteticoEquipeRast, "KORVO"}),
+    caseName);
 
 // ---------------------------------------------------------------------------------------
 
@@ -379,10 +383,7 @@ const LotCase kLotCases[] = {
     {"korvo_todas_as_equipes", "KORVO", plantdb::demo::kEmpresaFiltroVazio, FilterMode::Team, 0, "1"},
 };
 
-void PrintTo(const LotCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const LotCase& c, std::ostream* os) { *os << c.name; }
 
 class SlaughterLots : public ::testing::TestWithParam<LotCase> {
 protected:
@@ -405,22 +406,25 @@ protected:
     static std::vector<QStringList> overLots(const RawPlant& raw, const LotCase& c, const QString& select,
                                              const QString& where)
     {
-        return raw.rows(select
-                            + QStringLiteral(" FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
-                                             " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
-                                             " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
-                                             " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
-                                             " WHERE PED.CODIGO_EMPRESA = :e AND (:c = 0 OR PED.CODIGO_CLIENTE = :c) AND (%1)")
-                                  .arg(where),
-                        {{QStringLiteral("e"), Value::number(c.empresa)}, {QStringLiteral("c"), Value::number(c.cliente)}});
+        return raw.rows(
+            select
+                + QStringLiteral(
+                      " FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
+                      " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
+                      " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+                      " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
+                      " WHERE PED.CODIGO_EMPRESA = :e AND (:c = 0 OR PED.CODIGO_CLIENTE = :c) AND (%1)")
+                      .arg(where),
+            {{QStringLiteral("e"), Value::number(c.empresa)}, {QStringLiteral("c"), Value::number(c.cliente)}});
     }
     // One row per print date, slaughter date, lot, origin and validity, the validity left
     // out (the summary's rows and columns).
     static std::vector<QStringList> referenceLots(const RawPlant& raw, const LotCase& c, const QString& where)
     {
         auto rows = overLots(raw, c,
-                             QStringLiteral("SELECT DISTINCT LE.DATA_IMPRESSA \"D$P\", LE.DATA_ABATE \"D$A\", LE.NUMERO_LOTE,"
-                                            " LE.ORIGEM, LE.DATA_VALIDADE \"D$V\""),
+                             QStringLiteral(
+                                 "SELECT DISTINCT LE.DATA_IMPRESSA \"D$P\", LE.DATA_ABATE \"D$A\", LE.NUMERO_LOTE,"
+                                 " LE.ORIGEM, LE.DATA_VALIDADE \"D$V\""),
                              where);
         for (QStringList& r : rows)
             r.removeLast();
@@ -446,9 +450,9 @@ protected:
         if (QLatin1String(c.allowed) != QLatin1String("1")) {
             ASSERT_LT(want.size(), whole.size()) << "the permission leaves some of the company's lots out";
         }
-        const auto validity = overLots(
-            raw, c, QStringLiteral("SELECT MIN(LE.DATA_VALIDADE) \"D$MIN\", MAX(LE.DATA_VALIDADE) \"D$MAX\""),
-            QString::fromLatin1(c.allowed));
+        const auto validity =
+            overLots(raw, c, QStringLiteral("SELECT MIN(LE.DATA_VALIDADE) \"D$MIN\", MAX(LE.DATA_VALIDADE) \"D$MAX\""),
+                     QString::fromLatin1(c.allowed));
 
         std::vector<QStringList> got;
         // Each row also carries the smallest and largest validity of the whole result.

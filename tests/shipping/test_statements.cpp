@@ -74,38 +74,64 @@ const Kind T = Kind::Text;
 
 std::vector<Col> analyticColumns()
 {
-    return {{QStringLiteral("NUMERO_PEDIDO"), N}, {QStringLiteral("NUMERO_ROMANEIO"), N},
-            {QStringLiteral("DATA_PEDIDO"), D},   {QStringLiteral("DATA_FATURAMENTO"), D},
-            {QStringLiteral("RAZAO_CLIENTE"), T}, {QStringLiteral("CAIXA"), T},
-            {QStringLiteral("PRODUCAO"), T},      {QStringLiteral("HORA_PRODUCAO"), T},
-            {QStringLiteral("COD_PRODUTO"), T},   {QStringLiteral("DESC_PRODUTO"), T},
-            {QStringLiteral("QTDE_LOTE"), N},     {QStringLiteral("MOVIMENTACAO"), D},
-            {QStringLiteral("CODIGO_LINHA"), T},  {QStringLiteral("DESCRICAO_LINHA"), T},
-            {QStringLiteral("Descrição_Agente"), T}, {QStringLiteral("OBSERVACAO"), T},
-            {QStringLiteral("PRATELEIRA"), T},    {QStringLiteral("TIPO_CLASSIFICACAO"), T},
-            {QStringLiteral("CODIGO_CLIENTE"), N}, {QStringLiteral("CODIGO_MOTORISTA"), N},
-            {QStringLiteral("MOTORISTA"), T},     {QStringLiteral("PLACA"), T},
-            {QStringLiteral("NUMERO_CONTAINER"), T}, {QStringLiteral("CODIGO_AGENTE"), N},
-            {QStringLiteral("QUANTIDADE"), N},    {QStringLiteral("RASTREABILIDADE"), T},
-            {QStringLiteral("ID_TABELA_PCP"), N}, {QStringLiteral("PESO_BRUTO"), N},
-            {QStringLiteral("PESO"), N},          {QStringLiteral("VALIDADE"), T}};
+    return {{QStringLiteral("NUMERO_PEDIDO"), N},
+            {QStringLiteral("NUMERO_ROMANEIO"), N},
+            {QStringLiteral("DATA_PEDIDO"), D},
+            {QStringLiteral("DATA_FATURAMENTO"), D},
+            {QStringLiteral("RAZAO_CLIENTE"), T},
+            {QStringLiteral("CAIXA"), T},
+            {QStringLiteral("PRODUCAO"), T},
+            {QStringLiteral("HORA_PRODUCAO"), T},
+            {QStringLiteral("COD_PRODUTO"), T},
+            {QStringLiteral("DESC_PRODUTO"), T},
+            {QStringLiteral("QTDE_LOTE"), N},
+            {QStringLiteral("MOVIMENTACAO"), D},
+            {QStringLiteral("CODIGO_LINHA"), T},
+            {QStringLiteral("DESCRICAO_LINHA"), T},
+            {QStringLiteral("Descrição_Agente"), T},
+            {QStringLiteral("OBSERVACAO"), T},
+            {QStringLiteral("PRATELEIRA"), T},
+            {QStringLiteral("TIPO_CLASSIFICACAO"), T},
+            {QStringLiteral("CODIGO_CLIENTE"), N},
+            {QStringLiteral("CODIGO_MOTORISTA"), N},
+            {QStringLiteral("MOTORISTA"), T},
+            {QStringLiteral("PLACA"), T},
+            {QStringLiteral("NUMERO_CONTAINER"), T},
+            {QStringLiteral("CODIGO_AGENTE"), N},
+            {QStringLiteral("QUANTIDADE"), N},
+            {QStringLiteral("RASTREABILIDADE"), T},
+            {QStringLiteral("ID_TABELA_PCP"), N},
+            {QStringLiteral("PESO_BRUTO"), N},
+            {QStringLiteral("PESO"), N},
+            {QStringLiteral("VALIDADE"), T}};
 }
 
 std::vector<Col> summaryColumns(bool detalhes)
 {
-    std::vector<Col> c{{QStringLiteral("COD_PRODUTO"), T}, {QStringLiteral("DESC_PRODUTO"), T},
-                       {QStringLiteral("CODIGO_LINHA"), T}, {QStringLiteral("DESCRICAO_LINHA"), T},
-                       {QStringLiteral("PESO"), N},        {QStringLiteral("QTDE_LOTE"), N},
-                       {QStringLiteral("RASTREABILIDADE"), T}, {QStringLiteral("PRODUCAO"), T},
-                       {QStringLiteral("PESO_BRUTO"), N},  {QStringLiteral("QUANTIDADE"), N},
-                       {QStringLiteral("NUMERO_ROMANEIO"), N}, {QStringLiteral("NUMERO_PEDIDO"), N},
-                       {QStringLiteral("OBSERVACAO"), T},  {QStringLiteral("VALIDADE"), T},
+    std::vector<Col> c{{QStringLiteral("COD_PRODUTO"), T},
+                       {QStringLiteral("DESC_PRODUTO"), T},
+                       {QStringLiteral("CODIGO_LINHA"), T},
+                       {QStringLiteral("DESCRICAO_LINHA"), T},
+                       {QStringLiteral("PESO"), N},
+                       {QStringLiteral("QTDE_LOTE"), N},
+                       {QStringLiteral("RASTREABILIDADE"), T},
+                       {QStringLiteral("PRODUCAO"), T},
+                       {QStringLiteral("PESO_BRUTO"), N},
+                       {QStringLiteral("QUANTIDADE"), N},
+                       {QStringLiteral("NUMERO_ROMANEIO"), N},
+                       {QStringLiteral("NUMERO_PEDIDO"), N},
+                       {QStringLiteral("OBSERVACAO"), T},
+                       {QStringLiteral("VALIDADE"), T},
                        {QStringLiteral("QUEBRA_REL"), T}};
     if (detalhes)
-        c.insert(c.end(), {{QStringLiteral("CODIGO_CLIENTE"), N}, {QStringLiteral("RAZAO_CLIENTE"), T},
-                           {QStringLiteral("CODIGO_MOTORISTA"), N}, {QStringLiteral("MOTORISTA"), T},
-                           {QStringLiteral("CODIGO_AGENTE"), N}, {QStringLiteral("DESCRIÇÃO_AGENTE"), T},
-                           {QStringLiteral("PLACA"), T}, {QStringLiteral("NUMERO_CONTAINER"), T}});
+        c.insert(c.end(), {{QStringLiteral("CODIGO_CLIENTE"), N},
+                           {QStringLiteral("RAZAO_CLIENTE"), T},
+                           {QStringLiteral("CODIGO_MOTORISTA"), N},
+                           {QStringLiteral("MOTORISTA"), T},
+                           {QStringLiteral("CODIGO_AGENTE"), N},
+                           {QStringLiteral("DESCRIÇÃO_AGENTE"), T},
+                           {QStringLiteral("PLACA"), T},
+                           {QStringLiteral("NUMERO_CONTAINER"), T}});
     return c;
 }
 
@@ -198,7 +224,8 @@ TEST_P(ShippingQueryTest, LoadListReturnsTypedRows)
     f.quebra = c.quebra;
     // Load list 1 belongs to the region-mode company, 3 to the team-mode company.
     f.empresa = c.mode == FilterMode::Region ? plantdb::demo::kEmpresaRegiao : plantdb::demo::kEmpresaEquipe;
-    f.romaneio = {true, double(c.mode == FilterMode::Region ? plantdb::demo::kRomaneioCompleto : plantdb::demo::kRomaneioSemLacre)};
+    f.romaneio = {true, double(c.mode == FilterMode::Region ? plantdb::demo::kRomaneioCompleto
+                                                            : plantdb::demo::kRomaneioSemLacre)};
     f.pedido.checked = false;
     const auto composed = composeExpedicao(f);
     SCOPED_TRACE(templateName(composed.choice.templateId).toStdString());
@@ -214,7 +241,8 @@ TEST_P(ShippingQueryTest, LoadListReturnsTypedRows)
     Q_ExpedicaoAfterOpen(q);
     q.first();
     const QString peso = q.fieldByName(QStringLiteral("PESO")).displayText();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9.,]*[0-9][.,][0-9]{3}$")).match(peso).hasMatch()) << peso.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9.,]*[0-9][.,][0-9]{3}$")).match(peso).hasMatch())
+        << peso.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -271,15 +299,12 @@ static QStringList wrapped(const LookupStatement& ls, const QString& column)
 {
     QStringList sql{QStringLiteral("SELECT * FROM (")};
     sql << ls.sql << QStringLiteral(")") << QStringLiteral("/* Clausula WHERE */")
-        << QStringLiteral("WHERE Upper(\"%1\") LIKE :WordSearch").arg(column) << QStringLiteral("/* Clausula ORDER BY */")
-        << QStringLiteral("ORDER BY \"%1\"").arg(column);
+        << QStringLiteral("WHERE Upper(\"%1\") LIKE :WordSearch").arg(column)
+        << QStringLiteral("/* Clausula ORDER BY */") << QStringLiteral("ORDER BY \"%1\"").arg(column);
     return sql;
 }
 
-void PrintTo(const LookupCase& c, std::ostream* os)
-{
-    *os << c.sqlName();
-}
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.sqlName(); }
 
 static std::string lookupCaseName(const ::testing::TestParamInfo<LookupCase>& info)
 {
@@ -331,17 +356,23 @@ static std::vector<Col> cols(std::initializer_list<std::pair<const char*, Kind>>
 INSTANTIATE_TEST_SUITE_P(
     Fields, LookupTest,
     ::testing::Values(
-        LookupCase{LookupField::Romaneio, FilterMode::Team, 1, cols({{"Romaneio", N}, {"Data", D}, {"Equipe Venda", T}})},
-        LookupCase{LookupField::Romaneio, FilterMode::Region, 1, cols({{"Romaneio", N}, {"Data", D}, {"Região Venda", T}})},
-        LookupCase{LookupField::Pedido, FilterMode::Team, 1, cols({{"Pedido", N}, {"Romaneio", N}, {"Equipe Venda", T}})},
-        LookupCase{LookupField::Pedido, FilterMode::Region, 1, cols({{"Pedido", N}, {"Romaneio", N}, {"Região Venda", T}})},
+        LookupCase{LookupField::Romaneio, FilterMode::Team, 1,
+                   cols({{"Romaneio", N}, {"Data", D}, {"Equipe Venda", T}})},
+        LookupCase{LookupField::Romaneio, FilterMode::Region, 1,
+                   cols({{"Romaneio", N}, {"Data", D}, {"Região Venda", T}})},
+        LookupCase{LookupField::Pedido, FilterMode::Team, 1,
+                   cols({{"Pedido", N}, {"Romaneio", N}, {"Equipe Venda", T}})},
+        LookupCase{LookupField::Pedido, FilterMode::Region, 1,
+                   cols({{"Pedido", N}, {"Romaneio", N}, {"Região Venda", T}})},
         LookupCase{LookupField::Produto, FilterMode::Team, 1, cols({{"Produto", T}, {"Descrição", T}, {"Pedido", N}})},
-        LookupCase{LookupField::Produto, FilterMode::Region, 1, cols({{"Produto", T}, {"Descrição", T}, {"Pedido", N}})},
+        LookupCase{LookupField::Produto, FilterMode::Region, 1,
+                   cols({{"Produto", T}, {"Descrição", T}, {"Pedido", N}})},
         LookupCase{LookupField::Cliente, FilterMode::Team, 1,
                    cols({{"Código", N}, {"Cliente", T}, {"Romaneio", N}, {"Pedido", N}, {"Agente", N}})},
         LookupCase{LookupField::Cliente, FilterMode::Region, 1,
                    cols({{"Código", N}, {"Cliente", T}, {"Romaneio", N}, {"Pedido", N}, {"Agente", N}})},
-        LookupCase{LookupField::Agente, FilterMode::Team, 1, cols({{"Agente", N}, {"Descrição", T}, {"Romaneio", N}, {"Pedido", N}})},
+        LookupCase{LookupField::Agente, FilterMode::Team, 1,
+                   cols({{"Agente", N}, {"Descrição", T}, {"Romaneio", N}, {"Pedido", N}})},
         LookupCase{LookupField::Agente, FilterMode::Region, 1,
                    cols({{"Agente", N}, {"Descrição", T}, {"Romaneio", N}, {"Pedido", N}})},
         LookupCase{LookupField::Regiao, FilterMode::Team, 1, cols({{"Código", N}, {"Descricao", T}})},
@@ -357,8 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 static QStringList buscaValorSql(const NameDisplaySource& s)
 {
-    QStringList sql{QStringLiteral("SELECT ") + s.column + QStringLiteral(" FROM ") + s.table + QStringLiteral(" WHERE ") + s.key
-                    + QStringLiteral(" = :1")};
+    QStringList sql{QStringLiteral("SELECT ") + s.column + QStringLiteral(" FROM ") + s.table
+                    + QStringLiteral(" WHERE ") + s.key + QStringLiteral(" = :1")};
     if (!s.extra.isEmpty())
         sql << QStringLiteral("AND (") + s.extra + QLatin1Char(')');
     return sql;
@@ -380,18 +411,28 @@ TEST_F(StatementsTest, NameDisplaysMatchTheRegisters)
         const auto r = raw.rows(QString::fromUtf8(sql));
         return r.empty() ? QStringList{} : r.front();
     };
-    const QStringList order1 = first("SELECT P.CODIGO_CLIENTE, P.CODIGO_REPRESENTANTE, R.NOME FROM KORVO_VEN__PEDIDO P "
-                                     "JOIN KORVO_FIN__REGIAO_VENDA R ON R.SEQUENCIAL_REGIAO_VENDA = P.SEQUENCIAL_REGIAO_VENDA "
-                                     "WHERE P.SEQUENCIAL_PEDIDO = 1");
+    const QStringList order1 = first(
+        "SELECT P.CODIGO_CLIENTE, P.CODIGO_REPRESENTANTE, R.NOME FROM KORVO_VEN__PEDIDO P "
+        "JOIN KORVO_FIN__REGIAO_VENDA R ON R.SEQUENCIAL_REGIAO_VENDA = P.SEQUENCIAL_REGIAO_VENDA "
+        "WHERE P.SEQUENCIAL_PEDIDO = 1");
     ASSERT_EQ(order1.size(), 3);
     const QString client = QString::number(qint64(order1[0].toDouble()));
     const QString agent = QString::number(qint64(order1[1].toDouble()));
-    const QString clientName = first(qPrintable(QStringLiteral("SELECT RAZAO_SOCIAL FROM KORVO_FIN__CLIENTE WHERE CODIGO_CLIENTE = %1").arg(client))).value(0);
-    const QString agentName = first(qPrintable(QStringLiteral("SELECT RAZAO_SOCIAL FROM KORVO_FIN__REPRESENTANTE WHERE CODIGO_REPRESENTANTE = %1").arg(agent))).value(0);
-    const QStringList romaneio1 = first("SELECT PLACA_VEICULO, strftime('%d/%m/%Y', DATA + 2415018.5) FROM KORVO_VEN__ROMANEIO "
-                                        "WHERE SEQUENCIAL_ROMANEIO = 1");
+    const QString clientName =
+        first(qPrintable(
+                  QStringLiteral("SELECT RAZAO_SOCIAL FROM KORVO_FIN__CLIENTE WHERE CODIGO_CLIENTE = %1").arg(client)))
+            .value(0);
+    const QString agentName =
+        first(qPrintable(
+                  QStringLiteral("SELECT RAZAO_SOCIAL FROM KORVO_FIN__REPRESENTANTE WHERE CODIGO_REPRESENTANTE = %1")
+                      .arg(agent)))
+            .value(0);
+    const QStringList romaneio1 = first(
+        "SELECT PLACA_VEICULO, strftime('%d/%m/%Y', DATA + 2415018.5) FROM KORVO_VEN__ROMANEIO "
+        "WHERE SEQUENCIAL_ROMANEIO = 1");
     const QString team1 = first("SELECT DESCRICAO FROM KORVO_VEN__EQUIPE_VENDA WHERE ID_EQUIPE_VENDA = 1").value(0);
-    const QStringList op = first("SELECT ID_TABELA_PCP, DESCRICAO FROM KORVO_PCP__TABELA_PCP ORDER BY ID_TABELA_PCP LIMIT 1");
+    const QStringList op = first(
+        "SELECT ID_TABELA_PCP, DESCRICAO FROM KORVO_PCP__TABELA_PCP ORDER BY ID_TABELA_PCP LIMIT 1");
 
     struct Row {
         LookupField field;
@@ -400,7 +441,8 @@ TEST_F(StatementsTest, NameDisplaysMatchTheRegisters)
         QString expected;
     };
     const Row rows[] = {
-        {LookupField::Romaneio, FilterMode::Region, QStringLiteral("1"), romaneio1.value(0) + QStringLiteral(" - ") + romaneio1.value(1)},
+        {LookupField::Romaneio, FilterMode::Region, QStringLiteral("1"),
+         romaneio1.value(0) + QStringLiteral(" - ") + romaneio1.value(1)},
         {LookupField::Pedido, FilterMode::Region, QStringLiteral("1"), order1[2]},
         {LookupField::Produto, FilterMode::Region, QStringLiteral("1001"), QStringLiteral("PICANHA BOVINA RESFRIADA")},
         {LookupField::Cliente, FilterMode::Region, client, clientName},
@@ -456,8 +498,10 @@ TEST_F(StatementsTest, WindowQueries)
         Query q;
         q.setSql(empresaSql());
         ASSERT_NO_THROW(q.open());
-        EXPECT_EQ(expectColumns(q, {{QStringLiteral("CODIGO_EMPRESA"), N}, {QStringLiteral("RAZAO_SOCIAL"), T},
-                                    {QStringLiteral("UF"), T}, {QStringLiteral("CIDADE"), T},
+        EXPECT_EQ(expectColumns(q, {{QStringLiteral("CODIGO_EMPRESA"), N},
+                                    {QStringLiteral("RAZAO_SOCIAL"), T},
+                                    {QStringLiteral("UF"), T},
+                                    {QStringLiteral("CIDADE"), T},
                                     {QStringLiteral("NOME_EMPRESA"), T}}),
                   4);
         q.first();
@@ -476,10 +520,10 @@ TEST_F(StatementsTest, WindowQueries)
         bool hasRow;
         QString value;
     };
-    for (const Row& r : {Row{plantdb::demo::kEmpresaRegiao, true, QStringLiteral("R")},
-                         Row{plantdb::demo::kEmpresaEquipe, true, QStringLiteral("E")},
-                         Row{plantdb::demo::kEmpresaSemParametro, false, {}},
-                         Row{plantdb::demo::kEmpresaFiltroVazio, true, {}}}) {
+    for (const Row& r :
+         {Row{plantdb::demo::kEmpresaRegiao, true, QStringLiteral("R")},
+          Row{plantdb::demo::kEmpresaEquipe, true, QStringLiteral("E")},
+          Row{plantdb::demo::kEmpresaSemParametro, false, {}}, Row{plantdb::demo::kEmpresaFiltroVazio, true, {}}}) {
         const auto rs = session.rows(filtroDigitacaoStatement(r.empresa));
         ASSERT_EQ(!rs.empty(), r.hasRow) << r.empresa;
         if (r.hasRow) {
@@ -517,12 +561,15 @@ TEST_F(StatementsTest, HandOffReadAndDelete)
         const char* value;
         double pos;
     };
-    const Ins rows[] = {{"*BDE*LANGUAGE", "2", 2}, {"*BDE*SERVER NAME", "ORCL", 1}, {"*BDE*A*BDE*B", nullptr, 3},
+    const Ins rows[] = {{"*BDE*LANGUAGE", "2", 2},
+                        {"*BDE*SERVER NAME", "ORCL", 1},
+                        {"*BDE*A*BDE*B", nullptr, 3},
                         {"X*BDE*Y", "no", 0}};
     for (const auto& r : rows)
         session.exec({QStringLiteral("insert into korvo.korvo_session (name, c_value, n_value) values (:n, :c, :p)")},
                      {{QStringLiteral("n"), FieldType::String, Value::text(QString::fromLatin1(r.name))},
-                      {QStringLiteral("c"), FieldType::String, r.value ? Value::text(QString::fromLatin1(r.value)) : Value::null()},
+                      {QStringLiteral("c"), FieldType::String,
+                       r.value ? Value::text(QString::fromLatin1(r.value)) : Value::null()},
                       {QStringLiteral("p"), FieldType::Float, Value::number(r.pos)}});
 
     Query q;
@@ -532,7 +579,8 @@ TEST_F(StatementsTest, HandOffReadAndDelete)
     for (q.first(); !q.eof(); q.next())
         lines << q.fieldByName(QStringLiteral("name")).asString().remove(QStringLiteral("*BDE*")) + QLatin1Char('=')
                      + q.fieldByName(QStringLiteral("c_value")).asString();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("SERVER NAME=ORCL"), QStringLiteral("LANGUAGE=2"), QStringLiteral("AB=")}));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("SERVER NAME=ORCL"), QStringLiteral("LANGUAGE=2"), QStringLiteral("AB=")}));
     EXPECT_TRUE(matches(q.fieldByName(QStringLiteral("n_value")).dataType(), N));
     q.close();
 
@@ -591,7 +639,8 @@ TEST_F(StatementsTest, SessionHelpers)
     {
         session.exec({QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;")},
                      {{QStringLiteral("empresa"), FieldType::Float, Value::number(2)}});
-        const auto r = session.rows(QStringList{QStringLiteral("select KORVO.PKG_KORVO.Get_Empresa EMPRESA from dual")});
+        const auto r = session.rows(
+            QStringList{QStringLiteral("select KORVO.PKG_KORVO.Get_Empresa EMPRESA from dual")});
         EXPECT_EQ(r.at(0).at(0).asInteger(), 2);
     }
     ASSERT_NO_THROW(session.exec({QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;")}));
@@ -610,18 +659,23 @@ TEST_F(StatementsTest, ErrorWindowStatementsAndAccountingListing)
     const QStringList listing{QStringLiteral("SELECT I.*, SUBSTR(I.DESCRICAO_ERRO, 1, 250) DESCRICAO"),
                               QStringLiteral("  FROM KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO I"),
                               QStringLiteral(" ORDER BY I.DATA, I.ESPECIE")};
-    const QString grava = QStringLiteral("BEGIN") + QStringLiteral("  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
+    const QString grava = QStringLiteral("BEGIN")
+                          + QStringLiteral("  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
                           + QStringLiteral("END;");
-    const QString zera = QStringLiteral("BEGIN") + QStringLiteral("  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
+    const QString zera = QStringLiteral("BEGIN")
+                         + QStringLiteral("  KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
                          + QStringLiteral("  DELETE KORVO_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;");
     ASSERT_NO_THROW(session.exec({grava}));
     {
         Query q;
         q.setSql(listing);
         ASSERT_NO_THROW(q.open());
-        const long long n = expectColumns(q, {{QStringLiteral("CODIGO_EMPRESA"), N}, {QStringLiteral("DATA"), D},
-                                              {QStringLiteral("CHAVE"), N}, {QStringLiteral("ESPECIE"), T},
-                                              {QStringLiteral("DOCUMENTO"), T}, {QStringLiteral("DESCRICAO_ERRO"), T},
+        const long long n = expectColumns(q, {{QStringLiteral("CODIGO_EMPRESA"), N},
+                                              {QStringLiteral("DATA"), D},
+                                              {QStringLiteral("CHAVE"), N},
+                                              {QStringLiteral("ESPECIE"), T},
+                                              {QStringLiteral("DOCUMENTO"), T},
+                                              {QStringLiteral("DESCRICAO_ERRO"), T},
                                               {QStringLiteral("DESCRICAO"), T}});
         EXPECT_GT(n, 0);
         bool cut = false;

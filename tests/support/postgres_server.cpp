@@ -22,7 +22,8 @@ namespace {
 
 // A "key=value" connection string: the server's with another database and, when given,
 // another login.
-QString withDatabase(const QString& uri, const QString& database, const QString& user = {}, const QString& password = {})
+QString withDatabase(const QString& uri, const QString& database, const QString& user = {},
+                     const QString& password = {})
 {
     char* err = nullptr;
     PQconninfoOption* opts = PQconninfoParse(uri.toUtf8().constData(), &err);
@@ -31,7 +32,11 @@ QString withDatabase(const QString& uri, const QString& database, const QString&
         PQfreemem(err);
         throw std::runtime_error("KORVO_TEST_PG: " + msg);
     }
-    auto quoted = [](QString v) { return QLatin1Char('\'') + v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'")) + QLatin1Char('\''); };
+    auto quoted = [](QString v) {
+        return QLatin1Char('\'')
+               + v.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"))
+               + QLatin1Char('\'');
+    };
     QStringList parts;
     for (PQconninfoOption* o = opts; o->keyword; ++o) {
         const QString key = QString::fromUtf8(o->keyword);
@@ -68,10 +73,7 @@ void adminExec(const QString& sql)
 
 }  // namespace
 
-QString postgresServerUri()
-{
-    return qEnvironmentVariable("KORVO_TEST_PG").trimmed();
-}
+QString postgresServerUri() { return qEnvironmentVariable("KORVO_TEST_PG").trimmed(); }
 
 QString postgresOdbcDriver()
 {
@@ -122,10 +124,7 @@ QString serverOption(const char* keyword)
 
 }  // namespace
 
-QString PostgresDatabase::uri() const
-{
-    return withDatabase(postgresServerUri(), name_);
-}
+QString PostgresDatabase::uri() const { return withDatabase(postgresServerUri(), name_); }
 
 QString PostgresDatabase::uriAs(const QString& user, const QString& password) const
 {
@@ -147,10 +146,7 @@ QString PostgresDatabase::urlAs(const QString& user, const QString& password) co
     return url;
 }
 
-QString PostgresDatabase::runPassword() const
-{
-    return serverOption("password");
-}
+QString PostgresDatabase::runPassword() const { return serverOption("password"); }
 
 platform::db::ParamList PostgresDatabase::params() const
 {
@@ -284,25 +280,20 @@ QString OwnCluster::password() const
     return value;
 }
 
-void OwnCluster::halt()
-{
-    script({QStringLiteral("halt"), dir_});
-}
+void OwnCluster::halt() { script({QStringLiteral("halt"), dir_}); }
 
-void OwnCluster::resume()
-{
-    script({QStringLiteral("resume"), dir_});
-}
+void OwnCluster::resume() { script({QStringLiteral("resume"), dir_}); }
 
 void OwnCluster::script(const QStringList& arguments, QString* output) const
 {
-    const QString path = QDir(qEnvironmentVariable("KORVO_SOURCE_DIR")).filePath(QStringLiteral("scripts/pg_cluster.sh"));
+    const QString path =
+        QDir(qEnvironmentVariable("KORVO_SOURCE_DIR")).filePath(QStringLiteral("scripts/pg_cluster.sh"));
     QProcess p;
     p.start(QStringLiteral("bash"), QStringList{path} + arguments);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         p.kill();
-        throw std::runtime_error("scripts/pg_cluster.sh " + arguments.join(QLatin1Char(' ')).toStdString() + " failed: "
-                                 + p.readAllStandardError().toStdString());
+        throw std::runtime_error("scripts/pg_cluster.sh " + arguments.join(QLatin1Char(' ')).toStdString()
+                                 + " failed: " + p.readAllStandardError().toStdString());
     }
     if (output)
         *output = QString::fromUtf8(p.readAllStandardOutput());

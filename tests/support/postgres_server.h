@@ -24,18 +24,18 @@ QString postgresServerUri();
 QString postgresOdbcDriver();
 
 // Skips the current test when no server is available.
-#define KORVO_REQUIRE_POSTGRES()                                                                       \
-    do {                                                                                               \
-        if (::korvo_test::postgresServerUri().isEmpty())                                               \
+#define KORVO_REQUIRE_POSTGRES()                                                                              \
+    do {                                                                                                      \
+        if (::korvo_test::postgresServerUri().isEmpty())                                                      \
             GTEST_SKIP() << "KORVO_TEST_PG não definido: sem servidor PostgreSQL (scripts/test.sh o inicia)"; \
     } while (false)
 
 // Skips the current test when no server or no PostgreSQL ODBC driver is available.
-#define KORVO_REQUIRE_POSTGRES_ODBC()                                                                  \
-    do {                                                                                               \
-        KORVO_REQUIRE_POSTGRES();                                                                      \
-        if (::korvo_test::postgresOdbcDriver().isEmpty())                                              \
-            GTEST_SKIP() << "driver ODBC do PostgreSQL não instalado (pacote odbc-postgresql)";       \
+#define KORVO_REQUIRE_POSTGRES_ODBC()                                                           \
+    do {                                                                                        \
+        KORVO_REQUIRE_POSTGRES();                                                               \
+        if (::korvo_test::postgresOdbcDriver().isEmpty())                                       \
+            GTEST_SKIP() << "driver ODBC do PostgreSQL não instalado (pacote odbc-postgresql)"; \
     } while (false)
 
 // A fresh, empty database on the test server; dropped (with any session still on it) when
@@ -92,13 +92,13 @@ private:
 
 // Skips the current test when `cluster` (an OwnCluster) could not start because the machine
 // has no server; when the run has one (KORVO_TEST_PG), a cluster that cannot start fails.
-#define KORVO_REQUIRE_OWN_CLUSTER(cluster)                                                             \
-    do {                                                                                               \
-        if (!(cluster).whyNot().isEmpty()) {                                                           \
-            if (!::korvo_test::postgresServerUri().isEmpty())                                          \
-                FAIL() << (cluster).whyNot().toStdString();                                            \
-            GTEST_SKIP() << (cluster).whyNot().toStdString();                                          \
-        }                                                                                              \
+#define KORVO_REQUIRE_OWN_CLUSTER(cluster)                    \
+    do {                                                      \
+        if (!(cluster).whyNot().isEmpty()) {                  \
+            if (!::korvo_test::postgresServerUri().isEmpty()) \
+                FAIL() << (cluster).whyNot().toStdString();   \
+            GTEST_SKIP() << (cluster).whyNot().toStdString(); \
+        }                                                     \
     } while (false)
 
 // A PostgreSQL cluster of one test's own (scripts/pg_cluster.sh), for a test that stops and

@@ -89,17 +89,17 @@ TEST_F(FieldMapsTest, ListsKeyedByTheirApiField)
         const char* keys;
     };
     const Case cases[] = {
-        { "cedente", util::CamposCedente,
-          "CedenteRazaoSocial CedenteNomeFantasia CedenteCPFCNPJ CedenteEnderecoLogradouro CedenteEnderecoNumero "
-          "CedenteEnderecoComplemento CedenteEnderecoBairro CedenteEnderecoCEP CedenteEnderecoCidadeIBGE "
-          "CedenteTelefone CedenteEmail" },
-        { "conta", util::CamposConta,
-          "ContaCodigoBanco ContaAgencia ContaAgenciaDV ContaNumero ContaNumeroDV ContaTipo ContaCodigoBeneficiario "
-          "ContaCodigoEmpresa ContaValidacaoAtiva ContaImpressaoAtualizada" },
-        { "convenio", util::CamposConvenio,
-          "ConvenioNumero ConvenioDescricao ConvenioCarteira ConvenioEspecie ConvenioPadraoCNAB "
-          "ConvenioReiniciarDiariamente ConvenioNumeroRemessa ConvenioUtilizaVan Conta ConvenioDensidaDeRemessa "
-          "ConvenioApiId ConvenioApiKey ConvenioApiSecret ConvenioEstacao ConvenioNossoNumeroBanco" },
+        {"cedente", util::CamposCedente,
+         "CedenteRazaoSocial CedenteNomeFantasia CedenteCPFCNPJ CedenteEnderecoLogradouro CedenteEnderecoNumero "
+         "CedenteEnderecoComplemento CedenteEnderecoBairro CedenteEnderecoCEP CedenteEnderecoCidadeIBGE "
+         "CedenteTelefone CedenteEmail"},
+        {"conta", util::CamposConta,
+         "ContaCodigoBanco ContaAgencia ContaAgenciaDV ContaNumero ContaNumeroDV ContaTipo ContaCodigoBeneficiario "
+         "ContaCodigoEmpresa ContaValidacaoAtiva ContaImpressaoAtualizada"},
+        {"convenio", util::CamposConvenio,
+         "ConvenioNumero ConvenioDescricao ConvenioCarteira ConvenioEspecie ConvenioPadraoCNAB "
+         "ConvenioReiniciarDiariamente ConvenioNumeroRemessa ConvenioUtilizaVan Conta ConvenioDensidaDeRemessa "
+         "ConvenioApiId ConvenioApiKey ConvenioApiSecret ConvenioEstacao ConvenioNossoNumeroBanco"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,18 +134,18 @@ TEST_F(FieldMapsTest, KindsOtherThanText)
         util::TJSONTipoCampo tipo;
     };
     const Other others[] = {
-        { util::CamposTitulo, "TituloValor", tpMoney },
-        { util::CamposImpressao, "TipoImpressao", tpInteger },
-        { util::CamposConta, "ContaValidacaoAtiva", tpBoolean },
-        { util::CamposConta, "ContaImpressaoAtualizada", tpBoolean },
-        { util::CamposConvenio, "ConvenioReiniciarDiariamente", tpBoolean },
-        { util::CamposConvenio, "ConvenioUtilizaVan", tpBoolean },
-        { util::CamposConvenio, "Conta", tpInteger },
-        { util::CamposConvenio, "ConvenioDensidaDeRemessa", tpInteger },
-        { util::CamposConvenio, "ConvenioNossoNumeroBanco", tpBoolean },
+        {util::CamposTitulo, "TituloValor", tpMoney},
+        {util::CamposImpressao, "TipoImpressao", tpInteger},
+        {util::CamposConta, "ContaValidacaoAtiva", tpBoolean},
+        {util::CamposConta, "ContaImpressaoAtualizada", tpBoolean},
+        {util::CamposConvenio, "ConvenioReiniciarDiariamente", tpBoolean},
+        {util::CamposConvenio, "ConvenioUtilizaVan", tpBoolean},
+        {util::CamposConvenio, "Conta", tpInteger},
+        {util::CamposConvenio, "ConvenioDensidaDeRemessa", tpInteger},
+        {util::CamposConvenio, "ConvenioNossoNumeroBanco", tpBoolean},
     };
-    const TCamposLista* lists[] = { util::CamposTitulo, util::CamposImpressao, util::CamposCedente, util::CamposConta,
-                                    util::CamposConvenio };
+    const TCamposLista* lists[] = {util::CamposTitulo, util::CamposImpressao, util::CamposCedente, util::CamposConta,
+                                   util::CamposConvenio};
     int nonText = 0;
     for (const TCamposLista* lista : lists) {
         for (int i = 0; i < lista->count(); ++i) {
@@ -213,8 +213,8 @@ TEST(FieldMapEntry, SettersAssign)
 // leak or a double free fails the test).
 TEST(FieldMapsLife, ReleaseSkipsListsNeverCreatedAndBuildRunsAgain)
 {
-    TCamposLista** variables[] = { &util::CamposTitulo, &util::CamposImpressao, &util::CamposCedente,
-                                   &util::CamposConta, &util::CamposConvenio };
+    TCamposLista** variables[] = {&util::CamposTitulo, &util::CamposImpressao, &util::CamposCedente, &util::CamposConta,
+                                  &util::CamposConvenio};
     for (TCamposLista** v : variables)
         ASSERT_EQ(*v, nullptr);
 

@@ -56,7 +56,7 @@ testsupport::PlantFile* PayloadTest::plant = nullptr;
 // The JSON text a value is written as.
 QString written(const QJsonValue& v)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray { v }).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
 }
 
 // --- one value per kind, from the engine's own types ------------------------------------
@@ -96,37 +96,31 @@ constexpr const char* kQuinzeDeMarco = "TO_DATE('15/03/2024 14:30:05', 'DD/MM/YY
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, KindTest,
-    ::testing::Values(KindCase { "string_text", tpString, "'Açougue São José'", "\"Açougue São José\"" },
-                      KindCase { "string_integer", tpString, "12", "\"12\"" },
-                      KindCase { "string_decimal_point", tpString, "2.5", "\"2.5\"" },
-                      KindCase { "string_date", tpString, "TO_DATE('15/03/2024', 'DD/MM/YYYY')", "\"15/03/2024\"" },
-                      KindCase { "string_date_and_time", tpString, kQuinzeDeMarco, "\"15/03/2024 14:30:05\"" },
-                      KindCase { "numeric", tpNumeric, "2.5", "2.5" },
-                      KindCase { "numeric_from_text_with_comma", tpNumeric, "'3,75'", "3.75" },
-                      KindCase { "numeric_from_other_text", tpNumeric, "'abc'", nullptr },
-                      KindCase { "integer", tpInteger, "7", "7" },
-                      KindCase { "integer_from_whole_float", tpInteger, "7.0", "7" },
-                      KindCase { "integer_from_text", tpInteger, "'12'", "12" },
-                      KindCase { "integer_with_fraction", tpInteger, "2.5", nullptr },
-                      KindCase { "boolean_one", tpBoolean, "1", "true" },
-                      KindCase { "boolean_zero", tpBoolean, "0", "false" },
-                      KindCase { "boolean_s", tpBoolean, "'S'", "true" },
-                      KindCase { "boolean_nao", tpBoolean, "'Não'", "false" },
-                      KindCase { "boolean_other_text", tpBoolean, "'X'", nullptr },
-                      KindCase { "date", tpDate, kQuinzeDeMarco, "\"2024-03-15\"" },
-                      KindCase { "date_time", tpDateTime, kQuinzeDeMarco, "\"2024-03-15T14:30:05\"" },
-                      KindCase { "date_time_from_day_arithmetic", tpDateTime,
-                                 "TO_DATE('15/03/2024', 'DD/MM/YYYY') + 0.99999", "\"2024-03-15T23:59:59\"" },
-                      KindCase { "money", tpMoney, "1234.5", "1234.5" },
-                      KindCase { "money_half_cent_up", tpMoney, "1.005", "1.01" },
-                      KindCase { "money_half_cent_up_2", tpMoney, "2.675", "2.68" },
-                      KindCase { "money_negative_half_cent", tpMoney, "-1.005", "-1.01" },
-                      KindCase { "money_below_half_cent", tpMoney, "10.994999", "10.99" },
-                      KindCase { "money_tiny_negative", tpMoney, "-0.001", "0" },
-                      KindCase { "money_from_text", tpMoney, "'99,999'", "100" },
-                      KindCase { "null_string", tpString, "NULL", "null" },
-                      KindCase { "null_boolean", tpBoolean, "NULL", "null" },
-                      KindCase { "null_money", tpMoney, "NULL", "null" }),
+    ::testing::Values(
+        KindCase{"string_text", tpString, "'Açougue São José'", "\"Açougue São José\""},
+        KindCase{"string_integer", tpString, "12", "\"12\""},
+        KindCase{"string_decimal_point", tpString, "2.5", "\"2.5\""},
+        KindCase{"string_date", tpString, "TO_DATE('15/03/2024', 'DD/MM/YYYY')", "\"15/03/2024\""},
+        KindCase{"string_date_and_time", tpString, kQuinzeDeMarco, "\"15/03/2024 14:30:05\""},
+        KindCase{"numeric", tpNumeric, "2.5", "2.5"},
+        KindCase{"numeric_from_text_with_comma", tpNumeric, "'3,75'", "3.75"},
+        KindCase{"numeric_from_other_text", tpNumeric, "'abc'", nullptr}, KindCase{"integer", tpInteger, "7", "7"},
+        KindCase{"integer_from_whole_float", tpInteger, "7.0", "7"},
+        KindCase{"integer_from_text", tpInteger, "'12'", "12"},
+        KindCase{"integer_with_fraction", tpInteger, "2.5", nullptr}, KindCase{"boolean_one", tpBoolean, "1", "true"},
+        KindCase{"boolean_zero", tpBoolean, "0", "false"}, KindCase{"boolean_s", tpBoolean, "'S'", "true"},
+        KindCase{"boolean_nao", tpBoolean, "'Não'", "false"}, KindCase{"boolean_other_text", tpBoolean, "'X'", nullptr},
+        KindCase{"date", tpDate, kQuinzeDeMarco, "\"2024-03-15\""},
+        KindCase{"date_time", tpDateTime, kQuinzeDeMarco, "\"2024-03-15T14:30:05\""},
+        KindCase{"date_time_from_day_arithmetic", tpDateTime, "TO_DATE('15/03/2024', 'DD/MM/YYYY') + 0.99999",
+                 "\"2024-03-15T23:59:59\""},
+        KindCase{"money", tpMoney, "1234.5", "1234.5"}, KindCase{"money_half_cent_up", tpMoney, "1.005", "1.01"},
+        KindCase{"money_half_cent_up_2", tpMoney, "2.675", "2.68"},
+        KindCase{"money_negative_half_cent", tpMoney, "-1.005", "-1.01"},
+        KindCase{"money_below_half_cent", tpMoney, "10.994999", "10.99"},
+        KindCase{"money_tiny_negative", tpMoney, "-0.001", "0"},
+        KindCase{"money_from_text", tpMoney, "'99,999'", "100"}, KindCase{"null_string", tpString, "NULL", "null"},
+        KindCase{"null_boolean", tpBoolean, "NULL", "null"}, KindCase{"null_money", tpMoney, "NULL", "null"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PayloadTest, BinaryValuesAreRefused)
@@ -135,7 +129,7 @@ TEST_F(PayloadTest, BinaryValuesAreRefused)
     q.setSql(QStringLiteral("SELECT LOGOTIPO FROM KORVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1"));
     q.open();
     ASSERT_FALSE(q.eof());
-    for (auto tipo : { tpString, tpNumeric, tpMoney }) {
+    for (auto tipo : {tpString, tpNumeric, tpMoney}) {
         try {
             util::boletoJsonValue(tipo, q.field(0));
             ADD_FAILURE() << "accepted as kind " << static_cast<int>(tipo);
@@ -190,8 +184,15 @@ ReferenceRow referenceRow(const QString& path)
         const auto text = [st](int i) {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
         };
-        r = { text(0), text(1), text(2), text(3), text(4), sqlite3_column_int64(st, 5), sqlite3_column_int64(st, 6),
-              sqlite3_column_double(st, 7), sqlite3_column_double(st, 8) };
+        r = {text(0),
+             text(1),
+             text(2),
+             text(3),
+             text(4),
+             sqlite3_column_int64(st, 5),
+             sqlite3_column_int64(st, 6),
+             sqlite3_column_double(st, 7),
+             sqlite3_column_double(st, 8)};
     } else {
         ADD_FAILURE() << "the demo plant has no invoice";
     }
@@ -200,7 +201,10 @@ ReferenceRow referenceRow(const QString& path)
     return r;
 }
 
-QString brazilianDate(double days) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(days)).toString(u"dd/MM/yyyy"); }
+QString brazilianDate(double days)
+{
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(days)).toString(u"dd/MM/yyyy");
+}
 
 TEST_F(PayloadTest, TitleBodyFromADemoInvoiceParsesBackFieldByField)
 {
@@ -220,7 +224,7 @@ TEST_F(PayloadTest, TitleBodyFromADemoInvoiceParsesBackFieldByField)
     const QJsonObject o = parsed.object();
 
     // Every title item with a column, and the print setting; those without a column are absent.
-    QSet<QString> expectedNames { QStringLiteral("TipoImpressao") };
+    QSet<QString> expectedNames{QStringLiteral("TipoImpressao")};
     for (int i = 0; i < util::CamposTitulo->count(); ++i) {
         if (!util::CamposTitulo->key(i).isEmpty())
             expectedNames << util::CamposTitulo->entry(i)->NomeColunaAPI();
@@ -235,34 +239,34 @@ TEST_F(PayloadTest, TitleBodyFromADemoInvoiceParsesBackFieldByField)
         QJsonValue value;
     };
     const Expected texts[] = {
-        { "TituloLocalPagamento", QStringLiteral("Pagável em qualquer banco até o vencimento") },
-        { "CedenteContaNumero", QStringLiteral("12345") },
-        { "CedenteContaCodigoBanco", QStringLiteral("341") },
-        { "SacadoCPFCNPJ", ref.cnpj },
-        { "SacadoEmail", QJsonValue::Null },
-        { "SacadoEnderecoCep", QStringLiteral("01001000") },
-        { "SacadoEnderecoCidade", ref.cidade },
-        { "SacadoEnderecoComplemento", QJsonValue::Null },
-        { "SacadoEnderecoPais", QStringLiteral("Brasil") },
-        { "SacadoEnderecoUf", ref.uf },
-        { "SacadoNome", ref.nome },
-        { "SacadoTelefone", QStringLiteral("4833334444") },
-        { "SacadoCelular", QJsonValue::Null },
+        {"TituloLocalPagamento", QStringLiteral("Pagável em qualquer banco até o vencimento")},
+        {"CedenteContaNumero", QStringLiteral("12345")},
+        {"CedenteContaCodigoBanco", QStringLiteral("341")},
+        {"SacadoCPFCNPJ", ref.cnpj},
+        {"SacadoEmail", QJsonValue::Null},
+        {"SacadoEnderecoCep", QStringLiteral("01001000")},
+        {"SacadoEnderecoCidade", ref.cidade},
+        {"SacadoEnderecoComplemento", QJsonValue::Null},
+        {"SacadoEnderecoPais", QStringLiteral("Brasil")},
+        {"SacadoEnderecoUf", ref.uf},
+        {"SacadoNome", ref.nome},
+        {"SacadoTelefone", QStringLiteral("4833334444")},
+        {"SacadoCelular", QJsonValue::Null},
         // Dates are texts in this map, in the short format.
-        { "TituloDataEmissao", brazilianDate(ref.emissao) },
-        { "TituloDataVencimento", brazilianDate(ref.emissao + 28) },
-        { "TituloDataDesconto", brazilianDate(ref.emissao + 5) },
-        { "TituloDataMulta", brazilianDate(ref.emissao + 29) },
+        {"TituloDataEmissao", brazilianDate(ref.emissao)},
+        {"TituloDataVencimento", brazilianDate(ref.emissao + 28)},
+        {"TituloDataDesconto", brazilianDate(ref.emissao + 5)},
+        {"TituloDataMulta", brazilianDate(ref.emissao + 29)},
         // Numbers mapped as texts keep their digits.
-        { "TituloNossoNumero", QString::number(ref.sequencial) },
-        { "TituloNumeroDocumento", QStringLiteral("%1/%2").arg(ref.numero).arg(ref.serie) },
-        { "TituloValorDescontoTaxa", QStringLiteral("2.5") },
-        { "TituloValorMultaTaxa", QStringLiteral("2") },
-        { "TituloPrazoProtesto", QStringLiteral("0") },
-        { "TituloAceite", QStringLiteral("N") },
-        { "TituloDocEspecie", QStringLiteral("DM") },
-        { "TituloCodigoMulta", QStringLiteral("2") },
-        { "TituloCodProtesto", QStringLiteral("3") },
+        {"TituloNossoNumero", QString::number(ref.sequencial)},
+        {"TituloNumeroDocumento", QStringLiteral("%1/%2").arg(ref.numero).arg(ref.serie)},
+        {"TituloValorDescontoTaxa", QStringLiteral("2.5")},
+        {"TituloValorMultaTaxa", QStringLiteral("2")},
+        {"TituloPrazoProtesto", QStringLiteral("0")},
+        {"TituloAceite", QStringLiteral("N")},
+        {"TituloDocEspecie", QStringLiteral("DM")},
+        {"TituloCodigoMulta", QStringLiteral("2")},
+        {"TituloCodProtesto", QStringLiteral("3")},
     };
     for (const Expected& e : texts)
         EXPECT_EQ(o.value(QString::fromUtf8(e.field)), e.value) << e.field;
@@ -304,22 +308,35 @@ TEST_F(PayloadTest, PayeeAccountAndAgreementBodiesTakeTheirKeysAsColumns)
         std::vector<std::pair<const char*, QJsonValue>> values;
     };
     const Case cases[] = {
-        { "cedente", util::CamposCedente, 11,
-          { { "CedenteRazaoSocial", razao }, { "CedenteCPFCNPJ", cnpj }, { "CedenteEnderecoComplemento", QJsonValue::Null },
-            { "CedenteEnderecoCEP", QStringLiteral("89900000") } } },
-        { "conta", util::CamposConta, 10,
-          { { "ContaAgencia", QStringLiteral("1234") }, { "ContaValidacaoAtiva", true },
-            { "ContaImpressaoAtualizada", false } } },
-        { "convenio", util::CamposConvenio, 15,
-          { { "ConvenioDescricao", QStringLiteral("Cobrança simples") }, { "ConvenioReiniciarDiariamente", true },
-            { "ConvenioUtilizaVan", false }, { "Conta", 1 }, { "ConvenioDensidaDeRemessa", 1 },
-            { "ConvenioApiKey", QJsonValue::Null }, { "ConvenioNossoNumeroBanco", true } } },
+        {"cedente",
+         util::CamposCedente,
+         11,
+         {{"CedenteRazaoSocial", razao},
+          {"CedenteCPFCNPJ", cnpj},
+          {"CedenteEnderecoComplemento", QJsonValue::Null},
+          {"CedenteEnderecoCEP", QStringLiteral("89900000")}}},
+        {"conta",
+         util::CamposConta,
+         10,
+         {{"ContaAgencia", QStringLiteral("1234")},
+          {"ContaValidacaoAtiva", true},
+          {"ContaImpressaoAtualizada", false}}},
+        {"convenio",
+         util::CamposConvenio,
+         15,
+         {{"ConvenioDescricao", QStringLiteral("Cobrança simples")},
+          {"ConvenioReiniciarDiariamente", true},
+          {"ConvenioUtilizaVan", false},
+          {"Conta", 1},
+          {"ConvenioDensidaDeRemessa", 1},
+          {"ConvenioApiKey", QJsonValue::Null},
+          {"ConvenioNossoNumeroBanco", true}}},
     };
     EXPECT_EQ(razao, QStringLiteral("FRIGORÍFICO BOI DOURADO LTDA"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QJsonObject o
-            = QJsonDocument::fromJson(QJsonDocument(util::boletoPayload(*c.lista, q)).toJson()).object();
+        const QJsonObject o =
+            QJsonDocument::fromJson(QJsonDocument(util::boletoPayload(*c.lista, q)).toJson()).object();
         EXPECT_EQ(o.size(), c.fields);
         for (const auto& [field, value] : c.values)
             EXPECT_EQ(o.value(QString::fromUtf8(field)), value) << field;
@@ -336,8 +353,10 @@ TEST_F(PayloadTest, AMissingColumnNamesTheFieldAndTheColumn)
         FAIL() << "a body without its columns was built";
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), ErrorCode::UnknownField);
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("Campo \"CedenteContaNumero\" do boleto: a coluna \"CONTA_CORRENTE_DEFAULT\" não está nos dados."));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral(
+                "Campo \"CedenteContaNumero\" do boleto: a coluna \"CONTA_CORRENTE_DEFAULT\" não está nos dados."));
     }
 }
 
@@ -357,7 +376,7 @@ TEST_F(PayloadTest, AValueTheKindRefusesNamesTheField)
 
 TEST(RoundToCents, RefusesWhatIsNoAmount)
 {
-    for (double v : { std::nan(""), HUGE_VAL, -HUGE_VAL }) {
+    for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
         try {
             util::roundToCents(v);
             ADD_FAILURE() << v;

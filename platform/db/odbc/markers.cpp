@@ -29,15 +29,9 @@ MarkedStatement markOracle(const QString& oracleSql)
 
 namespace {
 
-bool identChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
+bool identChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
-bool identStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_');
-}
+bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 
 }  // namespace
 

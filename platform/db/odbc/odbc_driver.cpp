@@ -29,20 +29,11 @@ constexpr std::size_t kStatementCacheCapacity = 64;
 constexpr qsizetype kLongText = 4000;
 constexpr qsizetype kLongBinary = 8000;
 
-bool ok(SQLRETURN rc)
-{
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-}
+bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-const SQLWCHAR* wide(const QString& s)
-{
-    return reinterpret_cast<const SQLWCHAR*>(s.utf16());
-}
+const SQLWCHAR* wide(const QString& s) { return reinterpret_cast<const SQLWCHAR*>(s.utf16()); }
 
-QString fromWide(const SQLWCHAR* s, qsizetype chars)
-{
-    return QString(reinterpret_cast<const QChar*>(s), chars);
-}
+QString fromWide(const SQLWCHAR* s, qsizetype chars) { return QString(reinterpret_cast<const QChar*>(s), chars); }
 
 // ---- diagnostics and errors --------------------------------------------------------------
 
@@ -62,7 +53,8 @@ std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle)
         SQLINTEGER native = 0;
         std::vector<SQLWCHAR> text(1024);
         SQLSMALLINT len = 0;
-        SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()), &len);
+        SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text.data(),
+                                      static_cast<SQLSMALLINT>(text.size()), &len);
         if (rc == SQL_NO_DATA || !ok(rc))
             break;
         if (len >= static_cast<SQLSMALLINT>(text.size())) {
@@ -127,7 +119,8 @@ struct ErrorContext {
     bool connecting = false;
 };
 
-[[noreturn]] void throwDiagnostics(SQLSMALLINT type, SQLHANDLE handle, const ErrorContext& ctx, const QString& what = {})
+[[noreturn]] void throwDiagnostics(SQLSMALLINT type, SQLHANDLE handle, const ErrorContext& ctx,
+                                   const QString& what = {})
 {
     const QString password = ctx.password ? *ctx.password : QString();
     const std::vector<Diagnostic> diags = diagnostics(type, handle);
@@ -163,13 +156,16 @@ struct ErrorContext {
                         .arg(connectionReason(state, words), state.isEmpty() ? QStringLiteral("-") : state));
     if (state.startsWith(QLatin1String("08")))
         throw Error(ErrorCode::Connection, technical,
-                    QStringLiteral("A conexão com o banco de dados foi perdida. Os detalhes estão nas informações técnicas."));
+                    QStringLiteral(
+                        "A conexão com o banco de dados foi perdida. Os detalhes estão nas informações técnicas."));
     if (state == QLatin1String("HY008"))
         throw Error(ErrorCode::Cancelled, technical, QStringLiteral("A instrução foi interrompida."));
-    const bool syntax = state == QLatin1String("42000") || state == QLatin1String("42601") || state == QLatin1String("37000");
+    const bool syntax = state == QLatin1String("42000") || state == QLatin1String("42601")
+                        || state == QLatin1String("37000");
     if (syntax && !words.startsWith(QLatin1String("ORA-")))
         throw Error(ErrorCode::SqlSyntax, technical,
-                    QStringLiteral("O banco de dados não entendeu a instrução SQL. Os detalhes estão nas informações técnicas."));
+                    QStringLiteral(
+                        "O banco de dados não entendeu a instrução SQL. Os detalhes estão nas informações técnicas."));
     throw Error(ErrorCode::Server, technical, serverErrorUserText(words));
 }
 
@@ -180,7 +176,7 @@ SQL_TIMESTAMP_STRUCT timestampOf(double days)
     const format::DayParts p = format::partsOf(days);
     const QDate& d = p.date;
     const int ms = p.msecs;
-    SQL_TIMESTAMP_STRUCT ts {};
+    SQL_TIMESTAMP_STRUCT ts{};
     ts.year = static_cast<SQLSMALLINT>(d.year());
     ts.month = static_cast<SQLUSMALLINT>(d.month());
     ts.day = static_cast<SQLUSMALLINT>(d.day());
@@ -207,10 +203,7 @@ bool isDateType(SQLSMALLINT t)
     return t == SQL_TYPE_DATE || t == SQL_TYPE_TIMESTAMP || t == SQL_DATE || t == SQL_TIMESTAMP;
 }
 
-bool isBinaryType(SQLSMALLINT t)
-{
-    return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
-}
+bool isBinaryType(SQLSMALLINT t) { return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY; }
 
 FieldType fieldTypeOf(SQLSMALLINT t)
 {
@@ -246,7 +239,7 @@ struct Binds {
         SQLLEN indicator = SQL_NULL_DATA;
         std::int64_t integer = 0;
         double number = 0;
-        SQL_TIMESTAMP_STRUCT timestamp {};
+        SQL_TIMESTAMP_STRUCT timestamp{};
         QString text;
         QByteArray bytes;
         char none = 0;
@@ -269,10 +262,12 @@ sql::Dialect dialectOf(const QString& value)
         return sql::Dialect::PostgreSQL;
     if (v == QLatin1String("sqlite"))
         throw Error(ErrorCode::Connection,
-                    QStringLiteral("O dialeto \"sqlite\" não é atendido pelo ODBC: o banco SQLite precisa das funções do "
-                                   "motor registradas na própria conexão. Use DRIVER=SQLITE."));
+                    QStringLiteral(
+                        "O dialeto \"sqlite\" não é atendido pelo ODBC: o banco SQLite precisa das funções do "
+                        "motor registradas na própria conexão. Use DRIVER=SQLITE."));
     throw Error(ErrorCode::Connection,
-                QStringLiteral("Dialeto SQL desconhecido para a conexão ODBC: \"%1\" (use oracle ou postgresql).").arg(value.trimmed()));
+                QStringLiteral("Dialeto SQL desconhecido para a conexão ODBC: \"%1\" (use oracle ou postgresql).")
+                    .arg(value.trimmed()));
 }
 
 namespace {
@@ -315,7 +310,8 @@ QString connectionString(const ParamList& params)
 
 QString withoutPassword(const QString& text, const QString& password)
 {
-    static const QRegularExpression attribute(QStringLiteral("\\b(PWD|PASSWORD)(\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;\\s]*)"),
+    static const QRegularExpression attribute(QStringLiteral(
+                                                  "\\b(PWD|PASSWORD)(\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;\\s]*)"),
                                               QRegularExpression::CaseInsensitiveOption);
     QString s = text;
     s.replace(attribute, QStringLiteral("\\1\\2***"));
@@ -523,7 +519,8 @@ struct OdbcConnection::Impl final : std::enable_shared_from_this<OdbcConnection:
                 one.bytes = x->digits;
                 const qsizetype point = one.bytes.indexOf('.');
                 one.digits = static_cast<SQLSMALLINT>(point < 0 ? 0 : one.bytes.size() - point - 1);
-                one.size = static_cast<SQLULEN>(std::count_if(one.bytes.cbegin(), one.bytes.cend(), [](char c) { return c >= '0' && c <= '9'; }));
+                one.size = static_cast<SQLULEN>(
+                    std::count_if(one.bytes.cbegin(), one.bytes.cend(), [](char c) { return c >= '0' && c <= '9'; }));
                 one.indicator = static_cast<SQLLEN>(one.bytes.size());
                 capacity = one.indicator;
                 data = one.bytes.data();
@@ -620,7 +617,8 @@ namespace {
 
 class OdbcCursor final : public Cursor {
 public:
-    OdbcCursor(std::shared_ptr<OdbcConnection::Impl> impl, std::unique_ptr<Prepared> st, const std::vector<ColumnDesc>& hints)
+    OdbcCursor(std::shared_ptr<OdbcConnection::Impl> impl, std::unique_ptr<Prepared> st,
+               const std::vector<ColumnDesc>& hints)
         : impl_(impl), st_(std::move(st))
     {
         try {
@@ -671,8 +669,9 @@ private:
             SQLWCHAR name[256] = {};
             SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            impl.check(SQLDescribeColW(st_->handle, static_cast<SQLUSMALLINT>(i), name, 256, &nameLen, &type, &size, &digits, &nullable),
-                        SQL_HANDLE_STMT, st_->handle);
+            impl.check(SQLDescribeColW(st_->handle, static_cast<SQLUSMALLINT>(i), name, 256, &nameLen, &type, &size,
+                                       &digits, &nullable),
+                       SQL_HANDLE_STMT, st_->handle);
             ColumnDesc c;
             c.name = fromWide(name, std::min<qsizetype>(nameLen, 255));
             c.type = fieldTypeOf(type);
@@ -711,7 +710,8 @@ private:
             st_.reset();  // its handle went with the connection
     }
 
-    void getData(OdbcConnection::Impl& impl, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER buf, SQLLEN cap, SQLLEN* ind)
+    void getData(OdbcConnection::Impl& impl, SQLUSMALLINT col, SQLSMALLINT cType, SQLPOINTER buf, SQLLEN cap,
+                 SQLLEN* ind)
     {
         const SQLRETURN rc = SQLGetData(st_->handle, col, cType, buf, cap, ind);
         if (!ok(rc))
@@ -735,7 +735,8 @@ private:
                 fail(impl);
             if (ind == SQL_NULL_DATA)
                 return false;
-            const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > cap - static_cast<SQLLEN>(terminator * sizeof(Unit)));
+            const bool more = rc == SQL_SUCCESS_WITH_INFO
+                              && (ind == SQL_NO_TOTAL || ind > cap - static_cast<SQLLEN>(terminator * sizeof(Unit)));
             if (!more) {
                 out.insert(out.end(), buf.begin(), buf.begin() + ind / static_cast<SQLLEN>(sizeof(Unit)));
                 return true;
@@ -782,7 +783,8 @@ private:
                     return;
                 }
                 if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof digits))
-                    throw Error(ErrorCode::TypeMismatch, QStringLiteral("O servidor devolveu um número de dígitos demais."));
+                    throw Error(ErrorCode::TypeMismatch,
+                                QStringLiteral("O servidor devolveu um número de dígitos demais."));
                 const auto n = static_cast<qsizetype>(ind);
                 try {
                     into.assignExactNumber(digits, n);
@@ -802,7 +804,7 @@ private:
         case FieldType::Date:
         case FieldType::DateTime: {
             if (isDateType(sqlType)) {
-                SQL_TIMESTAMP_STRUCT ts {};
+                SQL_TIMESTAMP_STRUCT ts{};
                 getData(impl, col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof(ts), &ind);
                 if (ind == SQL_NULL_DATA)
                     into.assignNull();
@@ -826,7 +828,9 @@ private:
                     into.assignNull();
                     return;
                 }
-                const QByteArray utf8 = QStringView(reinterpret_cast<const QChar*>(wideBuf_.data()), static_cast<qsizetype>(wideBuf_.size())).toUtf8();
+                const QByteArray utf8 = QStringView(reinterpret_cast<const QChar*>(wideBuf_.data()),
+                                                    static_cast<qsizetype>(wideBuf_.size()))
+                                            .toUtf8();
                 into.assignText(utf8.constData(), utf8.size());
                 return;
             }
@@ -850,8 +854,9 @@ private:
 bool isDdl(const QString& sql)
 {
     const QString head = sql.trimmed().left(9).toUpper();
-    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ALTER"))
-        || head.startsWith(QLatin1String("TRUNCATE")) || head.startsWith(QLatin1String("GRANT")) || head.startsWith(QLatin1String("REVOKE"));
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP"))
+           || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("TRUNCATE"))
+           || head.startsWith(QLatin1String("GRANT")) || head.startsWith(QLatin1String("REVOKE"));
 }
 
 }  // namespace
@@ -889,8 +894,10 @@ OdbcConnection::OdbcConnection(const ParamList& params) : impl_(std::make_shared
     d.autoCommit = !(mode == QLatin1String("SHARED NOAUTOCOMMIT") || mode == QLatin1String("NOT SHARED"));
     const QString target = connectionString(params);
     if (target.isEmpty())
-        throw Error(ErrorCode::Connection,
-                    QStringLiteral("Informe a fonte de dados ODBC (parâmetro SERVER NAME com o nome do DSN, ou CONNECTION STRING)."));
+        throw Error(
+            ErrorCode::Connection,
+            QStringLiteral(
+                "Informe a fonte de dados ODBC (parâmetro SERVER NAME com o nome do DSN, ou CONNECTION STRING)."));
     bool timeoutOk = false;
     int timeout = params.value(QStringLiteral("LOGIN TIMEOUT")).trimmed().toInt(&timeoutOk);
     if (!timeoutOk || timeout < 0)
@@ -905,16 +912,17 @@ OdbcConnection::OdbcConnection(const ParamList& params) : impl_(std::make_shared
     SQLSetConnectAttrW(d.dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), 0);
     SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;
-    const SQLRETURN rc = SQLDriverConnectW(d.dbc, nullptr, const_cast<SQLWCHAR*>(wide(target)), SQL_NTS, out, 1024, &outLen,
-                                           SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(d.dbc, nullptr, const_cast<SQLWCHAR*>(wide(target)), SQL_NTS, out, 1024,
+                                           &outLen, SQL_DRIVER_NOPROMPT);
     // The completed string may hold the password: it is not kept.
     std::fill(std::begin(out), std::end(out), SQLWCHAR(0));
     if (!ok(rc))
         throwDiagnostics(SQL_HANDLE_DBC, d.dbc, connecting);
     d.connected = true;
-    const SQLRETURN ac = SQLSetConnectAttrW(
-        d.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(d.autoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
-        0);
+    const SQLRETURN ac = SQLSetConnectAttrW(d.dbc, SQL_ATTR_AUTOCOMMIT,
+                                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(
+                                                d.autoCommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                                            0);
     d.check(ac, SQL_HANDLE_DBC, d.dbc);
     d.product = d.info(SQL_DBMS_NAME);
     d.user = d.profile->startSession(d, params.value(QStringLiteral("USER NAME")));
@@ -922,10 +930,7 @@ OdbcConnection::OdbcConnection(const ParamList& params) : impl_(std::make_shared
 
 OdbcConnection::~OdbcConnection() = default;
 
-sql::Dialect OdbcConnection::dialect() const
-{
-    return impl_->profile->dialect();
-}
+sql::Dialect OdbcConnection::dialect() const { return impl_->profile->dialect(); }
 
 std::unique_ptr<Cursor> OdbcConnection::query(const QString& targetSql, const std::vector<Value>& values,
                                               const std::vector<ColumnDesc>& columnHints)
@@ -966,25 +971,13 @@ void OdbcConnection::rollback()
         impl_->check(SQLEndTran(SQL_HANDLE_DBC, impl_->dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, impl_->dbc);
 }
 
-QString OdbcConnection::userName() const
-{
-    return impl_->user;
-}
+QString OdbcConnection::userName() const { return impl_->user; }
 
-bool OdbcConnection::autoCommit() const
-{
-    return impl_->autoCommit;
-}
+bool OdbcConnection::autoCommit() const { return impl_->autoCommit; }
 
-QString OdbcConnection::serverProduct() const
-{
-    return impl_->product;
-}
+QString OdbcConnection::serverProduct() const { return impl_->product; }
 
-int OdbcConnection::preparedCount() const
-{
-    return static_cast<int>(impl_->idle.size());
-}
+int OdbcConnection::preparedCount() const { return static_cast<int>(impl_->idle.size()); }
 
 void OdbcConnection::invalidateCatalog()
 {
@@ -992,12 +985,10 @@ void OdbcConnection::invalidateCatalog()
     impl_->invalidate();
 }
 
-QByteArray OdbcConnection::catalogKey() const
-{
-    return impl_->profile->catalogKey();
-}
+QByteArray OdbcConnection::catalogKey() const { return impl_->profile->catalogKey(); }
 
-std::optional<std::vector<sql::CatalogColumn>> OdbcConnection::columns(const QString& schema, const QString& table) const
+std::optional<std::vector<sql::CatalogColumn>> OdbcConnection::columns(const QString& schema,
+                                                                       const QString& table) const
 {
     return impl_->profile->catalog().columns(schema, table);
 }

@@ -9,9 +9,15 @@ namespace {
 // Statements reach an Oracle server untranslated, so the translator asks nothing of it.
 class UntranslatedCatalog final : public sql::Catalog {
 public:
-    std::optional<std::vector<sql::CatalogColumn>> columns(const QString&, const QString&) const override { return std::nullopt; }
+    std::optional<std::vector<sql::CatalogColumn>> columns(const QString&, const QString&) const override
+    {
+        return std::nullopt;
+    }
     // Oracle quotes names as PostgreSQL does.
-    QString physicalName(const QString& schema, const QString& table) const override { return postgres::quotedName(schema, table); }
+    QString physicalName(const QString& schema, const QString& table) const override
+    {
+        return postgres::quotedName(schema, table);
+    }
 };
 
 class OracleProfile final : public ServerProfile {
@@ -37,9 +43,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ServerProfile> oracleProfile()
-{
-    return std::make_unique<OracleProfile>();
-}
+std::unique_ptr<ServerProfile> oracleProfile() { return std::make_unique<OracleProfile>(); }
 
 }  // namespace platform::db::odbc

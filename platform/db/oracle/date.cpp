@@ -16,10 +16,7 @@ namespace platform::db::oracle {
 
 namespace {
 
-[[noreturn]] void raiseBadDateFormat()
-{
-    raise(1821, QStringLiteral("formato de data não reconhecido"));
-}
+[[noreturn]] void raiseBadDateFormat() { raise(1821, QStringLiteral("formato de data não reconhecido")); }
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
@@ -113,8 +110,7 @@ bool isNumeric(Tok k)
     case Tok::SS: case Tok::SSSSS:
         return true;
         // clang-format on
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -198,7 +194,8 @@ int maxLength(const QStringList& names)
 void appendNum(std::string& out, long long v, int width, bool fm)
 {
     char digits[24];
-    const unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    const unsigned long long magnitude = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
+                                               : static_cast<unsigned long long>(v);
     const auto written = std::to_chars(digits, digits + sizeof digits, magnitude);
     const int count = static_cast<int>(written.ptr - digits);
     if (v < 0)
@@ -290,7 +287,7 @@ std::shared_ptr<const DateFormat> dateFormat(const QString& format)
 // months or days added that is far too large) is no date: ORA-01841, never a wrapped day.
 namespace {
 constexpr double kFirstDay = -2415020.0 - 365.25 * 4713.0;  // about 1 January -4713
-constexpr double kLastDay = 2958466.0;                       // 1 January 10000
+constexpr double kLastDay = 2958466.0;                      // 1 January 10000
 }  // namespace
 
 void raiseYearOutOfRange()
@@ -322,10 +319,7 @@ double joinDays(const QDate& date, int hour, int minute, int second)
     return format::daysOf(date) + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
-double joinDays(const DateTimeParts& p)
-{
-    return joinDays(p.date, p.hour, p.minute, p.second);
-}
+double joinDays(const DateTimeParts& p) { return joinDays(p.date, p.hour, p.minute, p.second); }
 
 namespace {
 
@@ -378,9 +372,7 @@ void writeDate(Out& out, double days, const std::vector<Token>& tokens, const Nl
             fm = !fm;
             numeric = false;
             break;
-        case Tok::FX:
-            numeric = false;
-            break;
+        case Tok::FX: numeric = false; break;
         case Tok::FF:
         case Tok::X:
             raiseBadDateFormat();  // a DATE has no fraction of a second to write
@@ -543,11 +535,8 @@ public:
         for (std::size_t ti = 0; ti < tokens.size(); ++ti) {
             const Token& t = tokens[ti];
             switch (t.kind) {
-            case Tok::FM:
-                break;
-            case Tok::FX:
-                fx = !fx;
-                break;
+            case Tok::FM: break;
+            case Tok::FX: fx = !fx; break;
             case Tok::Literal:
                 if (!QStringView(s_).mid(i_).startsWith(t.text, Qt::CaseInsensitive)) {
                     if (t.text.trimmed().isEmpty()) {
@@ -598,16 +587,10 @@ public:
                     raise(1843, QStringLiteral("mês inválido"));
                 break;
             case Tok::MON:
-            case Tok::MONTH:
-                month = monthName();
-                break;
-            case Tok::RM:
-                month = romanMonthName();
-                break;
+            case Tok::MONTH: month = monthName(); break;
+            case Tok::RM: month = romanMonthName(); break;
             case Tok::DY:
-            case Tok::DAY:
-                dayName();
-                break;
+            case Tok::DAY: dayName(); break;
             case Tok::YYYY:
             case Tok::SYYYY:
             case Tok::RRRR:
@@ -677,9 +660,7 @@ public:
                 meridian = true;
                 break;
             case Tok::AD:
-            case Tok::ADDOTS:
-                bc = eraMark();
-                break;
+            case Tok::ADDOTS: bc = eraMark(); break;
             case Tok::FF:
                 if (!timestamp_)
                     raiseBadDateFormat();
@@ -699,7 +680,8 @@ public:
         }
         skipSpaces();
         if (i_ < s_.size())
-            raise(1830, QStringLiteral("a imagem do formato de data termina antes de converter toda a string de entrada"));
+            raise(1830,
+                  QStringLiteral("a imagem do formato de data termina antes de converter toda a string de entrada"));
 
         if (meridian || twelveHour) {
             if (twelveHour) {
@@ -760,7 +742,8 @@ private:
             ++n;
         }
         if (n == 0)
-            raise(1858, QStringLiteral("foi encontrado um caractere não numérico onde era esperado um caractere numérico"));
+            raise(1858,
+                  QStringLiteral("foi encontrado um caractere não numérico onde era esperado um caractere numérico"));
         if (exact && n < maxDigits)
             raise(1862, QStringLiteral("o valor numérico não corresponde ao tamanho do item de formato"));
         if (digitsRead)
@@ -848,20 +831,16 @@ private:
             return v;  // a full year where two digits were asked for is taken as written
         const int century = currentYear / 100 * 100;
         switch (kind) {
-        case Tok::YY:
-            return century + v;
+        case Tok::YY: return century + v;
         case Tok::RR: {
             const int current = currentYear % 100;
             if (current < 50)
                 return v < 50 ? century + v : century - 100 + v;
             return v < 50 ? century + 100 + v : century + v;
         }
-        case Tok::YYY:
-            return digits > 3 ? v : currentYear / 1000 * 1000 + v;
-        case Tok::Y:
-            return digits > 1 ? v : currentYear / 10 * 10 + v;
-        default:
-            return v;
+        case Tok::YYY: return digits > 3 ? v : currentYear / 1000 * 1000 + v;
+        case Tok::Y: return digits > 1 ? v : currentYear / 10 * 10 + v;
+        default: return v;
         }
     }
 
@@ -894,8 +873,8 @@ Unit unitOf(const QString& format)
         return Unit::Day;
     if (f == u"MM"_qs || f == u"MON"_qs || f == u"MONTH"_qs || f == u"RM"_qs)
         return Unit::Month;
-    if (f == u"YYYY"_qs || f == u"YYY"_qs || f == u"YY"_qs || f == u"Y"_qs || f == u"YEAR"_qs || f == u"SYYYY"_qs ||
-        f == u"SYEAR"_qs || f == u"Y,YYY"_qs || f == u"RR"_qs || f == u"RRRR"_qs)
+    if (f == u"YYYY"_qs || f == u"YYY"_qs || f == u"YY"_qs || f == u"Y"_qs || f == u"YEAR"_qs || f == u"SYYYY"_qs
+        || f == u"SYEAR"_qs || f == u"Y,YYY"_qs || f == u"RR"_qs || f == u"RRRR"_qs)
         return Unit::Year;
     if (f == u"IYYY"_qs || f == u"IYY"_qs || f == u"IY"_qs || f == u"I"_qs)
         return Unit::IsoYear;
@@ -1025,18 +1004,10 @@ double roundDate(double days, const QString& format)
     const QDate& d = p.date;
     bool up = false;
     switch (unit) {
-    case Unit::Month:
-        up = d.day() >= 16;
-        break;
-    case Unit::Year:
-        up = d.month() >= 7;
-        break;
-    case Unit::Quarter:
-        up = (d.month() - 1) % 3 > 1 || ((d.month() - 1) % 3 == 1 && d.day() >= 16);
-        break;
-    case Unit::Century:
-        up = (d.year() - 1) % 100 >= 50;
-        break;
+    case Unit::Month: up = d.day() >= 16; break;
+    case Unit::Year: up = d.month() >= 7; break;
+    case Unit::Quarter: up = (d.month() - 1) % 3 > 1 || ((d.month() - 1) % 3 == 1 && d.day() >= 16); break;
+    case Unit::Century: up = (d.year() - 1) % 100 >= 50; break;
     default: {
         // Halfway in time, measured on whole seconds.
         double next = 0;

@@ -33,9 +33,9 @@ double joinDays(const QDate& date, int hour = 0, int minute = 0, int second = 0)
 // Month and day names in the session's date language (NLS_DATE_LANGUAGE; American names
 // unless it is Brazilian Portuguese).
 struct DateLanguage {
-    QStringList months;        // upper case, January first
+    QStringList months;  // upper case, January first
     QStringList monthsShort;
-    QStringList days;          // upper case, Sunday first
+    QStringList days;  // upper case, Sunday first
     QStringList daysShort;
     QString am;
     QString pm;

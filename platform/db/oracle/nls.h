@@ -8,12 +8,12 @@
 namespace platform::db::oracle {
 
 struct NlsSettings {
-    QString nlsDateFormat = QStringLiteral("DD-MON-RR");   // implicit date <-> text
-    QString nlsNumericCharacters = QStringLiteral(".,");   // decimal, group
+    QString nlsDateFormat = QStringLiteral("DD-MON-RR");  // implicit date <-> text
+    QString nlsNumericCharacters = QStringLiteral(".,");  // decimal, group
     // Language of month and day names (TO_CHAR / TO_DATE / NEXT_DAY): "AMERICAN" until
     // SET_NLS_PARAMETERS, "BRAZILIAN PORTUGUESE" after it.
     QString nlsDateLanguage = QStringLiteral("AMERICAN");
-    QString nlsCurrency = QStringLiteral("$");             // what the L number format element prints
+    QString nlsCurrency = QStringLiteral("$");  // what the L number format element prints
 };
 
 // The decimal and group characters (NLS_NUMERIC_CHARACTERS; a point and a comma when unset).

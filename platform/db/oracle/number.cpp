@@ -27,20 +27,11 @@ void raise(int code, const QString& text)
     throw OraError{QStringLiteral("ORA-%1: %2").arg(code, 5, 10, QChar(u'0')).arg(text)};
 }
 
-void raiseInvalidNumber()
-{
-    raise(1722, QStringLiteral("número inválido"));
-}
+void raiseInvalidNumber() { raise(1722, QStringLiteral("número inválido")); }
 
-void raiseNumericOverflow()
-{
-    raise(1426, QStringLiteral("estouro numérico"));
-}
+void raiseNumericOverflow() { raise(1426, QStringLiteral("estouro numérico")); }
 
-void raiseDivisorIsZero()
-{
-    raise(1476, QStringLiteral("o divisor é igual a zero"));
-}
+void raiseDivisorIsZero() { raise(1476, QStringLiteral("o divisor é igual a zero")); }
 
 void raiseOutOfRange(double argument)
 {
@@ -59,15 +50,9 @@ QChar groupChar(const NlsSettings& s)
 
 namespace {
 
-[[noreturn]] void raiseBadNumberFormat()
-{
-    raise(1481, QStringLiteral("modelo de formato de número inválido"));
-}
+[[noreturn]] void raiseBadNumberFormat() { raise(1481, QStringLiteral("modelo de formato de número inválido")); }
 
-QString latin(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString latin(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 QString scientific(const DecimalDigits& d, int fractionDigits, bool padFraction)
 {
@@ -90,7 +75,7 @@ QString roman(int n)
         int value;
         const char* text;
     } table[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-                 {40, "XL"},  {10, "X"},   {9, "IX"},   {5, "V"},    {4, "IV"},   {1, "I"}};
+                 {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
     QString out;
     for (const auto& row : table)
         while (n >= row.value) {
@@ -104,22 +89,22 @@ QString roman(int n)
 
 // A parsed number format model.
 struct NumberModel {
-    bool fillMode = false;     // FM
-    bool blankZero = false;    // B
+    bool fillMode = false;   // FM
+    bool blankZero = false;  // B
     enum class Sign { Auto, LeadingS, TrailingS, TrailingMI, Brackets } sign = Sign::Auto;
-    QString currency;          // $ or L, printed just before the digits
+    QString currency;  // $ or L, printed just before the digits
     bool hasCurrency = false;
     // Integer part, left to right: '9', '0', or a group separator character.
     QString integer;
     bool hasDecimal = false;
     QChar decimal;
-    QString fraction;          // '9' and '0'
-    int shift = 0;             // V: digits after it multiply by 10^shift
-    bool exponent = false;     // EEEE
+    QString fraction;       // '9' and '0'
+    int shift = 0;          // V: digits after it multiply by 10^shift
+    bool exponent = false;  // EEEE
     enum class Special { None, Roman, RomanLower, Hex, HexLower, Text } special = Special::None;
     int hexWidth = 0;
     bool hexZeroPad = false;
-    bool digitsOnly = false;   // nothing but '9' and '0' ("0000", "999999")
+    bool digitsOnly = false;  // nothing but '9' and '0' ("0000", "999999")
 
     int integerDigits() const
     {
@@ -196,8 +181,8 @@ NumberModel parseModelUncached(const QString& format, const NlsSettings& state)
         } else if (upper[i] == u'X') {
             if (m.special != NumberModel::Special::Hex && m.special != NumberModel::Special::HexLower) {
                 // Leading zeros before the X positions pad the hexadecimal digits.
-                if (m.hasDecimal || afterV || m.integer.contains(u'9') || m.integer.contains(u',') ||
-                    m.integer.contains(groupChar(state)))
+                if (m.hasDecimal || afterV || m.integer.contains(u'9') || m.integer.contains(u',')
+                    || m.integer.contains(groupChar(state)))
                     raiseBadNumberFormat();
                 m.hexZeroPad = !m.integer.isEmpty();
                 m.hexWidth = static_cast<int>(m.integer.size());
@@ -243,32 +228,25 @@ NumberModel parseModelUncached(const QString& format, const NlsSettings& state)
             raiseBadNumberFormat();
         }
     }
-    if (m.special != NumberModel::Special::None && (!m.integer.isEmpty() || m.hasDecimal) &&
-        m.special != NumberModel::Special::Hex && m.special != NumberModel::Special::HexLower)
+    if (m.special != NumberModel::Special::None && (!m.integer.isEmpty() || m.hasDecimal)
+        && m.special != NumberModel::Special::Hex && m.special != NumberModel::Special::HexLower)
         raiseBadNumberFormat();
-    m.digitsOnly = m.special == NumberModel::Special::None && !m.exponent && m.shift == 0 && !m.hasDecimal &&
-                   !m.hasCurrency && m.sign == NumberModel::Sign::Auto && !m.blankZero && !m.fillMode &&
-                   !m.integer.isEmpty() && !afterV;
+    m.digitsOnly = m.special == NumberModel::Special::None && !m.exponent && m.shift == 0 && !m.hasDecimal
+                   && !m.hasCurrency && m.sign == NumberModel::Sign::Auto && !m.blankZero && !m.fillMode
+                   && !m.integer.isEmpty() && !afterV;
     for (QChar c : m.integer)
         m.digitsOnly = m.digitsOnly && (c == u'9' || c == u'0');
     return m;
 }
 
-QString hashes(int width)
-{
-    return QString(width, u'#');
-}
+QString hashes(int width) { return QString(width, u'#'); }
 
-QString applyFill(const QString& s, bool fillMode)
-{
-    return fillMode ? s.trimmed() : s;
-}
+QString applyFill(const QString& s, bool fillMode) { return fillMode ? s.trimmed() : s; }
 
 QString formatSpecial(double value, const NumberModel& m)
 {
     switch (m.special) {
-    case NumberModel::Special::Text:
-        return numberText(value);
+    case NumberModel::Special::Text: return numberText(value);
     case NumberModel::Special::Roman:
     case NumberModel::Special::RomanLower: {
         double r = roundNumber(value, 0);
@@ -294,8 +272,7 @@ QString formatSpecial(double value, const NumberModel& m)
             text = text.rightJustified(m.hexWidth, u'0');
         return m.fillMode ? text : text.rightJustified(width, u' ');
     }
-    case NumberModel::Special::None:
-        break;
+    case NumberModel::Special::None: break;
     }
     return {};
 }
@@ -466,21 +443,11 @@ QString toCharNumber(double value, const NumberModel& m)
     const bool negative = d.negative;
     QString out;
     switch (m.sign) {
-    case NumberModel::Sign::Auto:
-        out = pad + (negative ? u'-' : u' ') + core;
-        break;
-    case NumberModel::Sign::LeadingS:
-        out = pad + (negative ? u'-' : u'+') + core;
-        break;
-    case NumberModel::Sign::TrailingS:
-        out = pad + core + (negative ? u'-' : u'+');
-        break;
-    case NumberModel::Sign::TrailingMI:
-        out = pad + core + (negative ? u'-' : u' ');
-        break;
-    case NumberModel::Sign::Brackets:
-        out = negative ? pad + u'<' + core + u'>' : pad + u' ' + core + u' ';
-        break;
+    case NumberModel::Sign::Auto: out = pad + (negative ? u'-' : u' ') + core; break;
+    case NumberModel::Sign::LeadingS: out = pad + (negative ? u'-' : u'+') + core; break;
+    case NumberModel::Sign::TrailingS: out = pad + core + (negative ? u'-' : u'+'); break;
+    case NumberModel::Sign::TrailingMI: out = pad + core + (negative ? u'-' : u' '); break;
+    case NumberModel::Sign::Brackets: out = negative ? pad + u'<' + core + u'>' : pad + u' ' + core + u' '; break;
     }
     return applyFill(out, m.fillMode);
 }
@@ -537,10 +504,7 @@ std::optional<double> readPlainNumber(At at, int n, QChar dec)
 }
 
 // QChar::isSpace on the ASCII range, which is what QString::trimmed takes away.
-bool asciiSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
@@ -674,8 +638,8 @@ std::optional<double> toNumber(const QString& text, const QString& format, const
             raiseInvalidNumber();
         }
     }
-    if (intDigits + fracDigits == 0 || intDigits > m.integerDigits() ||
-        fracDigits > static_cast<int>(m.fraction.size()))
+    if (intDigits + fracDigits == 0 || intDigits > m.integerDigits()
+        || fracDigits > static_cast<int>(m.fraction.size()))
         raiseInvalidNumber();
     double v = platform::format::parsePlainDouble(plain.constData());
     if (m.shift > 0)

@@ -1552,14 +1552,8 @@ CREATE OR REPLACE AGGREGATE ora_median(double precision) (
 
 }  // namespace
 
-const char* oracleRuntimeSql()
-{
-    return kRuntime;
-}
+const char* oracleRuntimeSql() { return kRuntime; }
 
-void installOracleRuntime(PostgresConnection& connection)
-{
-    connection.executeScript(QString::fromUtf8(kRuntime));
-}
+void installOracleRuntime(PostgresConnection& connection) { connection.executeScript(QString::fromUtf8(kRuntime)); }
 
 }  // namespace platform::db::postgres

@@ -203,8 +203,9 @@ FieldType typeOfOid(Oid oid)
 bool isDdl(const QString& sql)
 {
     const QString head = sql.trimmed().left(9).toUpper();
-    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ALTER"))
-        || head.startsWith(QLatin1String("TRUNCATE")) || head.startsWith(QLatin1String("DO"));
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP"))
+           || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("TRUNCATE"))
+           || head.startsWith(QLatin1String("DO"));
 }
 
 // Days since 1899-12-30 of a server date or timestamp text ("2024-03-15 10:20:30"), to the
@@ -239,7 +240,8 @@ bool readDouble(const char* text, int len, double& out)
 {
     const int lead = len > 0 && text[0] == '-' ? 1 : 0;
     const bool plain = lead < len && ((text[lead] >= '0' && text[lead] <= '9') || text[lead] == '.');
-    const auto r = plain ? std::from_chars(text, text + len, out) : std::from_chars_result{text, std::errc::invalid_argument};
+    const auto r = plain ? std::from_chars(text, text + len, out)
+                         : std::from_chars_result{text, std::errc::invalid_argument};
     if (r.ec == std::errc() && r.ptr == text + len)
         return true;
     bool ok = false;
@@ -403,7 +405,10 @@ public:
         ++rows_;
     }
     std::size_t rows() const { return rows_; }
-    CellText cell(std::size_t row, int columns, int col) const { return cells_[row * static_cast<std::size_t>(columns) + static_cast<std::size_t>(col)]; }
+    CellText cell(std::size_t row, int columns, int col) const
+    {
+        return cells_[row * static_cast<std::size_t>(columns) + static_cast<std::size_t>(col)];
+    }
 
 private:
     char* place(std::size_t n)
@@ -488,7 +493,8 @@ struct PostgresConnection::Impl final : CatalogRows {
         const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
         const QString msg = withoutSecrets(serverText(res, conn), secrets);
         if (PQstatus(conn) == CONNECTION_BAD)
-            return Error(ErrorCode::Connection, QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(msg),
+            return Error(ErrorCode::Connection,
+                         QStringLiteral("A conexão com o servidor PostgreSQL foi perdida: %1").arg(msg),
                          transactionOpen ? lostTransactionText() : unreachableServerText());
         const bool syntax = state && qstrcmp(state, "42601") == 0;
         return Error(syntax && !msg.startsWith(QLatin1String("ORA-")) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg);
@@ -514,7 +520,8 @@ struct PostgresConnection::Impl final : CatalogRows {
         Binds binds(values, false);
         Result r = runPrepared(sql, binds, progress, rowByRow);
         const bool anyNull = std::any_of(values.begin(), values.end(), [](const Value& v) { return v.isNull(); });
-        if (failed(r.get()) && anyNull && (qstrcmp(sqlState(r.get()), "42P18") == 0 || qstrcmp(sqlState(r.get()), "42804") == 0)) {
+        if (failed(r.get()) && anyNull
+            && (qstrcmp(sqlState(r.get()), "42P18") == 0 || qstrcmp(sqlState(r.get()), "42804") == 0)) {
             // A null whose type the server cannot infer from its place: send it as text.
             Binds asText(values, true);
             r = runPrepared(sql, asText, progress, rowByRow);
@@ -577,18 +584,18 @@ struct PostgresConnection::Impl final : CatalogRows {
             const QByteArray nextName = preparedName(nextText, nb, nextFailure);
             if (!nextName.isEmpty() && PQenterPipelineMode(conn)) {
                 if (!PQsendQueryPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(),
-                                         b.lengths.data(), b.formats.data(), 0) ||
-                    !PQsendQueryPrepared(conn, nextName.constData(), static_cast<int>(nb.values.size()), nb.values.data(),
-                                         nb.lengths.data(), nb.formats.data(), 0) ||
-                    !PQpipelineSync(conn))
+                                         b.lengths.data(), b.formats.data(), 0)
+                    || !PQsendQueryPrepared(conn, nextName.constData(), static_cast<int>(nb.values.size()),
+                                            nb.values.data(), nb.lengths.data(), nb.formats.data(), 0)
+                    || !PQpipelineSync(conn))
                     fail(nullptr);
                 pipelinedKey = nb.key(nextText);
                 (void)PQsetSingleRowMode(conn);  // the first statement's rows only
                 return firstResult(progress, rowByRow);
             }
         }
-        if (!PQsendQueryPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(), b.lengths.data(),
-                                 b.formats.data(), 0))
+        if (!PQsendQueryPrepared(conn, name.constData(), static_cast<int>(b.values.size()), b.values.data(),
+                                 b.lengths.data(), b.formats.data(), 0))
             fail(nullptr);
         if (rowByRow)
             (void)PQsetSingleRowMode(conn);
@@ -734,7 +741,8 @@ struct PostgresConnection::Impl final : CatalogRows {
                 texts.push_back(v.toUtf8());
             for (const QByteArray& t : texts)
                 pointers.push_back(t.constData());
-            r.reset(PQexecParams(ready(), sql, static_cast<int>(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+            r.reset(PQexecParams(ready(), sql, static_cast<int>(pointers.size()), nullptr, pointers.data(), nullptr,
+                                 nullptr, 0));
             if (failed(r.get()))
                 fail(r.get());
         }
@@ -766,7 +774,8 @@ public:
             const Oid oid = PQftype(res, i);
             ColumnDesc c;
             c.name = QString::fromUtf8(PQfname(res, i));
-            const auto hinted = static_cast<std::size_t>(i) < hints.size() ? hints[static_cast<std::size_t>(i)].type : FieldType::Unknown;
+            const auto hinted = static_cast<std::size_t>(i) < hints.size() ? hints[static_cast<std::size_t>(i)].type
+                                                                           : FieldType::Unknown;
             c.type = hinted != FieldType::Unknown ? hinted : typeOfOid(oid);
             if (static_cast<std::size_t>(i) < hints.size() && !hints[static_cast<std::size_t>(i)].name.isEmpty())
                 c.name = hints[static_cast<std::size_t>(i)].name;
@@ -922,9 +931,9 @@ private:
     PostgresConnection::Impl* owner_ = nullptr;  // while rows are still arriving
     std::vector<ColumnDesc> columns_;
     std::vector<Oid> oids_;
-    Result rows_;             // the result holding the current row, when it came off the connection
-    int rowAt_ = 0;           // the current row's place in rows_
-    bool rowPending_ = false; // rows_ holds the first row, not yet stepped to
+    Result rows_;              // the result holding the current row, when it came off the connection
+    int rowAt_ = 0;            // the current row's place in rows_
+    bool rowPending_ = false;  // rows_ holds the first row, not yet stepped to
     bool onRow_ = false;
     KeptRows kept_;
     std::size_t nextKept_ = 0;
@@ -986,7 +995,8 @@ void PostgresConnection::Impl::reopen()
 bool isConnectionUri(const QString& text)
 {
     const QString t = text.trimmed();
-    return t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    return t.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+           || t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
 ParamList connectionParams(const QString& uri, const QString& fallbackUser)
@@ -1017,7 +1027,10 @@ ParamList connectionParams(const QString& uri, const QString& fallbackUser)
         QStringList kept;
         for (const QString& option : rest.mid(question + 1).split(u'&')) {
             const qsizetype eq = option.indexOf(u'=');
-            if (decoded(eq < 0 ? option : option.left(eq)).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+            if (decoded(eq < 0 ? option : option.left(eq))
+                    .trimmed()
+                    .compare(QLatin1String("password"), Qt::CaseInsensitive)
+                == 0) {
                 password = eq < 0 ? QString() : decoded(option.mid(eq + 1));
                 continue;
             }
@@ -1088,8 +1101,8 @@ PostgresConnection::PostgresConnection(const ParamList& params) : impl_(std::mak
     impl_->conn = PQconnectdbParams(k.data(), v.data(), 1);
     if (!impl_->conn || PQstatus(impl_->conn) != CONNECTION_OK) {
         const QString msg = QString::fromUtf8(impl_->conn ? PQerrorMessage(impl_->conn) : "sem memória").trimmed();
-        throw Error(ErrorCode::Connection,
-                    QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1").arg(withoutSecrets(msg, impl_->secrets)));
+        throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: %1")
+                                               .arg(withoutSecrets(msg, impl_->secrets)));
     }
     for (const char* setting : kSessionSetup)
         impl_->exec(setting);
@@ -1172,17 +1185,12 @@ void PostgresConnection::keepSessionStatement(const QString& targetSql, const st
     impl_->sessionStatements.push_back({targetSql, values});
 }
 
-QString PostgresConnection::userName() const
-{
-    return impl_->user;
-}
+QString PostgresConnection::userName() const { return impl_->user; }
 
-QByteArray PostgresConnection::catalogKey() const
-{
-    return impl_->catalog.key();
-}
+QByteArray PostgresConnection::catalogKey() const { return impl_->catalog.key(); }
 
-std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const QString& schema, const QString& table) const
+std::optional<std::vector<sql::CatalogColumn>> PostgresConnection::columns(const QString& schema,
+                                                                           const QString& table) const
 {
     return impl_->catalog.columns(schema, table);
 }
@@ -1197,10 +1205,7 @@ FieldType PostgresConnection::functionType(const QString& dottedName) const
     return impl_->catalog.functionType(dottedName);
 }
 
-pg_conn* PostgresConnection::raw() const
-{
-    return impl_->ready();
-}
+pg_conn* PostgresConnection::raw() const { return impl_->ready(); }
 
 void PostgresConnection::invalidateCatalog()
 {
@@ -1208,9 +1213,6 @@ void PostgresConnection::invalidateCatalog()
     impl_->invalidate();
 }
 
-int PostgresConnection::preparedCount() const
-{
-    return static_cast<int>(impl_->prepared.size());
-}
+int PostgresConnection::preparedCount() const { return static_cast<int>(impl_->prepared.size()); }
 
 }  // namespace platform::db::postgres

@@ -7,10 +7,7 @@ namespace platform::db::sql {
 
 namespace {
 
-std::unique_ptr<Emitter> postgresEmitter()
-{
-    return std::make_unique<PostgresEmitter>();
-}
+std::unique_ptr<Emitter> postgresEmitter() { return std::make_unique<PostgresEmitter>(); }
 
 // EXPLAIN's text, one row per line, already indented by the server.
 QString postgresPlan(DriverConnection& conn, const QString& sql, const std::vector<Value>& values, bool analyze)

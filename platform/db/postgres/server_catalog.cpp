@@ -5,21 +5,17 @@
 namespace platform::db::postgres {
 
 const char* const kSessionSetup[5] = {
-    "SET extra_float_digits = 1",
-    "SET DateStyle = 'ISO, YMD'",
-    "SET join_collapse_limit = 24",
-    "SET from_collapse_limit = 24",
-    "SET geqo_effort = 1",
+    "SET extra_float_digits = 1",   "SET DateStyle = 'ISO, YMD'", "SET join_collapse_limit = 24",
+    "SET from_collapse_limit = 24", "SET geqo_effort = 1",
 };
 
 const char kSessionUserQuery[] = "SELECT upper(session_user::text)";
 
-const char kColumnsQuery[] =
-    "SELECT a.attname, t.typname, coalesce(b.typname, ''), (to_regclass($1) IS NOT NULL)::int "
-    "FROM (SELECT to_regclass($1) AS rel) x "
-    "LEFT JOIN pg_attribute a ON a.attrelid = x.rel AND a.attnum > 0 AND NOT a.attisdropped "
-    "LEFT JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_type b ON b.oid = t.typbasetype "
-    "ORDER BY a.attnum";
+const char kColumnsQuery[] = "SELECT a.attname, t.typname, coalesce(b.typname, ''), (to_regclass($1) IS NOT NULL)::int "
+                             "FROM (SELECT to_regclass($1) AS rel) x "
+                             "LEFT JOIN pg_attribute a ON a.attrelid = x.rel AND a.attnum > 0 AND NOT a.attisdropped "
+                             "LEFT JOIN pg_type t ON t.oid = a.atttypid LEFT JOIN pg_type b ON b.oid = t.typbasetype "
+                             "ORDER BY a.attnum";
 
 const char kFunctionTypeQuery[] =
     "SELECT t.typname, coalesce(b.typname, '') FROM pg_proc p JOIN pg_type t ON t.oid = p.prorettype "
@@ -38,11 +34,13 @@ FieldType typeOfName(const QString& name, const QString& baseName)
     if (name == QLatin1String("ora_date"))
         return FieldType::DateTime;
     const QString n = baseName.isEmpty() ? name : baseName;
-    if (n == QLatin1String("int2") || n == QLatin1String("int4") || n == QLatin1String("int8") || n == QLatin1String("bool"))
+    if (n == QLatin1String("int2") || n == QLatin1String("int4") || n == QLatin1String("int8")
+        || n == QLatin1String("bool"))
         return FieldType::Integer;
     if (n == QLatin1String("float4") || n == QLatin1String("float8") || n == QLatin1String("numeric"))
         return FieldType::Float;
-    if (n == QLatin1String("text") || n == QLatin1String("varchar") || n == QLatin1String("bpchar") || n == QLatin1String("name"))
+    if (n == QLatin1String("text") || n == QLatin1String("varchar") || n == QLatin1String("bpchar")
+        || n == QLatin1String("name"))
         return FieldType::String;
     if (n == QLatin1String("bytea"))
         return FieldType::Blob;
@@ -53,7 +51,9 @@ FieldType typeOfName(const QString& name, const QString& baseName)
 
 QString quotedName(const QString& schema, const QString& table)
 {
-    auto quote = [](QString s) { return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
+    auto quote = [](QString s) {
+        return QLatin1Char('"') + s.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
     return schema.isEmpty() ? quote(table) : quote(schema) + QLatin1Char('.') + quote(table);
 }
 
@@ -71,7 +71,8 @@ std::optional<std::vector<sql::CatalogColumn>> ServerCatalog::columns(const QStr
                 continue;
             const QString& typeName = row[1];
             const QString& baseName = row[2];
-            cols.push_back({row[0], typeOfName(typeName, baseName), sql::isBlankPaddedType(baseName.isEmpty() ? typeName : baseName)});
+            cols.push_back({row[0], typeOfName(typeName, baseName),
+                            sql::isBlankPaddedType(baseName.isEmpty() ? typeName : baseName)});
         }
         result = std::move(cols);
     }

@@ -99,10 +99,14 @@ private:
                 continue;
             }
             if (outer.size() > 1)
-                throwOracle(conj->pos, QStringLiteral("ORA-01468: um predicado pode referenciar apenas uma tabela com junção externa"));
+                throwOracle(conj->pos,
+                            QStringLiteral(
+                                "ORA-01468: um predicado pode referenciar apenas uma tabela com junção externa"));
             const FromItem* b = *outer.begin();
             if (plain.contains(b))
-                throwOracle(firstOuter->pos, QStringLiteral("ORA-01416: a tabela %1 não pode ter junção externa consigo mesma").arg(b->alias));
+                throwOracle(
+                    firstOuter->pos,
+                    QStringLiteral("ORA-01416: a tabela %1 não pode ter junção externa consigo mesma").arg(b->alias));
             deps[b].unite(plain);
             ons[b].push_back(std::move(conj));
         }
@@ -125,7 +129,8 @@ private:
                 return true;
             });
             if (it == pending.end())
-                throwOracle((*pending.front()).pos, QStringLiteral("ORA-01416: duas tabelas não podem ser externamente unidas uma à outra"));
+                throwOracle((*pending.front()).pos,
+                            QStringLiteral("ORA-01416: duas tabelas não podem ser externamente unidas uma à outra"));
             const FromItem* f = *it;
             pending.erase(it);
             placed.insert(f);
@@ -139,9 +144,6 @@ private:
 
 }  // namespace
 
-void planJoins(Statement& st)
-{
-    OuterJoinPlanner().statement(st);
-}
+void planJoins(Statement& st) { OuterJoinPlanner().statement(st); }
 
 }  // namespace platform::db::sql::analysis

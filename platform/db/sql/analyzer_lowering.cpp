@@ -195,7 +195,8 @@ void coerceAgainst(ExprPtr& v, std::vector<ExprPtr*> others)
 bool isNumberFormat(const QString& fmt)
 {
     const QString f = fmt.toUpper();
-    static const char* const dateMarks[] = {"DD", "MM", "YY", "RR", "HH", "SS", "MON", "DAY", "DY", "AM", "PM", "J", "Q", "WW"};
+    static const char* const dateMarks[] = {"DD",  "MM", "YY", "RR", "HH", "SS", "MON",
+                                            "DAY", "DY", "AM", "PM", "J",  "Q",  "WW"};
     for (const char* m : dateMarks)
         if (f.contains(QLatin1String(m)))
             return false;
@@ -314,7 +315,8 @@ protected:
     // Values written to a table take the types of its columns.
     void leaveStatement(Statement& st) override
     {
-        const bool writesValues = st.kind == Statement::Kind::Update || (st.kind == Statement::Kind::Insert && !st.query);
+        const bool writesValues = st.kind == Statement::Kind::Update
+                                  || (st.kind == Statement::Kind::Insert && !st.query);
         if (!writesValues)
             return;
         for (size_t i = 0; i < st.values.size() && i < st.columns.size(); ++i)
@@ -356,7 +358,8 @@ private:
         size_t i = 0;
         while (i < ops.size()) {
             if (++runs > maxNestingDepth)
-                throwTooComplex(pos, QStringLiteral("mais de %1 trocas entre operadores de precedências diferentes numa expressão")
+                throwTooComplex(pos, QStringLiteral(
+                                         "mais de %1 trocas entre operadores de precedências diferentes numa expressão")
                                          .arg(maxNestingDepth));
             if (ops[i] == BinaryOp::Concat) {
                 std::vector<ExprPtr> leaves;
@@ -454,7 +457,9 @@ private:
             if (c->outputs.empty())
                 continue;
             SelectCore::Output& o = c->outputs[0];
-            Expr* e = o.owned ? o.owned.get() : o.item >= 0 ? c->items[static_cast<size_t>(o.item)].expr.get() : nullptr;
+            Expr* e = o.owned       ? o.owned.get()
+                      : o.item >= 0 ? c->items[static_cast<size_t>(o.item)].expr.get()
+                                    : nullptr;
             if (e && isNullLiteral(*e))
                 e->type = t;
         }
@@ -494,7 +499,8 @@ private:
                 throwUnsupported(a[i]->pos, QStringLiteral("%1 com formato calculado").arg(fn));
             // A number is no date for Oracle (no implicit conversion from NUMBER to DATE).
             if (kind == ArgKind::Date && isNum(a[i]->type))
-                throwOracle(a[i]->pos, QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava DATE obteve NUMBER"));
+                throwOracle(a[i]->pos,
+                            QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava DATE obteve NUMBER"));
         }
         auto finish = [&](const char* target, FieldType t) {
             auto call = newExpr(ExprKind::Call, pos);
@@ -520,8 +526,7 @@ private:
             if (fn == QLatin1String("MEDIAN") && isDate(a[0]->type))
                 return finish(f.target, FieldType::DateTime);
             return finish(f.target, typed(f.result));
-        case LoweringRule::Ranking:
-            return finish(f.target, resultType(f.result));
+        case LoweringRule::Ranking: return finish(f.target, resultType(f.result));
         case LoweringRule::Nvl: {
             const FieldType t = a[0]->type != FieldType::Unknown ? a[0]->type : a[1]->type;
             a[1] = toType(std::move(a[1]), a[0]->type);
@@ -552,12 +557,8 @@ private:
             e = std::move(c);
             return;
         }
-        case LoweringRule::NullIf:
-            coerceCompare(a[0], a[1]);
-            return finish(f.target, a[0]->type);
-        case LoweringRule::Decode:
-            decode(e);
-            return;
+        case LoweringRule::NullIf: coerceCompare(a[0], a[1]); return finish(f.target, a[0]->type);
+        case LoweringRule::Decode: decode(e); return;
         case LoweringRule::ToChar: {
             const FieldType t = a[0]->type;
             const bool numFmt = n == 2 && a[1]->kind == ExprKind::String && isNumberFormat(a[1]->text);
@@ -614,9 +615,7 @@ private:
             finish(f.target, FieldType::Float);
             e = isTrue(std::move(e));
             return;
-        case LoweringRule::OrderedAggregate:
-            convertArgs(a, f);
-            return finish(f.target, FieldType::String);
+        case LoweringRule::OrderedAggregate: convertArgs(a, f); return finish(f.target, FieldType::String);
         case LoweringRule::Lnnvl: {
             // Its argument is a condition; Oracle refuses a value there.
             if (!isCondition(*a[0]))
@@ -684,7 +683,8 @@ private:
         };
         if (type == QLatin1String("NUMBER")) {
             if (isDate(a[0]->type))
-                throwOracle(a[0]->pos, QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava NUMBER obteve DATE"));
+                throwOracle(a[0]->pos,
+                            QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava NUMBER obteve DATE"));
             a[0] = toNumber(std::move(a[0]));
             if (a.size() == 1) {
                 ExprPtr x = std::move(a[0]);
@@ -696,7 +696,8 @@ private:
         }
         if (type == QLatin1String("DATE")) {
             if (isNum(a[0]->type))
-                throwOracle(a[0]->pos, QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava DATE obteve NUMBER"));
+                throwOracle(a[0]->pos,
+                            QStringLiteral("ORA-00932: tipos de dados inconsistentes: esperava DATE obteve NUMBER"));
             ExprPtr x = std::move(a[0]);
             if (!isDate(x->type) && !isNullLiteral(*x))
                 x = wrap("ora_to_date", std::move(x), FieldType::DateTime);
@@ -706,7 +707,8 @@ private:
         }
         a[0] = toText(std::move(a[0]));
         // 1: a CHAR, padded with blanks; 2: the length counts characters, not bytes.
-        const int flags = (type.startsWith(QLatin1String("CHAR")) ? 1 : 0) + (type.endsWith(QLatin1String(" CHAR")) ? 2 : 0);
+        const int flags = (type.startsWith(QLatin1String("CHAR")) ? 1 : 0)
+                          + (type.endsWith(QLatin1String(" CHAR")) ? 2 : 0);
         a.push_back(number(QString::number(flags), pos));
         call("ora_cast_char", FieldType::String);
     }
@@ -748,9 +750,6 @@ private:
 
 }  // namespace
 
-void lowerStatement(Statement& st)
-{
-    Lowering().statement(st);
-}
+void lowerStatement(Statement& st) { Lowering().statement(st); }
 
 }  // namespace platform::db::sql::analysis

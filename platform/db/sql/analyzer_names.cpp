@@ -29,9 +29,7 @@ QString oracleExpressionName(const QString& source)
     try {
         for (const Token& t : tokenize(source)) {
             switch (t.kind) {
-            case TokenKind::Identifier:
-                out += t.quoted ? (u'"' + t.text + u'"') : t.text;
-                break;
+            case TokenKind::Identifier: out += t.quoted ? (u'"' + t.text + u'"') : t.text; break;
             case TokenKind::String: {
                 QString s = t.text;
                 s.replace(u'\'', QStringLiteral("''"));
@@ -58,7 +56,7 @@ struct Ctx {
     bool outerAllowed = false;  // inside the WHERE clause of the SELECT being planned
     bool underOr = false;
     bool underIn = false;
-    bool sawOuter = false;      // set when a (+) column was met
+    bool sawOuter = false;  // set when a (+) column was met
 };
 
 // ---- pass 1: names ---------------------------------------------------------------------
@@ -73,9 +71,7 @@ public:
     void statement(Statement& st)
     {
         switch (st.kind) {
-        case Statement::Kind::Select:
-            query(*st.query, nullptr);
-            break;
+        case Statement::Kind::Select: query(*st.query, nullptr); break;
         case Statement::Kind::Delete:
         case Statement::Kind::Update:
         case Statement::Kind::Insert: {
@@ -94,7 +90,8 @@ public:
             }
             for (size_t i = 0; i < st.columns.size(); ++i)
                 if (!findColumn(*st.table, st.columns[i]))
-                    throwOracle(st.columnPos[i], QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(st.columns[i]));
+                    throwOracle(st.columnPos[i],
+                                QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(st.columns[i]));
             if (st.kind == Statement::Kind::Insert && st.query) {
                 query(*st.query, nullptr);
                 if (st.query->columns.size() != st.columns.size())
@@ -123,8 +120,7 @@ public:
             for (StatementPtr& s : st.body)
                 statement(*s);
             break;
-        case Statement::Kind::NoOp:
-            break;
+        case Statement::Kind::NoOp: break;
         }
     }
 
@@ -183,7 +179,9 @@ private:
         for (size_t i = 1; i < q.cores.size(); ++i) {
             const auto& rc = q.cores[i]->resultColumns;
             if (rc.size() != q.columns.size())
-                throwOracle(q.cores[i]->pos, QStringLiteral("ORA-01789: o bloco de consulta tem um número incorreto de colunas de resultado"));
+                throwOracle(q.cores[i]->pos,
+                            QStringLiteral(
+                                "ORA-01789: o bloco de consulta tem um número incorreto de colunas de resultado"));
             for (size_t k = 0; k < rc.size(); ++k)
                 if (q.columns[k].type == FieldType::Unknown)
                     q.columns[k].type = rc[k].type;
@@ -223,7 +221,9 @@ private:
             expr(c.where, scope, ctx);
             if (ctx.sawOuter) {
                 if (hasJoin)
-                    throwOracle(c.where->pos, QStringLiteral("ORA-25156: a sintaxe de junção antiga não pode ser usada com novas junções"));
+                    throwOracle(c.where->pos,
+                                QStringLiteral(
+                                    "ORA-25156: a sintaxe de junção antiga não pode ser usada com novas junções"));
                 c.outerMarks = true;
             }
         }
@@ -248,7 +248,8 @@ private:
                             only = f;
                     }
                     if (!only)
-                        throwOracle(it.pos, QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(dotted(it.starQualifier)));
+                        throwOracle(it.pos, QStringLiteral("ORA-00904: \"%1\": identificador inválido")
+                                                .arg(dotted(it.starQualifier)));
                 }
                 for (const FromItem* f : scope.items) {
                     if (only && f != only)
@@ -309,7 +310,8 @@ private:
                 for (const FromItem* f : sc->items) {
                     if (findColumn(*f, col)) {
                         if (item)
-                            throwOracle(e->pos, QStringLiteral("ORA-00918: coluna definida de maneira ambígua: %1").arg(col));
+                            throwOracle(e->pos,
+                                        QStringLiteral("ORA-00918: coluna definida de maneira ambígua: %1").arg(col));
                         item = f;
                         owner = sc;
                     }
@@ -323,7 +325,8 @@ private:
         } else if (parts.size() == 3) {
             for (const Scope* sc = &s; sc && !item; sc = sc->parent)
                 for (const FromItem* f : sc->items)
-                    if (f->kind == FromItem::Kind::Table && f->schema == parts[0] && f->name == parts[1] && f->alias == f->name) {
+                    if (f->kind == FromItem::Kind::Table && f->schema == parts[0] && f->name == parts[1]
+                        && f->alias == f->name) {
                         item = f;
                         owner = sc;
                     }
@@ -336,7 +339,8 @@ private:
             for (const Scope* sc = &s; sc; sc = sc->parent)
                 for (const FromItem* f : sc->items)
                     if (f->kind == FromItem::Kind::Table && f->name == parts[parts.size() - 2])
-                        throwOracle(e->pos, QStringLiteral("ORA-00904: %1: identificador inválido").arg(quotedDotted(parts)));
+                        throwOracle(e->pos,
+                                    QStringLiteral("ORA-00904: %1: identificador inválido").arg(quotedDotted(parts)));
             // SCHEMA.FUNCTION or SCHEMA.PACKAGE.FUNCTION written without parentheses.
             if (e->outerJoin)
                 throwOracle(e->pos, QStringLiteral("ORA-00904: \"%1\": identificador inválido").arg(dotted(parts)));
@@ -358,7 +362,9 @@ private:
             if (!ctx.outerAllowed || owner != &s)
                 throwOracle(e->pos, QStringLiteral("ORA-30563: operador de junção externa (+) não permitido aqui"));
             if (ctx.underOr || ctx.underIn)
-                throwOracle(e->pos, QStringLiteral("ORA-01719: operador de junção externa (+) não permitido no operando de OR ou IN"));
+                throwOracle(e->pos,
+                            QStringLiteral(
+                                "ORA-01719: operador de junção externa (+) não permitido no operando de OR ou IN"));
             ctx.sawOuter = true;
         }
     }

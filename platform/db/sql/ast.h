@@ -20,27 +20,27 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 enum class ExprKind {
-    Number,     // text = literal as written
-    String,     // text = value ('' is turned into Null by the parser)
+    Number,  // text = literal as written
+    String,  // text = value ('' is turned into Null by the parser)
     Null,
-    Bind,       // text = upper-cased name; index = 1-based position in Translation::parameters
-    Column,     // parts = dotted name as written (folded); outerJoin = followed by (+)
-    Star,       // COUNT(*)
-    Unary,      // unaryOp; args = operand
-    Binary,     // binaryOp; a chain of one precedence (a AND b AND c, a + b - c) is one
-                // node with every operand in args, never a nest: see Expr::ops
-    Function,   // before analysis: parts = dotted name; args; distinct; over
-    Call,       // after analysis: text = target function; quotedName = server object name
-    Case,       // args = [operand?] when/then pairs [else]; hasOperand, hasElse
-    Between,    // args = value, low, high; negated
-    In,         // args = value, list...; or sub; negated
-    Like,       // args = value, pattern[, escape]; negated
-    IsNull,     // args = value; negated
-    Exists,     // sub
-    Subquery,   // scalar subquery: sub
-    SysFunc,    // USER, SYSDATE before analysis (text)
-    TextAsPeer, // args = text, parameter: the text read as a number when the parameter's
-                // value is a number (Oracle compares a text with a number as numbers)
+    Bind,        // text = upper-cased name; index = 1-based position in Translation::parameters
+    Column,      // parts = dotted name as written (folded); outerJoin = followed by (+)
+    Star,        // COUNT(*)
+    Unary,       // unaryOp; args = operand
+    Binary,      // binaryOp; a chain of one precedence (a AND b AND c, a + b - c) is one
+                 // node with every operand in args, never a nest: see Expr::ops
+    Function,    // before analysis: parts = dotted name; args; distinct; over
+    Call,        // after analysis: text = target function; quotedName = server object name
+    Case,        // args = [operand?] when/then pairs [else]; hasOperand, hasElse
+    Between,     // args = value, low, high; negated
+    In,          // args = value, list...; or sub; negated
+    Like,        // args = value, pattern[, escape]; negated
+    IsNull,      // args = value; negated
+    Exists,      // sub
+    Subquery,    // scalar subquery: sub
+    SysFunc,     // USER, SYSDATE before analysis (text)
+    TextAsPeer,  // args = text, parameter: the text read as a number when the parameter's
+                 // value is a number (Oracle compares a text with a number as numbers)
 };
 
 struct WindowSpec {
@@ -71,16 +71,16 @@ struct Expr {
     bool negated = false;
     bool hasOperand = false;
     bool hasElse = false;
-    bool quotedName = false;  // Call: text is a server object name, printed quoted
-    bool decode = false;      // Case built from DECODE: args = operand, search/result pairs [, default]
-    bool textNull = false;    // Null written as '' (a text NULL)
-    bool dateLiteral = false; // Number written as DATE '...' or TIMESTAMP '...': text is its day count
+    bool quotedName = false;   // Call: text is a server object name, printed quoted
+    bool decode = false;       // Case built from DECODE: args = operand, search/result pairs [, default]
+    bool textNull = false;     // Null written as '' (a text NULL)
+    bool dateLiteral = false;  // Number written as DATE '...' or TIMESTAMP '...': text is its day count
     int index = 0;
 
     // Filled by the analyzer.
     FieldType type = FieldType::Unknown;
-    const FromItem* source = nullptr;  // Column: the FROM item it belongs to
-    QString column;                     // Column: the column name in that item
+    const FromItem* source = nullptr;         // Column: the FROM item it belongs to
+    QString column;                           // Column: the column name in that item
     FieldType bindType = FieldType::Unknown;  // Bind: kind of the value it will be bound with, when known
     // A CHAR value: a column of a CHAR type or a text literal. Two of them are compared
     // with blank padding (trailing blanks do not count); any other text, a VARCHAR2
@@ -91,11 +91,11 @@ struct Expr {
 };
 
 struct SelectItem {
-    ExprPtr expr;        // null for * and T.*
+    ExprPtr expr;  // null for * and T.*
     bool star = false;
     std::vector<QString> starQualifier;  // T.* -> {"T"}; schema.table.* -> {"S","T"}
-    QString alias;       // as written (folded unless quoted); empty = none
-    QString sourceText;  // text of the expression, for Oracle's default column name
+    QString alias;                       // as written (folded unless quoted); empty = none
+    QString sourceText;                  // text of the expression, for Oracle's default column name
     SourcePos pos;
 };
 
@@ -110,7 +110,7 @@ struct FromItem {
     SourcePos pos;
     QString schema, name;  // Table
     std::unique_ptr<Query> derived;
-    QString alias;         // explicit alias or, for a table, its own name
+    QString alias;  // explicit alias or, for a table, its own name
     // Join (explicit ANSI join written in the statement)
     JoinType joinType = JoinType::Inner;
     std::unique_ptr<FromItem> left, right;
@@ -178,14 +178,14 @@ using StatementPtr = std::unique_ptr<Statement>;
 struct Statement {
     enum class Kind { Select, Delete, Insert, Update, Call, Block, NoOp } kind = Kind::Select;
     SourcePos pos;
-    std::unique_ptr<Query> query;        // Select; Insert ... SELECT
-    std::unique_ptr<FromItem> table;     // Delete, Insert, Update target
-    ExprPtr where;                       // Delete, Update
-    std::vector<QString> columns;        // Insert column list; Update SET columns
+    std::unique_ptr<Query> query;     // Select; Insert ... SELECT
+    std::unique_ptr<FromItem> table;  // Delete, Insert, Update target
+    ExprPtr where;                    // Delete, Update
+    std::vector<QString> columns;     // Insert column list; Update SET columns
     std::vector<SourcePos> columnPos;
-    std::vector<ExprPtr> values;         // Insert VALUES; Update SET values; Call arguments
-    QString callName;                    // Call: upper-case dotted name
-    std::vector<StatementPtr> body;      // Block
+    std::vector<ExprPtr> values;     // Insert VALUES; Update SET values; Call arguments
+    QString callName;                // Call: upper-case dotted name
+    std::vector<StatementPtr> body;  // Block
 };
 
 }  // namespace platform::db::sql

@@ -13,10 +13,7 @@ namespace platform::db::sql {
 
 namespace {
 
-bool isNumber(FieldType t)
-{
-    return t == FieldType::Integer || t == FieldType::Float;
-}
+bool isNumber(FieldType t) { return t == FieldType::Integer || t == FieldType::Float; }
 
 // The conjuncts of an AND tree.
 void conjuncts(const Expr& e, std::vector<const Expr*>& out)
@@ -104,8 +101,9 @@ void columnsOf(const Expr& e, const FromItem* item, QStringList& out)
 
 bool isAggregateCall(const Expr& e)
 {
-    static const QSet<QString> names = {QStringLiteral("count"), QStringLiteral("sum"), QStringLiteral("avg"),
-                                        QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("ora_median"),
+    static const QSet<QString> names = {QStringLiteral("count"),      QStringLiteral("sum"),
+                                        QStringLiteral("avg"),        QStringLiteral("min"),
+                                        QStringLiteral("max"),        QStringLiteral("ora_median"),
                                         QStringLiteral("ora_listagg")};
     return e.kind == ExprKind::Call && (e.over || e.distinct || (!e.quotedName && names.contains(e.text)));
 }
@@ -155,13 +153,10 @@ QString Emitter::runtimeFunction(const QString& name, const SourcePos& pos) cons
         throwUnsupported(pos, QStringLiteral("função %1 fora do catálogo de funções").arg(name));
     const DialectProvision& p = f->in(dialect());
     switch (p.how) {
-    case Provision::Registered:
-        return name;
-    case Provision::Builtin:
-        return p.builtin ? QString::fromLatin1(p.builtin) : name;
+    case Provision::Registered: return name;
+    case Provision::Builtin: return p.builtin ? QString::fromLatin1(p.builtin) : name;
     case Provision::Helper:
-    case Provision::Absent:
-        break;
+    case Provision::Absent: break;
     }
     throwUnsupported(pos, QStringLiteral("função %1 sem equivalente neste banco de dados").arg(name));
 }
@@ -197,7 +192,8 @@ QString Emitter::statement(const Statement& st)
                 return s;
         return query(*st.query);
     case Statement::Kind::Delete: {
-        QString s = QStringLiteral("DELETE FROM ") + st.table->physical + QStringLiteral(" AS ") + quote(st.table->alias);
+        QString s = QStringLiteral("DELETE FROM ") + st.table->physical + QStringLiteral(" AS ")
+                    + quote(st.table->alias);
         if (st.where)
             s += QStringLiteral(" WHERE ") + expr(*st.where);
         return s;
@@ -228,12 +224,9 @@ QString Emitter::statement(const Statement& st)
             s += QStringLiteral("VALUES (") + list(st.values) + u')';
         return s;
     }
-    case Statement::Kind::Call:
-        return procedureCall(quote(st.callName), list(st.values));
-    case Statement::Kind::NoOp:
-        return noOp();
-    case Statement::Kind::Block:
-        break;
+    case Statement::Kind::Call: return procedureCall(quote(st.callName), list(st.values));
+    case Statement::Kind::NoOp: return noOp();
+    case Statement::Kind::Block: break;
     }
     return noOp();
 }
@@ -485,8 +478,8 @@ QString Emitter::inlinedJoins(const SelectCore::LeftJoin& lj, const InlinedDeriv
                 rest += QStringLiteral(" WHERE ") + tail.join(QStringLiteral(" AND "));
             conditions << rest + u')';
         }
-        s += QStringLiteral(" LEFT JOIN ") + t->physical + QStringLiteral(" AS ") + renamed_.value(t) + QStringLiteral(" ON ")
-             + conditions.join(QStringLiteral(" AND "));
+        s += QStringLiteral(" LEFT JOIN ") + t->physical + QStringLiteral(" AS ") + renamed_.value(t)
+             + QStringLiteral(" ON ") + conditions.join(QStringLiteral(" AND "));
     }
     return s;
 }
@@ -494,8 +487,7 @@ QString Emitter::inlinedJoins(const SelectCore::LeftJoin& lj, const InlinedDeriv
 QString Emitter::fromItem(const FromItem& f)
 {
     switch (f.kind) {
-    case FromItem::Kind::Table:
-        return f.physical + QStringLiteral(" AS ") + quote(f.alias);
+    case FromItem::Kind::Table: return f.physical + QStringLiteral(" AS ") + quote(f.alias);
     case FromItem::Kind::Derived: {
         QString s = u'(' + query(*f.derived) + u')';
         if (!f.alias.isEmpty())
@@ -559,12 +551,9 @@ QString Emitter::expr(const Expr& e)
         // A date literal before 1899 is a negative day count: "- -1", never "--1".
         return t.startsWith(u'-') ? u'(' + t + u')' : t;
     }
-    case ExprKind::String:
-        return literal(e.text);
-    case ExprKind::Null:
-        return typedNull(e.type);
-    case ExprKind::Bind:
-        return parameterMarker(e.index);
+    case ExprKind::String: return literal(e.text);
+    case ExprKind::Null: return typedNull(e.type);
+    case ExprKind::Bind: return parameterMarker(e.index);
     case ExprKind::Column:
         if (e.source && !renamed_.isEmpty()) {
             if (const auto d = inlined_.constFind(e.source); d != inlined_.cend())
@@ -576,8 +565,7 @@ QString Emitter::expr(const Expr& e)
         if (e.source && !e.source->alias.isEmpty())
             return quote(e.source->alias) + u'.' + quote(e.column);
         return quote(e.column);
-    case ExprKind::Star:
-        return QStringLiteral("*");
+    case ExprKind::Star: return QStringLiteral("*");
     case ExprKind::Unary: {
         const QLatin1String op(spelling(e.unaryOp));
         switch (e.unaryOp) {
@@ -591,8 +579,7 @@ QString Emitter::expr(const Expr& e)
         }
         return {};
     }
-    case ExprKind::Binary:
-        return chain(e);
+    case ExprKind::Binary: return chain(e);
     case ExprKind::Call: {
         const QString name = e.quotedName ? quote(e.text) : callName(e);
         QStringList args;
@@ -610,7 +597,8 @@ QString Emitter::expr(const Expr& e)
         else if (regroupable)
             s = regroupedCall(name, args);
         else
-            s = name + u'(' + (e.distinct ? QStringLiteral("DISTINCT ") : QString()) + args.join(QStringLiteral(", ")) + u')';
+            s = name + u'(' + (e.distinct ? QStringLiteral("DISTINCT ") : QString()) + args.join(QStringLiteral(", "))
+                + u')';
         if (e.over)
             s += window(*e.over);
         return s;
@@ -635,11 +623,13 @@ QString Emitter::expr(const Expr& e)
             if (c->decode) {
                 const QString operand = this->operand(*c->args[0], Prec::Comparison + 1);
                 for (size_t i = 1; i + 1 < end; i += 2)
-                    s += QStringLiteral(" WHEN ") + nullSafeEquals(operand, this->operand(*c->args[i], Prec::Comparison + 1))
+                    s += QStringLiteral(" WHEN ")
+                         + nullSafeEquals(operand, this->operand(*c->args[i], Prec::Comparison + 1))
                          + QStringLiteral(" THEN ") + expr(*c->args[i + 1]);
             } else {
                 for (size_t i = 0; i + 1 < end; i += 2)
-                    s += QStringLiteral(" WHEN ") + expr(*c->args[i]) + QStringLiteral(" THEN ") + expr(*c->args[i + 1]);
+                    s += QStringLiteral(" WHEN ") + expr(*c->args[i]) + QStringLiteral(" THEN ")
+                         + expr(*c->args[i + 1]);
             }
             if (!c->hasElse)
                 break;
@@ -653,26 +643,29 @@ QString Emitter::expr(const Expr& e)
         return s + QStringLiteral(" END");
     }
     case ExprKind::Between:
-        return operand(*e.args[0], Prec::Comparison + 1) + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
-               + operand(*e.args[1], Prec::Comparison + 1) + QStringLiteral(" AND ") + operand(*e.args[2], Prec::Comparison + 1);
+        return operand(*e.args[0], Prec::Comparison + 1)
+               + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN "))
+               + operand(*e.args[1], Prec::Comparison + 1) + QStringLiteral(" AND ")
+               + operand(*e.args[2], Prec::Comparison + 1);
     case ExprKind::In: {
-        QString s = operand(*e.args[0], Prec::Comparison + 1) + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
+        QString s = operand(*e.args[0], Prec::Comparison + 1)
+                    + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN ("));
         s += e.sub ? query(*e.sub) : list(e.args, 1);
         return s + u')';
     }
     case ExprKind::Like: {
-        QString s = operand(*e.args[0], Prec::Comparison + 1) + (e.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
+        QString s = operand(*e.args[0], Prec::Comparison + 1)
+                    + (e.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE "))
                     + operand(*e.args[1], Prec::Comparison + 1);
         if (e.args.size() > 2)
             s += QStringLiteral(" ESCAPE ") + operand(*e.args[2], Prec::Comparison + 1);
         return s;
     }
     case ExprKind::IsNull:
-        return operand(*e.args[0], Prec::Comparison + 1) + (e.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
-    case ExprKind::Exists:
-        return QStringLiteral("EXISTS (") + query(*e.sub) + u')';
-    case ExprKind::Subquery:
-        return u'(' + query(*e.sub) + u')';
+        return operand(*e.args[0], Prec::Comparison + 1)
+               + (e.negated ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" IS NULL"));
+    case ExprKind::Exists: return QStringLiteral("EXISTS (") + query(*e.sub) + u')';
+    case ExprKind::Subquery: return u'(' + query(*e.sub) + u')';
     case ExprKind::TextAsPeer:
         // A target may print the text as it is, where the node stands for an atom.
         return textAsPeer(operand(*e.args[0], Prec::Atom), expr(*e.args[1]));
@@ -682,8 +675,7 @@ QString Emitter::expr(const Expr& e)
         const QStringList name(e.parts.begin(), e.parts.end());
         throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(name.join(u'.')));
     }
-    case ExprKind::SysFunc:
-        throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(e.text));
+    case ExprKind::SysFunc: throwUnsupported(e.pos, QStringLiteral("função %1 não traduzida").arg(e.text));
     }
     throwUnsupported(e.pos, QStringLiteral("expressão de tipo desconhecido"));
 }
@@ -755,16 +747,13 @@ bool evaluatesEveryOperand(const Expr& e)
 
 }  // namespace
 
-QString Emitter::layerColumn(size_t index) const
-{
-    return quote(QStringLiteral("_v%1").arg(index + 1));
-}
+QString Emitter::layerColumn(size_t index) const { return quote(QStringLiteral("_v%1").arg(index + 1)); }
 
 // Splits `e` at `cost` of the layer's budget: what goes down becomes a value of the layer
 // below (`down`), named in `refs`. False when a part would have to go down from where the
 // nest may not evaluate it.
-bool Emitter::splitLayer(const Expr& e, int cost, bool conditional, const QString& below, std::vector<const Expr*>& down,
-                         QHash<const Expr*, QString>& refs) const
+bool Emitter::splitLayer(const Expr& e, int cost, bool conditional, const QString& below,
+                         std::vector<const Expr*>& down, QHash<const Expr*, QString>& refs) const
 {
     if (readsNoRow(e) && cost + nestCost(e) <= layerBudget)
         return true;
@@ -819,7 +808,8 @@ QString Emitter::layeredQuery(const Query& q)
                 if (!splitLayer(*v, 0, false, next.name, next.values, top.refs))
                     return {};
             const bool allDown = next.values.size() == top.values.size()
-                                 && std::all_of(top.values.begin(), top.values.end(), [&](const Expr* v) { return top.refs.contains(v); });
+                                 && std::all_of(top.values.begin(), top.values.end(),
+                                                [&](const Expr* v) { return top.refs.contains(v); });
             if (next.values.empty() || allDown)
                 return {};  // nothing could be kept above: no layer makes it shallower
             layers.push_back(std::move(next));
@@ -838,15 +828,18 @@ QString Emitter::layeredQuery(const Query& q)
             hoisted_ = layers[k].refs;
             QString s = QStringLiteral("SELECT ");
             for (size_t i = 0; i < layers[k].values.size(); ++i)
-                s += (i ? QStringLiteral(", ") : QString()) + expr(*layers[k].values[i]) + QStringLiteral(" AS ") + layerColumn(i);
-            tables << layers[k].name + QStringLiteral(" AS (") + s + QStringLiteral(" FROM ") + layers[k + 1].name + u')';
+                s += (i ? QStringLiteral(", ") : QString()) + expr(*layers[k].values[i]) + QStringLiteral(" AS ")
+                     + layerColumn(i);
+            tables << layers[k].name + QStringLiteral(" AS (") + s + QStringLiteral(" FROM ") + layers[k + 1].name
+                          + u')';
         }
         hoisted_ = layers[0].refs;
         QString s = QStringLiteral("SELECT ");
         if (c.distinct)
             s += QStringLiteral("DISTINCT ");
         for (size_t i = 0; i < c.outputs.size(); ++i)
-            s += (i ? QStringLiteral(", ") : QString()) + expr(*c.outputs[i].expr) + QStringLiteral(" AS ") + quote(c.outputs[i].name);
+            s += (i ? QStringLiteral(", ") : QString()) + expr(*c.outputs[i].expr) + QStringLiteral(" AS ")
+                 + quote(c.outputs[i].name);
         body += s + QStringLiteral(" FROM ") + layers[1].name;
         if (ci == 0)
             orderRefs = layers[0].refs;
@@ -861,7 +854,8 @@ QString Emitter::layeredQuery(const Query& q)
         for (size_t i = 0; i < q.orderBy.size(); ++i) {
             const OrderItem& oi = q.orderBy[i];
             s += (i ? QStringLiteral(", ") : QString())
-                 + orderTerm(oi.aliasOf >= 0 ? quote(q.columns[static_cast<size_t>(oi.aliasOf)].name) : expr(*oi.expr), oi.desc, oi.nulls);
+                 + orderTerm(oi.aliasOf >= 0 ? quote(q.columns[static_cast<size_t>(oi.aliasOf)].name) : expr(*oi.expr),
+                             oi.desc, oi.nulls);
         }
         hoisted_.clear();
     }
@@ -873,20 +867,11 @@ QString Emitter::orderedAggregate(const QString& name, const QStringList& args) 
     return name + u'(' + args.join(QStringLiteral(", ")) + u')';
 }
 
-QString Emitter::callName(const Expr& call) const
-{
-    return runtimeFunction(call.text, call.pos);
-}
+QString Emitter::callName(const Expr& call) const { return runtimeFunction(call.text, call.pos); }
 
-QString Emitter::typedNull(FieldType) const
-{
-    return QStringLiteral("NULL");
-}
+QString Emitter::typedNull(FieldType) const { return QStringLiteral("NULL"); }
 
-QString Emitter::nullSafeEquals(const QString& a, const QString& b) const
-{
-    return a + QStringLiteral(" IS ") + b;
-}
+QString Emitter::nullSafeEquals(const QString& a, const QString& b) const { return a + QStringLiteral(" IS ") + b; }
 
 // The translation is made for the kinds of the values bound: a peer of unknown kind is a
 // NULL (or a value the caller did not type), decided when the statement runs.
@@ -936,10 +921,8 @@ int Emitter::precedence(const Expr& e)
     case ExprKind::Between:
     case ExprKind::In:
     case ExprKind::Like:
-    case ExprKind::IsNull:
-        return Prec::Comparison;
-    default:
-        return Prec::Atom;
+    case ExprKind::IsNull: return Prec::Comparison;
+    default: return Prec::Atom;
     }
 }
 
@@ -971,10 +954,10 @@ QString Emitter::chain(const Expr& e)
     }
     // a + (b + c) written (b + c) + a needs no parentheses, and a nested sum or product
     // costs the target's parser no level: the two numbers added are the same.
-    if (e.args.size() == 2 && (e.op(0) == BinaryOp::Add || e.op(0) == BinaryOp::Multiply)
-        && isNumber(e.args[0]->type) && isNumber(e.args[1]->type) && precedence(*e.args[1]) == prec
-        && precedence(*e.args[0]) != prec)
-        return operand(*e.args[1], prec) + u' ' + QLatin1String(spelling(e.op(0))) + u' ' + operand(*e.args[0], prec + 1);
+    if (e.args.size() == 2 && (e.op(0) == BinaryOp::Add || e.op(0) == BinaryOp::Multiply) && isNumber(e.args[0]->type)
+        && isNumber(e.args[1]->type) && precedence(*e.args[1]) == prec && precedence(*e.args[0]) != prec)
+        return operand(*e.args[1], prec) + u' ' + QLatin1String(spelling(e.op(0))) + u' '
+               + operand(*e.args[0], prec + 1);
     using Term = std::pair<std::optional<BinaryOp>, QString>;  // the operator before the term (none before the first)
     std::vector<Term> terms;
     terms.reserve(e.args.size());
@@ -1054,38 +1037,24 @@ QString Emitter::regroupedCall(const QString& name, QStringList args) const
     return name + u'(' + args.join(QStringLiteral(", ")) + u')';
 }
 
-QString SqliteEmitter::parameterMarker(int index) const
-{
-    return u'?' + QString::number(index);
-}
+QString SqliteEmitter::parameterMarker(int index) const { return u'?' + QString::number(index); }
 
 // A comma keeps SQLite free to reorder the inner joins (CROSS JOIN would pin the order);
 // in SQLite a comma binds like JOIN, so the LEFT JOINs after it see every item.
-QString SqliteEmitter::innerJoinSeparator() const
-{
-    return QStringLiteral(", ");
-}
+QString SqliteEmitter::innerJoinSeparator() const { return QStringLiteral(", "); }
 
 QString SqliteEmitter::procedureCall(const QString& quotedName, const QString& args) const
 {
     return QStringLiteral("SELECT ") + quotedName + u'(' + args + u')';
 }
 
-
-
-QString PostgresEmitter::parameterMarker(int index) const
-{
-    return u'$' + QString::number(index);
-}
+QString PostgresEmitter::parameterMarker(int index) const { return u'$' + QString::number(index); }
 
 // The server reads "a, b LEFT JOIN c ON ..." as a, (b LEFT JOIN c): c's condition could not
 // name a. Explicit cross joins keep every item visible to the LEFT JOINs that follow; the
 // planner still orders them (the driver raises its join-collapse limits for the module's
 // long FROM lists).
-QString PostgresEmitter::innerJoinSeparator() const
-{
-    return QStringLiteral(" CROSS JOIN ");
-}
+QString PostgresEmitter::innerJoinSeparator() const { return QStringLiteral(" CROSS JOIN "); }
 
 // A parameter joined into a text keeps the type it is bound with (the runtime's text
 // functions are typed): its text is made when the statement runs, as Oracle would make it.
@@ -1117,8 +1086,8 @@ QString PostgresEmitter::orderedAggregate(const QString& name, const QStringList
         const int direction = args[i + 1].toInt();
         keys << orderTerm(args[i], (direction & 1) != 0, direction >> 1);
     }
-    return runtimeFunction(QStringLiteral("ora_listagg_limit")) + u'(' + name + u'(' + args[0] + QStringLiteral(", ") + args[1]
-           + QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", ")) + QStringLiteral("))");
+    return runtimeFunction(QStringLiteral("ora_listagg_limit")) + u'(' + name + u'(' + args[0] + QStringLiteral(", ")
+           + args[1] + QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", ")) + QStringLiteral("))");
 }
 
 // TO_CHAR by a model written in the statement that needs neither the embedded runtime's
@@ -1135,8 +1104,8 @@ QString PostgresEmitter::callName(const Expr& call) const
             return QStringLiteral("ora_to_char_digits");
         if (call.text == QLatin1String("ora_to_char_date")) {
             const QString elements = QString(model).remove(quoted).toUpper();
-            if (!elements.contains(QLatin1String("MON")) && !elements.contains(QLatin1String("DAY")) &&
-                !elements.contains(QLatin1String("DY")))
+            if (!elements.contains(QLatin1String("MON")) && !elements.contains(QLatin1String("DAY"))
+                && !elements.contains(QLatin1String("DY")))
                 return QStringLiteral("ora_to_char_date_plain");
         }
     }

@@ -94,9 +94,9 @@ protected:
 private:
     // An outer-joined derived table written as outer joins of its tables.
     struct InlinedDerived {
-        std::vector<const FromItem*> order;             // its tables: the anchor first
-        std::vector<std::vector<const Expr*>> placed;   // its WHERE conjuncts, by the table that completes them
-        QString guard;                                  // a column of the anchor that is null only without a match
+        std::vector<const FromItem*> order;            // its tables: the anchor first
+        std::vector<std::vector<const Expr*>> placed;  // its WHERE conjuncts, by the table that completes them
+        QString guard;                                 // a column of the anchor that is null only without a match
     };
     bool prepareInline(const SelectCore::LeftJoin& lj, InlinedDerived& out);
     QString inlinedJoins(const SelectCore::LeftJoin& lj, const InlinedDerived& d);
@@ -111,8 +111,8 @@ private:
     QHash<const Expr*, QString> hoisted_;  // a part of a layer -> its column in the layer below
 
     int unnamedDerived_ = 0;
-    QHash<const FromItem*, QString> renamed_;                   // table of an inlined derived table -> its alias
-    QHash<const FromItem*, QHash<QString, QString>> inlined_;   // inlined derived table -> column -> expression
+    QHash<const FromItem*, QString> renamed_;                  // table of an inlined derived table -> its alias
+    QHash<const FromItem*, QHash<QString, QString>> inlined_;  // inlined derived table -> column -> expression
 };
 
 class SqliteEmitter final : public Emitter {

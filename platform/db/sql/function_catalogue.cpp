@@ -244,10 +244,7 @@ QHash<QString, const T*> indexByName(const T (&table)[N])
 
 }  // namespace
 
-std::span<const RuntimeFunction> runtimeFunctions()
-{
-    return kRuntime;
-}
+std::span<const RuntimeFunction> runtimeFunctions() { return kRuntime; }
 
 const RuntimeFunction* findRuntimeFunction(const QString& name)
 {
@@ -262,10 +259,7 @@ const DialectProvision& RuntimeFunction::in(Dialect d) const
     return column ? this->*column : absent;
 }
 
-std::span<const OracleFunction> oracleFunctions()
-{
-    return kOracle;
-}
+std::span<const OracleFunction> oracleFunctions() { return kOracle; }
 
 const OracleFunction* findOracleFunction(const QString& name)
 {

@@ -45,14 +45,14 @@ enum class ResultRule : unsigned char {
     Text,
     Number,
     Date,
-    Any,             // no declared type (helpers)
-    LikeArguments,   // the type its arguments share (GREATEST, MIN, coalesce...)
+    Any,            // no declared type (helpers)
+    LikeArguments,  // the type its arguments share (GREATEST, MIN, coalesce...)
 };
 
 struct RuntimeFunction {
     const char* name;  // as lowered calls name it: "ora_substr", "coalesce"
     int minArgs;
-    int maxArgs;       // kVariadic: any number from minArgs on
+    int maxArgs;  // kVariadic: any number from minArgs on
     ResultRule result;
     DialectProvision sqlite;
     DialectProvision postgres;
@@ -74,45 +74,45 @@ const RuntimeFunction* findRuntimeFunction(const QString& name);
 
 // What an argument is converted to before the call.
 enum class ArgKind : unsigned char {
-    Any,     // taken as it is
+    Any,        // taken as it is
     AnyOrStar,  // taken as it is, or * (COUNT(*))
-    Text,    // numbers and dates become text as Oracle writes them implicitly
-    Number,  // texts (and parameters) are read as numbers (ORA-01722 when they are none)
-    Date,    // taken as it is; a number is no date for Oracle
-    Format,  // a format model: a text literal or a parameter, never a computed value
+    Text,       // numbers and dates become text as Oracle writes them implicitly
+    Number,     // texts (and parameters) are read as numbers (ORA-01722 when they are none)
+    Date,       // taken as it is; a number is no date for Oracle
+    Format,     // a format model: a text literal or a parameter, never a computed value
 };
 
 // How a call is lowered.
 enum class LoweringRule : unsigned char {
-    Call,          // arguments converted to their kinds, then `target` is called
-    Aggregate,     // SUM/AVG read numbers, MIN/MAX keep the type, COUNT takes anything or *
-    Ranking,       // no arguments, OVER required
-    Nvl,           // the second argument takes the first's type; coalesce
-    Nvl2,          // CASE WHEN a IS NOT NULL THEN b ELSE c END
-    Coalesce,      // every argument takes the first known type
-    NullIf,        // compared as = compares
-    Decode,        // CASE with NULL matching NULL
-    ToChar,        // by the type of the value: `target` (number), `onDate`, `onText`
-    ToNumber,      // a date goes through its text first
-    DateOrNumber,  // TRUNC/ROUND: `onDate` for a date, `target` for a number
-    Extreme,       // GREATEST/LEAST: every argument takes the first's type
-    Cast,          // CAST(x AS type), the type in the call's text: a conversion, ora_cast_number or ora_cast_char
-    Predicate,     // a condition (REGEXP_LIKE): `target` gives 1, 0 or NULL
+    Call,              // arguments converted to their kinds, then `target` is called
+    Aggregate,         // SUM/AVG read numbers, MIN/MAX keep the type, COUNT takes anything or *
+    Ranking,           // no arguments, OVER required
+    Nvl,               // the second argument takes the first's type; coalesce
+    Nvl2,              // CASE WHEN a IS NOT NULL THEN b ELSE c END
+    Coalesce,          // every argument takes the first known type
+    NullIf,            // compared as = compares
+    Decode,            // CASE with NULL matching NULL
+    ToChar,            // by the type of the value: `target` (number), `onDate`, `onText`
+    ToNumber,          // a date goes through its text first
+    DateOrNumber,      // TRUNC/ROUND: `onDate` for a date, `target` for a number
+    Extreme,           // GREATEST/LEAST: every argument takes the first's type
+    Cast,              // CAST(x AS type), the type in the call's text: a conversion, ora_cast_number or ora_cast_char
+    Predicate,         // a condition (REGEXP_LIKE): `target` gives 1, 0 or NULL
     OrderedAggregate,  // LISTAGG ... WITHIN GROUP (ORDER BY ...): `target` with its keys
-    Lnnvl,         // LNNVL(condition): true where the condition is false or unknown
+    Lnnvl,             // LNNVL(condition): true where the condition is false or unknown
 };
 
 struct OracleFunction {
     const char* name;  // upper case, as the statement names it
     int minArgs;
-    int maxArgs;       // kVariadic: any number from minArgs on
+    int maxArgs;  // kVariadic: any number from minArgs on
     LoweringRule rule;
-    const char* target;              // runtime function called (for a number, by ToChar/DateOrNumber)
-    ResultRule result;               // the call's type (Call and Aggregate rules)
-    ArgKind args[7] = {};            // kind of each argument; later ones take the last listed kind
-    int argCount = 0;                // how many of args[] are listed
-    const char* onDate = nullptr;    // ToChar, DateOrNumber: runtime function for a date
-    const char* onText = nullptr;    // ToChar: runtime function for a text
+    const char* target;            // runtime function called (for a number, by ToChar/DateOrNumber)
+    ResultRule result;             // the call's type (Call and Aggregate rules)
+    ArgKind args[7] = {};          // kind of each argument; later ones take the last listed kind
+    int argCount = 0;              // how many of args[] are listed
+    const char* onDate = nullptr;  // ToChar, DateOrNumber: runtime function for a date
+    const char* onText = nullptr;  // ToChar: runtime function for a text
 
     bool windowed() const { return rule == LoweringRule::Aggregate || rule == LoweringRule::Ranking; }
     ArgKind argKind(size_t i) const

@@ -6,20 +6,11 @@ namespace platform::db::sql {
 
 namespace {
 
-QString at(const SourcePos& pos)
-{
-    return QStringLiteral(" (linha %1, coluna %2)").arg(pos.line).arg(pos.column);
-}
+QString at(const SourcePos& pos) { return QStringLiteral(" (linha %1, coluna %2)").arg(pos.line).arg(pos.column); }
 
-bool isIdentStart(QChar c)
-{
-    return c.isLetter() || c == u'_';
-}
+bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
 
-bool isIdentPart(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
-}
+bool isIdentPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 
 class Lexer {
 public:
@@ -223,17 +214,20 @@ private:
 
 void throwSyntax(const SourcePos& pos, const QString& what)
 {
-    throw TranslationError(ErrorCode::SqlSyntax, QStringLiteral("erro de sintaxe: ") + what + at(pos), pos.line, pos.column);
+    throw TranslationError(ErrorCode::SqlSyntax, QStringLiteral("erro de sintaxe: ") + what + at(pos), pos.line,
+                           pos.column);
 }
 
 void throwUnsupported(const SourcePos& pos, const QString& what)
 {
-    throw TranslationError(ErrorCode::Unsupported, QStringLiteral("construção não suportada: ") + what + at(pos), pos.line, pos.column);
+    throw TranslationError(ErrorCode::Unsupported, QStringLiteral("construção não suportada: ") + what + at(pos),
+                           pos.line, pos.column);
 }
 
 void throwTooComplex(const SourcePos& pos, const QString& what)
 {
-    throw TranslationError(ErrorCode::Unsupported, QStringLiteral("instrução complexa demais: ") + what + at(pos), pos.line, pos.column);
+    throw TranslationError(ErrorCode::Unsupported, QStringLiteral("instrução complexa demais: ") + what + at(pos),
+                           pos.line, pos.column);
 }
 
 void throwOracle(const SourcePos& pos, const QString& oraText)
@@ -241,9 +235,6 @@ void throwOracle(const SourcePos& pos, const QString& oraText)
     throw TranslationError(ErrorCode::SqlSyntax, oraText + at(pos), pos.line, pos.column);
 }
 
-std::vector<Token> tokenize(const QString& text)
-{
-    return Lexer(text).run();
-}
+std::vector<Token> tokenize(const QString& text) { return Lexer(text).run(); }
 
 }  // namespace platform::db::sql

@@ -31,7 +31,10 @@ struct Token {
 
     bool isSymbol(const char* s) const { return kind == TokenKind::Symbol && text == QLatin1String(s); }
     // An unquoted identifier equal to the keyword (keywords are given in upper case).
-    bool isKeyword(const char* kw) const { return kind == TokenKind::Identifier && !quoted && text == QLatin1String(kw); }
+    bool isKeyword(const char* kw) const
+    {
+        return kind == TokenKind::Identifier && !quoted && text == QLatin1String(kw);
+    }
 };
 
 // Splits the text into tokens, skipping blanks and comments. Throws TranslationError

@@ -19,19 +19,19 @@ namespace {
 const QSet<QString>& reservedWords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("GROUP"), QStringLiteral("ORDER"),
-        QStringLiteral("HAVING"), QStringLiteral("UNION"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS"),
-        QStringLiteral("CONNECT"), QStringLiteral("START"), QStringLiteral("INTO"), QStringLiteral("ON"),
-        QStringLiteral("JOIN"), QStringLiteral("INNER"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"),
-        QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("FOR"),
-        QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("AS"),
-        QStringLiteral("USING"), QStringLiteral("WHEN"), QStringLiteral("THEN"), QStringLiteral("ELSE"),
-        QStringLiteral("END"), QStringLiteral("SELECT"), QStringLiteral("SET"), QStringLiteral("VALUES"),
-        QStringLiteral("OFFSET"), QStringLiteral("FETCH"), QStringLiteral("MODEL"), QStringLiteral("PIVOT"),
-        QStringLiteral("UNPIVOT"), QStringLiteral("WINDOW"), QStringLiteral("IS"), QStringLiteral("IN"),
-        QStringLiteral("LIKE"), QStringLiteral("BETWEEN"), QStringLiteral("ASC"), QStringLiteral("DESC"),
-        QStringLiteral("NULLS"), QStringLiteral("ESCAPE"), QStringLiteral("DISTINCT"), QStringLiteral("ALL"),
-        QStringLiteral("RETURNING"), QStringLiteral("LOG"), QStringLiteral("SAMPLE"),
+        QStringLiteral("FROM"),      QStringLiteral("WHERE"),   QStringLiteral("GROUP"),     QStringLiteral("ORDER"),
+        QStringLiteral("HAVING"),    QStringLiteral("UNION"),   QStringLiteral("INTERSECT"), QStringLiteral("MINUS"),
+        QStringLiteral("CONNECT"),   QStringLiteral("START"),   QStringLiteral("INTO"),      QStringLiteral("ON"),
+        QStringLiteral("JOIN"),      QStringLiteral("INNER"),   QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),
+        QStringLiteral("FULL"),      QStringLiteral("CROSS"),   QStringLiteral("NATURAL"),   QStringLiteral("FOR"),
+        QStringLiteral("AND"),       QStringLiteral("OR"),      QStringLiteral("NOT"),       QStringLiteral("AS"),
+        QStringLiteral("USING"),     QStringLiteral("WHEN"),    QStringLiteral("THEN"),      QStringLiteral("ELSE"),
+        QStringLiteral("END"),       QStringLiteral("SELECT"),  QStringLiteral("SET"),       QStringLiteral("VALUES"),
+        QStringLiteral("OFFSET"),    QStringLiteral("FETCH"),   QStringLiteral("MODEL"),     QStringLiteral("PIVOT"),
+        QStringLiteral("UNPIVOT"),   QStringLiteral("WINDOW"),  QStringLiteral("IS"),        QStringLiteral("IN"),
+        QStringLiteral("LIKE"),      QStringLiteral("BETWEEN"), QStringLiteral("ASC"),       QStringLiteral("DESC"),
+        QStringLiteral("NULLS"),     QStringLiteral("ESCAPE"),  QStringLiteral("DISTINCT"),  QStringLiteral("ALL"),
+        QStringLiteral("RETURNING"), QStringLiteral("LOG"),     QStringLiteral("SAMPLE"),
     };
     return words;
 }
@@ -68,7 +68,8 @@ private:
     static const QString& checkedLength(const QString& text)
     {
         if (text.size() > maxStatementLength)
-            throwTooComplex(SourcePos{}, QStringLiteral("%1 caracteres, o limite é %2").arg(text.size()).arg(maxStatementLength));
+            throwTooComplex(SourcePos{},
+                            QStringLiteral("%1 caracteres, o limite é %2").arg(text.size()).arg(maxStatementLength));
         return text;
     }
 
@@ -80,7 +81,8 @@ private:
         {
             if (++p_.depth_ > maxNestingDepth)
                 throwTooComplex(p_.peek().pos,
-                                QStringLiteral("mais de %1 níveis de parênteses, funções, CASE ou subconsultas aninhados")
+                                QStringLiteral(
+                                    "mais de %1 níveis de parênteses, funções, CASE ou subconsultas aninhados")
                                     .arg(maxNestingDepth));
             p_.deepest_ = std::max(p_.deepest_, p_.depth_);
         }
@@ -125,12 +127,14 @@ private:
     void expectSymbol(const char* s)
     {
         if (!acceptSymbol(s))
-            throwSyntax(peek().pos, QStringLiteral("'%1' esperado, encontrado %2").arg(QLatin1String(s), describe(peek())));
+            throwSyntax(peek().pos,
+                        QStringLiteral("'%1' esperado, encontrado %2").arg(QLatin1String(s), describe(peek())));
     }
     void expectKeyword(const char* kw)
     {
         if (!acceptKeyword(kw))
-            throwSyntax(peek().pos, QStringLiteral("%1 esperado, encontrado %2").arg(QLatin1String(kw), describe(peek())));
+            throwSyntax(peek().pos,
+                        QStringLiteral("%1 esperado, encontrado %2").arg(QLatin1String(kw), describe(peek())));
     }
     static QString describe(const Token& t)
     {
@@ -147,7 +151,8 @@ private:
     QString expectName(const char* what)
     {
         if (!isName(peek()))
-            throwSyntax(peek().pos, QStringLiteral("%1 esperado, encontrado %2").arg(QLatin1String(what), describe(peek())));
+            throwSyntax(peek().pos,
+                        QStringLiteral("%1 esperado, encontrado %2").arg(QLatin1String(what), describe(peek())));
         return next().text;
     }
     [[noreturn]] void unsupported(const Token& t, const QString& what) { throwUnsupported(t.pos, what); }
@@ -216,7 +221,7 @@ private:
                     unsupported(peek(), QStringLiteral("UPDATE ... SET (colunas) = (subconsulta)"));
                 st->columnPos.push_back(peek().pos);
                 QString col = expectName("nome de coluna");
-                if (acceptSymbol(".")) // alias.column
+                if (acceptSymbol("."))  // alias.column
                     col = expectName("nome de coluna");
                 st->columns.push_back(col);
                 expectSymbol("=");
@@ -256,12 +261,14 @@ private:
             return st;
         }
         if (inBlock && t.kind == TokenKind::Identifier && !reservedWords().contains(t.text)) {
-            static const QSet<QString> plsql = {QStringLiteral("IF"), QStringLiteral("LOOP"), QStringLiteral("FOR"),
-                                                QStringLiteral("WHILE"), QStringLiteral("DECLARE"), QStringLiteral("RAISE"),
-                                                QStringLiteral("RETURN"), QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"),
-                                                QStringLiteral("EXECUTE"), QStringLiteral("OPEN"), QStringLiteral("CLOSE"),
-                                                QStringLiteral("GOTO"), QStringLiteral("EXIT"), QStringLiteral("BEGIN"),
-                                                QStringLiteral("MERGE")};
+            static const QSet<QString> plsql = {QStringLiteral("IF"),       QStringLiteral("LOOP"),
+                                                QStringLiteral("FOR"),      QStringLiteral("WHILE"),
+                                                QStringLiteral("DECLARE"),  QStringLiteral("RAISE"),
+                                                QStringLiteral("RETURN"),   QStringLiteral("COMMIT"),
+                                                QStringLiteral("ROLLBACK"), QStringLiteral("EXECUTE"),
+                                                QStringLiteral("OPEN"),     QStringLiteral("CLOSE"),
+                                                QStringLiteral("GOTO"),     QStringLiteral("EXIT"),
+                                                QStringLiteral("BEGIN"),    QStringLiteral("MERGE")};
             if (!t.quoted && plsql.contains(t.text))
                 unsupported(t, QStringLiteral("%1 em bloco").arg(t.text));
             st->kind = Statement::Kind::Call;
@@ -285,12 +292,15 @@ private:
             return st;
         }
         if (t.kind == TokenKind::Identifier && !t.quoted) {
-            static const QSet<QString> known = {QStringLiteral("MERGE"), QStringLiteral("CREATE"), QStringLiteral("ALTER"),
-                                                QStringLiteral("DROP"), QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),
-                                                QStringLiteral("REVOKE"), QStringLiteral("DECLARE"), QStringLiteral("LOCK"),
-                                                QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"),
-                                                QStringLiteral("CALL"), QStringLiteral("EXPLAIN"), QStringLiteral("SET"),
-                                                QStringLiteral("COMMENT"), QStringLiteral("RENAME"), QStringLiteral("ANALYZE")};
+            static const QSet<QString> known = {QStringLiteral("MERGE"),    QStringLiteral("CREATE"),
+                                                QStringLiteral("ALTER"),    QStringLiteral("DROP"),
+                                                QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),
+                                                QStringLiteral("REVOKE"),   QStringLiteral("DECLARE"),
+                                                QStringLiteral("LOCK"),     QStringLiteral("COMMIT"),
+                                                QStringLiteral("ROLLBACK"), QStringLiteral("SAVEPOINT"),
+                                                QStringLiteral("CALL"),     QStringLiteral("EXPLAIN"),
+                                                QStringLiteral("SET"),      QStringLiteral("COMMENT"),
+                                                QStringLiteral("RENAME"),   QStringLiteral("ANALYZE")};
             if (known.contains(t.text))
                 unsupported(t, QStringLiteral("instrução %1").arg(t.text));
         }
@@ -617,7 +627,8 @@ private:
         auto left = additive();
         const Token& t = peek();
         const std::optional<BinaryOp> cmp = symbolOperator(t, {BinaryOp::Equal, BinaryOp::NotEqual, BinaryOp::Less,
-                                                               BinaryOp::Greater, BinaryOp::LessEqual, BinaryOp::GreaterEqual});
+                                                               BinaryOp::Greater, BinaryOp::LessEqual,
+                                                               BinaryOp::GreaterEqual});
         if (cmp) {
             const SourcePos p = next().pos;
             if (peek().isKeyword("ANY") || peek().isKeyword("ALL") || peek().isKeyword("SOME"))
@@ -637,7 +648,8 @@ private:
             return e;
         }
         bool negated = false;
-        if (t.isKeyword("NOT") && (peek(1).isKeyword("IN") || peek(1).isKeyword("BETWEEN") || peek(1).isKeyword("LIKE"))) {
+        if (t.isKeyword("NOT")
+            && (peek(1).isKeyword("IN") || peek(1).isKeyword("BETWEEN") || peek(1).isKeyword("LIKE"))) {
             next();
             negated = true;
         }
@@ -688,7 +700,8 @@ private:
         auto e = multiplicative();
         bool isChain = false;
         for (;;) {
-            const std::optional<BinaryOp> op = symbolOperator(peek(), {BinaryOp::Add, BinaryOp::Subtract, BinaryOp::Concat});
+            const std::optional<BinaryOp> op = symbolOperator(peek(),
+                                                              {BinaryOp::Add, BinaryOp::Subtract, BinaryOp::Concat});
             if (!op)
                 return e;
             const SourcePos p = next().pos;
@@ -774,10 +787,8 @@ private:
                 return e;
             }
             throwSyntax(t.pos, QStringLiteral("expressão esperada, encontrado %1").arg(describe(t)));
-        case TokenKind::End:
-            throwSyntax(t.pos, QStringLiteral("expressão esperada, encontrado o fim do texto"));
-        case TokenKind::Identifier:
-            break;
+        case TokenKind::End: throwSyntax(t.pos, QStringLiteral("expressão esperada, encontrado o fim do texto"));
+        case TokenKind::Identifier: break;
         }
         if (!t.quoted) {
             if (t.text == QLatin1String("NULL")) {
@@ -794,14 +805,23 @@ private:
                     return e;
                 }
             }
-            static const QSet<QString> refused = {
-                QStringLiteral("ROWNUM"), QStringLiteral("ROWID"), QStringLiteral("LEVEL"), QStringLiteral("SYSTIMESTAMP"),
-                QStringLiteral("CURRENT_DATE"), QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("LOCALTIMESTAMP"),
-                QStringLiteral("INTERVAL"), QStringLiteral("CONNECT_BY_ROOT"), QStringLiteral("SYS_CONNECT_BY_PATH"),
-                QStringLiteral("UID"), QStringLiteral("CURSOR"), QStringLiteral("MULTISET")};
+            static const QSet<QString> refused = {QStringLiteral("ROWNUM"),
+                                                  QStringLiteral("ROWID"),
+                                                  QStringLiteral("LEVEL"),
+                                                  QStringLiteral("SYSTIMESTAMP"),
+                                                  QStringLiteral("CURRENT_DATE"),
+                                                  QStringLiteral("CURRENT_TIMESTAMP"),
+                                                  QStringLiteral("LOCALTIMESTAMP"),
+                                                  QStringLiteral("INTERVAL"),
+                                                  QStringLiteral("CONNECT_BY_ROOT"),
+                                                  QStringLiteral("SYS_CONNECT_BY_PATH"),
+                                                  QStringLiteral("UID"),
+                                                  QStringLiteral("CURSOR"),
+                                                  QStringLiteral("MULTISET")};
             if (refused.contains(t.text))
                 unsupported(t, t.text);
-            if ((t.text == QLatin1String("DATE") || t.text == QLatin1String("TIMESTAMP")) && peek(1).kind == TokenKind::String)
+            if ((t.text == QLatin1String("DATE") || t.text == QLatin1String("TIMESTAMP"))
+                && peek(1).kind == TokenKind::String)
                 return dateLiteral();
             if ((t.text == QLatin1String("Q") || t.text == QLatin1String("N") || t.text == QLatin1String("NQ"))
                 && peek(1).kind == TokenKind::String && peek(1).offset == t.offset + t.length)
@@ -921,7 +941,8 @@ private:
             throwOracle(t.pos, QStringLiteral("ORA-01861: literal não corresponde à string de formato"));
         const int year = m.captured(1).toInt(), month = m.captured(2).toInt(), day = m.captured(3).toInt();
         if (year == 0)
-            throwOracle(t.pos, QStringLiteral("ORA-01841: o ano (completo) deve estar entre -4713 e +9999 e diferente de 0"));
+            throwOracle(t.pos,
+                        QStringLiteral("ORA-01841: o ano (completo) deve estar entre -4713 e +9999 e diferente de 0"));
         if (month < 1 || month > 12)
             throwOracle(t.pos, QStringLiteral("ORA-01843: mês inválido"));
         const QDate date(year, month, day);
@@ -976,12 +997,15 @@ private:
                 throwSyntax(peek().pos, QStringLiteral("tamanho do tipo esperado"));
             }
         };
-        static const QSet<QString> numbers = {QStringLiteral("NUMBER"), QStringLiteral("NUMERIC"), QStringLiteral("DECIMAL"),
-                                              QStringLiteral("DEC")};
-        static const QSet<QString> wholeNumbers = {QStringLiteral("INTEGER"), QStringLiteral("INT"), QStringLiteral("SMALLINT")};
-        static const QSet<QString> floats = {QStringLiteral("FLOAT"), QStringLiteral("BINARY_DOUBLE"), QStringLiteral("REAL")};
-        static const QSet<QString> texts = {QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"), QStringLiteral("NVARCHAR2"),
-                                            QStringLiteral("CHAR"), QStringLiteral("NCHAR"), QStringLiteral("CHARACTER")};
+        static const QSet<QString> numbers = {QStringLiteral("NUMBER"), QStringLiteral("NUMERIC"),
+                                              QStringLiteral("DECIMAL"), QStringLiteral("DEC")};
+        static const QSet<QString> wholeNumbers = {QStringLiteral("INTEGER"), QStringLiteral("INT"),
+                                                   QStringLiteral("SMALLINT")};
+        static const QSet<QString> floats = {QStringLiteral("FLOAT"), QStringLiteral("BINARY_DOUBLE"),
+                                             QStringLiteral("REAL")};
+        static const QSet<QString> texts = {QStringLiteral("VARCHAR2"),  QStringLiteral("VARCHAR"),
+                                            QStringLiteral("NVARCHAR2"), QStringLiteral("CHAR"),
+                                            QStringLiteral("NCHAR"),     QStringLiteral("CHARACTER")};
         if (numbers.contains(name)) {
             if (acceptSymbol("(")) {
                 sizeArgument();
@@ -1004,7 +1028,8 @@ private:
             }
             name = QStringLiteral("NUMBER");
         } else if (texts.contains(name)) {
-            const bool padded = name == QLatin1String("CHAR") || name == QLatin1String("NCHAR") || name == QLatin1String("CHARACTER");
+            const bool padded = name == QLatin1String("CHAR") || name == QLatin1String("NCHAR")
+                                || name == QLatin1String("CHARACTER");
             // Lengths count bytes unless CHAR is written (NLS_LENGTH_SEMANTICS is BYTE).
             QString semantics;
             if (acceptSymbol("(")) {
@@ -1128,9 +1153,6 @@ private:
 
 }  // namespace
 
-ParsedStatement parseStatement(const QString& text)
-{
-    return Parser(text).run();
-}
+ParsedStatement parseStatement(const QString& text) { return Parser(text).run(); }
 
 }  // namespace platform::db::sql

@@ -12,7 +12,7 @@ namespace platform::db::sql {
 struct ParsedStatement {
     StatementPtr statement;
     std::vector<QString> parameters;  // names in order of first appearance
-    int depth = 0;                     // the deepest nesting, counted as maxNestingDepth counts it
+    int depth = 0;                    // the deepest nesting, counted as maxNestingDepth counts it
 };
 
 // What a statement may hold. Every pass walks the tree recursively, so nesting is

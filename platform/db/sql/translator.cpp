@@ -131,8 +131,10 @@ Translation translate(const QString& oracleSql, Dialect dialect, const Catalog& 
             // Nesting is what fills a parser's stack: the user is told how deep his
             // statement goes, as the translator's own limit is told.
             throw TranslationError(e.code(),
-                                   e.message() + QStringLiteral(": %1 níveis de parênteses, funções, CASE ou subconsultas aninhados")
-                                                     .arg(parsed.depth),
+                                   e.message()
+                                       + QStringLiteral(
+                                             ": %1 níveis de parênteses, funções, CASE ou subconsultas aninhados")
+                                             .arg(parsed.depth),
                                    e.line(), e.column());
         }
     }

@@ -22,7 +22,7 @@ enum class Dialect { Oracle, SQLite, PostgreSQL };
 
 // Column of a table or view as the catalog knows it.
 struct CatalogColumn {
-    QString name;      // exact (upper case for unquoted Oracle names)
+    QString name;  // exact (upper case for unquoted Oracle names)
     FieldType type = FieldType::Unknown;
     bool blankPadded = false;  // CHAR / NCHAR: compared with blank padding, as Oracle does
 };
@@ -53,7 +53,7 @@ public:
 enum class StatementKind { Select, Delete, Insert, Update, Block /* BEGIN ... END; */, Other };
 
 struct ResultColumn {
-    QString name;               // the name the caller reads (Oracle rules: alias, or folded column name)
+    QString name;  // the name the caller reads (Oracle rules: alias, or folded column name)
     FieldType type = FieldType::Unknown;
 };
 
@@ -63,7 +63,7 @@ struct Translation {
     std::vector<QString> parameters;    // parameters[i] = name (upper-cased) bound to marker i+1
     std::vector<ResultColumn> columns;  // for Select: every result column with its type
     // A BEGIN...END block may become several target statements, run in order.
-    QStringList extraStatements;        // statements after `sql`, same parameter markers
+    QStringList extraStatements;  // statements after `sql`, same parameter markers
 };
 
 // Names of parameters as they appear in the Oracle text, in order of first appearance,

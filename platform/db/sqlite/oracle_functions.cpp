@@ -4,8 +4,8 @@
 #include "platform/db/oracle/date.h"
 #include "platform/db/oracle/number.h"
 #include "platform/db/oracle/text.h"
-#include "platform/db/sqlite/session_state.h"
 #include "platform/db/sql/function_catalogue.h"
+#include "platform/db/sqlite/session_state.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -84,10 +84,7 @@ const SessionState& stateOf(sqlite3_context* ctx)
     return s ? *s : defaults;
 }
 
-bool isNull(sqlite3_value* v)
-{
-    return sqlite3_value_type(v) == SQLITE_NULL;
-}
+bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
 QString rawText(sqlite3_value* v)
 {
@@ -112,10 +109,7 @@ void resultUtf8(sqlite3_context* ctx, std::string_view s)
 // QString::fromUtf8 drops. Such a text is cut, trimmed and joined on its own bytes, one
 // character being one code point as in the QString road; any other text takes that road.
 
-bool continuationByte(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
+bool continuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 bool wellFormedUtf8(std::string_view s)
 {
@@ -164,10 +158,7 @@ bool wellFormedUtf8(std::string_view s)
     return true;
 }
 
-bool startsWithByteOrderMark(std::string_view s)
-{
-    return s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0;
-}
+bool startsWithByteOrderMark(std::string_view s) { return s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0; }
 
 bool ascii(std::string_view s)
 {
@@ -177,10 +168,7 @@ bool ascii(std::string_view s)
     return true;
 }
 
-bool readsBackUnchanged(std::string_view s)
-{
-    return !startsWithByteOrderMark(s) && wellFormedUtf8(s);
-}
+bool readsBackUnchanged(std::string_view s) { return !startsWithByteOrderMark(s) && wellFormedUtf8(s); }
 
 // A piece cut from a text, as the QString road gives it back: that road rebuilds the piece
 // from its code points (QString::fromUcs4), which drops one byte-order mark in front.
@@ -246,8 +234,7 @@ public:
             ok_ = readsBackUnchanged(text_);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     PlainText(const PlainText&) = delete;
@@ -267,14 +254,10 @@ private:
 QString textArg(sqlite3_context* ctx, sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return numberText(sqlite3_value_double(v), decimalChar(stateOf(ctx)));
-    case SQLITE_NULL:
-        return {};
-    default:
-        return rawText(v);
+    case SQLITE_INTEGER: return QString::number(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return numberText(sqlite3_value_double(v), decimalChar(stateOf(ctx)));
+    case SQLITE_NULL: return {};
+    default: return rawText(v);
     }
 }
 
@@ -282,18 +265,14 @@ QString textArg(sqlite3_context* ctx, sqlite3_value* v)
 std::optional<double> numberArg(sqlite3_value* v, const SessionState& state)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return static_cast<double>(sqlite3_value_int64(v));
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(v);
-    case SQLITE_NULL:
-        return std::nullopt;
+    case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_NULL: return std::nullopt;
     case SQLITE_TEXT: {
         const PlainText plain(v);
         return plain.ok() && ascii(plain.text()) ? toNumberAscii(plain.text(), state) : toNumber(rawText(v), state);
     }
-    default:
-        raiseInvalidNumber();
+    default: raiseInvalidNumber();
     }
 }
 
@@ -327,10 +306,8 @@ std::optional<double> dateArg(sqlite3_value* v, const SessionState& state)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(v);
-    case SQLITE_NULL:
-        return std::nullopt;
+    case SQLITE_FLOAT: return sqlite3_value_double(v);
+    case SQLITE_NULL: return std::nullopt;
     default: {
         QString t = rawText(v);
         if (t.isEmpty())
@@ -429,15 +406,16 @@ std::shared_ptr<const NumberModel> numberFormatArg(sqlite3_context* ctx, sqlite3
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[arg]));
     const std::string_view text(p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[arg])));
     if (const auto* kept = static_cast<KeptFormat<NumberModel>*>(sqlite3_get_auxdata(ctx, arg));
-        kept && kept->text == text && kept->numericCharacters == state.nlsNumericCharacters &&
-        kept->currency == state.nlsCurrency)
+        kept && kept->text == text && kept->numericCharacters == state.nlsNumericCharacters
+        && kept->currency == state.nlsCurrency)
         return kept->model;
     const QString format = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (format.isEmpty())
         return nullptr;
     std::shared_ptr<const NumberModel> model = numberFormat(format, state);
     sqlite3_set_auxdata(ctx, arg,
-                        new KeptFormat<NumberModel>{std::string(text), state.nlsNumericCharacters, state.nlsCurrency, model},
+                        new KeptFormat<NumberModel>{std::string(text), state.nlsNumericCharacters, state.nlsCurrency,
+                                                    model},
                         dropKeptFormat<NumberModel>);
     return model;
 }
@@ -477,10 +455,7 @@ std::u32string utf32(std::string_view wellFormed)
     return out;
 }
 
-QString fromChars(const std::u32string& s)
-{
-    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString fromChars(const std::u32string& s) { return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size())); }
 
 // --- the functions ---------------------------------------------------------------------------
 
@@ -499,9 +474,7 @@ void fnNumText(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
         switch (sqlite3_value_type(argv[0])) {
-        case SQLITE_NULL:
-            sqlite3_result_null(ctx);
-            return;
+        case SQLITE_NULL: sqlite3_result_null(ctx); return;
         case SQLITE_FLOAT: {
             // A whole number well inside the exact range prints as the integer it is.
             const double v = sqlite3_value_double(argv[0]);
@@ -662,7 +635,8 @@ void fnToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             v = toNumber(rawText(argv[0]), rawText(argv[1]), state);
         } else {
             const PlainText plain(argv[0]);
-            v = plain.ok() && ascii(plain.text()) ? toNumberAscii(plain.text(), state) : toNumber(rawText(argv[0]), state);
+            v = plain.ok() && ascii(plain.text()) ? toNumberAscii(plain.text(), state)
+                                                  : toNumber(rawText(argv[0]), state);
         }
         if (v)
             resultNumber(ctx, *v);
@@ -1352,7 +1326,8 @@ void fnSubstrb(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         const QByteArray s = textArg(ctx, argv[0]).toUtf8();
         const std::optional<long long> pos = integerArg(argv[1], state);
-        const std::optional<long long> len = argc > 2 ? integerArg(argv[2], state) : std::optional<long long>(LLONG_MAX);
+        const std::optional<long long> len = argc > 2 ? integerArg(argv[2], state)
+                                                      : std::optional<long long>(LLONG_MAX);
         if (!pos || !len || *len < 1) {
             sqlite3_result_null(ctx);
             return;
@@ -1430,17 +1405,15 @@ struct KeptRegex {
     QRegularExpression re;
 };
 
-void dropKeptRegex(void* p)
-{
-    delete static_cast<KeptRegex*>(p);
-}
+void dropKeptRegex(void* p) { delete static_cast<KeptRegex*>(p); }
 
 // The compiled pattern of argument `arg` under the match parameter `flags`, kept beside the
 // argument for the statement's run; Oracle's error for a pattern that does not compile.
 QRegularExpression regexArg(sqlite3_context* ctx, sqlite3_value** argv, int arg, const QString& flags)
 {
     const QString pattern = textArg(ctx, argv[arg]);
-    if (auto* kept = static_cast<KeptRegex*>(sqlite3_get_auxdata(ctx, arg)); kept && kept->pattern == pattern && kept->flags == flags)
+    if (auto* kept = static_cast<KeptRegex*>(sqlite3_get_auxdata(ctx, arg));
+        kept && kept->pattern == pattern && kept->flags == flags)
         return kept->re;
     // Classes (\w, [[:alpha:]]...) take every letter, accented ones too, as Oracle's do.
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
@@ -1450,7 +1423,10 @@ QRegularExpression regexArg(sqlite3_context* ctx, sqlite3_value** argv, int arg,
         case u'i': options |= QRegularExpression::CaseInsensitiveOption; break;
         case u'c': options &= ~QRegularExpression::PatternOptions(QRegularExpression::CaseInsensitiveOption); break;
         case u'n': options |= QRegularExpression::DotMatchesEverythingOption; break;
-        case u'm': multiline = true; options |= QRegularExpression::MultilineOption; break;
+        case u'm':
+            multiline = true;
+            options |= QRegularExpression::MultilineOption;
+            break;
         case u'x': options |= QRegularExpression::ExtendedPatternSyntaxOption; break;
         default: raise(1760, QStringLiteral("argumento inválido para a função"));
         }
@@ -1496,7 +1472,8 @@ long long charOffset(const QString& s, qsizetype unit)
 }
 
 // A whole-number argument at least `least` (ORA-01428 below); `fallback` when not given.
-long long positiveArg(sqlite3_value** argv, int argc, int arg, long long fallback, long long least, const SessionState& state)
+long long positiveArg(sqlite3_value** argv, int argc, int arg, long long fallback, long long least,
+                      const SessionState& state)
 {
     if (arg >= argc)
         return fallback;
@@ -1690,10 +1667,12 @@ void fnUnistr(sqlite3_context* ctx, int, sqlite3_value** argv)
             }
             const QStringView digits = QStringView(s).mid(i + 1, 4);
             const bool hex = digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](QChar c) {
-                return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-            });
+                                 return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')
+                                        || (c >= u'A' && c <= u'F');
+                             });
             if (!hex)
-                raise(30186, QStringLiteral("'\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"));
+                raise(30186,
+                      QStringLiteral("'\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"));
             out += QChar(static_cast<char16_t>(digits.toUInt(nullptr, 16)));
             i += 4;
         }
@@ -1798,15 +1777,9 @@ void medianResult(sqlite3_context* ctx, bool final)
     }
 }
 
-void medianValue(sqlite3_context* ctx)
-{
-    medianResult(ctx, false);
-}
+void medianValue(sqlite3_context* ctx) { medianResult(ctx, false); }
 
-void medianFinal(sqlite3_context* ctx)
-{
-    medianResult(ctx, true);
-}
+void medianFinal(sqlite3_context* ctx) { medianResult(ctx, true); }
 
 // LISTAGG(x, separator) WITHIN GROUP (ORDER BY ...): arguments x, the separator, then per
 // key the key and its direction (1 DESC, 2 NULLS FIRST, 4 NULLS LAST; Oracle's default puts
@@ -1835,8 +1808,10 @@ int compareKeys(sqlite3_value* a, sqlite3_value* b)
     }
     if (na != nb)
         return na ? -1 : 1;
-    const std::string_view x(reinterpret_cast<const char*>(sqlite3_value_text(a)), static_cast<std::size_t>(sqlite3_value_bytes(a)));
-    const std::string_view y(reinterpret_cast<const char*>(sqlite3_value_text(b)), static_cast<std::size_t>(sqlite3_value_bytes(b)));
+    const std::string_view x(reinterpret_cast<const char*>(sqlite3_value_text(a)),
+                             static_cast<std::size_t>(sqlite3_value_bytes(a)));
+    const std::string_view y(reinterpret_cast<const char*>(sqlite3_value_text(b)),
+                             static_cast<std::size_t>(sqlite3_value_bytes(b)));
     return x.compare(y);
 }
 
@@ -1917,9 +1892,9 @@ using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // How a function's results depend on more than its arguments.
 enum class Purity {
-    Pure,     // the arguments alone
-    Session,  // the session's NLS settings too (numbers given as text, date formats)
-    Volatile, // the clock, the user, an error raised on purpose
+    Pure,      // the arguments alone
+    Session,   // the session's NLS settings too (numbers given as text, date formats)
+    Volatile,  // the clock, the user, an error raised on purpose
 };
 
 // The SQLite implementations of the runtime functions; which exist and how many arguments
@@ -2020,15 +1995,14 @@ void registerFunction(sqlite3* db, const sql::RuntimeFunction& f, const Implemen
     // out calls on bind values (ora_to_number(?1)) and push conditions into views; DIRECTONLY
     // keeps them out of indexes, views and triggers, where a later NLS change would make a
     // stored result stale.
-    const int flags = SQLITE_UTF8
-                      | (impl.purity == Purity::Volatile ? 0 : SQLITE_DETERMINISTIC)
+    const int flags = SQLITE_UTF8 | (impl.purity == Purity::Volatile ? 0 : SQLITE_DETERMINISTIC)
                       | (impl.purity == Purity::Session ? SQLITE_DIRECTONLY : 0);
     if (destroy && f.maxArgs != f.minArgs)
         throw std::logic_error(std::string("one owner of user data per registration: ") + f.name);
     auto create = [&](int n) {
         if (impl.value)
-            return sqlite3_create_window_function(db, f.name, n, flags, userData, impl.step, impl.final, impl.value, impl.inverse,
-                                                  destroy);
+            return sqlite3_create_window_function(db, f.name, n, flags, userData, impl.step, impl.final, impl.value,
+                                                  impl.inverse, destroy);
         return sqlite3_create_function_v2(db, f.name, n, flags, userData, impl.fn, impl.step, impl.final, destroy);
     };
     if (f.maxArgs == sql::kVariadic) {

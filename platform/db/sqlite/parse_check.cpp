@@ -19,7 +19,8 @@ public:
     }
     sqlite3* db()
     {
-        if (!db_ && sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        if (!db_
+            && sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             sqlite3_close(db_);
             db_ = nullptr;
         }
@@ -33,8 +34,10 @@ private:
 bool isParserLimit(const char* message)
 {
     const QString m = QString::fromUtf8(message);
-    return m.contains(QLatin1String("parser stack overflow")) || m.contains(QLatin1String("Expression tree is too large"))
-           || m.contains(QLatin1String("too many arguments on function")) || m.contains(QLatin1String("too many terms in compound SELECT"))
+    return m.contains(QLatin1String("parser stack overflow"))
+           || m.contains(QLatin1String("Expression tree is too large"))
+           || m.contains(QLatin1String("too many arguments on function"))
+           || m.contains(QLatin1String("too many terms in compound SELECT"))
            || m.contains(QLatin1String("too many columns"));
 }
 
@@ -52,7 +55,8 @@ void checkParserLimits(const QString& sql)
     sqlite3_finalize(stmt);
     if (rc != SQLITE_OK && isParserLimit(sqlite3_errmsg(db)))
         throw TranslationError(ErrorCode::Unsupported,
-                               QStringLiteral("instrução complexa demais para o banco SQLite (%1)").arg(QString::fromUtf8(sqlite3_errmsg(db))),
+                               QStringLiteral("instrução complexa demais para o banco SQLite (%1)")
+                                   .arg(QString::fromUtf8(sqlite3_errmsg(db))),
                                1, 1);
 }
 

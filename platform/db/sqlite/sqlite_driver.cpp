@@ -29,7 +29,7 @@ constexpr std::size_t kStatementCacheCapacity = 64;
 bool isSyntaxMessage(const QString& msg)
 {
     return msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input"))
-        || msg.contains(QLatin1String("unrecognized token"));
+           || msg.contains(QLatin1String("unrecognized token"));
 }
 
 // The server's own text travels unchanged, so an "ORA-nnnnn: ..." raised by the runtime
@@ -38,7 +38,8 @@ bool isSyntaxMessage(const QString& msg)
 {
     const char* raw = db ? sqlite3_errmsg(db) : fallback;
     const QString msg = QString::fromUtf8(raw ? raw : fallback ? fallback : "erro desconhecido do SQLite");
-    const ErrorCode code = !msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server;
+    const ErrorCode code = !msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax
+                                                                                          : ErrorCode::Server;
     throw Error(code, msg, serverErrorUserText(msg));
 }
 
@@ -139,8 +140,7 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
         return;
     }
     switch (kind) {
-    case Kind::Auto:
-        break;
+    case Kind::Auto: break;
     case Kind::Integer:
         if (storage == SQLITE_INTEGER) {
             out.integer(i, sqlite3_value_int64(cell));
@@ -194,9 +194,7 @@ void readColumn(sqlite3_stmt* st, int i, Kind kind, Out& out)
         case SQLITE_FLOAT: emitText(out, i, oracleNumberText(sqlite3_value_double(cell))); return;
         default: emitStoredText(out, cell, i); return;
         }
-    case Kind::Blob:
-        emitStoredBlob(out, cell, i);
-        return;
+    case Kind::Blob: emitStoredBlob(out, cell, i); return;
     }
     switch (storage) {
     case SQLITE_INTEGER: out.integer(i, sqlite3_value_int64(cell)); return;
@@ -218,7 +216,8 @@ void bindValue(sqlite3_stmt* st, int index, const Value& v)
         rc = sqlite3_bind_double(st, index, *d);
     } else if (const auto* t = std::get_if<QString>(&s)) {
         const QByteArray utf8 = t->toUtf8();
-        rc = sqlite3_bind_text64(st, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(st, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
     } else if (const auto* dt = std::get_if<Value::DateTimeDays>(&s)) {
         rc = sqlite3_bind_double(st, index, dt->days);
     } else if (v.isDecimal()) {
@@ -242,7 +241,7 @@ bool isDdl(const QString& sql)
 {
     const QString head = sql.trimmed().left(8).toUpper();
     return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP"))
-        || head.startsWith(QLatin1String("ALTER"));
+           || head.startsWith(QLatin1String("ALTER"));
 }
 
 QString physicalBase(const QString& schema, const QString& table)
@@ -261,13 +260,15 @@ FieldType fieldTypeOfDeclared(const QString& declaredType)
         return FieldType::Unknown;
     if (t.startsWith(QLatin1String("INT")) || t == QLatin1String("BIGINT") || t == QLatin1String("SMALLINT"))
         return FieldType::Integer;
-    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("NUMERIC")) || t.startsWith(QLatin1String("DECIMAL"))
-        || t.startsWith(QLatin1String("FLOAT")) || t.startsWith(QLatin1String("REAL")) || t.startsWith(QLatin1String("DOUBLE"))
+    if (t.startsWith(QLatin1String("NUMBER")) || t.startsWith(QLatin1String("NUMERIC"))
+        || t.startsWith(QLatin1String("DECIMAL")) || t.startsWith(QLatin1String("FLOAT"))
+        || t.startsWith(QLatin1String("REAL")) || t.startsWith(QLatin1String("DOUBLE"))
         || t.startsWith(QLatin1String("BINARY_")))
         return FieldType::Float;
     if (t.startsWith(QLatin1String("DATE")) || t.startsWith(QLatin1String("TIMESTAMP")))
         return FieldType::DateTime;
-    if (t.startsWith(QLatin1String("BLOB")) || t.startsWith(QLatin1String("RAW")) || t.startsWith(QLatin1String("LONG RAW")))
+    if (t.startsWith(QLatin1String("BLOB")) || t.startsWith(QLatin1String("RAW"))
+        || t.startsWith(QLatin1String("LONG RAW")))
         return FieldType::Blob;
     if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.startsWith(QLatin1String("TEXT"))
         || t.startsWith(QLatin1String("LONG")))
@@ -444,8 +445,9 @@ private:
         if ((rc & 0xff) == SQLITE_SCHEMA)
             conn_->invalidateCatalog();
         conn_->release(sql_, st);
-        throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg,
-                    serverErrorUserText(msg));
+        throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax
+                                                                                   : ErrorCode::Server,
+                    msg, serverErrorUserText(msg));
     }
 
     // One step with this cursor's handler installed on the connection. The handler the
@@ -531,7 +533,8 @@ sqlite3_stmt* SqliteConnection::Impl::acquire(const QString& sql)
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()) + 1, SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    const int rc = sqlite3_prepare_v3(db, utf8.constData(), static_cast<int>(utf8.size()) + 1,
+                                      SQLITE_PREPARE_PERSISTENT, &st, &tail);
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_SCHEMA)
             invalidateCatalog();
@@ -616,7 +619,9 @@ SqliteConnection::SqliteConnection(const ParamList& params) : impl_(std::make_un
     const QString user = params.value(QStringLiteral("USER NAME")).trimmed().toUpper();
     impl_->state.user = user.isEmpty() ? QStringLiteral("KORVO") : user;
 
-    const bool readOnly = params.value(QStringLiteral("OPEN MODE")).trimmed().compare(QLatin1String("READ ONLY"), Qt::CaseInsensitive) == 0;
+    const bool readOnly =
+        params.value(QStringLiteral("OPEN MODE")).trimmed().compare(QLatin1String("READ ONLY"), Qt::CaseInsensitive)
+        == 0;
     const bool inMemory = path == QLatin1String(":memory:") || path.contains(QLatin1String("mode=memory"));
     // An empty file is no plant: SQLite would quietly make a new database of it.
     if (!inMemory && !path.startsWith(QLatin1String("file:"))) {
@@ -625,14 +630,15 @@ SqliteConnection::SqliteConnection(const ParamList& params) : impl_(std::make_un
             throw Error(ErrorCode::Connection,
                         QStringLiteral("O arquivo \"%1\" está vazio: não é um banco de dados.").arg(path));
     }
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX
-        | SQLITE_OPEN_URI;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                      | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, msg),
+        throw Error(ErrorCode::Connection,
+                    QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, msg),
                     QStringLiteral("Não foi possível abrir o banco de dados \"%1\".").arg(path));
     }
     impl_->db = db;
@@ -647,7 +653,8 @@ SqliteConnection::SqliteConnection(const ParamList& params) : impl_(std::make_un
         if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK && !mayFail) {
             const QString msg = QString::fromUtf8(err ? err : "");
             sqlite3_free(err);
-            throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível preparar a conexão com \"%1\": %2").arg(path, msg),
+            throw Error(ErrorCode::Connection,
+                        QStringLiteral("Não foi possível preparar a conexão com \"%1\": %2").arg(path, msg),
                         QStringLiteral("Não foi possível preparar a conexão com o banco de dados \"%1\".").arg(path));
         }
         sqlite3_free(err);
@@ -666,7 +673,8 @@ SqliteConnection::SqliteConnection(const ParamList& params) : impl_(std::make_un
             throw Error(ErrorCode::Connection,
                         QStringLiteral("O arquivo \"%1\" não é um banco de dados (ou está danificado).").arg(path));
         if (rc != SQLITE_OK)
-            throw Error(ErrorCode::Connection, QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, msg));
+            throw Error(ErrorCode::Connection,
+                        QStringLiteral("Não foi possível abrir o banco de dados \"%1\": %2").arg(path, msg));
     }
 
     installOracleFunctions(db, &impl_->state);
@@ -706,8 +714,9 @@ long long SqliteConnection::execute(const QString& targetSql, const std::vector<
         if ((rc & 0xff) == SQLITE_SCHEMA)
             impl_->invalidateCatalog();
         impl_->release(targetSql, st);
-        throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax : ErrorCode::Server, msg,
-                    serverErrorUserText(msg));
+        throw Error(!msg.startsWith(QLatin1String("ORA-")) && isSyntaxMessage(msg) ? ErrorCode::SqlSyntax
+                                                                                   : ErrorCode::Server,
+                    msg, serverErrorUserText(msg));
     }
     const long long changed = sqlite3_stmt_readonly(st) ? 0 : sqlite3_changes64(impl_->db);
     impl_->release(targetSql, st);
@@ -728,10 +737,7 @@ void SqliteConnection::rollback()
         execute(QStringLiteral("ROLLBACK"), {});
 }
 
-QString SqliteConnection::userName() const
-{
-    return impl_->state.user;
-}
+QString SqliteConnection::userName() const { return impl_->state.user; }
 
 // The shape of the schema (main and temp) as a digest: plant files built from one schema
 // share translations, a file with other tables does not.
@@ -766,7 +772,8 @@ QByteArray SqliteConnection::catalogKey() const
     return impl_->key;
 }
 
-std::optional<std::vector<sql::CatalogColumn>> SqliteConnection::columns(const QString& schema, const QString& table) const
+std::optional<std::vector<sql::CatalogColumn>> SqliteConnection::columns(const QString& schema,
+                                                                         const QString& table) const
 {
     impl_->refreshSchemaStamp();
     const QString name = physicalBase(schema, table);
@@ -808,10 +815,7 @@ std::optional<std::vector<sql::CatalogColumn>> SqliteConnection::columns(const Q
     return result;
 }
 
-FieldType SqliteConnection::functionType(const QString& dottedName) const
-{
-    return serverFunctionType(dottedName);
-}
+FieldType SqliteConnection::functionType(const QString& dottedName) const { return serverFunctionType(dottedName); }
 
 QString SqliteConnection::physicalName(const QString& schema, const QString& table) const
 {
@@ -820,20 +824,11 @@ QString SqliteConnection::physicalName(const QString& schema, const QString& tab
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-sqlite3* SqliteConnection::raw() const
-{
-    return impl_->db;
-}
+sqlite3* SqliteConnection::raw() const { return impl_->db; }
 
-SessionState& SqliteConnection::sessionState()
-{
-    return impl_->state;
-}
+SessionState& SqliteConnection::sessionState() { return impl_->state; }
 
-const QString& SqliteConnection::path() const
-{
-    return impl_->path;
-}
+const QString& SqliteConnection::path() const { return impl_->path; }
 
 void SqliteConnection::invalidateCatalog()
 {

@@ -12,10 +12,7 @@ namespace platform::db::sql {
 
 namespace {
 
-std::unique_ptr<Emitter> sqliteEmitter()
-{
-    return std::make_unique<SqliteEmitter>();
-}
+std::unique_ptr<Emitter> sqliteEmitter() { return std::make_unique<SqliteEmitter>(); }
 
 // SQLite looks up the name of a numbered marker (?NNN) in a list, once for every marker it
 // compiles, so a statement with thousands of them (a long IN list of codes) compiles in

@@ -33,10 +33,7 @@ void ReportViewer::setReport(Report* report)
     viewport()->update();
 }
 
-int ReportViewer::pageCount() const
-{
-    return generator_ ? generator_->completedPages() : 0;
-}
+int ReportViewer::pageCount() const { return generator_ ? generator_->completedPages() : 0; }
 
 void ReportViewer::generate()
 {
@@ -136,12 +133,9 @@ double ReportViewer::scale() const
     const double availW = std::max(10, viewport()->width() - 2 * deadSpace_);
     const double availH = std::max(10, viewport()->height() - 2 * deadSpace_);
     switch (zoomSetting_) {
-    case ZoomSetting::PageWidth:
-        return availW / page.width();
-    case ZoomSetting::WholePage:
-        return std::min(availW / page.width(), availH / page.height());
-    case ZoomSetting::Percentage:
-        break;
+    case ZoomSetting::PageWidth: return availW / page.width();
+    case ZoomSetting::WholePage: return std::min(availW / page.width(), availH / page.height());
+    case ZoomSetting::Percentage: break;
     }
     return natural * zoomPercentage_ / 100.0;
 }
@@ -216,9 +210,8 @@ void ReportViewer::updatePageStatus()
         return;
     }
     if (!generator_->finished())
-        setStatus(QStringLiteral("Página %1 - gerando página %2...")
-                      .arg(page_ + 1)
-                      .arg(generator_->completedPages() + 1));
+        setStatus(
+            QStringLiteral("Página %1 - gerando página %2...").arg(page_ + 1).arg(generator_->completedPages() + 1));
     else
         setStatus(QStringLiteral("Página %1 de %2").arg(page_ + 1).arg(generator_->completedPages()));
 }

@@ -35,7 +35,7 @@ public:
     void finishGeneration();
 
     const Document* document() const { return generator_ ? &generator_->document() : nullptr; }
-    int pageCount() const;          // pages ready so far
+    int pageCount() const;                            // pages ready so far
     int absolutePageNo() const { return page_ + 1; }  // 1-based
     void firstPage();
     void priorPage();

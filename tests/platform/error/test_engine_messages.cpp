@@ -51,8 +51,10 @@ void openSqlite(platform::db::Database& db, const QString& dir)
 {
     sqlite3* raw = nullptr;
     if (sqlite3_open((dir + q("/motor.db")).toUtf8().constData(), &raw) == SQLITE_OK)
-        sqlite3_exec(raw, "CREATE TABLE T (A NUMBER); INSERT INTO T VALUES (1); "
-                     "CREATE VIEW V AS SELECT json_extract('{}', 'caminho ruim') X FROM T", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw,
+                     "CREATE TABLE T (A NUMBER); INSERT INTO T VALUES (1); "
+                     "CREATE VIEW V AS SELECT json_extract('{}', 'caminho ruim') X FROM T",
+                     nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     platform::db::ParamList p;
     p.set(q("DRIVER"), q("SQLITE"));
@@ -61,52 +63,53 @@ void openSqlite(platform::db::Database& db, const QString& dir)
     db.open();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engines, EngineMessages,
-    ::testing::Values(
-        Case{"pdf_in_a_missing_folder",
-             [](const QString& dir) { platform::report::PdfWriter w(dir + q("/nao/existe/relatorio.pdf")); },
-             "Não foi possível gravar o arquivo", "relatorio.pdf"},
-        Case{"xlsx_in_a_missing_folder",
-             [](const QString& dir) {
-                 platform::xlsx::Workbook book(dir + q("/nao/existe/planilha.xlsx"));
-                 book.addWorksheet();
-                 book.save();
-             },
-             "Não foi possível", "planilha"},
-        Case{"report_without_a_screen",
-             [](const QString&) {
-                 platform::report::setScreenProvider({});
-                 platform::report::Report r;
-                 r.setDeviceType(platform::report::DeviceType::Screen);
-                 r.print();
-             },
-             "Não há visualização em tela", "No screen device"},
-        Case{"report_pdf_without_a_file",
-             [](const QString&) {
-                 platform::report::Report r;
-                 r.setDeviceType(platform::report::DeviceType::PdfFile);
-                 r.print();
-             },
-             "Nenhum arquivo foi indicado", "No output file name"},
-        Case{"sqlite_message_of_the_server",
-             [](const QString& dir) {
-                 platform::db::Database db(q("Motor_Mensagens"));
-                 openSqlite(db, dir);
-                 platform::db::Query query(q("Motor_Mensagens"));
-                 query.setSql(q("SELECT X FROM V"));
-                 query.open();
-             },
-             "O banco de dados recusou a operação", "JSON path error"},
-        Case{"sqlite_file_that_cannot_open",
-             [](const QString& dir) {
-                 platform::db::Database db(q("Motor_Mensagens"));
-                 openSqlite(db, dir + q("/nao/existe"));
-             },
-             "Não foi possível abrir o banco de dados", "unable to open"},
-        Case{"text_that_is_no_number",
-             [](const QString&) { platform::format::strToFloat(q("abc")); }, "'abc' não é um valor", "'abc'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, EngineMessages,
+                         ::testing::Values(Case{"pdf_in_a_missing_folder",
+                                                [](const QString& dir) {
+                                                    platform::report::PdfWriter w(dir + q("/nao/existe/relatorio.pdf"));
+                                                },
+                                                "Não foi possível gravar o arquivo", "relatorio.pdf"},
+                                           Case{"xlsx_in_a_missing_folder",
+                                                [](const QString& dir) {
+                                                    platform::xlsx::Workbook book(dir + q("/nao/existe/planilha.xlsx"));
+                                                    book.addWorksheet();
+                                                    book.save();
+                                                },
+                                                "Não foi possível", "planilha"},
+                                           Case{"report_without_a_screen",
+                                                [](const QString&) {
+                                                    platform::report::setScreenProvider({});
+                                                    platform::report::Report r;
+                                                    r.setDeviceType(platform::report::DeviceType::Screen);
+                                                    r.print();
+                                                },
+                                                "Não há visualização em tela", "No screen device"},
+                                           Case{"report_pdf_without_a_file",
+                                                [](const QString&) {
+                                                    platform::report::Report r;
+                                                    r.setDeviceType(platform::report::DeviceType::PdfFile);
+                                                    r.print();
+                                                },
+                                                "Nenhum arquivo foi indicado", "No output file name"},
+                                           Case{"sqlite_message_of_the_server",
+                                                [](const QString& dir) {
+                                                    platform::db::Database db(q("Motor_Mensagens"));
+                                                    openSqlite(db, dir);
+                                                    platform::db::Query query(q("Motor_Mensagens"));
+                                                    query.setSql(q("SELECT X FROM V"));
+                                                    query.open();
+                                                },
+                                                "O banco de dados recusou a operação", "JSON path error"},
+                                           Case{"sqlite_file_that_cannot_open",
+                                                [](const QString& dir) {
+                                                    platform::db::Database db(q("Motor_Mensagens"));
+                                                    openSqlite(db, dir + q("/nao/existe"));
+                                                },
+                                                "Não foi possível abrir o banco de dados", "unable to open"},
+                                           Case{"text_that_is_no_number",
+                                                [](const QString&) { platform::format::strToFloat(q("abc")); },
+                                                "'abc' não é um valor", "'abc'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineMessages, OtherExceptionsKeepTheirOwnText)
 {

@@ -67,7 +67,7 @@ TEST_F(ReplaceFileTest, TargetChangesOnlyOnCommit)
         out.commit();
     }
     EXPECT_EQ(contents(target), QByteArray("novo conteúdo"));
-    EXPECT_EQ(entries(), QStringList { QStringLiteral("saida.xlsx") });
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("saida.xlsx")});
 }
 
 TEST_F(ReplaceFileTest, DroppedOrDiscardedLeavesThePreviousFileAndNothingElse)
@@ -84,7 +84,7 @@ TEST_F(ReplaceFileTest, DroppedOrDiscardedLeavesThePreviousFileAndNothingElse)
         out.discard();
     }
     EXPECT_EQ(contents(target), QByteArray("anterior"));
-    EXPECT_EQ(entries(), QStringList { QStringLiteral("saida.xlsx") });
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("saida.xlsx")});
 
     // A new target that was never committed does not appear at all.
     const QString fresh = dir.filePath(QStringLiteral("novo.xlsx"));
@@ -93,7 +93,7 @@ TEST_F(ReplaceFileTest, DroppedOrDiscardedLeavesThePreviousFileAndNothingElse)
         writeByName(out, "metade");
     }
     EXPECT_FALSE(QFileInfo::exists(fresh));
-    EXPECT_EQ(entries(), QStringList { QStringLiteral("saida.xlsx") });
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("saida.xlsx")});
 }
 
 TEST_F(ReplaceFileTest, ReplacementKeepsTheTargetsPermissionsAndLink)
@@ -122,7 +122,7 @@ TEST_F(ReplaceFileTest, ReplacementKeepsTheTargetsPermissionsAndLink)
     EXPECT_EQ(contents(real), QByteArray("pelo fluxo"));
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(entries(), (QStringList { QStringLiteral("atalho.pdf"), QStringLiteral("real.pdf") }));
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("atalho.pdf"), QStringLiteral("real.pdf")}));
 }
 
 // A folder that is missing, or a target that is a folder: refused before anything is
@@ -131,7 +131,7 @@ TEST_F(ReplaceFileTest, UnwritablePlacesAreRefusedUpFront)
 {
     const QString folder = dir.filePath(QStringLiteral("pasta"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const QString& target : { dir.filePath(QStringLiteral("sem/pasta/x.xlsx")), folder }) {
+    for (const QString& target : {dir.filePath(QStringLiteral("sem/pasta/x.xlsx")), folder}) {
         try {
             platform::files::ReplaceFile out(target);
             ADD_FAILURE() << "accepted " << target.toStdString();
@@ -141,7 +141,7 @@ TEST_F(ReplaceFileTest, UnwritablePlacesAreRefusedUpFront)
         }
         EXPECT_THROW(platform::files::FileWriter writer(target), platform::files::WriteError) << target.toStdString();
     }
-    EXPECT_EQ(entries(), QStringList {});
+    EXPECT_EQ(entries(), QStringList{});
 }
 
 // --- only regular files are replaced -------------------------------------------------------
@@ -222,8 +222,7 @@ protected:
     {
         const QByteArray name = QFile::encodeName(path);
         switch (node) {
-        case Node::Fifo:
-            return ::mkfifo(name.constData(), 0666) == 0 || (why = std::strerror(errno), false);
+        case Node::Fifo: return ::mkfifo(name.constData(), 0666) == 0 || (why = std::strerror(errno), false);
         case Node::Device:
             // The numbers of /dev/null, in the test's own folder.
             if (::geteuid() != 0) {
@@ -233,23 +232,24 @@ protected:
             return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 || (why = std::strerror(errno), false);
         case Node::Socket: {
             sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un addr {};
+            sockaddr_un addr{};
             addr.sun_family = AF_UNIX;
             if (sock < 0 || size_t(name.size()) >= sizeof addr.sun_path) {
                 why = "no socket";
                 return false;
             }
             std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
-            return ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || (why = std::strerror(errno), false);
+            return ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+                   || (why = std::strerror(errno), false);
         }
-        case Node::Folder:
-            return QDir().mkdir(path);
-        case Node::DanglingLink:
-            return QFile::link(dir.filePath(QStringLiteral("nao-existe.pdf")), path);
+        case Node::Folder: return QDir().mkdir(path);
+        case Node::DanglingLink: return QFile::link(dir.filePath(QStringLiteral("nao-existe.pdf")), path);
         case Node::LinkToFifo:
-            return make(Node::Fifo, dir.filePath(QStringLiteral("fila")), why) && QFile::link(dir.filePath(QStringLiteral("fila")), path);
+            return make(Node::Fifo, dir.filePath(QStringLiteral("fila")), why)
+                   && QFile::link(dir.filePath(QStringLiteral("fila")), path);
         case Node::LinkToDevice:
-            return make(Node::Device, dir.filePath(QStringLiteral("nulo")), why) && QFile::link(dir.filePath(QStringLiteral("nulo")), path);
+            return make(Node::Device, dir.filePath(QStringLiteral("nulo")), why)
+                   && QFile::link(dir.filePath(QStringLiteral("nulo")), path);
         }
         return false;
     }
@@ -261,7 +261,8 @@ protected:
 
     QStringList everything() const
     {
-        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QTemporaryDir dir;
@@ -308,7 +309,8 @@ TEST_P(SpecialTargetTest, IsRefusedAndLeftAsItWas)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SpecialTargetTest, ::testing::Combine(::testing::ValuesIn(kNodes), ::testing::ValuesIn(kWriters)),
+INSTANTIATE_TEST_SUITE_P(Targets, SpecialTargetTest,
+                         ::testing::Combine(::testing::ValuesIn(kNodes), ::testing::ValuesIn(kWriters)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -331,7 +333,7 @@ TEST(ReplaceFileRace, ANodeThatTookTheTargetsPlaceIsNotReplaced)
     }
     EXPECT_TRUE(QFileInfo(target).isFile() == false && QFileInfo(target).exists());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList { QStringLiteral("saida.pdf") });
+              QStringList{QStringLiteral("saida.pdf")});
 }
 
 // --- why a write failed, in the user's words --------------------------------------------------
@@ -365,9 +367,10 @@ TEST(WriteReasons, EachSystemErrorHasPortugueseWords)
         EXPECT_EQ(platform::files::failureOf(c.err), c.failure);
         EXPECT_EQ(platform::files::reasonText(c.err), QString::fromUtf16(c.reason));
         const WriteError e(QStringLiteral("/tmp/relatorio.pdf"), c.err);
-        EXPECT_EQ(e.userText(), QStringLiteral("Não foi possível gravar o arquivo \"/tmp/relatorio.pdf\": %1. O arquivo "
-                                               "anterior, se havia um, foi mantido.")
-                                    .arg(QString::fromUtf16(c.reason)));
+        EXPECT_EQ(e.userText(),
+                  QStringLiteral("Não foi possível gravar o arquivo \"/tmp/relatorio.pdf\": %1. O arquivo "
+                                 "anterior, se havia um, foi mantido.")
+                      .arg(QString::fromUtf16(c.reason)));
         // The system's own words stay in the technical text only.
         EXPECT_FALSE(e.userText().contains(QString::fromLocal8Bit(std::strerror(c.err))));
         EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(c.err))));
@@ -386,7 +389,8 @@ TEST(WriteReasons, RealPlacesGiveTheirReason)
         const char16_t* reason;
     };
     const Case cases[] = {
-        {"missing folder", dir.filePath(QStringLiteral("sem/pasta/a.pdf")), WriteFailure::MissingFolder, u"a pasta não existe"},
+        {"missing folder", dir.filePath(QStringLiteral("sem/pasta/a.pdf")), WriteFailure::MissingFolder,
+         u"a pasta não existe"},
         {"a file as folder", dir.filePath(QStringLiteral("arquivo.txt/a.pdf")), WriteFailure::NotAFolder,
          u"uma parte do caminho não é uma pasta"},
         {"name too long", dir.filePath(QString(300, u'a')), WriteFailure::NameTooLong,
@@ -413,7 +417,8 @@ TEST(WriteReasons, RealPlacesGiveTheirReason)
 TEST(FileNames, TitlesBecomeSafeFileNames)
 {
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("Conferência de Expedição - Analítico"), QStringLiteral("Conferência de Expedição - Analítico")},
+        {QStringLiteral("Conferência de Expedição - Analítico"),
+         QStringLiteral("Conferência de Expedição - Analítico")},
         {QStringLiteral("Vendas 01/03/2024: Região \"Sul\""), QStringLiteral("Vendas 01-03-2024- Região -Sul-")},
         {QStringLiteral("  ..escondido.  "), QStringLiteral("escondido")},
         {QStringLiteral("linha\nquebrada\t"), QStringLiteral("linhaquebrada")},

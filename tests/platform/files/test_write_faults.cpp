@@ -181,7 +181,7 @@ protected:
             fn();
             return;
         }
-        rlimit saved {};
+        rlimit saved{};
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
         rlimit limited = saved;
         limited.rlim_cur = 160 * 1024;
@@ -222,21 +222,21 @@ TEST_P(FullMediumTest, FailedWriteKeepsThePreviousFile)
     });
     EXPECT_TRUE(threw) << "the medium took the whole file: the case does not fill it";
     EXPECT_EQ(contents(target), kPrevious);
-    EXPECT_EQ(entries(folder), QStringList { QFileInfo(target).fileName() });
+    EXPECT_EQ(entries(folder), QStringList{QFileInfo(target).fileName()});
 
     // The space of the failed attempt is free again: a small file replaces the old one.
     underTheLimit([&] { writeSmall(format, target); });
     EXPECT_TRUE(looksComplete(format, target));
-    EXPECT_EQ(entries(folder), QStringList { QFileInfo(target).fileName() });
+    EXPECT_EQ(entries(folder), QStringList{QFileInfo(target).fileName()});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FullMediumTest,
-    ::testing::Values(FullCase { "pdf_on_small_tmpfs", Format::Pdf, Medium::SmallTmpfs },
-                      FullCase { "xlsx_on_small_tmpfs", Format::Xlsx, Medium::SmallTmpfs },
-                      FullCase { "pdf_beyond_file_size_limit", Format::Pdf, Medium::FileSizeLimit },
-                      FullCase { "xlsx_beyond_file_size_limit", Format::Xlsx, Medium::FileSizeLimit }),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FullMediumTest,
+                         ::testing::Values(FullCase{"pdf_on_small_tmpfs", Format::Pdf, Medium::SmallTmpfs},
+                                           FullCase{"xlsx_on_small_tmpfs", Format::Xlsx, Medium::SmallTmpfs},
+                                           FullCase{"pdf_beyond_file_size_limit", Format::Pdf, Medium::FileSizeLimit},
+                                           FullCase{"xlsx_beyond_file_size_limit", Format::Xlsx,
+                                                    Medium::FileSizeLimit}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- a process killed midway --------------------------------------------------------------
 
@@ -282,14 +282,15 @@ TEST_P(KilledExportTest, PreviousFileSurvivesKillNine)
     env.insert(QStringLiteral("KORVO_WRITE_FAULT_MARK"), mark);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--gtest_filter=WriteFaultChild.*") });
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=WriteFaultChild.*")});
     ASSERT_TRUE(child.waitForStarted());
 
     QElapsedTimer waited;
     waited.start();
     while (!QFileInfo::exists(mark) && child.state() == QProcess::Running && waited.elapsed() < 240000)
         QThread::msleep(5);
-    ASSERT_TRUE(QFileInfo::exists(mark)) << "the child never got midway: " << child.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(mark)) << "the child never got midway: "
+                                         << child.readAllStandardOutput().toStdString();
     // The xlsx file is written when the workbook is saved, right after the mark: give the
     // packing a moment to start.
     if (format == Format::Xlsx)
@@ -300,7 +301,7 @@ TEST_P(KilledExportTest, PreviousFileSurvivesKillNine)
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     EXPECT_EQ(contents(target), kPrevious);
-    EXPECT_EQ(entries(out.path()), QStringList { QFileInfo(target).fileName() });
+    EXPECT_EQ(entries(out.path()), QStringList{QFileInfo(target).fileName()});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, KilledExportTest, ::testing::Values(Format::Pdf, Format::Xlsx),

@@ -82,7 +82,8 @@ TEST(DayCount, TimesOfDayRoundToTheMillisecondAndIntoTheNextDay)
         {"over half a millisecond rounds up", 45307.0 + 1.6 * kMs, 1, QDate(2024, 1, 16), 2},
         // Before day zero the next midnight is the later day, not the earlier.
         {"before day zero, just before midnight", -1.0 - 86399999.6 * kMs, 1, QDate(1899, 12, 30), 0},
-        {"before day zero, just before midnight, a century back", -36524.0 - 86399999.6 * kMs, 1, QDate(1799, 12, 31), 0},
+        {"before day zero, just before midnight, a century back", -36524.0 - 86399999.6 * kMs, 1, QDate(1799, 12, 31),
+         0},
         {"whole seconds", 45306.0 + 59400 * kMs, 1000, QDate(2024, 1, 15), 59000},
         {"whole seconds round up", 45306.0 + 59600 * kMs, 1000, QDate(2024, 1, 15), 60000},
         {"whole seconds into the next day", 45306.0 + 86399500 * kMs, 1000, QDate(2024, 1, 16), 0},
@@ -132,7 +133,9 @@ TEST(DayCount, DaylightSavingDaysCountTheirWallClock)
     const QDate forward(2018, 11, 4), back(2019, 2, 16);
     EXPECT_DOUBLE_EQ(daysOf(QDateTime(forward, QTime(12, 0), saoPaulo)), daysOf(forward) + 0.5);
     EXPECT_DOUBLE_EQ(daysOf(QDateTime(back, QTime(22, 30), saoPaulo)), daysOf(back) + 22.5 / 24);
-    EXPECT_DOUBLE_EQ(daysOf(QDateTime(forward.addDays(1), QTime(12, 0), saoPaulo)) - daysOf(QDateTime(forward, QTime(12, 0), saoPaulo)), 1.0);
+    EXPECT_DOUBLE_EQ(daysOf(QDateTime(forward.addDays(1), QTime(12, 0), saoPaulo))
+                         - daysOf(QDateTime(forward, QTime(12, 0), saoPaulo)),
+                     1.0);
 
     // In local time (São Paulo's in the suite's second run) every reading of those days
     // counts as read and comes back as it was, but for the hour the clock skipped, which

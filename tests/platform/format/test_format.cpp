@@ -9,10 +9,7 @@
 #include <ostream>
 
 // Readable QString values in failure messages.
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace platform::format;
 
@@ -56,52 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
         // sections, grouping and the explicit negative section
         FloatCase{"#,0.000;-#,0.000", -1234.5, "-1.234,500", "-1,234.500"},
         FloatCase{"#,0.000;-#,0.000", 1234.5, "1.234,500", "1,234.500"},
-        FloatCase{"#,0.000;-#,0.000", 0, "0,000", "0.000"},
-        FloatCase{"#,0.000;-#,0.000", 0.25, "0,250", "0.250"},
+        FloatCase{"#,0.000;-#,0.000", 0, "0,000", "0.000"}, FloatCase{"#,0.000;-#,0.000", 0.25, "0,250", "0.250"},
         FloatCase{"#,0.000;-#,0.000", 1234567.0004, "1.234.567,000", "1,234,567.000"},
-        FloatCase{"0.00;(0.00)", -5, "(5,00)", "(5.00)"},
-        FloatCase{"0.00;(0.00);'zero'", 0, "zero", "zero"},
-        FloatCase{"0.00;(0.00);'zero'", -0.001, "zero", "zero"},
-        FloatCase{"0.0;;'nada'", -1.5, "-1,5", "-1.5"},
+        FloatCase{"0.00;(0.00)", -5, "(5,00)", "(5.00)"}, FloatCase{"0.00;(0.00);'zero'", 0, "zero", "zero"},
+        FloatCase{"0.00;(0.00);'zero'", -0.001, "zero", "zero"}, FloatCase{"0.0;;'nada'", -1.5, "-1,5", "-1.5"},
         FloatCase{"0.00", -0.001, "0,00", "0.00"},
         // literal text and grouping requested anywhere left of the point
-        FloatCase{"Total:,0", 1234, "Total:1.234", "Total:1,234"},
-        FloatCase{"Total:,0", 0, "Total:0", "Total:0"},
+        FloatCase{"Total:,0", 1234, "Total:1.234", "Total:1,234"}, FloatCase{"Total:,0", 0, "Total:0", "Total:0"},
         FloatCase{"Total:,0", 1234567, "Total:1.234.567", "Total:1,234,567"},
-        FloatCase{"'R$ '#,##0.00", 1234.5, "R$ 1.234,50", "R$ 1,234.50"},
-        FloatCase{"\"#\"0", 5, "#5", "#5"},
-        FloatCase{"00-000", 12345, "12-345", "12-345"},
-        FloatCase{"0 kg", -3, "-3 kg", "-3 kg"},
+        FloatCase{"'R$ '#,##0.00", 1234.5, "R$ 1.234,50", "R$ 1,234.50"}, FloatCase{"\"#\"0", 5, "#5", "#5"},
+        FloatCase{"00-000", 12345, "12-345", "12-345"}, FloatCase{"0 kg", -3, "-3 kg", "-3 kg"},
         // rounding in decimal, halves away from zero
-        FloatCase{"0.00", 2.675, "2,68", "2.68"},
-        FloatCase{"0.00", -2.675, "-2,68", "-2.68"},
-        FloatCase{"0.00", 1.005, "1,01", "1.01"},
-        FloatCase{"0", 2.5, "3", "3"},
-        FloatCase{"0", -2.5, "-3", "-3"},
-        FloatCase{"0", 0.5, "1", "1"},
-        FloatCase{"0.000", 9.9996, "10,000", "10.000"},
+        FloatCase{"0.00", 2.675, "2,68", "2.68"}, FloatCase{"0.00", -2.675, "-2,68", "-2.68"},
+        FloatCase{"0.00", 1.005, "1,01", "1.01"}, FloatCase{"0", 2.5, "3", "3"}, FloatCase{"0", -2.5, "-3", "-3"},
+        FloatCase{"0", 0.5, "1", "1"}, FloatCase{"0.000", 9.9996, "10,000", "10.000"},
         FloatCase{"#,##0.00", 999999.999, "1.000.000,00", "1,000,000.00"},
         // optional digits
-        FloatCase{"000", 7, "007", "007"},
-        FloatCase{"0", 1234567, "1234567", "1234567"},
-        FloatCase{"#,##0.00", 0.5, "0,50", "0.50"},
-        FloatCase{"#.##", 0.5, ",5", ".5"},
-        FloatCase{"0.##", 5, "5", "5"},
-        FloatCase{"0.##", 5.1, "5,1", "5.1"},
-        FloatCase{"0.0#", 5.123, "5,12", "5.12"},
-        FloatCase{"#", 0, "", ""},
+        FloatCase{"000", 7, "007", "007"}, FloatCase{"0", 1234567, "1234567", "1234567"},
+        FloatCase{"#,##0.00", 0.5, "0,50", "0.50"}, FloatCase{"#.##", 0.5, ",5", ".5"}, FloatCase{"0.##", 5, "5", "5"},
+        FloatCase{"0.##", 5.1, "5,1", "5.1"}, FloatCase{"0.0#", 5.123, "5,12", "5.12"}, FloatCase{"#", 0, "", ""},
         // exponents
-        FloatCase{"0.00E+00", 1234.5, "1,23E+03", "1.23E+03"},
-        FloatCase{"0.00E-00", 1234.5, "1,23E03", "1.23E03"},
-        FloatCase{"0.00E-00", 0.00012345, "1,23E-04", "1.23E-04"},
-        FloatCase{"00.0e+0", 98765, "98,8e+3", "98.8e+3"},
+        FloatCase{"0.00E+00", 1234.5, "1,23E+03", "1.23E+03"}, FloatCase{"0.00E-00", 1234.5, "1,23E03", "1.23E03"},
+        FloatCase{"0.00E-00", 0.00012345, "1,23E-04", "1.23E-04"}, FloatCase{"00.0e+0", 98765, "98,8e+3", "98.8e+3"},
         // general format
-        FloatCase{"", 1234.5, "1234,5", "1234.5"},
-        FloatCase{"", 0.1 + 0.2, "0,3", "0.3"},
-        FloatCase{"", -0.5, "-0,5", "-0.5"},
-        FloatCase{"", 1e20, "1E20", "1E20"},
-        FloatCase{"", 1.5e-7, "1,5E-7", "1.5E-7"},
-        FloatCase{"#,0", 1.5e21, "1,5E21", "1.5E21"}));
+        FloatCase{"", 1234.5, "1234,5", "1234.5"}, FloatCase{"", 0.1 + 0.2, "0,3", "0.3"},
+        FloatCase{"", -0.5, "-0,5", "-0.5"}, FloatCase{"", 1e20, "1E20", "1E20"},
+        FloatCase{"", 1.5e-7, "1,5E-7", "1.5E-7"}, FloatCase{"#,0", 1.5e21, "1,5E21", "1.5E21"}));
 
 TEST(FloatToStr, UsesFifteenSignificantDigits)
 {
@@ -135,9 +112,8 @@ TEST(Decimal, RoundingAndTruncationWorkOnTheDecimalDigits)
         double truncated;
     };
     const Row rows[] = {
-        {2.675, 2, 2.68, 2.67},   {-2.675, 2, -2.68, -2.67}, {1234.5, -2, 1200, 1200},
-        {1250, -2, 1300, 1200},   {0.004, 2, 0, 0},          {99.995, 2, 100, 99.99},
-        {-0.5, 0, -1, 0},
+        {2.675, 2, 2.68, 2.67}, {-2.675, 2, -2.68, -2.67}, {1234.5, -2, 1200, 1200}, {1250, -2, 1300, 1200},
+        {0.004, 2, 0, 0},       {99.995, 2, 100, 99.99},   {-0.5, 0, -1, 0},
     };
     for (const Row& r : rows) {
         DecimalDigits a = shortestDecimalDigits(r.value);
@@ -167,18 +143,18 @@ TEST_P(FormatDateTimeTest, Brazil)
         << GetParam().format;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, FormatDateTimeTest,
-    ::testing::Values(DateCase{"dd/mm/yyyy", "05/03/2024"}, DateCase{"d/m/yy", "5/3/24"},
-                      DateCase{"DD/MM/YYYY", "05/03/2024"}, DateCase{"yyyymmdd", "20240305"},
-                      DateCase{"hh:nn:ss", "14:07:09"}, DateCase{"hh:mm", "14:07"}, DateCase{"h:n:s", "14:7:9"},
-                      DateCase{"hh:nn:ss.zzz", "14:07:09.045"}, DateCase{"z", "45"},
-                      DateCase{"h:nn am/pm", "2:07 pm"}, DateCase{"hh:nn AM/PM", "02:07 PM"},
-                      DateCase{"h a/p", "2 p"}, DateCase{"mm/yyyy", "03/2024"},
-                      DateCase{"ddd, d mmm", "ter, 5 mar"},
-                      DateCase{"dddd, d 'de' mmmm 'de' yyyy", "terça-feira, 5 de março de 2024"},
-                      DateCase{"ddddd", "05/03/2024"}, DateCase{"c", "05/03/2024 14:07:09"},
-                      DateCase{"tt", "14:07:09"}, DateCase{"\"dia\" d", "dia 5"}, DateCase{"x-d", "x-5"}));
+INSTANTIATE_TEST_SUITE_P(Patterns, FormatDateTimeTest,
+                         ::testing::Values(DateCase{"dd/mm/yyyy", "05/03/2024"}, DateCase{"d/m/yy", "5/3/24"},
+                                           DateCase{"DD/MM/YYYY", "05/03/2024"}, DateCase{"yyyymmdd", "20240305"},
+                                           DateCase{"hh:nn:ss", "14:07:09"}, DateCase{"hh:mm", "14:07"},
+                                           DateCase{"h:n:s", "14:7:9"}, DateCase{"hh:nn:ss.zzz", "14:07:09.045"},
+                                           DateCase{"z", "45"}, DateCase{"h:nn am/pm", "2:07 pm"},
+                                           DateCase{"hh:nn AM/PM", "02:07 PM"}, DateCase{"h a/p", "2 p"},
+                                           DateCase{"mm/yyyy", "03/2024"}, DateCase{"ddd, d mmm", "ter, 5 mar"},
+                                           DateCase{"dddd, d 'de' mmmm 'de' yyyy", "terça-feira, 5 de março de 2024"},
+                                           DateCase{"ddddd", "05/03/2024"}, DateCase{"c", "05/03/2024 14:07:09"},
+                                           DateCase{"tt", "14:07:09"}, DateCase{"\"dia\" d", "dia 5"},
+                                           DateCase{"x-d", "x-5"}));
 
 TEST(FormatDateTime, SeparatorsAndNamesComeFromTheSettings)
 {
@@ -254,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ModuleSettings, FollowTheLocaleTheProgramRunsUnder)
 {
     const QByteArray lcAll = qgetenv("LC_ALL");
-    const char* weight = lcAll == "en_US.UTF-8" ? "7,582.043"
+    const char* weight = lcAll == "en_US.UTF-8"                                         ? "7,582.043"
                          : lcAll == "pt_BR.UTF-8" || lcAll == "C.UTF-8" || lcAll == "C" ? "7.582,043"
-                                                                                          : nullptr;
+                                                                                        : nullptr;
     ASSERT_TRUE(weight) << "no expectation for LC_ALL=" << lcAll.constData();
     EXPECT_EQ(formatFloat(u"#,0.000;-#,0.000"_qs, 7582.043), QString::fromUtf8(weight));
     EXPECT_EQ(dateToStr(days(2024, 3, 5)), u"05/03/2024"_qs);
@@ -307,16 +283,17 @@ TEST_P(StrToFloatTest, ParsesOnlyWellFormedNumbers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, StrToFloatTest,
-    ::testing::Values(ParseCase{"1,5", true, 1.5}, ParseCase{" -2,25 ", true, -2.25}, ParseCase{",5", true, 0.5},
-                      ParseCase{"5,", true, 5.0}, ParseCase{"+7", true, 7.0}, ParseCase{"1e3", true, 1000.0},
-                      ParseCase{"2,5E-2", true, 0.025}, ParseCase{"1.5", true, std::nullopt},
-                      ParseCase{"1.234,5", true, std::nullopt}, ParseCase{"abc", true, std::nullopt},
-                      ParseCase{"", true, std::nullopt}, ParseCase{"-", true, std::nullopt},
-                      ParseCase{",", true, std::nullopt}, ParseCase{"1e", true, std::nullopt},
-                      ParseCase{"12 3", true, std::nullopt}, ParseCase{"1.5", false, 1.5},
-                      ParseCase{"1,5", false, std::nullopt}, ParseCase{"  42  ", false, 42.0}));
+INSTANTIATE_TEST_SUITE_P(Texts, StrToFloatTest,
+                         ::testing::Values(ParseCase{"1,5", true, 1.5}, ParseCase{" -2,25 ", true, -2.25},
+                                           ParseCase{",5", true, 0.5}, ParseCase{"5,", true, 5.0},
+                                           ParseCase{"+7", true, 7.0}, ParseCase{"1e3", true, 1000.0},
+                                           ParseCase{"2,5E-2", true, 0.025}, ParseCase{"1.5", true, std::nullopt},
+                                           ParseCase{"1.234,5", true, std::nullopt},
+                                           ParseCase{"abc", true, std::nullopt}, ParseCase{"", true, std::nullopt},
+                                           ParseCase{"-", true, std::nullopt}, ParseCase{",", true, std::nullopt},
+                                           ParseCase{"1e", true, std::nullopt}, ParseCase{"12 3", true, std::nullopt},
+                                           ParseCase{"1.5", false, 1.5}, ParseCase{"1,5", false, std::nullopt},
+                                           ParseCase{"  42  ", false, 42.0}));
 
 TEST(StrToFloat, ErrorNamesTheText)
 {

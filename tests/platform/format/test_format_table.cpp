@@ -69,10 +69,7 @@ int checkTable()
     return rows;
 }
 
-TEST(FormatTable, SameTextsAsThePrintfImplementation)
-{
-    EXPECT_GT(checkTable(), 10000);
-}
+TEST(FormatTable, SameTextsAsThePrintfImplementation) { EXPECT_GT(checkTable(), 10000); }
 
 // The C library's exact rounding to `significant` digits, in the C locale's notation.
 DecimalDigits printfDigits(double value, int significant)

@@ -59,9 +59,9 @@ TEST_F(LayoutTest, GroupBreaksAndRestartingSums)
 {
     MemoryPipeline data({QStringLiteral("REGIAO"), QStringLiteral("CLIENTE"), QStringLiteral("PESO")});
     const std::vector<std::tuple<QString, QString, double>> rows = {
-        {QStringLiteral("A"), QStringLiteral("c1"), 1.5},   {QStringLiteral("A"), QStringLiteral("c1"), 2.0},
-        {QStringLiteral("A"), QStringLiteral("c2"), 3.0},   {QStringLiteral("B"), QStringLiteral("c3"), 4.25},
-        {QStringLiteral("B"), QStringLiteral("c3"), 0.25},  {QStringLiteral("C"), QStringLiteral("c3"), 1000.0},
+        {QStringLiteral("A"), QStringLiteral("c1"), 1.5},  {QStringLiteral("A"), QStringLiteral("c1"), 2.0},
+        {QStringLiteral("A"), QStringLiteral("c2"), 3.0},  {QStringLiteral("B"), QStringLiteral("c3"), 4.25},
+        {QStringLiteral("B"), QStringLiteral("c3"), 0.25}, {QStringLiteral("C"), QStringLiteral("c3"), 1000.0},
     };
     for (const auto& [reg, cli, peso] : rows)
         data.addRow({reg, cli, peso});
@@ -124,11 +124,10 @@ TEST_F(LayoutTest, ZeroHeightGroupRestartsInnerSumsWithoutSpace)
     Generator gen(r);
     gen.run();
     const Document& doc = gen.document();
-    EXPECT_EQ(allLines(doc),
-              (QStringList{QStringLiteral("Cabecalho"), QStringLiteral("P1"), QStringLiteral("P1"),
-                           QStringLiteral("Total da Data 3,000"), QStringLiteral("P2"),
-                           QStringLiteral("Total da Data 4,000"), QStringLiteral("P2"),
-                           QStringLiteral("Total da Data 8,000")}));
+    EXPECT_EQ(allLines(doc), (QStringList{QStringLiteral("Cabecalho"), QStringLiteral("P1"), QStringLiteral("P1"),
+                                          QStringLiteral("Total da Data 3,000"), QStringLiteral("P2"),
+                                          QStringLiteral("Total da Data 4,000"), QStringLiteral("P2"),
+                                          QStringLiteral("Total da Data 8,000")}));
     // Lines follow each other at the bands' heights: nothing was reserved for the zero bands.
     const auto texts = reporttest::pageTexts(doc, 0);
     ASSERT_EQ(texts.size(), 11u);
@@ -358,11 +357,11 @@ TEST_F(LayoutTest, SubReportMovesDownUnderGrowingRegion)
     // spare design height, and the sub-report follows it down.
     const double lastMemoLine = topOf(g2.document(), 0, QStringLiteral("seis"));
     EXPECT_GT(titleLong, lastMemoLine);
-    const double lineHeight = topOf(g2.document(), 0, QStringLiteral("dois")) - topOf(g2.document(), 0, QStringLiteral("um"));
+    const double lineHeight = topOf(g2.document(), 0, QStringLiteral("dois"))
+                              - topOf(g2.document(), 0, QStringLiteral("um"));
     EXPECT_NEAR(titleLong - titleShort, 6 * lineHeight - mm(5), 1.0);
-    EXPECT_EQ(pageLines(g2.document(), 0).mid(6),
-              (QStringList{QStringLiteral("Lote"), QStringLiteral("L1"), QStringLiteral("L2"),
-                           QStringLiteral("Soma 5")}));
+    EXPECT_EQ(pageLines(g2.document(), 0).mid(6), (QStringList{QStringLiteral("Lote"), QStringLiteral("L1"),
+                                                               QStringLiteral("L2"), QStringLiteral("Soma 5")}));
 }
 
 struct NewPageCase {
@@ -422,19 +421,25 @@ TEST_P(GroupNewPageTest, EachGroupAfterTheFirstOnItsOwnPage)
 const QString kCab = QStringLiteral("Cabecalho");
 INSTANTIATE_TEST_SUITE_P(
     Groups, GroupNewPageTest,
-    ::testing::Values(
-        NewPageCase{"report", false, true,
-                    {{kCab, QStringLiteral("Grupo A"), QStringLiteral("a1"), QStringLiteral("a2")},
-                     {kCab, QStringLiteral("Grupo B"), QStringLiteral("b1")},
-                     {kCab, QStringLiteral("Grupo C"), QStringLiteral("c1")}}},
-        NewPageCase{"subReport", true, true,
-                    {{kCab, QStringLiteral("Resumo"), QStringLiteral("Grupo A"), QStringLiteral("a1"), QStringLiteral("a2")},
-                     {kCab, QStringLiteral("Grupo B"), QStringLiteral("b1")},
-                     {kCab, QStringLiteral("Grupo C"), QStringLiteral("c1"), QStringLiteral("Fim")}}},
-        NewPageCase{"subReportWithoutBreaks", true, false,
-                    {{kCab, QStringLiteral("Resumo"), QStringLiteral("Grupo A"), QStringLiteral("a1"), QStringLiteral("a2"),
-                      QStringLiteral("Grupo B"), QStringLiteral("b1"), QStringLiteral("Grupo C"), QStringLiteral("c1"),
-                      QStringLiteral("Fim")}}}),
+    ::testing::Values(NewPageCase{"report",
+                                  false,
+                                  true,
+                                  {{kCab, QStringLiteral("Grupo A"), QStringLiteral("a1"), QStringLiteral("a2")},
+                                   {kCab, QStringLiteral("Grupo B"), QStringLiteral("b1")},
+                                   {kCab, QStringLiteral("Grupo C"), QStringLiteral("c1")}}},
+                      NewPageCase{"subReport",
+                                  true,
+                                  true,
+                                  {{kCab, QStringLiteral("Resumo"), QStringLiteral("Grupo A"), QStringLiteral("a1"),
+                                    QStringLiteral("a2")},
+                                   {kCab, QStringLiteral("Grupo B"), QStringLiteral("b1")},
+                                   {kCab, QStringLiteral("Grupo C"), QStringLiteral("c1"), QStringLiteral("Fim")}}},
+                      NewPageCase{"subReportWithoutBreaks",
+                                  true,
+                                  false,
+                                  {{kCab, QStringLiteral("Resumo"), QStringLiteral("Grupo A"), QStringLiteral("a1"),
+                                    QStringLiteral("a2"), QStringLiteral("Grupo B"), QStringLiteral("b1"),
+                                    QStringLiteral("Grupo C"), QStringLiteral("c1"), QStringLiteral("Fim")}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ReprintCase {
@@ -535,8 +540,8 @@ TEST_F(LayoutTest, BeforePrintEventsSeeTheirRow)
     gen.run();
     EXPECT_EQ(reportEvents, 1);
     EXPECT_EQ(allLines(gen.document()),
-              (QStringList{QStringLiteral("Cabecalho"), QStringLiteral("1"), QStringLiteral("Observação: com observação"),
-                           QStringLiteral("2")}));
+              (QStringList{QStringLiteral("Cabecalho"), QStringLiteral("1"),
+                           QStringLiteral("Observação: com observação"), QStringLiteral("2")}));
 }
 
 // A field's text follows its value and its display format on every row, whatever came on

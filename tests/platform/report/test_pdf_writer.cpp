@@ -74,7 +74,7 @@ const TextCase kTexts[] = {
     {"accents", u"Inconsistências contábeis: ação, função, açúcar, pão, ÂÊÔÃÕÇ à ü", false, false},
     {"windowsSigns", u"Preço “especial” – 10 € … ‘ok’ • Œuvre ™", false, false},
     {"outsideLatin1", u"Letras Ωμέγα Жук łódź ≤ → fim", false, false},
-    {"fallbackFace", u"Conferido ✓ ⌘", false, false},  // glyphs the face lacks: Qt picks another
+    {"fallbackFace", u"Conferido ✓ ⌘", false, false},                // glyphs the face lacks: Qt picks another
     {"pdfSyntax", u"Parênteses (a) ((b) c\\d) fim)", false, false},  // the string delimiters of the format
     {"bold", u"Negrito: Expedição", true, false},
     {"italic", u"Itálico: observação", false, true},
@@ -128,7 +128,7 @@ TEST_F(PdfWriterTest, TextsAndPageVariablesReadBack)
         << info(file, QStringLiteral("Page size")).toStdString();
     for (const TextCase& c : kTexts)
         EXPECT_TRUE(pages[0].contains(QString::fromUtf16(c.text))) << c.name << "\n"
-                                                                    << pages[0].join(QLatin1Char('\n')).toStdString();
+                                                                   << pages[0].join(QLatin1Char('\n')).toStdString();
     for (int p = 0; p < count; ++p)
         EXPECT_EQ(pages[p].last(), QStringLiteral("Folha %1 Página %1 de %2").arg(p + 1).arg(count));
     EXPECT_EQ(pages.back().last(), QStringLiteral("Folha %1 Página %1 de %1").arg(count));
@@ -137,8 +137,8 @@ TEST_F(PdfWriterTest, TextsAndPageVariablesReadBack)
     // the characters outside Latin-1 come from glyph-indexed fonts, of the same face or
     // of the one Qt fell back on.
     const QString fonts = reporttest::pdfFonts(file);
-    for (const char* face : {"LiberationSans ", "LiberationSans-Bold ", "LiberationSans-Italic ",
-                             "LiberationSans-BoldItalic "})
+    for (const char* face :
+         {"LiberationSans ", "LiberationSans-Bold ", "LiberationSans-Italic ", "LiberationSans-BoldItalic "})
         EXPECT_TRUE(fonts.contains(QLatin1String(face))) << face << "\n" << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("CID TrueType"))) << fonts.toStdString();
     for (const QString& line : fonts.split(QLatin1Char('\n')).mid(2)) {
@@ -180,14 +180,14 @@ TEST_P(PdfPlacementTest, WordBoxesMatchTheDisplayList)
     expectSilentPoppler(file);
 
     const QString html = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}).out;
-    const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     std::vector<std::array<double, 4>> boxes;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         EXPECT_EQ(m.captured(5), QString::fromUtf8(c.text));
-        boxes.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                         m.captured(4).toDouble()});
+        boxes.push_back(
+            {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
     const auto& ops = doc.pages[0].ops;
     ASSERT_EQ(boxes.size(), ops.size());
@@ -246,8 +246,8 @@ TEST_F(PdfWriterTest, ImagesWithAndWithoutAlpha)
     r.print();
     expectSilentPoppler(file);
 
-    const QStringList rows =
-        runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList rows = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
+                                 .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QStringList seen;
     for (const QString& row : rows.mid(2)) {
         const QStringList cols = row.simplified().split(QLatin1Char(' '));
@@ -343,19 +343,23 @@ TEST_F(PdfWriterTest, PropertiesMetadataAndLanguage)
     EXPECT_LE(created, after) << iso.toStdString();
 
     const QString xmp = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), file}).out;
-    for (const QString& piece :
-         {QStringLiteral("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Romaneio &lt;1&gt; &amp; &quot;conferência&quot;</rdf:li>"),
-          QStringLiteral("<dc:creator><rdf:Seq><rdf:li>SUPERVISOR</rdf:li>"),
-          QStringLiteral("<rdf:li xml:lang=\"x-default\">Conferência de Expedição</rdf:li>"),
-          QStringLiteral("<dc:language><rdf:Bag><rdf:li>pt-BR</rdf:li>"), QStringLiteral("<xmp:CreateDate>")})
+    for (
+        const QString& piece :
+        {QStringLiteral(
+             "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Romaneio &lt;1&gt; &amp; &quot;conferência&quot;</rdf:li>"),
+         QStringLiteral("<dc:creator><rdf:Seq><rdf:li>SUPERVISOR</rdf:li>"),
+         QStringLiteral("<rdf:li xml:lang=\"x-default\">Conferência de Expedição</rdf:li>"),
+         QStringLiteral("<dc:language><rdf:Bag><rdf:li>pt-BR</rdf:li>"), QStringLiteral("<xmp:CreateDate>")})
         EXPECT_TRUE(xmp.contains(piece)) << piece.toStdString() << "\n" << xmp.toStdString();
 
-    const auto json = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"), file});
+    const auto json = runTool(QStringLiteral("qpdf"),
+                              {QStringLiteral("--json"), QStringLiteral("--json-key=qpdf"), file});
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     EXPECT_TRUE(json.out.contains(QStringLiteral("\"/Lang\": \"u:pt-BR\""))) << json.out.left(2000).toStdString();
     const auto check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
     EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
-    EXPECT_TRUE(check.out.contains(QStringLiteral("No syntax or stream encoding errors found"))) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("No syntax or stream encoding errors found")))
+        << check.out.toStdString();
 }
 
 // Text is read in the order of the page, not of the band's items: each row from the left
@@ -363,8 +367,8 @@ TEST_F(PdfWriterTest, PropertiesMetadataAndLanguage)
 // the next field's start reads as a word of its own, not glued to it.
 TEST_F(PdfWriterTest, RowsReadLeftToRightWithNeighboursApart)
 {
-    MemoryPipeline data({QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), QStringLiteral("PECAS"),
-                         QStringLiteral("ETIQUETA")});
+    MemoryPipeline data(
+        {QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"), QStringLiteral("PECAS"), QStringLiteral("ETIQUETA")});
     data.addRow({QStringLiteral("1001"), QStringLiteral("PICANHA BOVINA"), QStringLiteral("6"),
                  QStringLiteral("24030110010000023002")});
     data.addRow({QStringLiteral("1002"), QStringLiteral("ALCATRA"), QStringLiteral("12"),

@@ -66,8 +66,8 @@ QString threadName()
 class Rows : public MemoryPipeline {
 public:
     explicit Rows(int failAt)
-        : MemoryPipeline({QStringLiteral("GRUPO"), QStringLiteral("N"), QStringLiteral("TEXTO"), QStringLiteral("VALOR"),
-                          QStringLiteral("DIA"), QStringLiteral("OCULTO")}),
+        : MemoryPipeline({QStringLiteral("GRUPO"), QStringLiteral("N"), QStringLiteral("TEXTO"),
+                          QStringLiteral("VALOR"), QStringLiteral("DIA"), QStringLiteral("OCULTO")}),
           failAt_(failAt)
     {
         for (int i = 0; i < kRows; ++i) {
@@ -104,8 +104,8 @@ struct Outcome {
     std::vector<QStringList> pages;  // pdftotext, page by page
     QString error;                   // the user's text of what was thrown
     bool fileLeft = false;
-    QStringList handlerThreads;      // where the detail's handler ran
-    QStringList progressThreads;     // where the progress was told (a cancel's road)
+    QStringList handlerThreads;   // where the detail's handler ran
+    QStringList progressThreads;  // where the progress was told (a cancel's road)
 };
 
 Outcome printWhole(const QString& threads, Fault fault, const QString& file)
@@ -123,7 +123,9 @@ Outcome printWhole(const QString& threads, Fault fault, const QString& file)
     g.setReprintHeader(true);
     g.footer().setHeight(mm(5));
     g.footer().addLabel(QStringLiteral("Total do grupo:"), 0, 0, mm(30), mm(4));
-    g.footer().addSum(QStringLiteral("VALOR"), &g, mm(40), 0, mm(30), mm(4))->setDisplayFormat(QStringLiteral("#,##0.00"));
+    g.footer()
+        .addSum(QStringLiteral("VALOR"), &g, mm(40), 0, mm(30), mm(4))
+        ->setDisplayFormat(QStringLiteral("#,##0.00"));
     Band& d = r.detail();
     d.setHeight(mm(4));
     d.addField(QStringLiteral("N"), 0, 0, mm(15), mm(3.5));
@@ -138,7 +140,8 @@ Outcome printWhole(const QString& threads, Fault fault, const QString& file)
         if (seen++ % 500 == 0)
             out.handlerThreads.append(threadName());
         if (fault == Fault::Handler && seen == kFailAt)
-            throw platform::Error(QStringLiteral("O relatório não pôde ser montado."), QStringLiteral("handler failed"));
+            throw platform::Error(QStringLiteral("O relatório não pôde ser montado."),
+                                  QStringLiteral("handler failed"));
         hidden->setText(r.fieldValue(QStringLiteral("OCULTO")).toString());
     };
     r.pageFooter().setHeight(mm(6));
@@ -256,7 +259,8 @@ TEST_P(PipelinedOutputTest, SameAsOnOneThread)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, PipelinedOutputTest,
-                         ::testing::Values(PipelinedCase{"Whole", Fault::None}, PipelinedCase{"RowReadFails", Fault::RowRead},
+                         ::testing::Values(PipelinedCase{"Whole", Fault::None},
+                                           PipelinedCase{"RowReadFails", Fault::RowRead},
                                            PipelinedCase{"HandlerFails", Fault::Handler},
                                            PipelinedCase{"MediumFillsUp", Fault::FullMedium},
                                            PipelinedCase{"CancelledFromTheProgress", Fault::Cancel}),

@@ -33,7 +33,8 @@ TEST(QueryPipeline, GroupsAndSumsFromADatabaseQuery)
         INSERT INTO "KORVO_PCP__CAIXA" VALUES (10, '000123', 1.5, 45352);
         INSERT INTO "KORVO_PCP__CAIXA" VALUES (10, '000124', NULL, 45352);
         INSERT INTO "KORVO_PCP__CAIXA" VALUES (11, '000200', 2.25, 45353);
-    )SQL", nullptr, nullptr, nullptr);
+    )SQL",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(raw);
     platform::db::Database db(QStringLiteral("Data_Base"));
     platform::db::ParamList params;
@@ -49,15 +50,17 @@ TEST(QueryPipeline, GroupsAndSumsFromADatabaseQuery)
     r.setPipeline(&pipe);
     r.detail().setHeight(mm(4));
     r.detail().addField(QStringLiteral("caixa"), 0, 0, mm(30), mm(4));  // names ignore case
-    r.detail().addField(QStringLiteral("PESO"), mm(35), 0, mm(30), mm(4))->setDisplayFormat(
-        QStringLiteral("#,0.000;-#,0.000"));
+    r.detail()
+        .addField(QStringLiteral("PESO"), mm(35), 0, mm(30), mm(4))
+        ->setDisplayFormat(QStringLiteral("#,0.000;-#,0.000"));
     r.detail().addField(QStringLiteral("DATA_PRODUCAO"), mm(70), 0, mm(30), mm(4));
     Group& g = r.addGroup(QStringLiteral("PEDIDO"));
     g.footer().setHeight(mm(4));
     g.footer().addLabel(QStringLiteral("Pedido"), 0, 0, mm(20), mm(4));
     g.footer().addField(QStringLiteral("PEDIDO"), mm(20), 0, mm(10), mm(4));
-    g.footer().addSum(QStringLiteral("PESO"), &g, mm(35), 0, mm(30), mm(4))->setDisplayFormat(
-        QStringLiteral("#,0.000;-#,0.000"));
+    g.footer()
+        .addSum(QStringLiteral("PESO"), &g, mm(35), 0, mm(30), mm(4))
+        ->setDisplayFormat(QStringLiteral("#,0.000;-#,0.000"));
     Generator gen(r);
     gen.run();
     EXPECT_EQ(reporttest::allLines(gen.document()),

@@ -279,12 +279,9 @@ TEST_F(TextFitTest, CutOfLongAndWideTexts)
         QString text;
         Qt::Alignment align;
     } cases[] = {
-        {"long, left", title, Qt::AlignLeft},
-        {"long, right", title, Qt::AlignRight},
-        {"long, centred", title, Qt::AlignHCenter},
-        {"surrogates, left", emoji, Qt::AlignLeft},
-        {"surrogates, right", emoji, Qt::AlignRight},
-        {"surrogates, centred", emoji, Qt::AlignHCenter},
+        {"long, left", title, Qt::AlignLeft},         {"long, right", title, Qt::AlignRight},
+        {"long, centred", title, Qt::AlignHCenter},   {"surrogates, left", emoji, Qt::AlignLeft},
+        {"surrogates, right", emoji, Qt::AlignRight}, {"surrogates, centred", emoji, Qt::AlignHCenter},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,8 +323,7 @@ TEST_F(TextFitTest, CutOfLongAndWideTexts)
 // fit, are cut where a report printing each once cuts them.
 TEST_F(TextFitTest, RepeatedTextsAreCutAsWhenMetFirst)
 {
-    const QStringList names = {QStringLiteral("PICANHA BOVINA RESFRIADA EMBALADA A VÁCUO"),
-                               QStringLiteral("ACÉM"),
+    const QStringList names = {QStringLiteral("PICANHA BOVINA RESFRIADA EMBALADA A VÁCUO"), QStringLiteral("ACÉM"),
                                QStringLiteral("FRALDINHA BOVINA CONGELADA EM PEÇAS"),
                                QStringLiteral("PICANHA BOVINA RESFRIADA EMBALADA A VÁCUO 2"),
                                QStringLiteral("PICANHA")};
@@ -338,8 +334,8 @@ TEST_F(TextFitTest, RepeatedTextsAreCutAsWhenMetFirst)
         bool shrink;
     };
     // Each column differs from the one before it in one thing only.
-    const Column columns[] = {{5, 20, Qt::AlignLeft, false, false},   {30, 24, Qt::AlignLeft, false, false},
-                              {60, 24, Qt::AlignLeft, true, false},    {90, 24, Qt::AlignRight, true, false},
+    const Column columns[] = {{5, 20, Qt::AlignLeft, false, false},     {30, 24, Qt::AlignLeft, false, false},
+                              {60, 24, Qt::AlignLeft, true, false},     {90, 24, Qt::AlignRight, true, false},
                               {120, 24, Qt::AlignHCenter, true, false}, {150, 18, Qt::AlignLeft, false, true}};
     auto addColumn = [](Report& r, const Column& c) {
         DataField* f = r.detail().addField(QStringLiteral("NOME"), mm(c.left), 0, mm(c.width), mm(4));
@@ -440,8 +436,8 @@ TEST_F(TextFitTest, PdfReadsNeighbouringTotalsAsSeparateNumbers)
         const auto pages = reporttest::pdfPages(file);
         ASSERT_EQ(pages.size(), 1u);
         const QString line = pages[0].filter(QStringLiteral("Total Geral")).value(0);
-        const bool separate =
-            line.contains(QStringLiteral("1.199.000,000 1.249.000,000 399999")) && line.endsWith(QStringLiteral("399999"));
+        const bool separate = line.contains(QStringLiteral("1.199.000,000 1.249.000,000 399999"))
+                              && line.endsWith(QStringLiteral("399999"));
         EXPECT_EQ(separate, c.separate) << line.toStdString();
     }
 }

@@ -23,10 +23,10 @@
 namespace {
 
 using namespace shipping;
-using shipping::test::demoPlantPath;
 using platform::db::Database;
 using platform::db::ParamList;
 using platform::db::Query;
+using shipping::test::demoPlantPath;
 
 // The module's session on a plant as `login`, on company `empresa`.
 std::unique_ptr<Database> sessionAs(const ParamList& params, int empresa)

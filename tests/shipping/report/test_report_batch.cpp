@@ -8,15 +8,15 @@
 #include "tests/support/tmpfs_mount.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QXmlStreamReader>
 #include <QRegularExpression>
-#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -53,15 +53,17 @@ ToolRun korvoReport(const QStringList& args, const QStringList& environment = {}
 
 TEST(ReportOptions, FiltersAndDefaults)
 {
-    auto r = parseReportOptions({QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--pdf"), QStringLiteral("o.pdf")});
+    auto r = parseReportOptions(
+        {QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--pdf"), QStringLiteral("o.pdf")});
     ASSERT_TRUE(r.options);
     EXPECT_TRUE(r.options->filter.romaneio.checked);  // as the window opens: load list 0
     EXPECT_EQ(r.options->filter.romaneio.code, 0);
 
-    r = parseReportOptions({QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--xlsx"), QStringLiteral("o.xlsx"),
-                            QStringLiteral("--pedido"), QStringLiteral("12"), QStringLiteral("--movimento"),
-                            QStringLiteral("01/02/2026 08:30,01/02/2026 17:00"), QStringLiteral("--tipo"),
-                            QStringLiteral("sintetico"), QStringLiteral("--quebra"), QStringLiteral("pedido")});
+    r = parseReportOptions({QStringLiteral("--db"), QStringLiteral("x.db"), QStringLiteral("--xlsx"),
+                            QStringLiteral("o.xlsx"), QStringLiteral("--pedido"), QStringLiteral("12"),
+                            QStringLiteral("--movimento"), QStringLiteral("01/02/2026 08:30,01/02/2026 17:00"),
+                            QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--quebra"),
+                            QStringLiteral("pedido")});
     ASSERT_TRUE(r.options);
     const auto& f = r.options->filter;
     EXPECT_FALSE(f.romaneio.checked);
@@ -79,10 +81,12 @@ TEST(ReportOptions, RefusesBadInput)
     const QStringList bad[] = {
         {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--xlsx"), QStringLiteral("b.xlsx")},
         {},
-        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--producao"), QStringLiteral("31/02/2026,01/03/2026")},
+        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--producao"),
+         QStringLiteral("31/02/2026,01/03/2026")},
         {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--romaneio"), QStringLiteral("1x")},
         {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--tipo"), QStringLiteral("resumo")},
-        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--faturamento"), QStringLiteral("01/01/2026 10:00,02/01/2026")},
+        {QStringLiteral("--pdf"), QStringLiteral("a.pdf"), QStringLiteral("--faturamento"),
+         QStringLiteral("01/01/2026 10:00,02/01/2026")},
         {QStringLiteral("--pdf")},
     };
     for (const QStringList& args : bad) {
@@ -103,8 +107,8 @@ TEST(KorvoReport, WritesTheReportAndRefusesLikeTheWindow)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("--romaneio N")));
 
-    const ToolRun ok = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
-                                QStringLiteral("--pdf"), pdf});
+    const ToolRun ok = korvoReport(
+        {QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
     EXPECT_TRUE(ok.out.contains(QStringLiteral("Total Geral:"))) << ok.out.toStdString();
     ASSERT_TRUE(QFile::exists(pdf));
@@ -131,7 +135,8 @@ TEST(KorvoReport, WritesTheReportAndRefusesLikeTheWindow)
          u"Empresa 99 não encontrada"},
     };
     for (const Refusal& r : refusals) {
-        const ToolRun result = korvoReport(QStringList{QStringLiteral("--db"), db, QStringLiteral("--pdf"), pdf} + r.args);
+        const ToolRun result = korvoReport(QStringList{QStringLiteral("--db"), db, QStringLiteral("--pdf"), pdf}
+                                           + r.args);
         EXPECT_EQ(result.exitCode, 2) << r.args.join(u' ').toStdString() << ": " << result.err.toStdString();
         EXPECT_TRUE(result.err.contains(QString::fromUtf16(r.message))) << result.err.toStdString();
     }
@@ -142,7 +147,8 @@ TEST(KorvoReport, WritesTheReportAndRefusesLikeTheWindow)
 
     const QString xlsx = dir.filePath(QStringLiteral("linhas.xlsx"));
     const ToolRun sheet = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
-                                   QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--xlsx"), xlsx});
+                                       QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--xlsx"),
+                                       xlsx});
     ASSERT_EQ(sheet.exitCode, 0) << sheet.err.toStdString();
     EXPECT_TRUE(QFile::exists(xlsx));
 }
@@ -155,7 +161,7 @@ TEST(KorvoReport, ExplainTracesTheStatementsBindsRowsAndTimes)
     const QString db = shipping::test::demoPlantPath();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
-    const QStringList report{QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
+    const QStringList report{QStringLiteral("--db"),  db, QStringLiteral("--romaneio"), QStringLiteral("1"),
                              QStringLiteral("--pdf"), pdf};
     const ToolRun plain = korvoReport(report);
     ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
@@ -181,8 +187,9 @@ TEST(KorvoReport, ExplainTracesTheStatementsBindsRowsAndTimes)
         const QRegularExpression binds(QStringLiteral("^-- #(\\d+) parâmetros: .*:SEQ_ROM = 1$"),
                                        QRegularExpression::MultilineOption);
         auto sent = [](const QString& id) {
-            return QRegularExpression(QStringLiteral("^-- #%1 \\(SQLite\\)\\nSELECT .*KORVO_VEN__ITEM_PEDIDO_LOTE").arg(id),
-                                      QRegularExpression::MultilineOption);
+            return QRegularExpression(
+                QStringLiteral("^-- #%1 \\(SQLite\\)\\nSELECT .*KORVO_VEN__ITEM_PEDIDO_LOTE").arg(id),
+                QRegularExpression::MultilineOption);
         };
         QString id;
         for (auto it = binds.globalMatch(road.trace); it.hasNext() && id.isEmpty();)
@@ -228,7 +235,8 @@ std::map<std::pair<int, int>, SheetCell> readSheet(const QString& xlsx)
     for (QXmlStreamReader x(member("xl/styles.xml")); !x.atEnd();) {
         x.readNext();
         if (x.isStartElement() && x.name() == u"numFmt")
-            codes[x.attributes().value(QStringLiteral("numFmtId")).toInt()] = x.attributes().value(QStringLiteral("formatCode")).toString();
+            codes[x.attributes().value(QStringLiteral("numFmtId")).toInt()] =
+                x.attributes().value(QStringLiteral("formatCode")).toString();
         else if (x.isStartElement() && x.name() == u"cellXfs")
             inCellXfs = true;
         else if (x.isEndElement() && x.name() == u"cellXfs")
@@ -248,7 +256,9 @@ std::map<std::pair<int, int>, SheetCell> readSheet(const QString& xlsx)
             for (QChar c : ref.left(digits))
                 col = col * 26 + (c.unicode() - u'A' + 1);
             at = {ref.mid(digits).toInt() - 1, col - 1};
-            cell = SheetCell{x.attributes().value(QStringLiteral("t")).isEmpty(), {}, styles.value(x.attributes().value(QStringLiteral("s")).toInt())};
+            cell = SheetCell{x.attributes().value(QStringLiteral("t")).isEmpty(),
+                             {},
+                             styles.value(x.attributes().value(QStringLiteral("s")).toInt())};
             if (x.attributes().value(QStringLiteral("t")) == u"s")
                 cell.isNumber = false;
         } else if (x.isStartElement() && x.name() == u"v") {
@@ -269,8 +279,9 @@ TEST(KorvoReport, XlsxHoldsDatesAndTimesAsSpreadsheetValues)
 {
     QTemporaryDir dir;
     const QString xlsx = dir.filePath(QStringLiteral("linhas.xlsx"));
-    const ToolRun run = korvoReport({QStringLiteral("--db"), shipping::test::demoPlantPath(), QStringLiteral("--romaneio"),
-                                     QStringLiteral("1"), QStringLiteral("--xlsx"), xlsx});
+    const ToolRun run = korvoReport({QStringLiteral("--db"), shipping::test::demoPlantPath(),
+                                     QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--xlsx"),
+                                     xlsx});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const auto cells = readSheet(xlsx);
     std::map<QString, int> column;
@@ -286,9 +297,9 @@ TEST(KorvoReport, XlsxHoldsDatesAndTimesAsSpreadsheetValues)
         const char* format;
         double first;  // the first box of the load list (its PDF line: 15/04/2024 ... 01/03/2024 05:51:54)
     } kinds[] = {
-        {"PRODUCAO", "dd/mm/yyyy", 45352},                      // 01/03/2024
+        {"PRODUCAO", "dd/mm/yyyy", 45352},  // 01/03/2024
         {"HORA_PRODUCAO", "hh:mm:ss", (5 * 3600 + 51 * 60 + 54) / 86400.0},
-        {"VALIDADE", "dd/mm/yyyy", 45397},                      // 15/04/2024
+        {"VALIDADE", "dd/mm/yyyy", 45397},  // 15/04/2024
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.column);
@@ -336,8 +347,8 @@ TEST(KorvoReport, ReadsAPlantOnReadOnlyMedia)
         ASSERT_TRUE(QFile::setPermissions(media.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     const QString pdf = out.filePath(QStringLiteral("relatorio.pdf"));
-    const ToolRun r = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
-                                   QStringLiteral("--pdf"), pdf});
+    const ToolRun r = korvoReport(
+        {QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--pdf"), pdf});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Total Geral:"))) << r.out.toStdString();
     EXPECT_TRUE(QFile::exists(pdf));
@@ -371,9 +382,9 @@ TEST(KorvoReport, ReadsAPlantThroughOdbc)
     QString totals[2];
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(roads[i].name);
-        const ToolRun r = korvoReport({QStringLiteral("--db"), roads[i].db, QStringLiteral("--usuario"), QStringLiteral("VENDEDOR"),
-                                       QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--pdf"),
-                                       dir.filePath(QStringLiteral("%1.pdf").arg(i))});
+        const ToolRun r = korvoReport({QStringLiteral("--db"), roads[i].db, QStringLiteral("--usuario"),
+                                       QStringLiteral("VENDEDOR"), QStringLiteral("--romaneio"), QStringLiteral("1"),
+                                       QStringLiteral("--pdf"), dir.filePath(QStringLiteral("%1.pdf").arg(i))});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_FALSE(r.out.contains(server.runPassword()) || r.err.contains(server.runPassword()));
         // "Relatório gravado em FILE (N páginas)." and the "Total Geral" line, the file's name apart.
@@ -385,11 +396,13 @@ TEST(KorvoReport, ReadsAPlantThroughOdbc)
     EXPECT_EQ(totals[1], totals[0]);
 
     // A data source that is not there: the tool says so in Portuguese, without the password.
-    const ToolRun missing = korvoReport({QStringLiteral("--db"), QStringLiteral("odbc://VENDEDOR:%1@KORVO_NAO_EXISTE").arg(password),
+    const ToolRun missing = korvoReport({QStringLiteral("--db"),
+                                         QStringLiteral("odbc://VENDEDOR:%1@KORVO_NAO_EXISTE").arg(password),
                                          QStringLiteral("--romaneio"), QStringLiteral("1"), QStringLiteral("--pdf"),
                                          dir.filePath(QStringLiteral("nenhum.pdf"))});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.contains(QStringLiteral("a fonte de dados (DSN) não foi encontrada"))) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("a fonte de dados (DSN) não foi encontrada")))
+        << missing.err.toStdString();
     EXPECT_FALSE(missing.err.contains(server.runPassword()));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nenhum.pdf"))));
 }
@@ -418,8 +431,10 @@ TEST(KorvoReport, RefusesADeviceOrFifoAsItsOutput)
             continue;  // device nodes need the super-user
         const QString path = dir.filePath(QString::fromLatin1(c.name).replace(u' ', u'-'));
         const QByteArray name = QFile::encodeName(path);
-        ASSERT_EQ(c.device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) : ::mkfifo(name.constData(), 0666), 0);
-        QStringList args{QStringLiteral("--db"), db, QStringLiteral("--romaneio"), QStringLiteral("1"),
+        ASSERT_EQ(c.device ? ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3))
+                           : ::mkfifo(name.constData(), 0666),
+                  0);
+        QStringList args{QStringLiteral("--db"),        db,  QStringLiteral("--romaneio"), QStringLiteral("1"),
                          QString::fromLatin1(c.option), path};
         if (QLatin1String(c.option) == QLatin1String("--xlsx"))
             args << QStringLiteral("--tipo") << QStringLiteral("sintetico");
@@ -448,8 +463,8 @@ PrintedLots printedLots(const QString& pdf)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         throw std::runtime_error("pdftotext failed");
-    static const QRegularExpression lotLine(QStringLiteral(
-        "^\\s*(?:(\\d\\d/\\d\\d/\\d{4})\\s+)?(\\d+)\\s+(?:(\\d\\d/\\d\\d/\\d{4})\\s*)?(\\D\\S*)?\\s*$"));
+    static const QRegularExpression lotLine(
+        QStringLiteral("^\\s*(?:(\\d\\d/\\d\\d/\\d{4})\\s+)?(\\d+)\\s+(?:(\\d\\d/\\d\\d/\\d{4})\\s*)?(\\D\\S*)?\\s*$"));
     PrintedLots out;
     bool inLots = false;
     for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
@@ -471,12 +486,13 @@ PrintedLots printedLots(const QString& pdf)
 PrintedLots lotsOfTheTables(int empresa, int cliente, const char* allowed)
 {
     shipping::test::RawPlant raw;
-    const QString boxes = QStringLiteral(
-        " FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
-        " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
-        " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
-        " WHERE PED.CODIGO_EMPRESA = :e AND PED.CODIGO_CLIENTE = :c AND (%1)").arg(QString::fromLatin1(allowed));
+    const QString boxes =
+        QStringLiteral(" FROM \"KORVO_PCP__LOTE_ENTRADA\" LE"
+                       " JOIN \"KORVO_VEN__ITEM_PEDIDO_LOTE\" IPL ON IPL.ID_ITEM_PEDIDO_LOTE = LE.ID_ITEM_PEDIDO_LOTE"
+                       " JOIN \"KORVO_VEN__ITEM_PEDIDO\" ITP ON ITP.SEQUENCIAL_ITEM_PEDIDO = IPL.SEQUENCIAL_ITEM_PEDIDO"
+                       " JOIN \"KORVO_VEN__PEDIDO\" PED ON PED.SEQUENCIAL_PEDIDO = ITP.SEQUENCIAL_PEDIDO"
+                       " WHERE PED.CODIGO_EMPRESA = :e AND PED.CODIGO_CLIENTE = :c AND (%1)")
+            .arg(QString::fromLatin1(allowed));
     const shipping::test::RawPlant::Binds binds{{QStringLiteral("e"), platform::db::Value::number(empresa)},
                                                 {QStringLiteral("c"), platform::db::Value::number(cliente)}};
     // A normalised date ("D:" and seconds since 30/12/1899) as the report prints it.
@@ -486,16 +502,17 @@ PrintedLots lotsOfTheTables(int empresa, int cliente, const char* allowed)
                    : QString();
     };
     PrintedLots out;
-    for (const QStringList& r : raw.rows(QStringLiteral("SELECT DISTINCT LE.DATA_IMPRESSA \"D$P\", LE.DATA_ABATE \"D$A\","
-                                                        " LE.NUMERO_LOTE, LE.ORIGEM, LE.DATA_VALIDADE \"D$V\"")
-                                             + boxes,
-                                         binds))
+    for (const QStringList& r :
+         raw.rows(QStringLiteral("SELECT DISTINCT LE.DATA_IMPRESSA \"D$P\", LE.DATA_ABATE \"D$A\","
+                                 " LE.NUMERO_LOTE, LE.ORIGEM, LE.DATA_VALIDADE \"D$V\"")
+                      + boxes,
+                  binds))
         out.lots << date(r[0]) + u'|' + QString::number(r[2].toDouble(), 'f', 0) + u'|' + date(r[1]) + u'|' + r[3];
     out.lots.sort();
-    const QStringList range = raw.rows(QStringLiteral("SELECT MIN(LE.DATA_VALIDADE) \"D$MIN\", MAX(LE.DATA_VALIDADE) \"D$MAX\"")
-                                           + boxes,
-                                       binds)
-                                  .front();
+    const QStringList range =
+        raw.rows(QStringLiteral("SELECT MIN(LE.DATA_VALIDADE) \"D$MIN\", MAX(LE.DATA_VALIDADE) \"D$MAX\"") + boxes,
+                 binds)
+            .front();
     out.validity = QStringLiteral("Fecha vencimiento desde:. %1 hasta: %2").arg(date(range[0]), date(range[1]));
     return out;
 }
@@ -526,7 +543,8 @@ TEST(KorvoReport, PrintsTheSlaughterLotsOfTheCompanyTheUserMaySee)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         const QString user = QString::fromLatin1(c.user);
-        SCOPED_TRACE(QStringLiteral("%1, empresa %2, cliente %3").arg(user).arg(c.empresa).arg(c.cliente).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1, empresa %2, cliente %3").arg(user).arg(c.empresa).arg(c.cliente).toStdString());
         const PrintedLots want = lotsOfTheTables(c.empresa, c.cliente, c.allowed);
         const PrintedLots whole = lotsOfTheTables(c.empresa, c.cliente, "1");
         ASSERT_FALSE(want.lots.isEmpty());
@@ -540,8 +558,9 @@ TEST(KorvoReport, PrintsTheSlaughterLotsOfTheCompanyTheUserMaySee)
         for (const QString& db : roads) {
             SCOPED_TRACE(db.startsWith(QLatin1String("postgresql:")) ? "server" : "file");
             const QString pdf = dir.filePath(QStringLiteral("lotes.pdf"));
-            const ToolRun r = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--usuario"), user, QStringLiteral("--empresa"),
-                                           QString::number(c.empresa), QStringLiteral("--cliente"), QString::number(c.cliente),
+            const ToolRun r = korvoReport({QStringLiteral("--db"), db, QStringLiteral("--usuario"), user,
+                                           QStringLiteral("--empresa"), QString::number(c.empresa),
+                                           QStringLiteral("--cliente"), QString::number(c.cliente),
                                            QStringLiteral("--pdf"), pdf});
             ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
             const PrintedLots got = printedLots(pdf);

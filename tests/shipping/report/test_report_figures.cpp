@@ -23,11 +23,12 @@ QT_END_NAMESPACE
 namespace {
 
 using namespace shipping;
-using shipping::test::PlantSession;
 using platform::db::Value;
+using shipping::test::PlantSession;
 
 // Number tokens as the layouts print them (Brazilian separators).
-const QRegularExpression kNumber(QStringLiteral("(?<![\\w/:.,-])-?(?:\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,\\d+)?(?![\\w/:])"));
+const QRegularExpression kNumber(
+    QStringLiteral("(?<![\\w/:.,-])-?(?:\\d{1,3}(?:\\.\\d{3})+|\\d+)(?:,\\d+)?(?![\\w/:])"));
 
 std::vector<double> numbersIn(const QString& line)
 {
@@ -195,8 +196,8 @@ TEST_P(ReportFigures, PrintedTotalsEqualTheDatabaseSums)
     const auto lots = plant.rows(composeResumoAbate(f));
     ASSERT_FALSE(lots.empty());
     QStringList printedLots;
-    static const QRegularExpression lotLine(QStringLiteral(
-        "^\\s*(?:(\\d\\d/\\d\\d/\\d{4})\\s+)?(\\d+)\\s+(?:(\\d\\d/\\d\\d/\\d{4})\\s*)?(\\D\\S*)?\\s*$"));
+    static const QRegularExpression lotLine(
+        QStringLiteral("^\\s*(?:(\\d\\d/\\d\\d/\\d{4})\\s+)?(\\d+)\\s+(?:(\\d\\d/\\d\\d/\\d{4})\\s*)?(\\D\\S*)?\\s*$"));
     bool inLots = false;
     for (const QString& l : lines) {
         if (l.contains(QStringLiteral("Fecha Prod."))) {
@@ -205,7 +206,9 @@ TEST_P(ReportFigures, PrintedTotalsEqualTheDatabaseSums)
         }
         if (l.contains(QStringLiteral("Fecha vencimiento desde:."))) {
             inLots = false;
-            const auto fmt = [](const Value& v) { return v.isNull() ? QString() : v.asDateTime().toString(QStringLiteral("dd/MM/yyyy")); };
+            const auto fmt = [](const Value& v) {
+                return v.isNull() ? QString() : v.asDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+            };
             EXPECT_TRUE(l.contains(fmt(lots[0][4]) + QStringLiteral("   ")) || l.contains(fmt(lots[0][4])))
                 << l.toStdString();
             EXPECT_TRUE(l.contains(fmt(lots[0][5]))) << l.toStdString();
@@ -215,12 +218,16 @@ TEST_P(ReportFigures, PrintedTotalsEqualTheDatabaseSums)
             continue;
         const auto m = lotLine.match(l);
         if (m.hasMatch())
-            printedLots << (m.captured(1) + u'|' + m.captured(2) + u'|' + m.captured(3) + u'|' + m.captured(4).trimmed());
+            printedLots << (m.captured(1) + u'|' + m.captured(2) + u'|' + m.captured(3) + u'|'
+                            + m.captured(4).trimmed());
     }
     QStringList expectedLots;
     for (const auto& row : lots) {
-        const auto date = [](const Value& v) { return v.isNull() ? QString() : v.asDateTime().toString(QStringLiteral("dd/MM/yyyy")); };
-        expectedLots << (date(row[0]) + u'|' + row[2].asString() + u'|' + date(row[1]) + u'|' + row[3].asString().trimmed());
+        const auto date = [](const Value& v) {
+            return v.isNull() ? QString() : v.asDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+        };
+        expectedLots << (date(row[0]) + u'|' + row[2].asString() + u'|' + date(row[1]) + u'|'
+                         + row[3].asString().trimmed());
     }
     // Lots come in lot-number order; rows of one lot in no particular order.
     for (qsizetype i = 1; i < printedLots.size(); ++i)
@@ -232,16 +239,19 @@ TEST_P(ReportFigures, PrintedTotalsEqualTheDatabaseSums)
         ASSERT_EQ(printedLots[i], expectedLots[i]) << "lot line " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DemoPlant, ReportFigures,
-    ::testing::Values(
-        FiguresCase{"analitico_romaneio", 1, FilterMode::Region, PrintType::Analitico, Quebra::Linha, false, 1, 0},
-        FiguresCase{"analitico_rastreabilidade_equipe", 2, FilterMode::Team, PrintType::Analitico, Quebra::Linha, true, 6, 0},
-        FiguresCase{"analitico_planta_inteira", 1, FilterMode::Region, PrintType::Analitico, Quebra::Linha, false, 0, 0},
-        FiguresCase{"sintetico_linha", 1, FilterMode::Region, PrintType::Sintetico, Quebra::Linha, false, 1, 0},
-        FiguresCase{"sintetico_pedido_rastreabilidade", 1, FilterMode::Region, PrintType::Sintetico, Quebra::Pedido, true,
-                    0, 0},
-        FiguresCase{"sintetico_equipe_pedido", 2, FilterMode::Team, PrintType::Sintetico, Quebra::Linha, false, 0, 19}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DemoPlant, ReportFigures,
+                         ::testing::Values(FiguresCase{"analitico_romaneio", 1, FilterMode::Region,
+                                                       PrintType::Analitico, Quebra::Linha, false, 1, 0},
+                                           FiguresCase{"analitico_rastreabilidade_equipe", 2, FilterMode::Team,
+                                                       PrintType::Analitico, Quebra::Linha, true, 6, 0},
+                                           FiguresCase{"analitico_planta_inteira", 1, FilterMode::Region,
+                                                       PrintType::Analitico, Quebra::Linha, false, 0, 0},
+                                           FiguresCase{"sintetico_linha", 1, FilterMode::Region, PrintType::Sintetico,
+                                                       Quebra::Linha, false, 1, 0},
+                                           FiguresCase{"sintetico_pedido_rastreabilidade", 1, FilterMode::Region,
+                                                       PrintType::Sintetico, Quebra::Pedido, true, 0, 0},
+                                           FiguresCase{"sintetico_equipe_pedido", 2, FilterMode::Team,
+                                                       PrintType::Sintetico, Quebra::Linha, false, 0, 19}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -35,8 +35,9 @@ std::vector<Text> layOut(Report& r)
     for (int p = 0; p < doc.pageCount(); ++p)
         for (const Op& op : doc.pages[std::size_t(p)].ops)
             if (op.kind == Op::Text || op.kind == Op::PageVariable)
-                out.push_back({p, op.kind == Op::Text ? doc.pages[std::size_t(p)].textOf(op).toString()
-                                                      : doc.pageVariableText(op, p),
+                out.push_back({p,
+                               op.kind == Op::Text ? doc.pages[std::size_t(p)].textOf(op).toString()
+                                                   : doc.pageVariableText(op, p),
                                op.x, op.y});
     return out;
 }
@@ -118,8 +119,11 @@ TEST_F(ShippingLayout, AnalyticObservationOnlyWhenAskedAndPresent)
 TEST_F(ShippingLayout, SummaryOrderRegionFollowsTheOrderFilter)
 {
     PlantSession plant(QStringLiteral("KORVO"), 1);
-    const double pedido = plant.rows(QStringList{QStringLiteral(
-        "SELECT MIN(SEQUENCIAL_PEDIDO) FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = 1")})[0][0].asFloat();
+    const double pedido =
+        plant
+            .rows(QStringList{QStringLiteral(
+                "SELECT MIN(SEQUENCIAL_PEDIDO) FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = 1")})[0][0]
+            .asFloat();
 
     ShippingFilter both = loadList(1, PrintType::Sintetico);
     both.pedido = {true, pedido};
@@ -156,11 +160,14 @@ TEST_F(ShippingLayout, SummaryOrderRegionFollowsTheOrderFilter)
 
 TEST_F(ShippingLayout, LoadListObservationsPushTheSlaughterLotsDown)
 {
-    const QString longText = QStringLiteral(": conferir lacres, temperatura da carga e documentos do motorista antes da "
-                                            "saída, avisar o cliente por telefone e registrar a hora de chegada.");
+    const QString longText = QStringLiteral(
+        ": conferir lacres, temperatura da carga e documentos do motorista antes da "
+        "saída, avisar o cliente por telefone e registrar a hora de chegada.");
     PlantSession plant(QStringLiteral("KORVO"), 1, plantWithObservations(QStringLiteral("obs_sintetico"), longText));
-    const long orders = long(plant.rows(QStringList{QStringLiteral(
-        "SELECT COUNT(*) FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = 1")})[0][0].asFloat());
+    const long orders = long(plant
+                                 .rows(QStringList{QStringLiteral(
+                                     "SELECT COUNT(*) FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = 1")})[0][0]
+                                 .asFloat());
 
     double lotsWithout = 0;
     for (bool asked : {false, true}) {
@@ -268,8 +275,10 @@ TEST_F(ShippingLayout, ReportIsNamedAfterTheTitleItPrints)
         QString name;
     };
     const Case cases[] = {
-        {PrintType::Analitico, defaultTitle(PrintType::Analitico), QStringLiteral("Conferência de Expedição - Analítico")},
-        {PrintType::Sintetico, defaultTitle(PrintType::Sintetico), QStringLiteral("Conferência de Expedição - Sintético")},
+        {PrintType::Analitico, defaultTitle(PrintType::Analitico),
+         QStringLiteral("Conferência de Expedição - Analítico")},
+        {PrintType::Sintetico, defaultTitle(PrintType::Sintetico),
+         QStringLiteral("Conferência de Expedição - Sintético")},
         {PrintType::Sintetico, QStringLiteral("Expedição da semana"), QStringLiteral("Expedição da semana")},
         {PrintType::Analitico, QStringLiteral("  "), QStringLiteral("Conferência de Expedição - Analítico")},
     };

@@ -168,9 +168,10 @@ TEST(ShippingReportServer, PrintsOnOneConnectionPrepareTheirStatementsOnce)
     std::vector<double> lists;
     {
         Query q;
-        q.setSql(QStringLiteral("SELECT DISTINCT P.SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
-                                "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = 1 AND IP.SEQUENCIAL_PEDIDO = "
-                                "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO ORDER BY 1"));
+        q.setSql(QStringLiteral(
+            "SELECT DISTINCT P.SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
+            "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE P.CODIGO_EMPRESA = 1 AND IP.SEQUENCIAL_PEDIDO = "
+            "P.SEQUENCIAL_PEDIDO AND IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO ORDER BY 1"));
         q.open();
         for (; !q.eof() && lists.size() < 3; q.next())
             lists.push_back(q.field(0).asFloat());
@@ -178,7 +179,8 @@ TEST(ShippingReportServer, PrintsOnOneConnectionPrepareTheirStatementsOnce)
     ASSERT_EQ(lists.size(), 3u);
     // Asked on the session's own connection, where the statements are prepared.
     auto prepared = [&] {
-        auto cursor = session->connection().query(QStringLiteral("SELECT count(*) FROM pg_prepared_statements"), {}, {});
+        auto cursor = session->connection().query(QStringLiteral("SELECT count(*) FROM pg_prepared_statements"), {},
+                                                  {});
         std::vector<platform::db::Value> row;
         EXPECT_TRUE(cursor->fetch(row));
         return row.at(0).asInteger();

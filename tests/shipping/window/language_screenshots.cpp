@@ -75,16 +75,18 @@ int main(int argc, char** argv)
         w->nEdit1Exit();
         {
             testsupport::RecordMessages answered;  // anything unexpected on the print road
-            whenReady([] { return shown(printing::F_Preview); }, [suffix] {
-                QTest::qWait(800);
-                save(printing::F_Preview->ToolBar1->grab(), QStringLiteral("F_Preview_toolbar_") + suffix);
-                printing::F_Preview->close();
-            });
+            whenReady([] { return shown(printing::F_Preview); },
+                      [suffix] {
+                          QTest::qWait(800);
+                          save(printing::F_Preview->ToolBar1->grab(), QStringLiteral("F_Preview_toolbar_") + suffix);
+                          printing::F_Preview->close();
+                      });
             w->B_Visualiza->click();
         }
 
         shootModal(QStringLiteral("pergunta_sim_nao_") + suffix, [w] {
-            platform::ui::showMessage(platform::ui::MessageKind::Confirmation, QStringLiteral(".:: Processo Concluído ::."),
+            platform::ui::showMessage(platform::ui::MessageKind::Confirmation,
+                                      QStringLiteral(".:: Processo Concluído ::."),
                                       QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
                                       platform::ui::Yes | platform::ui::No, w);
         });

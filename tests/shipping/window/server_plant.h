@@ -2,8 +2,8 @@
 // The window tests' demo plant copied to a database of its own on the test PostgreSQL server
 // (KORVO_TEST_PG), for the suites that also run the window on the server.
 
-#include "platform/db/postgres/postgres_driver.h"
 #include "plantdb/postgres_plant.h"
+#include "platform/db/postgres/postgres_driver.h"
 #include "tests/shipping/window/window_fixture.h"
 #include "tests/support/postgres_server.h"
 

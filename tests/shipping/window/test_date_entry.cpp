@@ -9,9 +9,9 @@
 #include "forms/dateedit.h"
 #include "platform/db/value.h"
 #include "printing/preview.h"
-#include "shipping/shipping_filter.h"
 #include "shipping/report/print_action.h"
 #include "shipping/report/shipping_report.h"
+#include "shipping/shipping_filter.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -46,25 +46,35 @@ const Field kFields[] = {
      &shipping::ShippingFilter::producao, false},
     {"cxDateEtiquetaInicial", &TF_RExpedicao::cxDateEtiquetaInicial, &TF_RExpedicao::CbEtiqueta, "CbEtiqueta",
      &shipping::ShippingFilter::embalagem, true},
-    {"cxDateEtiquetaFinal", &TF_RExpedicao::cxDateEtiquetaFinal, &TF_RExpedicao::CbEtiqueta,
-     "cxDateEtiquetaInicial", &shipping::ShippingFilter::embalagem, false},
+    {"cxDateEtiquetaFinal", &TF_RExpedicao::cxDateEtiquetaFinal, &TF_RExpedicao::CbEtiqueta, "cxDateEtiquetaInicial",
+     &shipping::ShippingFilter::embalagem, false},
     {"AdrockDateTimeEdit3", &TF_RExpedicao::AdrockDateTimeEdit3, &TF_RExpedicao::cbMovimento, "cbMovimento",
      &shipping::ShippingFilter::movimento, true},
     {"AdrockDateTimeEdit4", &TF_RExpedicao::AdrockDateTimeEdit4, &TF_RExpedicao::cbMovimento, "AdrockDateTimeEdit3",
      &shipping::ShippingFilter::movimento, false},
     {"AdrockDateTimeEdit5", &TF_RExpedicao::AdrockDateTimeEdit5, &TF_RExpedicao::cbFaturamento, "cbFaturamento",
      &shipping::ShippingFilter::faturamento, true},
-    {"AdrockDateTimeEdit6", &TF_RExpedicao::AdrockDateTimeEdit6, &TF_RExpedicao::cbFaturamento,
-     "AdrockDateTimeEdit5", &shipping::ShippingFilter::faturamento, false},
+    {"AdrockDateTimeEdit6", &TF_RExpedicao::AdrockDateTimeEdit6, &TF_RExpedicao::cbFaturamento, "AdrockDateTimeEdit5",
+     &shipping::ShippingFilter::faturamento, false},
 };
 
 // --- what the person does ----------------------------------------------------------------------
 
-struct Tab {};                 // Tab from the control before the field
-struct Click { int caret; };   // a click that puts the caret before character `caret`
-struct Type { const char* text; };
-struct Key { Qt::Key key; int times = 1; Qt::KeyboardModifiers modifiers = Qt::NoModifier; };
-struct Paste { const char* text; };  // the clipboard holds the text, Ctrl+V
+struct Tab {};  // Tab from the control before the field
+struct Click {
+    int caret;
+};  // a click that puts the caret before character `caret`
+struct Type {
+    const char* text;
+};
+struct Key {
+    Qt::Key key;
+    int times = 1;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+struct Paste {
+    const char* text;
+};  // the clipboard holds the text, Ctrl+V
 using Step = std::variant<Tab, Click, Type, Key, Paste>;
 
 QWidget* focused() { return QApplication::focusWidget(); }
@@ -112,10 +122,10 @@ struct Case {
     const char* name;
     Kinds kinds;
     std::vector<Step> steps;
-    const char* date;           // what the field holds after it is left
+    const char* date;            // what the field holds after it is left
     const char* time = nullptr;  // fields with time; nullptr: the time it had
     int beeps = 0;
-    bool refused = false;        // the text is no date: red while typed, put back on leaving
+    bool refused = false;  // the text is no date: red while typed, put back on leaving
 };
 
 // Every field starts at 05/11/2026 (07:08:09 in the fields with time).
@@ -140,13 +150,17 @@ const std::vector<Case>& cases()
         {"click_before_a_separator_and_type_it", K::All, {Click{2}, Type{"/03"}}, "05/03/2026"},
         {"click_after_a_separator_and_type_it", K::All, {Click{3}, Type{"/02"}}, "05/02/2026"},
         {"click_between_the_day_digits", K::All, {Click{1}, Type{"7"}}, "07/11/2026"},
-        {"ctrl_a_then_type", K::All, {Click{4}, Key{Qt::Key_A, 1, Qt::ControlModifier}, Type{"23/02/2024"}},
-         "23/02/2024", "00:00:00"},
+        {"ctrl_a_then_type",
+         K::All,
+         {Click{4}, Key{Qt::Key_A, 1, Qt::ControlModifier}, Type{"23/02/2024"}},
+         "23/02/2024",
+         "00:00:00"},
         {"one_digit_day_and_month", K::All, {Tab{}, Type{"1/2/2024"}}, "01/02/2024", "00:00:00"},
-        {"backspace_the_year_and_type_it", K::All, {Click{10}, Key{Qt::Key_Backspace, 4}, Type{"2025"}},
-         "05/11/2025"},
+        {"backspace_the_year_and_type_it", K::All, {Click{10}, Key{Qt::Key_Backspace, 4}, Type{"2025"}}, "05/11/2025"},
         {"backspace_steps_over_a_separator", K::All, {Click{3}, Key{Qt::Key_Backspace}, Type{"4"}}, "04/11/2026"},
-        {"delete_then_home_and_type", K::All, {Click{0}, Key{Qt::Key_Delete, 2}, Key{Qt::Key_Home}, Type{"17"}},
+        {"delete_then_home_and_type",
+         K::All,
+         {Click{0}, Key{Qt::Key_Delete, 2}, Key{Qt::Key_Home}, Type{"17"}},
          "17/11/2026"},
         {"home_then_type", K::All, {Click{7}, Key{Qt::Key_Home}, Type{"2302"}}, "23/02/2026"},
         {"typing_after_the_end_beeps", K::All, {Click{0}, Key{Qt::Key_End}, Type{"1"}}, "05/11/2026", nullptr, 1},
@@ -170,9 +184,15 @@ const std::vector<Case>& cases()
         {"tab_date_and_time_digits_only", K::WithTime, {Tab{}, Type{"04032024100000"}}, "04/03/2024", "10:00:00"},
         {"paste_date_and_time", K::WithTime, {Tab{}, Paste{"04/03/2024 10:00:00"}}, "04/03/2024", "10:00:00"},
         {"click_into_the_hours", K::WithTime, {Click{11}, Type{"1530"}}, "05/11/2026", "15:30:09"},
-        {"end_and_backspace_the_seconds", K::WithTime,
-         {Click{0}, Key{Qt::Key_End}, Key{Qt::Key_Backspace, 2}, Type{"27"}}, "05/11/2026", "07:08:27"},
-        {"hours_only_leave_minutes_and_seconds_at_zero", K::WithTime, {Tab{}, Type{"04/03/2024 10"}}, "04/03/2024",
+        {"end_and_backspace_the_seconds",
+         K::WithTime,
+         {Click{0}, Key{Qt::Key_End}, Key{Qt::Key_Backspace, 2}, Type{"27"}},
+         "05/11/2026",
+         "07:08:27"},
+        {"hours_only_leave_minutes_and_seconds_at_zero",
+         K::WithTime,
+         {Tab{}, Type{"04/03/2024 10"}},
+         "04/03/2024",
          "10:00:00"},
         refused("twenty_five_hours", K::WithTime, {Tab{}, Type{"04/03/2024 25:00:00"}}),
         refused("sixty_minutes", K::WithTime, {Tab{}, Type{"04/03/2024 10:60:00"}}),

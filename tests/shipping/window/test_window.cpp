@@ -128,13 +128,20 @@ TEST_F(WindowTest, ShownWithTheDefaults)
     EXPECT_EQ(w->razaoSocialSelecionada(), q("( 01) FRIGORÍFICO BOI DOURADO LTDA"));
 
     // Only the load list is on; its row alone is usable and white.
-    const std::pair<QCheckBox*, QWidget*> boxes[] = {
-        {w->cbRegiao, w->nEdit6},        {w->cbRomaneio, w->nEdit1},  {w->cbPedido, w->nEdit2},
-        {w->cbAgente, w->nEdit5},        {w->cbCliente, w->nEdit4},   {w->cbProduto, w->nEdit3},
-        {w->cbLinhas, w->sEdit1},        {w->cbCaixa, w->sEdit4},     {w->cbOp, w->nEdit7},
-        {w->cbProducao, w->AdrockDateTimeEdit1}, {w->CbEtiqueta, w->cxDateEtiquetaFinal},
-        {w->cbMovimento, w->AdrockDateTimeEdit4}, {w->cbFaturamento, w->AdrockDateTimeEdit5},
-        {w->cbUnidadeFabril, w->sEdit2}};
+    const std::pair<QCheckBox*, QWidget*> boxes[] = {{w->cbRegiao, w->nEdit6},
+                                                     {w->cbRomaneio, w->nEdit1},
+                                                     {w->cbPedido, w->nEdit2},
+                                                     {w->cbAgente, w->nEdit5},
+                                                     {w->cbCliente, w->nEdit4},
+                                                     {w->cbProduto, w->nEdit3},
+                                                     {w->cbLinhas, w->sEdit1},
+                                                     {w->cbCaixa, w->sEdit4},
+                                                     {w->cbOp, w->nEdit7},
+                                                     {w->cbProducao, w->AdrockDateTimeEdit1},
+                                                     {w->CbEtiqueta, w->cxDateEtiquetaFinal},
+                                                     {w->cbMovimento, w->AdrockDateTimeEdit4},
+                                                     {w->cbFaturamento, w->AdrockDateTimeEdit5},
+                                                     {w->cbUnidadeFabril, w->sEdit2}};
     for (const auto& [box, field] : boxes) {
         const bool on = box == w->cbRomaneio;
         EXPECT_EQ(box->isChecked(), on) << box->objectName().toStdString();
@@ -192,14 +199,41 @@ TEST_F(WindowTest, TabOrderFollowsTheRows)
     for (QCheckBox* b : w->findChildren<QCheckBox*>())
         b->setChecked(true);
     w->cbOp->setChecked(false);
-    const QStringList expected = {
-        q("DBLookupComboBox1"), q("cbRegiao"), q("nEdit6"), q("cbRomaneio"), q("nEdit1"), q("cbPedido"), q("nEdit2"),
-        q("cbAgente"), q("nEdit5"), q("cbCliente"), q("nEdit4"), q("cbProduto"), q("nEdit3"), q("cbLinhas"),
-        q("sEdit1"), q("cbCaixa"), q("sEdit4"), q("cbOp"), q("nEdit7"), q("cbProducao"), q("AdrockDateTimeEdit1"),
-        q("AdrockDateTimeEdit2"), q("CbEtiqueta"), q("cxDateEtiquetaInicial"), q("cxDateEtiquetaFinal"),
-        q("cbMovimento"), q("AdrockDateTimeEdit3"), q("AdrockDateTimeEdit4"), q("cbFaturamento"),
-        q("AdrockDateTimeEdit5"), q("AdrockDateTimeEdit6"), q("cbUnidadeFabril"), q("sEdit2"), q("CheckBox1"),
-        q("cbCodRastreabilidade")};
+    const QStringList expected = {q("DBLookupComboBox1"),
+                                  q("cbRegiao"),
+                                  q("nEdit6"),
+                                  q("cbRomaneio"),
+                                  q("nEdit1"),
+                                  q("cbPedido"),
+                                  q("nEdit2"),
+                                  q("cbAgente"),
+                                  q("nEdit5"),
+                                  q("cbCliente"),
+                                  q("nEdit4"),
+                                  q("cbProduto"),
+                                  q("nEdit3"),
+                                  q("cbLinhas"),
+                                  q("sEdit1"),
+                                  q("cbCaixa"),
+                                  q("sEdit4"),
+                                  q("cbOp"),
+                                  q("nEdit7"),
+                                  q("cbProducao"),
+                                  q("AdrockDateTimeEdit1"),
+                                  q("AdrockDateTimeEdit2"),
+                                  q("CbEtiqueta"),
+                                  q("cxDateEtiquetaInicial"),
+                                  q("cxDateEtiquetaFinal"),
+                                  q("cbMovimento"),
+                                  q("AdrockDateTimeEdit3"),
+                                  q("AdrockDateTimeEdit4"),
+                                  q("cbFaturamento"),
+                                  q("AdrockDateTimeEdit5"),
+                                  q("AdrockDateTimeEdit6"),
+                                  q("cbUnidadeFabril"),
+                                  q("sEdit2"),
+                                  q("CheckBox1"),
+                                  q("cbCodRastreabilidade")};
     QStringList seen;
     QWidget* at = w->DBLookupComboBox1;
     for (int steps = 0; steps < 400 && seen.size() < expected.size(); ++steps, at = at->nextInFocusChain()) {
@@ -255,8 +289,7 @@ TEST_P(ModeTest, ClosingTheCompanyListReloadsTheMode)
 INSTANTIATE_TEST_SUITE_P(Companies, ModeTest,
                          ::testing::Values(ModeCase{"region", 1, "Região", "R", shipping::FilterMode::Region},
                                            ModeCase{"team", 2, "Equipe", "E", shipping::FilterMode::Team},
-                                           ModeCase{"no_parameter_row", 3, "Região", "R",
-                                                    shipping::FilterMode::Region},
+                                           ModeCase{"no_parameter_row", 3, "Região", "R", shipping::FilterMode::Region},
                                            ModeCase{"empty_value", 4, "Equipe", "", shipping::FilterMode::Team}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -537,25 +570,26 @@ TEST_P(LookupTest, PickedCodeAndItsNameLandInTheRow)
     const QStringList acceptable = c.acceptable ? c.acceptable() : QStringList();
     QString picked, heading, sqlSeen;
     bool dialogShown = false;
-    whenReady([] { return shown(forms::F_PesquisaGlobal5); }, [&] {
-        forms::TF_PesquisaGlobal5* d = forms::F_PesquisaGlobal5;
-        dialogShown = d->isVisible();
-        forms::QueryModel* m = d->grid->queryModel();
-        while (m->canFetchMore({}))
-            m->fetchMore({});
-        heading = m->headerData(0, Qt::Horizontal).toString();
-        sqlSeen = d->Query.sqlText();
-        int row = 0;
-        if (!acceptable.isEmpty()) {
-            for (row = 0; row < m->rowCount() && !acceptable.contains(m->value(row, 0).asString()); ++row) {
-            }
-        }
-        if (row < m->rowCount()) {
-            d->grid->setCurrentRow(row);
-            picked = m->value(row, 0).asString();
-        }
-        d->B_OK->click();
-    });
+    whenReady([] { return shown(forms::F_PesquisaGlobal5); },
+              [&] {
+                  forms::TF_PesquisaGlobal5* d = forms::F_PesquisaGlobal5;
+                  dialogShown = d->isVisible();
+                  forms::QueryModel* m = d->grid->queryModel();
+                  while (m->canFetchMore({}))
+                      m->fetchMore({});
+                  heading = m->headerData(0, Qt::Horizontal).toString();
+                  sqlSeen = d->Query.sqlText();
+                  int row = 0;
+                  if (!acceptable.isEmpty()) {
+                      for (row = 0; row < m->rowCount() && !acceptable.contains(m->value(row, 0).asString()); ++row) {
+                      }
+                  }
+                  if (row < m->rowCount()) {
+                      d->grid->setCurrentRow(row);
+                      picked = m->value(row, 0).asString();
+                  }
+                  d->B_OK->click();
+              });
     if (c.f3) {
         (w->*c.edit)->setFocus();
         QTest::keyClick(w->*c.edit, Qt::Key_F3);
@@ -573,38 +607,81 @@ TEST_P(LookupTest, PickedCodeAndItsNameLandInTheRow)
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, LookupTest,
-    ::testing::Values(
-        LookupCase{"region_button", 1, &TF_RExpedicao::cbRegiao, &TF_RExpedicao::nEdit6, &TF_RExpedicao::B_Regiao,
-                   &TF_RExpedicao::Label10, false, "Código", {},
-                   "SELECT NOME FROM KORVO_FIN.REGIAO_VENDA WHERE SEQUENCIAL_REGIAO_VENDA = %1"},
-        LookupCase{"region_team_f3", 2, &TF_RExpedicao::cbRegiao, &TF_RExpedicao::nEdit6, &TF_RExpedicao::B_Regiao,
-                   &TF_RExpedicao::Label10, true, "Código", {},
-                   "SELECT DESCRICAO FROM KORVO_VEN.EQUIPE_VENDA WHERE ID_EQUIPE_VENDA = %1"},
-        LookupCase{"load_list_f3", 1, &TF_RExpedicao::cbRomaneio, &TF_RExpedicao::nEdit1,
-                   &TF_RExpedicao::B_Romaneio, &TF_RExpedicao::Label1, true, "Romaneio", [] { return shippedLoadLists(1); },
-                   "SELECT PLACA_VEICULO || ' - ' || TO_CHAR(DATA, 'DD/MM/YYYY') FROM KORVO_VEN.ROMANEIO "
-                   "WHERE SEQUENCIAL_ROMANEIO = %1"},
-        LookupCase{"load_list_team_button", 2, &TF_RExpedicao::cbRomaneio, &TF_RExpedicao::nEdit1,
-                   &TF_RExpedicao::B_Romaneio, &TF_RExpedicao::Label1, false, "Romaneio",
-                   [] { return shippedLoadLists(2); },
-                   "SELECT PLACA_VEICULO || ' - ' || TO_CHAR(DATA, 'DD/MM/YYYY') FROM KORVO_VEN.ROMANEIO "
-                   "WHERE SEQUENCIAL_ROMANEIO = %1"},
-        LookupCase{"order_button", 1, &TF_RExpedicao::cbPedido, &TF_RExpedicao::nEdit2, &TF_RExpedicao::B_Pedido,
-                   &TF_RExpedicao::Label2, false, "Pedido", [] { return shippedOrders(1); },
-                   "SELECT R.NOME FROM KORVO_VEN.PEDIDO P, KORVO_FIN.REGIAO_VENDA R WHERE "
-                   "P.SEQUENCIAL_REGIAO_VENDA = R.SEQUENCIAL_REGIAO_VENDA AND P.SEQUENCIAL_PEDIDO = %1"},
-        LookupCase{"agent_f3", 1, &TF_RExpedicao::cbAgente, &TF_RExpedicao::nEdit5, &TF_RExpedicao::B_Agente,
-                   &TF_RExpedicao::Label8, true, "Agente", {},
-                   "SELECT RAZAO_SOCIAL FROM KORVO_FIN.REPRESENTANTE WHERE CODIGO_REPRESENTANTE = %1"},
-        LookupCase{"customer_button", 1, &TF_RExpedicao::cbCliente, &TF_RExpedicao::nEdit4,
-                   &TF_RExpedicao::B_Cliente, &TF_RExpedicao::Label6, false, "Código", {},
-                   "SELECT RAZAO_SOCIAL FROM KORVO_FIN.CLIENTE WHERE CODIGO_CLIENTE = %1"},
-        LookupCase{"product_f3", 1, &TF_RExpedicao::cbProduto, &TF_RExpedicao::nEdit3, &TF_RExpedicao::B_Produto,
-                   &TF_RExpedicao::Label3, true, "Produto", {},
-                   "SELECT DESCRICAO FROM KORVO_VEN.PRODUTO WHERE CODIGO_PRODUTO = '%1'"},
-        LookupCase{"production_order_button", 1, &TF_RExpedicao::cbOp, &TF_RExpedicao::nEdit7, &TF_RExpedicao::b_Op,
-                   &TF_RExpedicao::Label12, false, "Número", {},
-                   "SELECT DESCRICAO FROM KORVO_PCP.TABELA_PCP WHERE ID_TABELA_PCP = %1"}),
+    ::testing::Values(LookupCase{"region_button",
+                                 1,
+                                 &TF_RExpedicao::cbRegiao,
+                                 &TF_RExpedicao::nEdit6,
+                                 &TF_RExpedicao::B_Regiao,
+                                 &TF_RExpedicao::Label10,
+                                 false,
+                                 "Código",
+                                 {},
+                                 "SELECT NOME FROM KORVO_FIN.REGIAO_VENDA WHERE SEQUENCIAL_REGIAO_VENDA = %1"},
+                      LookupCase{"region_team_f3",
+                                 2,
+                                 &TF_RExpedicao::cbRegiao,
+                                 &TF_RExpedicao::nEdit6,
+                                 &TF_RExpedicao::B_Regiao,
+                                 &TF_RExpedicao::Label10,
+                                 true,
+                                 "Código",
+                                 {},
+                                 "SELECT DESCRICAO FROM KORVO_VEN.EQUIPE_VENDA WHERE ID_EQUIPE_VENDA = %1"},
+                      LookupCase{"load_list_f3", 1, &TF_RExpedicao::cbRomaneio, &TF_RExpedicao::nEdit1,
+                                 &TF_RExpedicao::B_Romaneio, &TF_RExpedicao::Label1, true, "Romaneio",
+                                 [] { return shippedLoadLists(1); },
+                                 "SELECT PLACA_VEICULO || ' - ' || TO_CHAR(DATA, 'DD/MM/YYYY') FROM KORVO_VEN.ROMANEIO "
+                                 "WHERE SEQUENCIAL_ROMANEIO = %1"},
+                      LookupCase{"load_list_team_button", 2, &TF_RExpedicao::cbRomaneio, &TF_RExpedicao::nEdit1,
+                                 &TF_RExpedicao::B_Romaneio, &TF_RExpedicao::Label1, false, "Romaneio",
+                                 [] { return shippedLoadLists(2); },
+                                 "SELECT PLACA_VEICULO || ' - ' || TO_CHAR(DATA, 'DD/MM/YYYY') FROM KORVO_VEN.ROMANEIO "
+                                 "WHERE SEQUENCIAL_ROMANEIO = %1"},
+                      LookupCase{"order_button", 1, &TF_RExpedicao::cbPedido, &TF_RExpedicao::nEdit2,
+                                 &TF_RExpedicao::B_Pedido, &TF_RExpedicao::Label2, false, "Pedido",
+                                 [] { return shippedOrders(1); },
+                                 "SELECT R.NOME FROM KORVO_VEN.PEDIDO P, KORVO_FIN.REGIAO_VENDA R WHERE "
+                                 "P.SEQUENCIAL_REGIAO_VENDA = R.SEQUENCIAL_REGIAO_VENDA AND P.SEQUENCIAL_PEDIDO = %1"},
+                      LookupCase{"agent_f3",
+                                 1,
+                                 &TF_RExpedicao::cbAgente,
+                                 &TF_RExpedicao::nEdit5,
+                                 &TF_RExpedicao::B_Agente,
+                                 &TF_RExpedicao::Label8,
+                                 true,
+                                 "Agente",
+                                 {},
+                                 "SELECT RAZAO_SOCIAL FROM KORVO_FIN.REPRESENTANTE WHERE CODIGO_REPRESENTANTE = %1"},
+                      LookupCase{"customer_button",
+                                 1,
+                                 &TF_RExpedicao::cbCliente,
+                                 &TF_RExpedicao::nEdit4,
+                                 &TF_RExpedicao::B_Cliente,
+                                 &TF_RExpedicao::Label6,
+                                 false,
+                                 "Código",
+                                 {},
+                                 "SELECT RAZAO_SOCIAL FROM KORVO_FIN.CLIENTE WHERE CODIGO_CLIENTE = %1"},
+                      LookupCase{"product_f3",
+                                 1,
+                                 &TF_RExpedicao::cbProduto,
+                                 &TF_RExpedicao::nEdit3,
+                                 &TF_RExpedicao::B_Produto,
+                                 &TF_RExpedicao::Label3,
+                                 true,
+                                 "Produto",
+                                 {},
+                                 "SELECT DESCRICAO FROM KORVO_VEN.PRODUTO WHERE CODIGO_PRODUTO = '%1'"},
+                      LookupCase{"production_order_button",
+                                 1,
+                                 &TF_RExpedicao::cbOp,
+                                 &TF_RExpedicao::nEdit7,
+                                 &TF_RExpedicao::b_Op,
+                                 &TF_RExpedicao::Label12,
+                                 false,
+                                 "Número",
+                                 {},
+                                 "SELECT DESCRICAO FROM KORVO_PCP.TABELA_PCP WHERE ID_TABELA_PCP = %1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ACancelledLookupChangesNothing)
@@ -700,10 +777,11 @@ protected:
     void runDialog(const std::function<void(shipping::TF_RExpedicaoLinhas*)>& inside)
     {
         bool ran = false;
-        whenReady([] { return shown(shipping::F_RExpedicaoLinhas); }, [&] {
-            ran = true;
-            inside(shipping::F_RExpedicaoLinhas);
-        });
+        whenReady([] { return shown(shipping::F_RExpedicaoLinhas); },
+                  [&] {
+                      ran = true;
+                      inside(shipping::F_RExpedicaoLinhas);
+                  });
         w->B_Linhas->click();
         EXPECT_TRUE(ran);
         EXPECT_EQ(shipping::F_RExpedicaoLinhas, nullptr) << "released after it closes";
@@ -794,8 +872,7 @@ TEST_F(LinesTest, SelectAllGivesEveryCodeWithoutSpaces)
         d->SpeedButton1->click();
         d->SpeedButton2->click();
     });
-    EXPECT_EQ(w->sEdit1->text(),
-              column(q("SELECT CODIGO_LINHA FROM KORVO_VEN.LINHA ORDER BY DESCRICAO")).join(u','));
+    EXPECT_EQ(w->sEdit1->text(), column(q("SELECT CODIGO_LINHA FROM KORVO_VEN.LINHA ORDER BY DESCRICAO")).join(u','));
 }
 
 TEST_F(LinesTest, OkWithoutSelectionEmptiesAndOtherExitsKeep)
@@ -823,10 +900,11 @@ TEST_F(LinesTest, F3InTheLineFieldOpensTheDialog)
     w->cbLinhas->setChecked(true);
     w->sEdit1->setFocus();
     bool opened = false;
-    whenReady([] { return shown(shipping::F_RExpedicaoLinhas); }, [&] {
-        opened = true;
-        shipping::F_RExpedicaoLinhas->B_Sair->click();
-    });
+    whenReady([] { return shown(shipping::F_RExpedicaoLinhas); },
+              [&] {
+                  opened = true;
+                  shipping::F_RExpedicaoLinhas->B_Sair->click();
+              });
     QTest::keyClick(w->sEdit1, Qt::Key_F3);
     EXPECT_TRUE(opened);
 }
@@ -860,13 +938,14 @@ TEST_F(WindowTest, ThePrintButtonGoesToThePrinterNotThePreview)
     w->nEdit1->setValue(shipped.toDouble());
     bool asked = false, progressUp = false;
     int lastPage = 0;
-    whenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
-        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        asked = true;
-        lastPage = d->maxPage();
-        progressUp = w->findChild<QProgressDialog*>(q("ProgressoImpressao")) != nullptr;
-        d->reject();
-    });
+    whenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                  asked = true;
+                  lastPage = d->maxPage();
+                  progressUp = w->findChild<QProgressDialog*>(q("ProgressoImpressao")) != nullptr;
+                  d->reject();
+              });
     w->B_Imprime->click();
     EXPECT_TRUE(asked) << "the printer's dialog comes first";
     EXPECT_GE(lastPage, 1) << "offered the pages laid out";
@@ -897,15 +976,16 @@ TEST_P(PreviewTest, TheChosenLayoutReachesThePreview)
     platform::report::Report* shownReport = nullptr;
     QWidget* previewParent = nullptr;
     int pages = 0;
-    whenReady([] { return shown(printing::F_Preview); }, [&] {
-                   shownReport = printing::F_Preview->ppViewer1->report();
-                   previewParent = printing::F_Preview->parentWidget();
-                   EXPECT_FALSE(w->findChild<QProgressDialog*>(q("ProgressoImpressao")))
-                       << "the progress dialog is gone once the preview shows";
-                   QTest::qWait(300);
-                   pages = printing::F_Preview->ppViewer1->pageCount();
-                   printing::F_Preview->close();
-               });
+    whenReady([] { return shown(printing::F_Preview); },
+              [&] {
+                  shownReport = printing::F_Preview->ppViewer1->report();
+                  previewParent = printing::F_Preview->parentWidget();
+                  EXPECT_FALSE(w->findChild<QProgressDialog*>(q("ProgressoImpressao")))
+                      << "the progress dialog is gone once the preview shows";
+                  QTest::qWait(300);
+                  pages = printing::F_Preview->ppViewer1->pageCount();
+                  printing::F_Preview->close();
+              });
     w->B_Visualiza->click();
     EXPECT_TRUE(recorded.messages().empty()) << texts().join(u'|').toStdString();
     ASSERT_TRUE(shownReport);
@@ -958,24 +1038,29 @@ TEST_P(LanguageTest, TheToolbarAndQtsTextsFollowTheHostsLanguage)
     w->nEdit1->setValue(shipped.toDouble());
     leave(w->nEdit1);
     QString previewExit;
-    whenReady([] { return shown(printing::F_Preview); }, [&] {
-        previewExit = printing::F_Preview->B_Sair->text();
-        printing::F_Preview->close();
-    });
+    whenReady([] { return shown(printing::F_Preview); },
+              [&] {
+                  previewExit = printing::F_Preview->B_Sair->text();
+                  printing::F_Preview->close();
+              });
     w->B_Visualiza->click();
     EXPECT_EQ(previewExit, q("&Sair"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, LanguageTest,
-    ::testing::Values(
-        LanguageCase{"portuguese", 1,
-                     {u"&Visualiza", u"Exibir o relatório em vídeo", u"&Imprime", u"&Sair", u"Fechar a janela", u"&Sim"}},
-        LanguageCase{"spanish", 2,
-                     {u"&Ver", u"Vea el informe en video", u"&Imprime", u"&Salir", u"Cierre la ventana", u"&Sí"}},
-        LanguageCase{"english", 3,
-                     {u"&View", u"View the report on video", u"&Print", u"E&xit", u"Close the window", u"&Yes"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTest,
+                         ::testing::Values(LanguageCase{"portuguese",
+                                                        1,
+                                                        {u"&Visualiza", u"Exibir o relatório em vídeo", u"&Imprime",
+                                                         u"&Sair", u"Fechar a janela", u"&Sim"}},
+                                           LanguageCase{"spanish",
+                                                        2,
+                                                        {u"&Ver", u"Vea el informe en video", u"&Imprime", u"&Salir",
+                                                         u"Cierre la ventana", u"&Sí"}},
+                                           LanguageCase{"english",
+                                                        3,
+                                                        {u"&View", u"View the report on video", u"&Print", u"E&xit",
+                                                         u"Close the window", u"&Yes"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, ClosingTheWindowClosesTheShippingQuery)
 {

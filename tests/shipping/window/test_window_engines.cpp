@@ -44,9 +44,10 @@ Previewed preview(const platform::db::ParamList& plant, int tipo)
     testsupport::RecordMessages recorded;
     OpenWindow opened(plant, 1);
     TF_RExpedicao* w = opened.window;
-    const QString romaneio = scalar(q("SELECT MIN(P.SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
-                                      "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO "
-                                      "AND IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND P.CODIGO_EMPRESA = 1"));
+    const QString romaneio = scalar(
+        q("SELECT MIN(P.SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
+          "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO "
+          "AND IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND P.CODIGO_EMPRESA = 1"));
     Previewed out;
     if (romaneio.isEmpty()) {
         out.messages = q("no shipped load list");
@@ -56,14 +57,16 @@ Previewed preview(const platform::db::ParamList& plant, int tipo)
     leave(w->nEdit1);
     out.romaneioName = w->Label1->text();
     w->rgTipoImpressaoNovo->button(tipo)->click();
-    whenReady([] { return shown(printing::F_Preview); }, [&] {
-        // The viewer lays the pages out as the event loop turns; the count and the totals
-        // are the report's once it has laid out the last one.
-        EXPECT_TRUE(QTest::qWaitFor([] { return printing::F_Preview->executed() && !printing::F_Preview->ppViewer1->generating(); },
-                                    60000));
-        out.pages = printing::F_Preview->ppViewer1->pageCount();
-        printing::F_Preview->close();
-    });
+    whenReady([] { return shown(printing::F_Preview); },
+              [&] {
+                  // The viewer lays the pages out as the event loop turns; the count and the totals
+                  // are the report's once it has laid out the last one.
+                  EXPECT_TRUE(QTest::qWaitFor(
+                      [] { return printing::F_Preview->executed() && !printing::F_Preview->ppViewer1->generating(); },
+                      60000));
+                  out.pages = printing::F_Preview->ppViewer1->pageCount();
+                  printing::F_Preview->close();
+              });
     w->B_Visualiza->click();
     out.totals = w->report().totalGeral();
     for (const auto& m : recorded.messages())
@@ -118,23 +121,36 @@ struct LoginCodes {
 
 TypedCode customer(int code, const char* name)
 {
-    return {&TF_RExpedicao::cbCliente, &TF_RExpedicao::nEdit4, &TF_RExpedicao::Label6, &shipping::NameDisplays::cliente, code,
+    return {&TF_RExpedicao::cbCliente,
+            &TF_RExpedicao::nEdit4,
+            &TF_RExpedicao::Label6,
+            &shipping::NameDisplays::cliente,
+            code,
             name};
 }
 TypedCode agent(int code, const char* name)
 {
-    return {&TF_RExpedicao::cbAgente, &TF_RExpedicao::nEdit5, &TF_RExpedicao::Label8, &shipping::NameDisplays::agente, code,
+    return {&TF_RExpedicao::cbAgente,
+            &TF_RExpedicao::nEdit5,
+            &TF_RExpedicao::Label8,
+            &shipping::NameDisplays::agente,
+            code,
             name};
 }
 TypedCode regionOrTeam(int code, const char* name)
 {
-    return {&TF_RExpedicao::cbRegiao, &TF_RExpedicao::nEdit6, &TF_RExpedicao::Label10, &shipping::NameDisplays::regiao, code,
+    return {&TF_RExpedicao::cbRegiao,
+            &TF_RExpedicao::nEdit6,
+            &TF_RExpedicao::Label10,
+            &shipping::NameDisplays::regiao,
+            code,
             name};
 }
 
 // Demo plant: VENDEDOR sees regions 1 and 3, EQUIPE_SP team 1, KORVO everything.
 const LoginCodes kTypedCodes[] = {
-    {"VENDEDOR", 1,
+    {"VENDEDOR",
+     1,
      {customer(34, ""), customer(15, "HIPERMERCADO SANTA LÚCIA S.A."), agent(16, ""), regionOrTeam(2, ""),
       regionOrTeam(3, "NORDESTE")}},
     {"EQUIPE_SP", 2, {customer(17, ""), customer(49, "RESTAURANTE DOIS IRMÃOS S.A."), regionOrTeam(2, "")}},
@@ -192,7 +208,8 @@ TEST_F(TypedCodeNamesOnServer, FollowTheLoginsPermission)
     expectTypedNames("server", [](const QString& login) { return server_->paramsAs(login, server_->runPassword()); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, WindowOnServer, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 0 ? std::string("analitico") : std::string("sintetico"); });
+INSTANTIATE_TEST_SUITE_P(Layouts, WindowOnServer, ::testing::Values(0, 1), [](const auto& info) {
+    return info.param == 0 ? std::string("analitico") : std::string("sintetico");
+});
 
 }  // namespace

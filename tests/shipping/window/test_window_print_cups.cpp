@@ -64,8 +64,8 @@ public:
     bool addQueue(const QString& name, const QString& file) const
     {
         return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-v"),
-                                               QStringLiteral("korvo-arquivo:") + file, QStringLiteral("-E")}) &&
-               run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
+                                               QStringLiteral("korvo-arquivo:") + file, QStringLiteral("-E")})
+               && run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name});
     }
     QString outputFolder() const { return dir_.filePath(QStringLiteral("saida")); }
     QString log() const
@@ -94,10 +94,11 @@ private:
         for (const char* sub : {"spool/tmp", "cache", "state", "log", "bin/backend", "saida"})
             d.mkpath(QString::fromLatin1(sub));
         // The daemon drops to the lp group for its own work: the folders must be reachable.
-        for (const QString& sub : {QString(), QStringLiteral("bin"), QStringLiteral("bin/backend"), QStringLiteral("saida")})
-            QFile::setPermissions(d.filePath(sub), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                       QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                       QFile::ExeOther);
+        for (const QString& sub :
+             {QString(), QStringLiteral("bin"), QStringLiteral("bin/backend"), QStringLiteral("saida")})
+            QFile::setPermissions(d.filePath(sub), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther);
         // The system's filters and helpers, and a backend of ours.
         for (const char* sub : {"filter", "daemon", "cgi-bin", "notifier", "monitor", "driver"}) {
             const QString system = QStringLiteral("/usr/lib/cups/") + QString::fromLatin1(sub);
@@ -105,28 +106,32 @@ private:
                 QFile::link(system, d.filePath(QStringLiteral("bin/") + QString::fromLatin1(sub)));
         }
         const QString backend = d.filePath(QStringLiteral("bin/backend/korvo-arquivo"));
-        write(backend, "#!/bin/sh\n"
-                       "# Writes each job to the file its device URI names (korvo-arquivo:/folder/file).\n"
-                       "if [ $# -eq 0 ]; then echo 'file korvo-arquivo \"Unknown\" \"Arquivo\"'; exit 0; fi\n"
-                       "out=${DEVICE_URI#korvo-arquivo:}\n"
-                       "if [ -n \"$6\" ]; then cat \"$6\" >\"$out.part\"; else cat >\"$out.part\"; fi && mv \"$out.part\" \"$out\"\n");
+        write(
+            backend,
+            "#!/bin/sh\n"
+            "# Writes each job to the file its device URI names (korvo-arquivo:/folder/file).\n"
+            "if [ $# -eq 0 ]; then echo 'file korvo-arquivo \"Unknown\" \"Arquivo\"'; exit 0; fi\n"
+            "out=${DEVICE_URI#korvo-arquivo:}\n"
+            "if [ -n \"$6\" ]; then cat \"$6\" >\"$out.part\"; else cat >\"$out.part\"; fi && mv \"$out.part\" \"$out\"\n");
         QFile::setPermissions(backend, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);  // run as root
         socket_ = d.filePath(QStringLiteral("cups.sock"));
         const QByteArray root = QFile::encodeName(d.path());
         write(d.filePath(QStringLiteral("cupsd.conf")),
-              "Listen " + QFile::encodeName(socket_) + "\n"
-              "LogLevel info\nWebInterface No\nBrowsing Off\nBrowseLocalProtocols none\nDefaultPolicy korvo\n"
-              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-              "<Policy korvo>\n  JobPrivateAccess all\n  JobPrivateValues none\n  SubscriptionPrivateAccess all\n"
-              "  SubscriptionPrivateValues none\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+              "Listen " + QFile::encodeName(socket_)
+                  + "\n"
+                    "LogLevel info\nWebInterface No\nBrowsing Off\nBrowseLocalProtocols none\nDefaultPolicy korvo\n"
+                    "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                    "<Policy korvo>\n  JobPrivateAccess all\n  JobPrivateValues none\n  SubscriptionPrivateAccess all\n"
+                    "  SubscriptionPrivateValues none\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
         write(d.filePath(QStringLiteral("cups-files.conf")),
-              "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root + "/spool/tmp\nCacheDir " + root +
-                  "/cache\nStateDir " + root + "/state\nAccessLog " + root + "/log/access_log\nErrorLog " + root +
-                  "/log/error_log\nPageLog " + root + "/log/page_log\nServerBin " + root +
-                  "/bin\nDataDir /usr/share/cups\nGroup lp\n");
+              "ServerRoot " + root + "\nRequestRoot " + root + "/spool\nTempDir " + root + "/spool/tmp\nCacheDir "
+                  + root + "/cache\nStateDir " + root + "/state\nAccessLog " + root + "/log/access_log\nErrorLog "
+                  + root + "/log/error_log\nPageLog " + root + "/log/page_log\nServerBin " + root
+                  + "/bin\nDataDir /usr/share/cups\nGroup lp\n");
         if (!QProcess::startDetached(cupsd,
-                                     {QStringLiteral("-f"), QStringLiteral("-c"), d.filePath(QStringLiteral("cupsd.conf")),
-                                      QStringLiteral("-s"), d.filePath(QStringLiteral("cups-files.conf"))},
+                                     {QStringLiteral("-f"), QStringLiteral("-c"),
+                                      d.filePath(QStringLiteral("cupsd.conf")), QStringLiteral("-s"),
+                                      d.filePath(QStringLiteral("cups-files.conf"))},
                                      d.path(), &pid_)) {
             whyNot_ = QStringLiteral("cupsd did not start");
             return;
@@ -134,7 +139,8 @@ private:
         qputenv("CUPS_SERVER", QFile::encodeName(socket_));
         QString out;
         for (int i = 0; i < 100; ++i) {
-            if (run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &out) && out.contains(QStringLiteral("is running")))
+            if (run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &out)
+                && out.contains(QStringLiteral("is running")))
                 return;
             QTest::qWait(100);
         }
@@ -184,7 +190,8 @@ protected:
         queue = QStringLiteral("Korvo_Expedicao_%1").arg(++count);
         output = QDir(cups.outputFolder()).filePath(queue + QStringLiteral(".pdf"));
         ASSERT_TRUE(cups.addQueue(queue, output)) << cups.log().toStdString();
-        romaneio = scalarOfPlant(QStringLiteral("SELECT MIN(SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.ROMANEIO WHERE CODIGO_EMPRESA = 1"));
+        romaneio = scalarOfPlant(
+            QStringLiteral("SELECT MIN(SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.ROMANEIO WHERE CODIGO_EMPRESA = 1"));
         opened = std::make_unique<OpenWindow>(1);
         w = opened->window;
     }
@@ -237,7 +244,8 @@ TEST_F(WindowPrintCupsTest, ThePrintButtonPrintsTheLoadListThroughTheQueue)
     EXPECT_TRUE(native);
     for (int i = 0; i < 600 && !QFileInfo::exists(output); ++i)
         QTest::qWait(100);
-    ASSERT_TRUE(QFileInfo::exists(output)) << "the queue wrote no file\n" << PrivateCups::instance().log().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(output)) << "the queue wrote no file\n"
+                                           << PrivateCups::instance().log().toStdString();
     EXPECT_TRUE(recorded.messages().empty());
 
     QTemporaryDir dir;
@@ -279,7 +287,8 @@ TEST_P(PrinterFaultTest, ToldInPortugueseAndNothingPrinted)
     for (const auto& m : recorded.messages())
         texts << m.text;
     EXPECT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.value(0).startsWith(QString::fromUtf16(GetParam().message).arg(queue))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.value(0).startsWith(QString::fromUtf16(GetParam().message).arg(queue)))
+        << texts.join(u'|').toStdString();
     QTest::qWait(1000);
     EXPECT_FALSE(QFileInfo::exists(output)) << "a job was printed";
 }

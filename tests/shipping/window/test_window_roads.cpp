@@ -167,10 +167,10 @@ struct RoadCase {
     const char* name;
     int empresa;
     int romaneio;
-    const char* modeCaption;   // how the header names the region / team filter
-    const char* totalWeight;   // "Total Geral:" weight, Brazilian form
+    const char* modeCaption;                     // how the header names the region / team filter
+    const char* totalWeight;                     // "Total Geral:" weight, Brazilian form
     std::function<void(TF_RExpedicao*)> choose;  // the print options, clicked
-    QStringList batchOptions;  // the same options for korvo-report
+    QStringList batchOptions;                    // the same options for korvo-report
 };
 
 void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
@@ -222,33 +222,35 @@ TEST_P(RoadsTest, PreviewAndPrinterReadAsTheBatchPdf)
     c.choose(w);
 
     bool previewed = false;
-    whenReady([] { return shown(printing::F_Preview); }, [&] {
-        platform::report::ReportViewer* viewer = printing::F_Preview->ppViewer1;
-        viewer->finishGeneration();
-        writeAsPdf(*viewer->document(), previewPdf);
-        previewed = true;
-        printing::F_Preview->close();
-    });
+    whenReady([] { return shown(printing::F_Preview); },
+              [&] {
+                  platform::report::ReportViewer* viewer = printing::F_Preview->ppViewer1;
+                  viewer->finishGeneration();
+                  writeAsPdf(*viewer->document(), previewPdf);
+                  previewed = true;
+                  printing::F_Preview->close();
+              });
     click(w->B_Visualiza);
     ASSERT_TRUE(previewed);
 
     bool printed = false;
-    whenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>();
-        if (!printers || !fileName || !buttons) {
-            ADD_FAILURE() << "the print dialog has no printer list, file name or buttons";
-            dialog->reject();
-            return;
-        }
-        // Qt's own last entry: "Print to File (PDF)".
-        printers->setCurrentIndex(printers->count() - 1);
-        fileName->setText(printedPdf);
-        printed = true;
-        buttons->button(QDialogButtonBox::Ok)->click();
-    });
+    whenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
+              [&] {
+                  auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                  auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+                  auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+                  auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                  if (!printers || !fileName || !buttons) {
+                      ADD_FAILURE() << "the print dialog has no printer list, file name or buttons";
+                      dialog->reject();
+                      return;
+                  }
+                  // Qt's own last entry: "Print to File (PDF)".
+                  printers->setCurrentIndex(printers->count() - 1);
+                  fileName->setText(printedPdf);
+                  printed = true;
+                  buttons->button(QDialogButtonBox::Ok)->click();
+              });
     click(w->B_Imprime);
     ASSERT_TRUE(printed);
     EXPECT_TRUE(recorded.messages().empty()) << recorded.messages().front().text.toStdString();
@@ -274,16 +276,20 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, RoadsTest,
     ::testing::Combine(
         ::testing::Values(RoadCase{"team_analytic", 2, 3, "Equipe:", "7.582,043", [](TF_RExpedicao*) {}, {}},
-                      RoadCase{"region_summary_by_order", 1, 1, "Região:", "10.379,403",
-                               [](TF_RExpedicao* w) {
-                                   click(w->rgTipoImpressaoNovo->button(1));
-                                   click(w->rdgQuebra->button(1));
-                                   click(w->cbCodRastreabilidade);
-                                   click(w->CheckBox1);
-                               },
-                               {QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--quebra"),
-                                QStringLiteral("pedido"), QStringLiteral("--rastreabilidade"),
-                                QStringLiteral("--observacao")}}),
+                          RoadCase{"region_summary_by_order",
+                                   1,
+                                   1,
+                                   "Região:",
+                                   "10.379,403",
+                                   [](TF_RExpedicao* w) {
+                                       click(w->rgTipoImpressaoNovo->button(1));
+                                       click(w->rdgQuebra->button(1));
+                                       click(w->cbCodRastreabilidade);
+                                       click(w->CheckBox1);
+                                   },
+                                   {QStringLiteral("--tipo"), QStringLiteral("sintetico"), QStringLiteral("--quebra"),
+                                    QStringLiteral("pedido"), QStringLiteral("--rastreabilidade"),
+                                    QStringLiteral("--observacao")}}),
         ::testing::Values(Engine::Embedded, Engine::Server)),
     [](const auto& info) {
         return std::string(std::get<RoadCase>(info.param).name)
@@ -337,9 +343,10 @@ TEST_P(RefusalTest, BothRoadsRefuseWithTheSameText)
     const RefusalCase& c = GetParam();
     const QString message = q(c.message);
     QTemporaryDir dir;
-    const ToolRun batch = korvoReport(QStringList{QStringLiteral("--db"), demoPlant().path(), QStringLiteral("--usuario"),
-                                                  q(c.user), QStringLiteral("--empresa"), QString::number(c.empresa),
-                                                  QStringLiteral("--pdf"), dir.filePath(QStringLiteral("r.pdf"))}
+    const ToolRun batch = korvoReport(QStringList{QStringLiteral("--db"), demoPlant().path(),
+                                                  QStringLiteral("--usuario"), q(c.user), QStringLiteral("--empresa"),
+                                                  QString::number(c.empresa), QStringLiteral("--pdf"),
+                                                  dir.filePath(QStringLiteral("r.pdf"))}
                                       + c.batchOptions);
     EXPECT_EQ(batch.exitCode, 2);
     EXPECT_TRUE(batch.err.contains(QString(message).replace(u'\r', u'\n') + u'\n')) << batch.err.toStdString();
@@ -366,7 +373,9 @@ TEST_P(RefusalTest, BothRoadsRefuseWithTheSameText)
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalTest,
     ::testing::Values(
-        RefusalCase{"a_company_the_user_may_not_see", "SUPERVISOR", 3,
+        RefusalCase{"a_company_the_user_may_not_see",
+                    "SUPERVISOR",
+                    3,
                     [](TF_RExpedicao* w) {
                         // The session's company is not in the user's list, which shows none.
                         EXPECT_EQ(w->DBLookupComboBox1->currentIndex(), -1);
@@ -374,33 +383,48 @@ INSTANTIATE_TEST_SUITE_P(
                         w->nEdit1->setValue(7);
                     },
                     {QStringLiteral("--romaneio"), QStringLiteral("7")},
-                    "Empresa 3 não encontrada ou sem permissão para o usuário SUPERVISOR.", MessageKind::Information,
+                    "Empresa 3 não encontrada ou sem permissão para o usuário SUPERVISOR.",
+                    MessageKind::Information,
                     "DBLookupComboBox1"},
-        RefusalCase{"region_alone", "KORVO", 1,
+        RefusalCase{"region_alone",
+                    "KORVO",
+                    1,
                     [](TF_RExpedicao* w) {
                         click(w->cbRomaneio);
                         click(w->cbRegiao);
                     },
-                    {QStringLiteral("--regiao"), QStringLiteral("1")}, "É Necessário escolher uma das opções!!!",
-                    MessageKind::Information, "cbRomaneio"},
-        RefusalCase{"production_order_alone_without_number", "KORVO", 1,
+                    {QStringLiteral("--regiao"), QStringLiteral("1")},
+                    "É Necessário escolher uma das opções!!!",
+                    MessageKind::Information,
+                    "cbRomaneio"},
+        RefusalCase{"production_order_alone_without_number",
+                    "KORVO",
+                    1,
                     [](TF_RExpedicao* w) {
                         click(w->cbRomaneio);
                         click(w->cbOp);
                     },
                     {QStringLiteral("--op"), QStringLiteral("0")},
                     "É Necessário escolher mais uma das opções ou informar um número de Ordem de Produção!!!",
-                    MessageKind::Information, "cbOp"},
-        RefusalCase{"load_list_without_shipped_items", "KORVO", 1,
+                    MessageKind::Information,
+                    "cbOp"},
+        RefusalCase{"load_list_without_shipped_items",
+                    "KORVO",
+                    1,
                     [](TF_RExpedicao* w) { w->nEdit1->setValue(999999); },
                     {QStringLiteral("--romaneio"), QStringLiteral("999999")},
                     "Atenção! O Romaneio ou Pedido não possui itens expedidos. Por favor, verifique!",
-                    MessageKind::Error, nullptr},
-        RefusalCase{"nothing_to_print", "KORVO", 1, [](TF_RExpedicao*) {},
+                    MessageKind::Error,
+                    nullptr},
+        RefusalCase{"nothing_to_print",
+                    "KORVO",
+                    1,
+                    [](TF_RExpedicao*) {},
                     {QStringLiteral("--romaneio"), QStringLiteral("0")},
                     "Não há nada para Imprimir ou Usuário sem permissões!\rPor favor verifique se seu usuário pode "
                     "visualizar todas as regiões de venda ou se tem permissão em pelo menos uma!",
-                    MessageKind::Information, nullptr}),
+                    MessageKind::Information,
+                    nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

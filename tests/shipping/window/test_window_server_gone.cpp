@@ -7,10 +7,10 @@
 #include "tests/support/postgres_server.h"
 
 #include "forms/erro.h"
+#include "plantdb/postgres_plant.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/report/viewer/report_viewer.h"
-#include "plantdb/postgres_plant.h"
 #include "printing/preview.h"
 #include "shipping/report/shipping_report.h"
 #include "shipping/window/controls.h"
@@ -47,8 +47,8 @@ Attempt previewClick(TF_RExpedicao* w, testsupport::RecordMessages& recorded, bo
     const auto look = [&] {
         // The viewer lays the pages out as the event loop turns: the count is the report's
         // once it has laid out the last one.
-        EXPECT_TRUE(QTest::qWaitFor([] { return printing::F_Preview->executed() && !printing::F_Preview->ppViewer1->generating(); },
-                                    60000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return printing::F_Preview->executed() && !printing::F_Preview->ppViewer1->generating(); }, 60000));
         previewed = true;
         a.pages = printing::F_Preview->ppViewer1->pageCount();
         printing::F_Preview->close();
@@ -90,11 +90,13 @@ TEST(WindowServerGone, TheLostServerIsToldInPortugueseAndTheNextPrintWorks)
     }
 
     testsupport::RecordMessages recorded;
-    OpenWindow opened(serverParams(cluster.uriOf(QStringLiteral("plant"), QStringLiteral("KORVO"), cluster.password())), 1);
+    OpenWindow opened(serverParams(cluster.uriOf(QStringLiteral("plant"), QStringLiteral("KORVO"), cluster.password())),
+                      1);
     TF_RExpedicao* w = opened.window;
-    const QString romaneio = scalar(q("SELECT MIN(P.SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
-                                      "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO "
-                                      "AND IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND P.CODIGO_EMPRESA = 1"));
+    const QString romaneio = scalar(
+        q("SELECT MIN(P.SEQUENCIAL_ROMANEIO) FROM KORVO_VEN.PEDIDO P, KORVO_VEN.ITEM_PEDIDO IP, "
+          "KORVO_VEN.ITEM_PEDIDO_LOTE IPL WHERE IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO "
+          "AND IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND P.CODIGO_EMPRESA = 1"));
     ASSERT_FALSE(romaneio.isEmpty());
     w->nEdit1->setValue(romaneio.toDouble());
 
@@ -109,7 +111,8 @@ TEST(WindowServerGone, TheLostServerIsToldInPortugueseAndTheNextPrintWorks)
         const Attempt failed = previewClick(w, recorded, false);
         EXPECT_EQ(failed.pages, 0);
         EXPECT_EQ(failed.messages, QStringList{platform::db::unreachableServerText()});
-        EXPECT_TRUE(failed.technical.contains(q("PostgreSQL"))) << "libpq's words stay as the detail: " << failed.technical.toStdString();
+        EXPECT_TRUE(failed.technical.contains(q("PostgreSQL")))
+            << "libpq's words stay as the detail: " << failed.technical.toStdString();
         EXPECT_FALSE(failed.technical.contains(cluster.password()));
     }
 

@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTimer>
 
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -32,9 +31,7 @@ inline QString q(const char* s) { return QString::fromUtf8(s); }
 // One demo plant per test program.
 inline testsupport::PlantFile& demoPlant()
 {
-    static testsupport::PlantFile* plant = [] {
-        return new testsupport::PlantFile(true);
-    }();
+    static testsupport::PlantFile* plant = [] { return new testsupport::PlantFile(true); }();
     return *plant;
 }
 
@@ -43,16 +40,12 @@ inline testsupport::PlantFile& demoPlant()
 // "LANGUAGE"); the report window opened non-modal and made active.
 class OpenWindow {
 public:
-    explicit OpenWindow(int empresa, int language = 0)
-        : OpenWindow(demoPlant().params(), empresa, language)
-    {
-    }
+    explicit OpenWindow(int empresa, int language = 0) : OpenWindow(demoPlant().params(), empresa, language) {}
     // The same on another plant (given by its connection parameters).
-    OpenWindow(const platform::db::ParamList& plant, int empresa, int language = 0)
-        : host(plant)
+    OpenWindow(const platform::db::ParamList& plant, int empresa, int language = 0) : host(plant)
     {
         if (language != 0)
-            host.writeRows({ { QStringLiteral("*BDE*LANGUAGE"), QString::number(language), 1 } });
+            host.writeRows({{QStringLiteral("*BDE*LANGUAGE"), QString::number(language), 1}});
         hostapp::beginHostSession(platform::db::Session::defaultSession(), host.handle(), empresa);
         module = std::make_unique<hostapp::ModuleLibrary>(hostapp::defaultModulePath());
         module->dbSync(nullptr, host.handle(), nullptr);

@@ -54,11 +54,12 @@ void shootPrint(shipping::TF_RExpedicao* w, const QString& progressName, const Q
         if (auto* p = w->findChild<QProgressDialog*>(QStringLiteral("ProgressoImpressao")))
             save(p, progressName);
     });
-    whenReady([] { return shown(printing::F_Preview); }, [previewName] {
-        QTest::qWait(1200);
-        save(printing::F_Preview, previewName);
-        printing::F_Preview->close();
-    });
+    whenReady([] { return shown(printing::F_Preview); },
+              [previewName] {
+                  QTest::qWait(1200);
+                  save(printing::F_Preview, previewName);
+                  printing::F_Preview->close();
+              });
     w->B_Visualiza->click();
 }
 
@@ -87,18 +88,20 @@ int main(int argc, char** argv)
         w->CheckBox1->setChecked(true);
         save(w, QStringLiteral("F_RExpedicao_regiao_filtros"));
 
-        whenReady([] { return shown(forms::F_PesquisaGlobal5); }, [] {
-            save(forms::F_PesquisaGlobal5, QStringLiteral("F_PesquisaGlobal5_romaneio"));
-            forms::F_PesquisaGlobal5->B_Cancela->click();
-        });
+        whenReady([] { return shown(forms::F_PesquisaGlobal5); },
+                  [] {
+                      save(forms::F_PesquisaGlobal5, QStringLiteral("F_PesquisaGlobal5_romaneio"));
+                      forms::F_PesquisaGlobal5->B_Cancela->click();
+                  });
         w->B_Romaneio->click();
 
-        whenReady([] { return shown(shipping::F_RExpedicaoLinhas); }, [] {
-            shipping::TF_RExpedicaoLinhas* d = shipping::F_RExpedicaoLinhas;
-            d->DBGrid1->selectRow(1);
-            save(d, QStringLiteral("F_RExpedicaoLinhas"));
-            d->B_Sair->click();
-        });
+        whenReady([] { return shown(shipping::F_RExpedicaoLinhas); },
+                  [] {
+                      shipping::TF_RExpedicaoLinhas* d = shipping::F_RExpedicaoLinhas;
+                      d->DBGrid1->selectRow(1);
+                      save(d, QStringLiteral("F_RExpedicaoLinhas"));
+                      d->B_Sair->click();
+                  });
         w->B_Linhas->click();
 
         // Date ranges typed as a person types them: Tab into the field, the digits, Tab on; the

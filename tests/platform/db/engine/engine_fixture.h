@@ -20,8 +20,13 @@ namespace platform::db {
 // Readable values in failure messages.
 inline void PrintTo(const Value& v, std::ostream* os)
 {
-    const char* kind = v.isNull() ? "null" : v.isInteger() ? "integer" : v.isFloat() ? "float" : v.isDecimal() ? "decimal"
-        : v.isText() ? "text" : v.isDateTime() ? "datetime" : "blob";
+    const char* kind = v.isNull()       ? "null"
+                       : v.isInteger()  ? "integer"
+                       : v.isFloat()    ? "float"
+                       : v.isDecimal()  ? "decimal"
+                       : v.isText()     ? "text"
+                       : v.isDateTime() ? "datetime"
+                                        : "blob";
     *os << kind << '(' << (v.isDateTime() ? QString::number(v.asDays(), 'g', 17) : v.asString()).toStdString() << ')';
 }
 }  // namespace platform::db
@@ -30,10 +35,7 @@ namespace engine_test {
 
 using namespace platform::db;
 
-inline QString operator""_q(const char* s, std::size_t n)
-{
-    return QString::fromUtf8(s, static_cast<qsizetype>(n));
-}
+inline QString operator""_q(const char* s, std::size_t n) { return QString::fromUtf8(s, static_cast<qsizetype>(n)); }
 
 // Runs a callable and returns the engine error code it threw (fails when none).
 template <typename F>
@@ -107,8 +109,8 @@ public:
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
             if (sqlite3_step(st) == SQLITE_ROW)
                 result = sqlite3_column_type(st, 0) == SQLITE_NULL
-                    ? QStringLiteral("<null>")
-                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                             ? QStringLiteral("<null>")
+                             : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
             else
                 result = QStringLiteral("<none>");
         }

@@ -15,8 +15,9 @@ constexpr int kNumbers = 300;
 
 // A grouped, sorted total over a cross join (90,000 joined rows): SQLite works through
 // all of them before the first row comes, as with the plant-wide shipping report.
-const char* const kGrouped = "SELECT MOD(A.N, 7) AS RESTO, COUNT(*) AS QTDE FROM KORVO_VEN.NUMERO A, KORVO_VEN.NUMERO B "
-                             "GROUP BY MOD(A.N, 7) ORDER BY RESTO";
+const char* const kGrouped =
+    "SELECT MOD(A.N, 7) AS RESTO, COUNT(*) AS QTDE FROM KORVO_VEN.NUMERO A, KORVO_VEN.NUMERO B "
+    "GROUP BY MOD(A.N, 7) ORDER BY RESTO";
 // The same join row by row: rows come as they are joined.
 const char* const kJoined = "SELECT A.N, B.N AS M FROM KORVO_VEN.NUMERO A, KORVO_VEN.NUMERO B";
 

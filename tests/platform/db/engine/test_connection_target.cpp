@@ -16,10 +16,7 @@ namespace {
 
 using namespace platform::db;
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+QString q(const char* s) { return QString::fromUtf8(s); }
 
 // KORVO_DB_PASSWORD as a case wants it; the previous value comes back afterwards.
 class PasswordEnvironment {
@@ -49,34 +46,76 @@ TEST(ConnectionTarget, EachKindOfTargetBecomesItsParameters)
 {
     struct Case {
         const char* target;
-        const char* user;         // fallback user
+        const char* user;  // fallback user
         bool readOnly;
         const char* envPassword;  // KORVO_DB_PASSWORD, nullptr: unset
         std::vector<std::pair<const char*, const char*>> expected;
     };
     const Case cases[] = {
-        {"/srv/korvo/planta.db", "KORVO", true, nullptr,
-         {{"DRIVER", "SQLITE"}, {"DATABASE NAME", "/srv/korvo/planta.db"}, {"USER NAME", "KORVO"}, {"OPEN MODE", "READ ONLY"}}},
+        {"/srv/korvo/planta.db",
+         "KORVO",
+         true,
+         nullptr,
+         {{"DRIVER", "SQLITE"},
+          {"DATABASE NAME", "/srv/korvo/planta.db"},
+          {"USER NAME", "KORVO"},
+          {"OPEN MODE", "READ ONLY"}}},
         // A file is never read as a URI, whatever characters its name holds.
         {"planta:odbc@sul.db", "", false, "segredo", {{"DRIVER", "SQLITE"}, {"DATABASE NAME", "planta:odbc@sul.db"}}},
-        {"postgresql://VENDEDOR:s%40gr3do@db.planta/korvo", "KORVO", true, nullptr,
-         {{"DRIVER", "POSTGRES"}, {"SERVER NAME", "postgresql://VENDEDOR@db.planta/korvo"}, {"USER NAME", "VENDEDOR"}, {"PASSWORD", "s@gr3do"}}},
-        {"postgres:///korvo?host=/run/pg", "SUPERVISOR", false, "segredo",
+        {"postgresql://VENDEDOR:s%40gr3do@db.planta/korvo",
+         "KORVO",
+         true,
+         nullptr,
+         {{"DRIVER", "POSTGRES"},
+          {"SERVER NAME", "postgresql://VENDEDOR@db.planta/korvo"},
+          {"USER NAME", "VENDEDOR"},
+          {"PASSWORD", "s@gr3do"}}},
+        {"postgres:///korvo?host=/run/pg",
+         "SUPERVISOR",
+         false,
+         "segredo",
          {{"DRIVER", "POSTGRES"}, {"SERVER NAME", "postgres:///korvo?host=/run/pg"}, {"USER NAME", "SUPERVISOR"}}},
         // ODBC: the tool's user when the target names none; the Oracle dialect by default;
         // a server is not opened read-only.
-        {"odbc://PLANTA", "KORVO", true, nullptr,
+        {"odbc://PLANTA",
+         "KORVO",
+         true,
+         nullptr,
          {{"DRIVER", "ODBC"}, {"SERVER NAME", "PLANTA"}, {"USER NAME", "KORVO"}, {"DIALECT", "oracle"}}},
         {"odbc://PLANTA", "", false, nullptr, {{"DRIVER", "ODBC"}, {"SERVER NAME", "PLANTA"}, {"DIALECT", "oracle"}}},
-        {"odbc://EXPEDICAO:s%40gr%3Ado%2F1@PLANTA?dialect=postgresql", "KORVO", false, nullptr,
-         {{"DRIVER", "ODBC"}, {"SERVER NAME", "PLANTA"}, {"USER NAME", "EXPEDICAO"}, {"PASSWORD", "s@gr:do/1"}, {"DIALECT", "postgresql"}}},
+        {"odbc://EXPEDICAO:s%40gr%3Ado%2F1@PLANTA?dialect=postgresql",
+         "KORVO",
+         false,
+         nullptr,
+         {{"DRIVER", "ODBC"},
+          {"SERVER NAME", "PLANTA"},
+          {"USER NAME", "EXPEDICAO"},
+          {"PASSWORD", "s@gr:do/1"},
+          {"DIALECT", "postgresql"}}},
         // The password of the module's own connection when the target gives none...
-        {"odbc://EXPEDICAO@PLANTA", "KORVO", false, "doAmbiente",
-         {{"DRIVER", "ODBC"}, {"SERVER NAME", "PLANTA"}, {"USER NAME", "EXPEDICAO"}, {"PASSWORD", "doAmbiente"}, {"DIALECT", "oracle"}}},
+        {"odbc://EXPEDICAO@PLANTA",
+         "KORVO",
+         false,
+         "doAmbiente",
+         {{"DRIVER", "ODBC"},
+          {"SERVER NAME", "PLANTA"},
+          {"USER NAME", "EXPEDICAO"},
+          {"PASSWORD", "doAmbiente"},
+          {"DIALECT", "oracle"}}},
         // ... and the target's own when it has one.
-        {"odbc://EXPEDICAO:daUrl@PLANTA", "", false, "doAmbiente",
-         {{"DRIVER", "ODBC"}, {"SERVER NAME", "PLANTA"}, {"USER NAME", "EXPEDICAO"}, {"PASSWORD", "daUrl"}, {"DIALECT", "oracle"}}},
-        {"  ODBC://Jos%C3%A9@Planta%20Sul?DIALECT=Oracle  ", "", false, nullptr,
+        {"odbc://EXPEDICAO:daUrl@PLANTA",
+         "",
+         false,
+         "doAmbiente",
+         {{"DRIVER", "ODBC"},
+          {"SERVER NAME", "PLANTA"},
+          {"USER NAME", "EXPEDICAO"},
+          {"PASSWORD", "daUrl"},
+          {"DIALECT", "oracle"}}},
+        {"  ODBC://Jos%C3%A9@Planta%20Sul?DIALECT=Oracle  ",
+         "",
+         false,
+         nullptr,
          {{"DRIVER", "ODBC"}, {"SERVER NAME", "Planta Sul"}, {"USER NAME", "José"}, {"DIALECT", "oracle"}}},
         {"odbc://PLANTA?", "", false, nullptr, {{"DRIVER", "ODBC"}, {"SERVER NAME", "PLANTA"}, {"DIALECT", "oracle"}}},
     };
@@ -108,7 +147,8 @@ TEST(ConnectionTarget, AnOdbcTargetThatCannotBeReadIsRefusedWithoutItsPassword)
         {"odbc://PLANTA%3BUID%3Doutro", "não pode conter ';'"},
         {"odbc://KORVO:segredo@PLANTA?dialect=mysql", "dialeto desconhecido \"mysql\" (use oracle ou postgresql)"},
         {"odbc://KORVO:segredo@PLANTA?dialect", "dialeto desconhecido \"\""},
-        {"odbc://KORVO@PLANTA?password=segredo&dialect=oracle", "opção desconhecida \"password\" (só dialect é aceita)"},
+        {"odbc://KORVO@PLANTA?password=segredo&dialect=oracle",
+         "opção desconhecida \"password\" (só dialect é aceita)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -137,7 +177,8 @@ TEST(ConnectionTarget, ServersAreToldFromFilesAndShownWithoutPasswords)
         {"/tmp/a:b@c.db", false, "/tmp/a:b@c.db"},
         {"odbc.db", false, "odbc.db"},
         {"postgresql://VENDEDOR:s3gr3do@db.planta/korvo", true, "postgresql://VENDEDOR:***@db.planta/korvo"},
-        {"postgres://KORVO@/korvo?host=/run/pg&password=s3gr3do", true, "postgres://KORVO@/korvo?host=/run/pg&password=***"},
+        {"postgres://KORVO@/korvo?host=/run/pg&password=s3gr3do", true,
+         "postgres://KORVO@/korvo?host=/run/pg&password=***"},
         {" ODBC://PLANTA", true, " ODBC://PLANTA"},
         {"odbc://EXPEDICAO:s3gr3do@PLANTA?dialect=oracle", true, "odbc://EXPEDICAO:***@PLANTA?dialect=oracle"},
         // A password written without percent-encoding is hidden up to the last '@'.
@@ -171,7 +212,8 @@ TEST(ConnectionTarget, PasswordsAreTakenOutOfTargets)
         {"postgresql://KORVO:s3/gr@do@/plant", "postgresql://KORVO@/plant", "postgresql://KORVO:********@/plant"},
         {"odbc://EXPEDICAO:s3gr3do@PLANTA?dialect=oracle", "odbc://EXPEDICAO@PLANTA?dialect=oracle",
          "odbc://EXPEDICAO:*******@PLANTA?dialect=oracle"},
-        {"postgresql://KORVO@/plant?host=/run/pg", "postgresql://KORVO@/plant?host=/run/pg", "postgresql://KORVO@/plant?host=/run/pg"},
+        {"postgresql://KORVO@/plant?host=/run/pg", "postgresql://KORVO@/plant?host=/run/pg",
+         "postgresql://KORVO@/plant?host=/run/pg"},
         {"/srv/a:b@c.db", "/srv/a:b@c.db", "/srv/a:b@c.db"},
     };
     for (const Case& c : cases) {
@@ -187,15 +229,16 @@ TEST(ConnectionTarget, PasswordsAreTakenOutOfTargets)
 TEST(ConnectionTarget, OnlyTargetsOnTheCommandLineAreOverwritten)
 {
     QByteArray program("korvo-sql"), option("--db"), target("postgresql://KORVO:segredo@/p"),
-        joined("--db=postgres://KORVO@/p?password=segredo"),
-        statement("SELECT 'postgresql://a:segredo@b' X FROM DUAL");
+        joined("--db=postgres://KORVO@/p?password=segredo"), statement("SELECT 'postgresql://a:segredo@b' X FROM DUAL");
     char* argv[] = {program.data(), option.data(), target.data(), joined.data(), statement.data()};
     const QStringList given = argumentsHidingPasswords(5, argv);
     EXPECT_EQ(given, (QStringList{q("korvo-sql"), q("--db"), q("postgresql://KORVO:segredo@/p"),
-                                  q("--db=postgres://KORVO@/p?password=segredo"), q("SELECT 'postgresql://a:segredo@b' X FROM DUAL")}));
+                                  q("--db=postgres://KORVO@/p?password=segredo"),
+                                  q("SELECT 'postgresql://a:segredo@b' X FROM DUAL")}));
     EXPECT_EQ(QByteArray(argv[2]), QByteArray("postgresql://KORVO:*******@/p"));
     EXPECT_EQ(QByteArray(argv[3]), QByteArray("--db=postgres://KORVO@/p?password=*******"));
-    EXPECT_EQ(QByteArray(argv[4]), QByteArray("SELECT 'postgresql://a:segredo@b' X FROM DUAL")) << "a statement is no target";
+    EXPECT_EQ(QByteArray(argv[4]), QByteArray("SELECT 'postgresql://a:segredo@b' X FROM DUAL"))
+        << "a statement is no target";
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST_F(DatabaseTest, AliasIsFoundWithoutRegardToCaseAndIsUnique)
 
 TEST_F(DatabaseTest, OwnConnectionComesFromParamsAndRaisesAfterConnectOnce)
 {
-    db_->setParams(ParamList::fromText("DRIVER=SQLITE\r\nDATABASE NAME=%1\r\nUSER NAME=vendas\r\nDEFAULT COMPANY=3\r\n"_q.arg(plant_.path())));
+    db_->setParams(ParamList::fromText(
+        "DRIVER=SQLITE\r\nDATABASE NAME=%1\r\nUSER NAME=vendas\r\nDEFAULT COMPANY=3\r\n"_q.arg(plant_.path())));
     int raised = 0;
     QString companySeen;
     db_->afterConnect = [&](Database& sender) {

@@ -13,7 +13,7 @@ struct Walk {
     std::vector<std::vector<Value>> rows;  // copies of every field, row by row
     std::vector<FieldType> typesAtOpen;
     std::vector<FieldType> typesAtEnd;
-    std::vector<QString> texts;            // asString() of every field, as reports print them
+    std::vector<QString> texts;  // asString() of every field, as reports print them
 };
 
 Walk walk(Query& q)
@@ -72,16 +72,26 @@ TEST_P(ForwardOnlySameRows, AsTheQueryThatKeepsItsRows)
 INSTANTIATE_TEST_SUITE_P(
     Statements, ForwardOnlySameRows,
     ::testing::Values(
-        SameRowsCase{"orders", "SELECT SEQUENCIAL_PEDIDO, CODIGO_CLIENTE, OBSERVACAO, DATA_PEDIDO, PESO, FOTO "
-                               "FROM KORVO_VEN.PEDIDO ORDER BY SEQUENCIAL_PEDIDO DESC", {}, 3},
+        SameRowsCase{"orders",
+                     "SELECT SEQUENCIAL_PEDIDO, CODIGO_CLIENTE, OBSERVACAO, DATA_PEDIDO, PESO, FOTO "
+                     "FROM KORVO_VEN.PEDIDO ORDER BY SEQUENCIAL_PEDIDO DESC",
+                     {},
+                     3},
         SameRowsCase{"notes", "SELECT ID, TEXTO, DADOS, QUANDO FROM KORVO_VEN.NOTA ORDER BY ID", {}, 5},
-        SameRowsCase{"expressions", "SELECT ID * 1.5 AS METADE, UPPER(TEXTO) AS GRITO, QUANDO + 1 AS DEPOIS, "
-                                    "NVL(TEXTO, 'sem texto') AS T FROM KORVO_VEN.NOTA ORDER BY ID DESC", {}, 5},
-        SameRowsCase{"parameters", "SELECT OBSERVACAO, PESO FROM KORVO_VEN.PEDIDO WHERE CODIGO_CLIENTE = :CLIENTE "
-                                   "AND DATA_PEDIDO >= :DESDE ORDER BY 1",
-                     {{"CLIENTE", Value::number(10)}, {"DESDE", Value::dateTime(45306)}}, 2},
-        SameRowsCase{"untyped", "SELECT ID, CASE WHEN ID IN (1, 4) THEN NULL ELSE :VALOR END AS V FROM KORVO_VEN.NOTA ORDER BY ID",
-                     {{"VALOR", Value::text("ação"_q)}}, 5}),
+        SameRowsCase{"expressions",
+                     "SELECT ID * 1.5 AS METADE, UPPER(TEXTO) AS GRITO, QUANDO + 1 AS DEPOIS, "
+                     "NVL(TEXTO, 'sem texto') AS T FROM KORVO_VEN.NOTA ORDER BY ID DESC",
+                     {},
+                     5},
+        SameRowsCase{"parameters",
+                     "SELECT OBSERVACAO, PESO FROM KORVO_VEN.PEDIDO WHERE CODIGO_CLIENTE = :CLIENTE "
+                     "AND DATA_PEDIDO >= :DESDE ORDER BY 1",
+                     {{"CLIENTE", Value::number(10)}, {"DESDE", Value::dateTime(45306)}},
+                     2},
+        SameRowsCase{"untyped",
+                     "SELECT ID, CASE WHEN ID IN (1, 4) THEN NULL ELSE :VALOR END AS V FROM KORVO_VEN.NOTA ORDER BY ID",
+                     {{"VALOR", Value::text("ação"_q)}},
+                     5}),
     [](const ::testing::TestParamInfo<SameRowsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ForwardOnlyTest, OperationsThatNeedAnotherRowAreRefusedAndChangeNothing)
@@ -101,7 +111,8 @@ TEST_F(ForwardOnlyTest, OperationsThatNeedAnotherRowAreRefusedAndChangeNothing)
         {"gotoBookmark", [](Query& q) { q.gotoBookmark(1); }},
         {"fetchMore", [](Query& q) { q.fetchMore(1); }},
         {"recordCount before the end", [](Query& q) { q.recordCount(); }},
-        {"cached edit", [](Query& q) {
+        {"cached edit",
+         [](Query& q) {
              q.setCachedUpdates(true);
              q.field(1).setValue(Value::text("outro"_q));
          }},

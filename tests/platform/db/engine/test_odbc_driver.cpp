@@ -27,10 +27,7 @@ namespace {
 using namespace platform::db;
 using platform::db::odbc::OdbcConnection;
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+QString q(const char* s) { return QString::fromUtf8(s); }
 
 // ---- markers ---------------------------------------------------------------------------------
 
@@ -43,9 +40,15 @@ TEST(OdbcMarkers, OracleNamesBecomePositionsOfTheirFirstAppearance)
     };
     const Case cases[] = {
         {"select :a, :b, :a from dual", "select ?, ?, ? from dual", {0, 1, 0}},
-        {"select * from t where x = :1 and y = :Empresa and z = :EMPRESA", "select * from t where x = ? and y = ? and z = ?", {0, 1, 1}},
-        {"select ':a', \":b\" from t -- :c\n where d = :d /* :e */", "select ':a', \":b\" from t -- :c\n where d = ? /* :e */", {0}},
-        {"BEGIN x := :v; KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;", "BEGIN x := ?; KORVO.PKG_KORVO.SET_EMPRESA(?); END;", {0, 1}},
+        {"select * from t where x = :1 and y = :Empresa and z = :EMPRESA",
+         "select * from t where x = ? and y = ? and z = ?",
+         {0, 1, 1}},
+        {"select ':a', \":b\" from t -- :c\n where d = :d /* :e */",
+         "select ':a', \":b\" from t -- :c\n where d = ? /* :e */",
+         {0}},
+        {"BEGIN x := :v; KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;",
+         "BEGIN x := ?; KORVO.PKG_KORVO.SET_EMPRESA(?); END;",
+         {0, 1}},
         {"select 'it''s :x' from dual", "select 'it''s :x' from dual", {}},
     };
     for (const Case& c : cases) {
@@ -69,7 +72,9 @@ TEST(OdbcMarkers, PostgresNumbersBecomePositionsOutsideLiteralsAndComments)
     const Case cases[] = {
         {"SELECT $1, $2, $1", "SELECT ?, ?, ?", {0, 1, 0}},
         {"SELECT $12::text", "SELECT ?::text", {11}},
-        {"SELECT '$1', \"$2\", E'\\'$3', $$ $4 $$, $f$ $5 $f$ -- $6\n, /* /* $7 */ $8 */ $9", "SELECT '$1', \"$2\", E'\\'$3', $$ $4 $$, $f$ $5 $f$ -- $6\n, /* /* $7 */ $8 */ ?", {8}},
+        {"SELECT '$1', \"$2\", E'\\'$3', $$ $4 $$, $f$ $5 $f$ -- $6\n, /* /* $7 */ $8 */ $9",
+         "SELECT '$1', \"$2\", E'\\'$3', $$ $4 $$, $f$ $5 $f$ -- $6\n, /* /* $7 */ $8 */ ?",
+         {8}},
         {"SELECT a$1 FROM t WHERE x = $1", "SELECT a$1 FROM t WHERE x = ?", {0}},
         {"SELECT 'it''s $1', $2", "SELECT 'it''s $1', ?", {1}},
     };
@@ -90,9 +95,12 @@ TEST(OdbcParams, ConnectionStringFromTheParameterList)
         const char* expected;
     };
     const Case cases[] = {
-        {{{"SERVER NAME", "PLANTA"}, {"USER NAME", "EXPEDICAO"}, {"PASSWORD", "s3gr;do}"}}, "DSN=PLANTA;UID=EXPEDICAO;PWD={s3gr;do}}};"},
+        {{{"SERVER NAME", "PLANTA"}, {"USER NAME", "EXPEDICAO"}, {"PASSWORD", "s3gr;do}"}},
+         "DSN=PLANTA;UID=EXPEDICAO;PWD={s3gr;do}}};"},
         {{{"SERVER NAME", "DSN=PLANTA;Trace=No"}}, "DSN=PLANTA;Trace=No;"},
-        {{{"CONNECTION STRING", "DRIVER=/x/psqlodbcw.so;Database=k;"}, {"SERVER NAME", "ignorado"}, {"USER NAME", "KORVO"}},
+        {{{"CONNECTION STRING", "DRIVER=/x/psqlodbcw.so;Database=k;"},
+          {"SERVER NAME", "ignorado"},
+          {"USER NAME", "KORVO"}},
          "DRIVER=/x/psqlodbcw.so;Database=k;UID=KORVO;"},
         {{{"SERVER NAME", " "}}, ""},
     };
@@ -177,7 +185,8 @@ TEST_F(OdbcServerTest, ValuesTravelWithTheirTypes)
     for (const Case& c0 : cases) {
         SCOPED_TRACE(c0.name);
         const FieldType hint = c0.in.isDateTime() ? FieldType::DateTime : FieldType::Unknown;
-        const auto rows = rowsOf(c, q("SELECT $1, pg_typeof($1)::text"), {c0.in}, {{q("V"), hint}, {q("T"), FieldType::String}});
+        const auto rows = rowsOf(c, q("SELECT $1, pg_typeof($1)::text"), {c0.in},
+                                 {{q("V"), hint}, {q("T"), FieldType::String}});
         ASSERT_EQ(rows.size(), 2u);
         if (c0.serverType) {
             EXPECT_EQ(rows[1].asString(), q(c0.serverType));
@@ -228,7 +237,8 @@ TEST_F(OdbcServerTest, TypedBindsRoundTripThroughQueries)
     };
     const Road roads[] = {
         {"oracle", "CREATE TABLE rt (t varchar(100), n numeric(14,4), d timestamp, z varchar(10), i bigint)",
-         "INSERT INTO rt (t, n, d, z, i) VALUES (:t, :n, :d, :z, :i)", "SELECT t, n, d, z, i, n * 2 AS dobro FROM rt WHERE t = :t"},
+         "INSERT INTO rt (t, n, d, z, i) VALUES (:t, :n, :d, :z, :i)",
+         "SELECT t, n, d, z, i, n * 2 AS dobro FROM rt WHERE t = :t"},
         {"postgresql",
          "CREATE SCHEMA \"KORVO\"; "
          "CREATE TABLE \"KORVO\".\"RT\" (\"T\" varchar(100), \"N\" double precision, \"D\" ora_date, \"Z\" varchar(10), \"I\" bigint)",
@@ -286,11 +296,12 @@ TEST_F(OdbcServerTest, BothRoadsReadOneCatalog)
     {
         postgres::PostgresConnection admin(db_->params());
         postgres::installOracleRuntime(admin);
-        admin.executeScript(q("CREATE SCHEMA \"KORVO\"; "
-                              "CREATE TABLE \"KORVO\".\"CAT\" (\"N\" bigint, \"C\" char(3), \"V\" varchar(9), \"D\" ora_date, "
-                              "\"F\" double precision, \"B\" bytea, \"X\" int, \"\"\"Q\" text); "
-                              "CREATE TABLE \"KORVO\".\"EMPTY\" (); "
-                              "CREATE FUNCTION \"KORVO.PKG.DIA\"() RETURNS ora_date LANGUAGE sql AS 'SELECT 1::ora_date'"));
+        admin.executeScript(
+            q("CREATE SCHEMA \"KORVO\"; "
+              "CREATE TABLE \"KORVO\".\"CAT\" (\"N\" bigint, \"C\" char(3), \"V\" varchar(9), \"D\" ora_date, "
+              "\"F\" double precision, \"B\" bytea, \"X\" int, \"\"\"Q\" text); "
+              "CREATE TABLE \"KORVO\".\"EMPTY\" (); "
+              "CREATE FUNCTION \"KORVO.PKG.DIA\"() RETURNS ora_date LANGUAGE sql AS 'SELECT 1::ora_date'"));
     }
     OdbcConnection odbc(params());
     postgres::PostgresConnection libpq(db_->params());
@@ -303,9 +314,9 @@ TEST_F(OdbcServerTest, BothRoadsReadOneCatalog)
     for (const sql::CatalogColumn& c : *columns)
         got.emplace_back(c.name, c.type, c.blankPadded);
     const std::vector<std::tuple<QString, FieldType, bool>> expected = {
-        {q("N"), FieldType::Integer, false}, {q("C"), FieldType::String, true},     {q("V"), FieldType::String, false},
+        {q("N"), FieldType::Integer, false},  {q("C"), FieldType::String, true},    {q("V"), FieldType::String, false},
         {q("D"), FieldType::DateTime, false}, {q("F"), FieldType::Float, false},    {q("B"), FieldType::Blob, false},
-        {q("X"), FieldType::Integer, false}, {q("\"Q"), FieldType::String, false},
+        {q("X"), FieldType::Integer, false},  {q("\"Q"), FieldType::String, false},
     };
     EXPECT_EQ(got, expected);
     const auto other = b.columns(q("KORVO"), q("CAT"));
@@ -396,7 +407,9 @@ TEST_F(OdbcServerTest, TransactionsFollowThePassThroughMode)
     // ... and the connection really went: only the observer and the autocommit one stay.
     long long sessions = 0;
     for (int i = 0; i < 100; ++i) {
-        sessions = rowsOf(observer, q("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()")).at(0).asInteger();
+        sessions = rowsOf(observer, q("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"))
+                       .at(0)
+                       .asInteger();
         if (sessions == 2)
             break;
         QThread::msleep(20);
@@ -434,17 +447,19 @@ TEST_F(OdbcServerTest, ServerFailuresReachTheUserInPortugueseWithTheDiagnostic)
     struct Case {
         const char* sql;
         ErrorCode code;
-        const char* userText;      // exactly
-        const char* sqlState;      // in the technical text
-        const char* serverWords;   // in the technical text
+        const char* userText;     // exactly
+        const char* sqlState;     // in the technical text
+        const char* serverWords;  // in the technical text
     };
     const Case cases[] = {
-        {"SELECT falha()", ErrorCode::Server, "ORA-20001: Pedido já faturado", "P0001", "ORA-20001: Pedido já faturado"},
+        {"SELECT falha()", ErrorCode::Server, "ORA-20001: Pedido já faturado", "P0001",
+         "ORA-20001: Pedido já faturado"},
         {"SELECT * FROM nao_existe", ErrorCode::Server,
          "O banco de dados recusou a operação. Os detalhes estão nas informações técnicas.", "42P01",
          "relation \"nao_existe\" does not exist"},
         {"SELEC 1", ErrorCode::SqlSyntax,
-         "O banco de dados não entendeu a instrução SQL. Os detalhes estão nas informações técnicas.", "42601", "syntax error"},
+         "O banco de dados não entendeu a instrução SQL. Os detalhes estão nas informações técnicas.", "42601",
+         "syntax error"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.sql);
@@ -454,7 +469,8 @@ TEST_F(OdbcServerTest, ServerFailuresReachTheUserInPortugueseWithTheDiagnostic)
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), k.code);
             EXPECT_EQ(e.userText(), q(k.userText));
-            EXPECT_TRUE(e.message().contains(q("SQLSTATE %1, código nativo").arg(q(k.sqlState)))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(q("SQLSTATE %1, código nativo").arg(q(k.sqlState))))
+                << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(q(k.serverWords))) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(password_));
         }
@@ -492,7 +508,8 @@ TEST_F(OdbcServerTest, BadConnectionsFailClearlyWithoutThePassword)
             ADD_FAILURE() << "connected";
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), ErrorCode::Connection);
-            EXPECT_TRUE(e.userText().startsWith(q(c.userText))) << e.userText().toStdString() << "\n" << e.message().toStdString();
+            EXPECT_TRUE(e.userText().startsWith(q(c.userText))) << e.userText().toStdString() << "\n"
+                                                                << e.message().toStdString();
             const QString pw = p.value(q("PASSWORD"));
             EXPECT_FALSE(e.message().contains(pw)) << "the password leaked: " << e.message().toStdString();
             EXPECT_FALSE(e.userText().contains(pw));

@@ -23,58 +23,77 @@ struct KindCase {
     QStringList expected;
 };
 
-void PrintTo(const KindCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<KindCase> kindCases()
 {
     return {
-        {"TextMatchesOnlyTheSameText", kByBox, [](Query& q) { q.paramByName("CAIXA"_q).setString("0001"_q); },
-         {Value::text("0001"_q)}, {"0001"_q}},
-        {"TextTypedByItsValue", kByBox, [](Query& q) { q.paramByName("CAIXA"_q).setValue(Value::text("1"_q)); },
-         {Value::text("1"_q)}, {"1"_q}},
+        {"TextMatchesOnlyTheSameText",
+         kByBox,
+         [](Query& q) { q.paramByName("CAIXA"_q).setString("0001"_q); },
+         {Value::text("0001"_q)},
+         {"0001"_q}},
+        {"TextTypedByItsValue",
+         kByBox,
+         [](Query& q) { q.paramByName("CAIXA"_q).setValue(Value::text("1"_q)); },
+         {Value::text("1"_q)},
+         {"1"_q}},
         // Oracle reads the text column as a number against a number.
-        {"NumberComparesAsNumbers", kByBox, [](Query& q) { q.paramByName("CAIXA"_q).setFloat(1); },
-         {Value::number(1)}, {"0001"_q, "1"_q}},
-        {"IntegerComparesAsNumbers", kByBox, [](Query& q) { q.paramByName("CAIXA"_q).setInteger(10); },
-         {Value::integer(10)}, {"10"_q}},
-        {"TextConvertedToANumberParameter", kByBox,
+        {"NumberComparesAsNumbers",
+         kByBox,
+         [](Query& q) { q.paramByName("CAIXA"_q).setFloat(1); },
+         {Value::number(1)},
+         {"0001"_q, "1"_q}},
+        {"IntegerComparesAsNumbers",
+         kByBox,
+         [](Query& q) { q.paramByName("CAIXA"_q).setInteger(10); },
+         {Value::integer(10)},
+         {"10"_q}},
+        {"TextConvertedToANumberParameter",
+         kByBox,
          [](Query& q) {
              Param& p = q.paramByName("CAIXA"_q);
              p.setString("2"_q);
              p.setDataType(FieldType::Float);
          },
-         {Value::number(2)}, {"0002"_q}},
-        {"NullOfATextParameter", kByBox,
+         {Value::number(2)},
+         {"0002"_q}},
+        {"NullOfATextParameter",
+         kByBox,
          [](Query& q) {
              Param& p = q.paramByName("CAIXA"_q);
              p.setString("x"_q);
              p.setNull();
          },
-         {Value()}, {}},
+         {Value()},
+         {}},
         {"NullWithoutAType", kByBox, [](Query& q) { q.paramByName("CAIXA"_q).setValue(Value()); }, {Value()}, {}},
         {"EmptyTextIsNull", kByBox, [](Query& q) { q.paramByName("CAIXA"_q).setString(QString()); }, {Value()}, {}},
-        {"ListOfTexts", kBoxIn,
+        {"ListOfTexts",
+         kBoxIn,
          [](Query& q) {
              q.paramByName("A"_q).setString("10"_q);
              q.paramByName("B"_q).setString("0002"_q);
          },
-         {Value::text("10"_q), Value::text("0002"_q)}, {"0002"_q, "10"_q}},
-        {"ListOfNumbers", kBoxIn,
+         {Value::text("10"_q), Value::text("0002"_q)},
+         {"0002"_q, "10"_q}},
+        {"ListOfNumbers",
+         kBoxIn,
          [](Query& q) {
              q.paramByName("A"_q).setInteger(1);
              q.paramByName("B"_q).setFloat(2);
          },
-         {Value::integer(1), Value::number(2)}, {"0001"_q, "0002"_q, "1"_q}},
+         {Value::integer(1), Value::number(2)},
+         {"0001"_q, "0002"_q, "1"_q}},
         // Kinds mixed: the first value decides when the statement runs.
-        {"ListOfMixedKinds", kBoxIn,
+        {"ListOfMixedKinds",
+         kBoxIn,
          [](Query& q) {
              q.paramByName("A"_q).setString("1"_q);
              q.paramByName("B"_q).setInteger(2);
          },
-         {Value::text("1"_q), Value::integer(2)}, {"1"_q}},
+         {Value::text("1"_q), Value::integer(2)},
+         {"1"_q}},
     };
 }
 

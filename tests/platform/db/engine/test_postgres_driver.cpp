@@ -1,15 +1,15 @@
 // The libpq driver against a real server: typed values in and out, the statement cache,
 // the catalog the translator reads, and how the server's failures reach the caller.
 
+#include "engine_fixture.h"
 #include "platform/db/connection_target.h"
 #include "platform/db/database.h"
 #include "platform/db/error.h"
-#include "platform/db/query.h"
 #include "platform/db/postgres/oracle_runtime.h"
 #include "platform/db/postgres/postgres_driver.h"
+#include "platform/db/query.h"
 #include "tests/support/driver_rows.h"
 #include "tests/support/postgres_server.h"
-#include "engine_fixture.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -25,10 +25,7 @@ namespace {
 using namespace platform::db;
 using platform::db::postgres::PostgresConnection;
 
-QString q(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+QString q(const char* s) { return QString::fromUtf8(s); }
 
 using korvo_test::rowsOf;
 
@@ -63,7 +60,8 @@ TEST_F(PostgresDriverTest, ValuesTravelWithTheirTypes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FieldType hint = c.in.isDateTime() ? FieldType::DateTime : FieldType::Unknown;
-        const auto rows = rowsOf(*conn_, q("SELECT $1, pg_typeof($1)::text"), {c.in}, {{q("V"), hint}, {q("T"), FieldType::Unknown}});
+        const auto rows = rowsOf(*conn_, q("SELECT $1, pg_typeof($1)::text"), {c.in},
+                                 {{q("V"), hint}, {q("T"), FieldType::Unknown}});
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[1].asString(), QString::fromUtf8(c.serverType));
         const Value& out = rows[0];
@@ -88,7 +86,6 @@ TEST_F(PostgresDriverTest, ValuesTravelWithTheirTypes)
         }
     }
 }
-
 
 // The server's texts of numbers at the edges of a double and of a whole number, read back
 // to the last bit; its words for what is not a number stay the texts it wrote.
@@ -169,7 +166,8 @@ TEST_F(PostgresDriverTest, CatalogSeesSchemasTablesAndTheDateDomain)
     const auto cols = conn_->columns(q("KORVO_VEN"), q("PEDIDO"));
     ASSERT_TRUE(cols.has_value());
     ASSERT_EQ(cols->size(), 5u);
-    const FieldType expected[] = {FieldType::Float, FieldType::String, FieldType::DateTime, FieldType::Blob, FieldType::Integer};
+    const FieldType expected[] = {FieldType::Float, FieldType::String, FieldType::DateTime, FieldType::Blob,
+                                  FieldType::Integer};
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ((*cols)[i].type, expected[i]) << (*cols)[i].name.toStdString();
     EXPECT_EQ((*cols)[2].name, q("DATA_EMISSAO"));
@@ -187,7 +185,9 @@ TEST_F(PostgresDriverTest, CatalogSeesSchemasTablesAndTheDateDomain)
 TEST_F(PostgresDriverTest, ExecuteCountsRowsAndDatesComeBackTyped)
 {
     conn_->executeScript(q("CREATE DOMAIN ora_date AS double precision; CREATE TABLE t (d ora_date, s text)"));
-    EXPECT_EQ(conn_->execute(q("INSERT INTO t VALUES ($1, $2), ($1 + 1, $2)"), {Value::dateTime(45000.5), Value::text(q("a"))}), 2);
+    EXPECT_EQ(conn_->execute(q("INSERT INTO t VALUES ($1, $2), ($1 + 1, $2)"),
+                             {Value::dateTime(45000.5), Value::text(q("a"))}),
+              2);
     EXPECT_EQ(conn_->execute(q("UPDATE t SET s = 'b' WHERE d > $1"), {Value::number(45000.9)}), 1);
     const auto rows = rowsOf(*conn_, q("SELECT d FROM t ORDER BY d"), {}, {{q("D"), FieldType::DateTime}});
     ASSERT_EQ(rows.size(), 2u);
@@ -242,8 +242,16 @@ TEST_F(PostgresDriverTest, CursorsReadOnWhileOtherStatementsUseTheConnection)
     };
     const Interruption interruptions[] = {
         {"query", [&] { EXPECT_EQ(rowsOf(*conn_, q("SELECT count(*) FROM \"NUMERO\"")).at(0).asInteger(), 5000); }},
-        {"change", [&] { EXPECT_EQ(conn_->execute(q("UPDATE \"NUMERO\" SET \"T\" = \"T\" WHERE \"N\" = $1"), {Value::number(1)}), 1); }},
-        {"catalog", [&] { EXPECT_TRUE(conn_->columns(q("public"), q("NUMERO")).has_value()); conn_->invalidateCatalog(); }},
+        {"change",
+         [&] {
+             EXPECT_EQ(conn_->execute(q("UPDATE \"NUMERO\" SET \"T\" = \"T\" WHERE \"N\" = $1"), {Value::number(1)}),
+                       1);
+         }},
+        {"catalog",
+         [&] {
+             EXPECT_TRUE(conn_->columns(q("public"), q("NUMERO")).has_value());
+             conn_->invalidateCatalog();
+         }},
         {"commit", [&] { conn_->commit(); }},
     };
     for (const Interruption& i : interruptions) {
@@ -400,7 +408,8 @@ TEST_F(PostgresDriverTest, CursorDroppedEarlyLeavesTheConnectionReady)
 // there cancels the statement on the server, and the connection takes the next statement.
 TEST_F(PostgresDriverTest, StopWhileTheServerWorksCancelsTheStatement)
 {
-    conn_->executeScript(q("CREATE TABLE \"NUMERO\"(\"N\" double precision); INSERT INTO \"NUMERO\" SELECT generate_series(1, 3000)"));
+    conn_->executeScript(
+        q("CREATE TABLE \"NUMERO\"(\"N\" double precision); INSERT INTO \"NUMERO\" SELECT generate_series(1, 3000)"));
     Database db(q("Cancelamento"));
     db.setParams(db_->params());
     db.open();
@@ -449,7 +458,8 @@ TEST_F(PostgresDriverTest, LoginIsTheUserAndBadLoginsAreRefused)
         FAIL() << "login accepted";
     } catch (const Error& e) {
         EXPECT_EQ(e.code(), ErrorCode::Connection);
-        EXPECT_TRUE(e.message().startsWith(q("Não foi possível conectar ao servidor PostgreSQL"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(q("Não foi possível conectar ao servidor PostgreSQL")))
+            << e.message().toStdString();
     }
     EXPECT_NE(findDriver(q("postgres")), nullptr);
 }
@@ -519,10 +529,11 @@ TEST_F(PostgresExactNumbers, StatementsComputeWithEveryDigit)
         {"MOD(123456789012345678901234567890, 1000000007)", "197434842"},
         {"TO_NUMBER('12345678901234567890123456789012345678')", "12345678901234567890123456789012345678"},
         {"TO_NUMBER('1234567890123456789012345.5', '9999999999999999999999999D9')", "1234567890123456789012345.5"},
-        {"TO_CHAR(123456789012345678901234567890, '999999999999999999999999999999')", " 123456789012345678901234567890"},
+        {"TO_CHAR(123456789012345678901234567890, '999999999999999999999999999999')",
+         " 123456789012345678901234567890"},
         {"'N=' || 123456789012345678901234567890.5", "N=123456789012345678901234567890.5"},
-        {"BITAND(1267650600228229401496703205381, 7)", "5"},                     // 2^100 + 5
-        {"BITAND(-1, 18446744073709551616)", "18446744073709551616"},           // 2^64
+        {"BITAND(1267650600228229401496703205381, 7)", "5"},           // 2^100 + 5
+        {"BITAND(-1, 18446744073709551616)", "18446744073709551616"},  // 2^64
         {"BITAND(-18446744073709551617, -2)", "-18446744073709551618"},
         {"BITAND(9223372036854775807, 9223372036854775807)", "9223372036854775807"},
     };
@@ -550,10 +561,13 @@ TEST_F(PostgresExactNumbers, BoundDecimalsKeepTheirDigitsBothWays)
     const Value n = Value::exactNumber("123456789012345678901234567890.1");
     const Value nextOne = Value::exactNumber("123456789012345678901234567890.2");
     EXPECT_EQ(digitsOf(valueOf(q("SELECT :N + 1 FROM DUAL"), {{"N", n}})), q("123456789012345678901234567891.1"));
-    EXPECT_EQ(valueOf(q("SELECT 'N=' || :N FROM DUAL"), {{"N", n}}).asString(), q("N=123456789012345678901234567890.1"));
+    EXPECT_EQ(valueOf(q("SELECT 'N=' || :N FROM DUAL"), {{"N", n}}).asString(),
+              q("N=123456789012345678901234567890.1"));
     // Compared as decimals: as doubles all three would be one number.
-    EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM DUAL WHERE :N > 123456789012345678901234567890"), {{"N", n}}).asInteger(), 1);
-    EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM DUAL WHERE :N = 123456789012345678901234567890.1"), {{"N", n}}).asInteger(), 1);
+    EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM DUAL WHERE :N > 123456789012345678901234567890"), {{"N", n}}).asInteger(),
+              1);
+    EXPECT_EQ(
+        valueOf(q("SELECT COUNT(*) FROM DUAL WHERE :N = 123456789012345678901234567890.1"), {{"N", n}}).asInteger(), 1);
     EXPECT_EQ(valueOf(q("SELECT COUNT(*) FROM DUAL WHERE :N < :M"), {{"N", n}, {"M", nextOne}}).asInteger(), 1);
 
     // Written to a numeric column and read back the same; the row is found by its exact value.
@@ -579,11 +593,13 @@ TEST(PostgresConnectionParams, PasswordIsKeptApartFromTheServerName)
         const char* password;
     };
     const Case cases[] = {
-        {"postgresql://VENDEDOR:s%40gr3do@db.planta/korvo", "", "postgresql://VENDEDOR@db.planta/korvo", "VENDEDOR", "s@gr3do"},
+        {"postgresql://VENDEDOR:s%40gr3do@db.planta/korvo", "", "postgresql://VENDEDOR@db.planta/korvo", "VENDEDOR",
+         "s@gr3do"},
         {"postgresql://KORVO@/korvo?host=/run/pg", "OUTRO", "postgresql://KORVO@/korvo?host=/run/pg", "KORVO", ""},
         {"postgres:///korvo?host=/run/pg", "SUPERVISOR", "postgres:///korvo?host=/run/pg", "SUPERVISOR", ""},
         // A password given as an option leaves as well, wherever it stands among them.
-        {"postgresql://KORVO@/korvo?host=/run/pg&password=s3gr3do", "", "postgresql://KORVO@/korvo?host=/run/pg", "KORVO", "s3gr3do"},
+        {"postgresql://KORVO@/korvo?host=/run/pg&password=s3gr3do", "", "postgresql://KORVO@/korvo?host=/run/pg",
+         "KORVO", "s3gr3do"},
         {"postgresql://?password=s%26gr3do&host=/run/pg", "KORVO", "postgresql://?host=/run/pg", "KORVO", "s&gr3do"},
         {"postgresql:///korvo?password=s3gr3do", "", "postgresql:///korvo", "", "s3gr3do"},
         // libpq reads the login up to the first '@' before any '/': a '?' belongs to the password.
@@ -631,7 +647,8 @@ TEST(PostgresConnectionErrors, NoMessageRepeatsThePassword)
             ADD_FAILURE() << "connected";
         } catch (const Error& e) {
             EXPECT_EQ(e.code(), ErrorCode::Connection);
-            EXPECT_TRUE(e.message().startsWith(q("Não foi possível conectar ao servidor PostgreSQL: "))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(q("Não foi possível conectar ao servidor PostgreSQL: ")))
+                << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(q(c.password))) << e.message().toStdString();
             EXPECT_FALSE(e.userText().contains(q(c.password))) << e.userText().toStdString();
         }
@@ -689,7 +706,8 @@ TEST_F(PostgresServerGone, ThePortugueseTextThenAFreshSessionPreparedAsKept)
     }
 
     cluster_.resume();
-    const auto row = rowsOf(*conn_, q("SELECT current_setting('korvo.empresa'), current_setting('korvo.avulso', true), pg_backend_pid()"));
+    const auto row = rowsOf(
+        *conn_, q("SELECT current_setting('korvo.empresa'), current_setting('korvo.avulso', true), pg_backend_pid()"));
     ASSERT_EQ(row.size(), 3u);
     EXPECT_EQ(row[0].asString(), q("7")) << "the kept statement ran again with its last values";
     EXPECT_TRUE(row[1].isNull() || row[1].asString().isEmpty()) << "a fresh session, not the old one";

@@ -20,7 +20,8 @@ TEST_F(QueryTest, StatementIsKeptAsLines)
     EXPECT_EQ(q.sql(), QStringList({"SELECT SEQUENCIAL_PEDIDO"_q, "FROM KORVO_VEN.PEDIDO"_q}));
     q.addLine("WHERE CODIGO_CLIENTE = :CLIENTE"_q);
     q.addLine("ORDER BY 1"_q);
-    EXPECT_EQ(q.sqlText(), "SELECT SEQUENCIAL_PEDIDO\nFROM KORVO_VEN.PEDIDO\nWHERE CODIGO_CLIENTE = :CLIENTE\nORDER BY 1"_q);
+    EXPECT_EQ(q.sqlText(),
+              "SELECT SEQUENCIAL_PEDIDO\nFROM KORVO_VEN.PEDIDO\nWHERE CODIGO_CLIENTE = :CLIENTE\nORDER BY 1"_q);
     ASSERT_EQ(q.params().size(), 1u);
     q.paramByName("cliente"_q).setFloat(10);
     q.open();
@@ -92,7 +93,8 @@ TEST_F(QueryTest, FieldsAreTypedEvenWhenTheValueIsNull)
     // Row 3 comes first: no date, no weight.
     q.setSql(kPedidos + " ORDER BY SEQUENCIAL_PEDIDO DESC"_q);
     q.open();
-    ASSERT_EQ(q.fieldNames(), QStringList({"SEQUENCIAL_PEDIDO"_q, "OBSERVACAO"_q, "DATA_PEDIDO"_q, "PESO"_q, "FOTO"_q}));
+    ASSERT_EQ(q.fieldNames(),
+              QStringList({"SEQUENCIAL_PEDIDO"_q, "OBSERVACAO"_q, "DATA_PEDIDO"_q, "PESO"_q, "FOTO"_q}));
     EXPECT_EQ(q.fieldByName("sequencial_pedido"_q).dataType(), FieldType::Float);
     EXPECT_EQ(q.fieldByName("OBSERVACAO"_q).dataType(), FieldType::String);
     EXPECT_EQ(q.fieldByName("DATA_PEDIDO"_q).dataType(), FieldType::DateTime);
@@ -255,7 +257,8 @@ TEST_F(QueryTest, ExecSqlRunsEveryStatementOfABlockWithTheSameValues)
 {
     Query q;
     q.setSql(QStringList{"BEGIN"_q, "  DELETE FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :A;"_q,
-                         "  DELETE FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :B OR SEQUENCIAL_PEDIDO = :A;"_q, "END;"_q});
+                         "  DELETE FROM KORVO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :B OR SEQUENCIAL_PEDIDO = :A;"_q,
+                         "END;"_q});
     q.paramByName("A"_q).setFloat(1);
     q.paramByName("B"_q).setFloat(3);
     q.execSql();
@@ -296,8 +299,9 @@ TEST_F(QueryTest, TranslationRunsOncePerText)
 
 TEST_F(QueryTest, MalformedStatementIsASyntaxError)
 {
-    for (const QString& sql : {"SELEC * FORM KORVO_VEN.PEDIDO"_q, "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE ("_q,
-                               "SELECT 'sem fim FROM DUAL"_q}) {
+    for (const QString& sql :
+         {"SELEC * FORM KORVO_VEN.PEDIDO"_q, "SELECT SEQUENCIAL_PEDIDO FROM KORVO_VEN.PEDIDO WHERE ("_q,
+          "SELECT 'sem fim FROM DUAL"_q}) {
         Query q;
         q.setSql(sql);
         EXPECT_EQ(errorOf([&] { q.open(); }), ErrorCode::SqlSyntax) << sql.toStdString();
@@ -310,7 +314,8 @@ TEST_F(QueryTest, MalformedStatementIsASyntaxError)
 TEST_F(QueryTest, ParametersMustBeKnownBoundAndOfTheirType)
 {
     Query q;
-    q.setSql("SELECT OBSERVACAO FROM KORVO_VEN.PEDIDO WHERE CODIGO_CLIENTE = :CLIENTE AND PESO > :PESO ORDER BY PESO"_q);
+    q.setSql(
+        "SELECT OBSERVACAO FROM KORVO_VEN.PEDIDO WHERE CODIGO_CLIENTE = :CLIENTE AND PESO > :PESO ORDER BY PESO"_q);
     EXPECT_EQ(errorOf([&] { q.paramByName("NAO_EXISTE"_q).setFloat(1); }), ErrorCode::UnknownParameter);
 
     q.paramByName("CLIENTE"_q).setFloat(10);
@@ -418,12 +423,16 @@ TEST_F(QueryTest, ValuesCopiedByTheCallerOutliveTheRowAndTheResult)
         texts.push_back(q.field(1).asString());
     }
     q.close();
-    const std::vector<Value> expected = {
-        Value::text("curto"_q), Value::blob(QByteArray("\x01", 1)),
-        Value::text("um texto bem mais comprido que o primeiro"_q), Value::blob(QByteArray("\x02\x03\x04\x05\x06", 5)),
-        Value::text("Pão"_q), Value(),
-        Value(), Value::blob(QByteArray("\x07", 1)),
-        Value::text("ação à vista"_q), Value::blob(QByteArray("\x08", 1))};
+    const std::vector<Value> expected = {Value::text("curto"_q),
+                                         Value::blob(QByteArray("\x01", 1)),
+                                         Value::text("um texto bem mais comprido que o primeiro"_q),
+                                         Value::blob(QByteArray("\x02\x03\x04\x05\x06", 5)),
+                                         Value::text("Pão"_q),
+                                         Value(),
+                                         Value(),
+                                         Value::blob(QByteArray("\x07", 1)),
+                                         Value::text("ação à vista"_q),
+                                         Value::blob(QByteArray("\x08", 1))};
     EXPECT_EQ(copies, expected);
     EXPECT_EQ(texts, (std::vector<QString>{"curto"_q, "um texto bem mais comprido que o primeiro"_q, "Pão"_q, QString(),
                                            "ação à vista"_q}));
@@ -447,9 +456,7 @@ TEST_F(QueryTest, LargeResultsSpanManyStorageBlocks)
                 " INSERT INTO \"KORVO_VEN__ETIQUETA\" SELECT i,"
                 " printf('%d:ç', i) || replace(hex(zeroblob((i * 37) % 1500)), '00', 'x'),"
                 " CASE i WHEN 30000 THEN zeroblob(12 * 1024 * 1024) END FROM n;");
-    auto expectedText = [](long long id) {
-        return QString::number(id) + ":ç"_q + QString((id * 37) % 1500, u'x');
-    };
+    auto expectedText = [](long long id) { return QString::number(id) + ":ç"_q + QString((id * 37) % 1500, u'x'); };
     Query q;
     q.setSql("SELECT ID, TEXTO, DADOS FROM KORVO_VEN.ETIQUETA ORDER BY ID"_q);
     q.open();
@@ -486,8 +493,16 @@ TEST_F(QueryTest, AnErrorInTheMiddleOfTheFetchRaises)
         std::function<void(Query&)> read;
     };
     const Reading readings[] = {
-        {"next", false, [](Query& q) { for (; !q.eof(); q.next()) {} }},
-        {"next_forward_only", true, [](Query& q) { for (; !q.eof(); q.next()) {} }},
+        {"next", false,
+         [](Query& q) {
+             for (; !q.eof(); q.next()) {
+             }
+         }},
+        {"next_forward_only", true,
+         [](Query& q) {
+             for (; !q.eof(); q.next()) {
+             }
+         }},
         {"last", false, [](Query& q) { q.last(); }},
         {"record_count", false, [](Query& q) { (void)q.recordCount(); }},
     };

@@ -40,10 +40,12 @@ TEST_F(SqliteDriverTest, CatalogMapsSchemaNamesAndOracleTypes)
     std::vector<std::pair<QString, FieldType>> got;
     for (const auto& c : *cols)
         got.emplace_back(c.name, c.type);
-    const std::vector<std::pair<QString, FieldType>> expected{
-        {"SEQUENCIAL_PEDIDO"_q, FieldType::Float}, {"CODIGO_CLIENTE"_q, FieldType::Float},
-        {"OBSERVACAO"_q, FieldType::String},       {"DATA_PEDIDO"_q, FieldType::DateTime},
-        {"PESO"_q, FieldType::Float},              {"FOTO"_q, FieldType::Blob}};
+    const std::vector<std::pair<QString, FieldType>> expected{{"SEQUENCIAL_PEDIDO"_q, FieldType::Float},
+                                                              {"CODIGO_CLIENTE"_q, FieldType::Float},
+                                                              {"OBSERVACAO"_q, FieldType::String},
+                                                              {"DATA_PEDIDO"_q, FieldType::DateTime},
+                                                              {"PESO"_q, FieldType::Float},
+                                                              {"FOTO"_q, FieldType::Blob}};
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(conn_.columns("KORVO_VEN"_q, "NAO_EXISTE"_q).has_value());
     EXPECT_TRUE(conn_.columns(QString(), "DUAL"_q).has_value());
@@ -54,11 +56,17 @@ TEST_F(SqliteDriverTest, CatalogMapsSchemaNamesAndOracleTypes)
 TEST_F(SqliteDriverTest, DeclaredTypesMapAsTheStorageContractSays)
 {
     using platform::db::sqlite::fieldTypeOfDeclared;
-    const std::pair<const char*, FieldType> table[] = {
-        {"NUMBER", FieldType::Float},         {"NUMBER(12,3)", FieldType::Float}, {"number(10)", FieldType::Float},
-        {"INTEGER", FieldType::Integer},      {"VARCHAR2(60)", FieldType::String}, {"CHAR(1)", FieldType::String},
-        {"CLOB", FieldType::String},          {"TEXT", FieldType::String},        {"DATE", FieldType::DateTime},
-        {"BLOB", FieldType::Blob},            {"", FieldType::Unknown}};
+    const std::pair<const char*, FieldType> table[] = {{"NUMBER", FieldType::Float},
+                                                       {"NUMBER(12,3)", FieldType::Float},
+                                                       {"number(10)", FieldType::Float},
+                                                       {"INTEGER", FieldType::Integer},
+                                                       {"VARCHAR2(60)", FieldType::String},
+                                                       {"CHAR(1)", FieldType::String},
+                                                       {"CLOB", FieldType::String},
+                                                       {"TEXT", FieldType::String},
+                                                       {"DATE", FieldType::DateTime},
+                                                       {"BLOB", FieldType::Blob},
+                                                       {"", FieldType::Unknown}};
     for (const auto& [decl, type] : table)
         EXPECT_EQ(fieldTypeOfDeclared(QString::fromUtf8(decl)), type) << decl;
 }
@@ -146,7 +154,8 @@ TEST_F(SqliteDriverTest, HintsDecideTheValueKind)
 
 TEST_F(SqliteDriverTest, TwoOpenCursorsOverOneTextDoNotShareAStatement)
 {
-    const QString sql = "SELECT SEQUENCIAL_PEDIDO FROM \"KORVO_VEN__PEDIDO\" WHERE SEQUENCIAL_PEDIDO >= ?1 ORDER BY 1"_q;
+    const QString sql =
+        "SELECT SEQUENCIAL_PEDIDO FROM \"KORVO_VEN__PEDIDO\" WHERE SEQUENCIAL_PEDIDO >= ?1 ORDER BY 1"_q;
     for (int round = 0; round < 3; ++round) {  // later rounds reuse cached statements
         auto a = conn_.query(sql, {Value::integer(1)}, {});
         auto b = conn_.query(sql, {Value::integer(2)}, {});
@@ -168,7 +177,8 @@ TEST_F(SqliteDriverTest, TwoOpenCursorsOverOneTextDoNotShareAStatement)
 TEST_F(SqliteDriverTest, ServerErrorsKeepTheirText)
 {
     QString msg;
-    EXPECT_EQ(errorOf([&] { conn_.execute("INSERT INTO \"KORVO_VEN__PEDIDO\"(SEQUENCIAL_PEDIDO) VALUES (1)"_q, {}); }, &msg),
+    EXPECT_EQ(errorOf([&] { conn_.execute("INSERT INTO \"KORVO_VEN__PEDIDO\"(SEQUENCIAL_PEDIDO) VALUES (1)"_q, {}); },
+                      &msg),
               ErrorCode::Server);
     EXPECT_TRUE(msg.contains("UNIQUE"_q)) << msg.toStdString();
     EXPECT_EQ(errorOf([&] { conn_.query("SELEC 1"_q, {}, {}); }), ErrorCode::SqlSyntax);
@@ -246,7 +256,7 @@ TEST_P(NotAPlantTest, IsRefusedAndLeftAlone)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(GetParam().contents);
     }
-    for (const char* mode : { "READ/WRITE", "READ ONLY" }) {
+    for (const char* mode : {"READ/WRITE", "READ ONLY"}) {
         ParamList p;
         p.set("DATABASE NAME"_q, path);
         p.set("OPEN MODE"_q, QString::fromLatin1(mode));
@@ -262,16 +272,16 @@ TEST_P(NotAPlantTest, IsRefusedAndLeftAlone)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), GetParam().contents) << mode;
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "plant.db"_q });
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plant.db"_q});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, NotAPlantTest,
-    ::testing::Values(NotAPlantCase { "empty", QByteArray(), "está vazio" },
-                      NotAPlantCase { "text", QByteArray("SERVER NAME=ORCL\nUSER NAME=KORVO\n").repeated(200),
-                                      "não é um banco de dados" },
-                      NotAPlantCase { "pdf", QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n").repeated(300),
-                                      "não é um banco de dados" }),
+    ::testing::Values(NotAPlantCase{"empty", QByteArray(), "está vazio"},
+                      NotAPlantCase{"text", QByteArray("SERVER NAME=ORCL\nUSER NAME=KORVO\n").repeated(200),
+                                    "não é um banco de dados"},
+                      NotAPlantCase{"pdf", QByteArray("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n").repeated(300),
+                                    "não é um banco de dados"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A plant worked on through a read-write connection and then copied to read-only media

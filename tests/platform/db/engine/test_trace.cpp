@@ -43,7 +43,8 @@ protected:
     // The number the trace gave the statement whose text contains `piece`.
     int numberOf(const QString& trace, const QString& piece) const
     {
-        const QRegularExpression re(QStringLiteral("-- #(\\d+) \\(SQLite\\)\\n[^\\n]*") + QRegularExpression::escape(piece));
+        const QRegularExpression re(QStringLiteral("-- #(\\d+) \\(SQLite\\)\\n[^\\n]*")
+                                    + QRegularExpression::escape(piece));
         return re.match(trace).captured(1).toInt();
     }
     std::FILE* file_ = nullptr;

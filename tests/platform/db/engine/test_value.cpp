@@ -69,8 +69,12 @@ TEST(Value, ConversionsFollowTheModuleSettings)
 
 TEST(Value, VariantRoundTripKeepsKinds)
 {
-    const Value values[] = {Value(), Value::integer(-7), Value::number(2.5), Value::text("Pão"_q),
-                            Value::dateTime(45351.5), Value::blob(QByteArray("\x00\x01", 2))};
+    const Value values[] = {Value(),
+                            Value::integer(-7),
+                            Value::number(2.5),
+                            Value::text("Pão"_q),
+                            Value::dateTime(45351.5),
+                            Value::blob(QByteArray("\x00\x01", 2))};
     for (const Value& v : values)
         EXPECT_EQ(Value::fromVariant(v.toVariant()), v) << v.asString().toStdString();
     EXPECT_EQ(Value::fromVariant(QVariant(QDate(2024, 2, 29))), Value::dateTime(45351.0));
@@ -93,11 +97,11 @@ TEST(Value, TextsAssignedInTurnReadAsTheirBytes)
     const Step steps[] = {
         {"FRIGORIFICO", u"FRIGORIFICO", false},
         {"FRIGORIFICO", u"FRIGORIFICO", true},
-        {"FRIGORIFICA", u"FRIGORIFICA", false},   // same length, last letter differs
-        {"FRIGORIFIC", u"FRIGORIFIC", false},     // a prefix of the one before
-        {"Pa\xc3\xa3o", u"Pa\u00e3o", false},     // the same bytes' count as "Paao" would have
-        {"Pa\xc3\xa3o", u"Pa\u00e3o", false},     // not ASCII: read again, equal
-        {"\xe9", u"\ufffd", false},               // a lone Latin-1 byte is no "é"
+        {"FRIGORIFICA", u"FRIGORIFICA", false},  // same length, last letter differs
+        {"FRIGORIFIC", u"FRIGORIFIC", false},    // a prefix of the one before
+        {"Pa\xc3\xa3o", u"Pa\u00e3o", false},    // the same bytes' count as "Paao" would have
+        {"Pa\xc3\xa3o", u"Pa\u00e3o", false},    // not ASCII: read again, equal
+        {"\xe9", u"\ufffd", false},              // a lone Latin-1 byte is no "é"
         {"\xc3\xa9", u"\u00e9", false},
         {"", u"", false},
     };
@@ -132,7 +136,7 @@ TEST(Value, ExactNumbersTakeTheKindThatHoldsThem)
         {"-0.000", Float, "0"},
         {"000123", Float, "123"},
         {"0.30000000000000004", Float, "0.30000000000000004"},  // 17 digits a double reads back
-        {"100000000000000000000000", Float, "1e+23"},            // one digit and zeros
+        {"100000000000000000000000", Float, "1e+23"},           // one digit and zeros
         {"9007199254740993", Integer, "9007199254740993"},      // 2^53 + 1: no double holds it
         {"9223372036854775807", Integer, "9223372036854775807"},
         {"-9223372036854775808", Integer, "-9223372036854775808"},
@@ -140,7 +144,7 @@ TEST(Value, ExactNumbersTakeTheKindThatHoldsThem)
         {"12345678901234567890", Decimal, "12345678901234567890"},
         {"+00123456789012345678901234567890.1200", Decimal, "123456789012345678901234567890.12"},
         {"-0.12345678901234567890123456789012345678", Decimal, "-0.12345678901234567890123456789012345678"},
-        {"1234567890123456.5", Float, "1234567890123456.5"},    // a double holds it exactly
+        {"1234567890123456.5", Float, "1234567890123456.5"},  // a double holds it exactly
         {"1234567890123456.55", Decimal, "1234567890123456.55"},
         {"  99999999999999999999999999999999999999 ", Decimal, "99999999999999999999999999999999999999"},
     };

@@ -41,12 +41,8 @@ std::string evaluate(sqlite3* db, const std::string& expression)
         out = std::string("E:") + sqlite3_errmsg(db);
     } else {
         switch (sqlite3_column_type(stmt, 0)) {
-        case SQLITE_NULL:
-            out = "NULL";
-            break;
-        case SQLITE_INTEGER:
-            out = "i:" + std::to_string(sqlite3_column_int64(stmt, 0));
-            break;
+        case SQLITE_NULL: out = "NULL"; break;
+        case SQLITE_INTEGER: out = "i:" + std::to_string(sqlite3_column_int64(stmt, 0)); break;
         case SQLITE_FLOAT: {
             // "%.15g" without the process locale's decimal point
             char buf[64];
@@ -55,8 +51,7 @@ std::string evaluate(sqlite3* db, const std::string& expression)
             out = "r:" + std::string(buf, res.ptr);
             break;
         }
-        default:
-            out = "[" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "]";
+        default: out = "[" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "]";
         }
     }
     sqlite3_finalize(stmt);
@@ -184,9 +179,10 @@ TEST_F(Runtime, ToCharNumberModels)
 // with a fraction: rounded away, the fraction must not change a thing.
 TEST_F(Runtime, ToCharNumberOfWholeNumbersAgreesWithTheGeneralRoad)
 {
-    const char* const models[] = {"9", "0", "99", "09", "90", "0999", "9990", "9099", "999999", "0000", "000000000000000000"};
-    const char* const values[] = {"1", "5", "42", "99", "100", "999", "1000", "12345", "999999", "1000000",
-                                  "123456789012345", "999999999999999"};
+    const char* const models[] = {
+        "9", "0", "99", "09", "90", "0999", "9990", "9099", "999999", "0000", "000000000000000000"};
+    const char* const values[] = {
+        "1", "5", "42", "99", "100", "999", "1000", "12345", "999999", "1000000", "123456789012345", "999999999999999"};
     for (const char* model : models) {
         for (const char* value : values) {
             for (const char* sign : {"", "-"}) {
@@ -479,8 +475,8 @@ std::optional<std::string> trim(const std::string& s, const std::string& set, bo
 
 std::optional<std::string> concat(const std::string& a, const std::string& b)
 {
-    const QByteArray u = (QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size())) +
-                          QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())))
+    const QByteArray u = (QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
+                          + QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())))
                              .toUtf8();
     if (u.isEmpty())
         return std::nullopt;
@@ -493,9 +489,24 @@ TEST_F(Runtime, TextFunctionsReadAnyBytesAsQStringDoes)
 {
     // Pieces: ASCII, accents, four-byte characters, byte-order marks, noncharacters, and
     // broken UTF-8 (stray, truncated, overlong, surrogate, beyond U+10FFFF).
-    const char* const pieces[] = {"a", " ", "x", "ç", "ã", "😀", "\xEF\xBB\xBF", "\xEF\xBF\xBE", "\xFF", "\xC3",
-                                  "\x80", "\xE2\x82", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                                  "\xF4\x90\x80\x80", "\xF0\x8F\xBF\xBF", "abcdefghij"};
+    const char* const pieces[] = {"a",
+                                  " ",
+                                  "x",
+                                  "ç",
+                                  "ã",
+                                  "😀",
+                                  "\xEF\xBB\xBF",
+                                  "\xEF\xBF\xBE",
+                                  "\xFF",
+                                  "\xC3",
+                                  "\x80",
+                                  "\xE2\x82",
+                                  "\xC0\xAF",
+                                  "\xE0\x80\xAF",
+                                  "\xED\xA0\x80",
+                                  "\xF4\x90\x80\x80",
+                                  "\xF0\x8F\xBF\xBF",
+                                  "abcdefghij"};
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     auto randomText = [&](int most) {
@@ -670,8 +681,7 @@ TEST_F(Runtime, ToDate)
         // errors, code first
         {"ora_to_date('01/13/2000','DD/MM/YYYY')", "E:ORA-01843: mês inválido"},
         {"ora_to_date('15/12/2026','DD-MON-RR')", "E:ORA-01843: mês inválido"},
-        {"ora_to_date('32/01/2000','DD/MM/YYYY')",
-         "E:ORA-01847: dia do mês deve estar entre 1 e o último dia do mês"},
+        {"ora_to_date('32/01/2000','DD/MM/YYYY')", "E:ORA-01847: dia do mês deve estar entre 1 e o último dia do mês"},
         {"ora_to_date('31/02/2000','DD/MM/YYYY')", "E:ORA-01839: data não válida para o mês especificado"},
         {"ora_to_date('ab/01/2000','DD/MM/YYYY')",
          "E:ORA-01858: foi encontrado um caractere não numérico onde era esperado um caractere numérico"},
@@ -716,8 +726,7 @@ TEST_F(Runtime, TruncAndRoundDates)
         {"ora_to_char_date(ora_trunc_date(" D ",'IW')," FULL ")", "[2026-03-02 00:00:00]"},
         {"ora_to_char_date(ora_round_date(ora_to_date('20/07/2026','DD/MM/YYYY'),'YYYY'),'DD/MM/YYYY')",
          "[01/01/2027]"},
-        {"ora_to_char_date(ora_round_date(ora_to_date('16/07/2026','DD/MM/YYYY'),'MM'),'DD/MM/YYYY')",
-         "[01/08/2026]"},
+        {"ora_to_char_date(ora_round_date(ora_to_date('16/07/2026','DD/MM/YYYY'),'MM'),'DD/MM/YYYY')", "[01/08/2026]"},
         {"ora_to_char_date(ora_round_date(ora_to_date('05/07/2026 12:00','DD/MM/YYYY HH24:MI')),'DD/MM/YYYY')",
          "[06/07/2026]"},
         {"ora_trunc_date(36526.99999)", "r:36526"},
@@ -744,7 +753,8 @@ TEST_F(Runtime, MonthArithmetic)
         {"ora_add_months(" D ",1e12)", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
         {"ora_add_months(" D ",-1e12)", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
         {"ora_last_day(" D "+1e12)", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
-        {"ora_to_char_date(-1e300,'DD/MM/YYYY')", "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
+        {"ora_to_char_date(-1e300,'DD/MM/YYYY')",
+         "E:ORA-01841: o ano (completo) deve estar entre -4713 e +9999, e não ser 0"},
         {"ora_to_char_date(ora_to_date('31/12/9999','DD/MM/YYYY'),'DD/MM/YYYY')", "[31/12/9999]"},
         {"ora_last_day(NULL)", "NULL"},
     });
@@ -816,7 +826,8 @@ TEST_F(Runtime, CastsTrimFromAndNumberBuiltins)
         {"ora_cast_number(-7.5,38,0)", "i:-8"},
         {"ora_cast_number('12.345',4,1)", "r:12.3"},
         {"ora_cast_number(1234,3,-1)", "i:1230"},
-        {"ora_cast_number(999.95,4,1)", "E:ORA-01438: valor maior que a precisão especificada permitida para esta coluna"},
+        {"ora_cast_number(999.95,4,1)",
+         "E:ORA-01438: valor maior que a precisão especificada permitida para esta coluna"},
         {"ora_cast_number(NULL,5,2)", "NULL"},
         // CAST(x AS VARCHAR2(n) / CHAR(n)): bytes unless the length counts characters (flag 2)
         {"ora_cast_char('ab',4,1)", "[ab  ]"},
@@ -878,7 +889,8 @@ TEST_F(Runtime, ByteAndWidthBuiltins)
         {"ora_unistr('\\D83D\\DE00')", "[😀]"},
         {"ora_unistr('\\\\x')", "[\\x]"},
         {"ora_unistr('a\\D83Db')", "[a\uFFFDb]"},
-        {"ora_unistr('\\00g1')", "E:ORA-30186: '\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"},
+        {"ora_unistr('\\00g1')",
+         "E:ORA-30186: '\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"},
         {"ora_unistr('a\\')", "E:ORA-30186: '\\' deve ser seguido de quatro caracteres hexadecimais ou de outro '\\'"},
         {"ora_unistr(NULL)", "NULL"},
         // TO_MULTI_BYTE: ASCII to its full-width form, the blank to the ideographic space
@@ -907,7 +919,8 @@ TEST_F(Runtime, ToTimestampReadsAFractionADateDoesNot)
         {"ora_to_timestamp('05/03/2026 14:07:09,98','DD/MM/YYYY HH24:MI:SSXFF')",
          "E:ORA-01861: literal não corresponde à string de formato"},
         {"ora_to_timestamp('','DD/MM/YYYY')", "NULL"},
-        {"ora_to_date('05/03/2026 14:07:09.5','DD/MM/YYYY HH24:MI:SS.FF')", "E:ORA-01821: formato de data não reconhecido"},
+        {"ora_to_date('05/03/2026 14:07:09.5','DD/MM/YYYY HH24:MI:SS.FF')",
+         "E:ORA-01821: formato de data não reconhecido"},
         {"ora_to_char_date(" D ",'HH24:MI:SSXFF')", "E:ORA-01821: formato de data não reconhecido"},
     });
     useBrazilianSettings();
@@ -995,9 +1008,11 @@ TEST_F(Runtime, RegularExpressions)
 // of an even count, LISTAGG in the order of its keys (NULLs last ascending, first descending).
 TEST_F(Runtime, MedianAndListagg)
 {
-    ASSERT_EQ(sqlite3_exec(db_, "CREATE TABLE t(k, v); INSERT INTO t VALUES (3, 'c'), (1, 'a'), (NULL, 'n'), (2, NULL), (4, 'd')",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db_,
+                     "CREATE TABLE t(k, v); INSERT INTO t VALUES (3, 'c'), (1, 'a'), (NULL, 'n'), (2, NULL), (4, 'd')",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     check({
         {"(SELECT ora_median(k) FROM t)", "r:2.5"},
         {"(SELECT ora_median(k) FROM t WHERE k <> 4)", "r:2"},
@@ -1041,7 +1056,8 @@ TEST(ServerObjects, InstallersRunInRegistrationOrderAndReplaceByName)
         EXPECT_EQ(s, &state);
         calls.push_back("first");
     });
-    platform::db::sqlite::registerServerObjects("test.second", [&](sqlite3*, SessionState*) { calls.push_back("second"); });
+    platform::db::sqlite::registerServerObjects("test.second",
+                                                [&](sqlite3*, SessionState*) { calls.push_back("second"); });
     platform::db::sqlite::registerServerObjects("test.first", [&](sqlite3* db, SessionState*) {
         // An installer can create functions on the connection it is given.
         sqlite3_create_function_v2(

@@ -57,7 +57,7 @@ TEST(Emitter, PrintsALoweredCall)
     call->args.push_back(node(ExprKind::Number, QStringLiteral("2")));
     SqliteEmitter emitter;
     EXPECT_EQ(emitter.statements(procedureCallWith(std::move(call))),
-              QStringList { QStringLiteral("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(coalesce(1, 2))") });
+              QStringList{QStringLiteral("SELECT \"KORVO.PKG_KORVO.SET_EMPRESA\"(coalesce(1, 2))")});
 }
 
 struct UnloweredCase {
@@ -67,10 +67,7 @@ struct UnloweredCase {
     SourcePos pos;
 };
 
-void PrintTo(const UnloweredCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const UnloweredCase& c, std::ostream* os) { *os << c.name; }
 
 class Unlowered : public ::testing::TestWithParam<UnloweredCase> {};
 
@@ -92,34 +89,48 @@ TEST_P(Unlowered, IsRefusedWithItsNameAndPosition)
 INSTANTIATE_TEST_SUITE_P(
     Functions, Unlowered,
     ::testing::Values(
-        UnloweredCase { "builtin", [] { return function({ QStringLiteral("NVL") }, { 2, 7 }); }, "NVL", { 2, 7 } },
-        UnloweredCase { "package_function",
-                        [] {
-                            return function({ QStringLiteral("KORVO"), QStringLiteral("PKG"), QStringLiteral("F") },
-                                            { 1, 30 });
-                        },
-                        "KORVO.PKG.F", { 1, 30 } },
-        UnloweredCase { "nested_in_an_argument",
-                        [] {
-                            auto lowered = node(ExprKind::Call, QStringLiteral("max"), { 3, 5 });
-                            lowered->args.push_back(function({ QStringLiteral("LAST_DAY") }, { 3, 12 }));
-                            return lowered;
-                        },
-                        "LAST_DAY", { 3, 12 } },
-        UnloweredCase { "user", [] { return node(ExprKind::SysFunc, QStringLiteral("USER"), { 1, 8 }); }, "USER", { 1, 8 } },
-        UnloweredCase { "sysdate_in_arithmetic",
-                        [] {
-                            return binary(BinaryOp::Add, node(ExprKind::SysFunc, QStringLiteral("SYSDATE"), { 4, 2 }),
-                                          node(ExprKind::Number, QStringLiteral("1")));
-                        },
-                        "SYSDATE", { 4, 2 } },
+        UnloweredCase{"builtin",
+                      [] {
+                          return function({QStringLiteral("NVL")}, {2, 7});
+                      },
+                      "NVL",
+                      {2, 7}},
+        UnloweredCase{
+            "package_function",
+            [] {
+                return function({QStringLiteral("KORVO"), QStringLiteral("PKG"), QStringLiteral("F")}, {1, 30});
+            },
+            "KORVO.PKG.F",
+            {1, 30}},
+        UnloweredCase{"nested_in_an_argument",
+                      [] {
+                          auto lowered = node(ExprKind::Call, QStringLiteral("max"), {3, 5});
+                          lowered->args.push_back(function({QStringLiteral("LAST_DAY")}, {3, 12}));
+                          return lowered;
+                      },
+                      "LAST_DAY",
+                      {3, 12}},
+        UnloweredCase{"user",
+                      [] {
+                          return node(ExprKind::SysFunc, QStringLiteral("USER"), {1, 8});
+                      },
+                      "USER",
+                      {1, 8}},
+        UnloweredCase{"sysdate_in_arithmetic",
+                      [] {
+                          return binary(BinaryOp::Add, node(ExprKind::SysFunc, QStringLiteral("SYSDATE"), {4, 2}),
+                                        node(ExprKind::Number, QStringLiteral("1")));
+                      },
+                      "SYSDATE",
+                      {4, 2}},
         // The analyzer turns || into a runtime call: left as an operator it is named as written.
-        UnloweredCase { "concatenation",
-                        [] {
-                            return binary(BinaryOp::Concat, node(ExprKind::String, QStringLiteral("a")),
-                                          node(ExprKind::String, QStringLiteral("b")), { 2, 9 });
-                        },
-                        "operador || não traduzido", { 2, 9 } }),
+        UnloweredCase{"concatenation",
+                      [] {
+                          return binary(BinaryOp::Concat, node(ExprKind::String, QStringLiteral("a")),
+                                        node(ExprKind::String, QStringLiteral("b")), {2, 9});
+                      },
+                      "operador || não traduzido",
+                      {2, 9}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -33,9 +33,11 @@ QString serverSchema(const QString& sqliteScript)
         schemas.insert(it.next().captured(1));
     script.replace(name, QStringLiteral("\"\\1\".\"\\2\""));
     // Column definitions: NAME TYPE inside CREATE TABLE (...).
-    static const QRegularExpression column(QStringLiteral("([(,]\\s*)([A-Z_]+) (NUMBER(?:\\(\\d+(?:,\\d+)?\\))?|VARCHAR2|CHAR|DATE)"));
+    static const QRegularExpression column(
+        QStringLiteral("([(,]\\s*)([A-Z_]+) (NUMBER(?:\\(\\d+(?:,\\d+)?\\))?|VARCHAR2|CHAR|DATE)"));
     script.replace(column, QStringLiteral("\\1\"\\2\" \\3"));
-    script.replace(QRegularExpression(QStringLiteral("NUMBER(\\(\\d+(,\\d+)?\\))?")), QStringLiteral("double precision"));
+    script.replace(QRegularExpression(QStringLiteral("NUMBER(\\(\\d+(,\\d+)?\\))?")),
+                   QStringLiteral("double precision"));
     script.replace(QStringLiteral("VARCHAR2"), QStringLiteral("varchar"));
     script.replace(QRegularExpression(QStringLiteral("\\bDATE\\b")), QStringLiteral("ora_date"));
     QString head;
@@ -72,23 +74,25 @@ protected:
         // KORVO_USER with the run's password.
         QString password = db_->runPassword();
         password.replace(QLatin1Char('\''), QStringLiteral("''"));
-        conn_->executeScript(QStringLiteral(
-            "DO $$ BEGIN CREATE ROLE \"KORVO_USER\" NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
-            "DO $$ BEGIN CREATE ROLE \"KORVO\" LOGIN PASSWORD '%1' IN ROLE \"KORVO_USER\"; "
-            "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;").arg(password)
+        conn_->executeScript(
+            QStringLiteral(
+                "DO $$ BEGIN CREATE ROLE \"KORVO_USER\" NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;"
+                "DO $$ BEGIN CREATE ROLE \"KORVO\" LOGIN PASSWORD '%1' IN ROLE \"KORVO_USER\"; "
+                "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;")
+                .arg(password)
             + QStringLiteral(
-            "GRANT USAGE ON SCHEMA \"KORVO\", \"KORVO_FIS\", \"KORVO_VEN\", \"KORVO_RH\", \"KORVO_PCP\" TO \"KORVO\";"
-            "GRANT ALL ON ALL TABLES IN SCHEMA public, \"KORVO\", \"KORVO_FIS\", \"KORVO_VEN\", \"KORVO_RH\", \"KORVO_PCP\" TO \"KORVO\";"
-            "SET SESSION AUTHORIZATION \"KORVO\""));
+                "GRANT USAGE ON SCHEMA \"KORVO\", \"KORVO_FIS\", \"KORVO_VEN\", \"KORVO_RH\", \"KORVO_PCP\" TO \"KORVO\";"
+                "GRANT ALL ON ALL TABLES IN SCHEMA public, \"KORVO\", \"KORVO_FIS\", \"KORVO_VEN\", \"KORVO_RH\", \"KORVO_PCP\" TO \"KORVO\";"
+                "SET SESSION AUTHORIZATION \"KORVO\""));
     }
 
     platform::db::sql::Translation translate(const QString& oracle, const Binds& binds = {}) const
     {
         platform::db::sql::BindTypes types;
         for (const auto& [k, v] : binds)
-            types.insert(k, !v.isValid() ? platform::db::FieldType::Unknown
-                             : v.typeId() == QMetaType::QString ? platform::db::FieldType::String
-                                                                : platform::db::FieldType::Float);
+            types.insert(k, !v.isValid()                       ? platform::db::FieldType::Unknown
+                            : v.typeId() == QMetaType::QString ? platform::db::FieldType::String
+                                                               : platform::db::FieldType::Float);
         return platform::db::sql::translate(oracle, platform::db::sql::Dialect::PostgreSQL, conn_->catalog(), types);
     }
 
@@ -115,7 +119,7 @@ protected:
                 continue;
             }
             const QVariant& v = it->second;
-            values.push_back(!v.isValid() ? Value()
+            values.push_back(!v.isValid()                       ? Value()
                              : v.typeId() == QMetaType::QString ? Value::text(v.toString())
                                                                 : Value::number(v.toDouble()));
         }
@@ -184,18 +188,22 @@ TEST_F(PostgresStatements, DateRangeBlocksDeletesAndOracleErrors)
                                   "WHERE DATA_ETIQUETA between :DT_ETQ_INI and :DT_ETQ_FIM + 0.99999"),
                    {{QStringLiteral("DT_ETQ_INI"), day}, {QStringLiteral("DT_ETQ_FIM"), day}}),
               QStringList{QStringLiteral("CX001")});
-    EXPECT_EQ(rows(QStringLiteral("SELECT TO_CHAR(TO_DATE(DATA_ETIQUETA, 'DD/MM/YYYY'), 'DD/MM/YYYY HH24:MI'),\n"
-                                  "TO_CHAR(TRUNC(DATA_ETIQUETA), 'HH24:MI'), TRUNC(PESO), TO_CHAR(DATA_ETIQUETA + 1, 'DD/MM') ,\n"
-                                  "DATA_ETIQUETA - TRUNC(DATA_ETIQUETA) FROM KORVO_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = 'CX001'")),
+    EXPECT_EQ(rows(QStringLiteral(
+                  "SELECT TO_CHAR(TO_DATE(DATA_ETIQUETA, 'DD/MM/YYYY'), 'DD/MM/YYYY HH24:MI'),\n"
+                  "TO_CHAR(TRUNC(DATA_ETIQUETA), 'HH24:MI'), TRUNC(PESO), TO_CHAR(DATA_ETIQUETA + 1, 'DD/MM') ,\n"
+                  "DATA_ETIQUETA - TRUNC(DATA_ETIQUETA) FROM KORVO_VEN.ITEM_PEDIDO_LOTE WHERE NUMERO_CAIXA = 'CX001'")),
               QStringList{QStringLiteral("01/03/2024 00:00|00:00|10|02/03|0.75")});
 
-    rows(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); DELETE korvo.korvo_session where name like '*BDE*%'; END;"),
+    rows(QStringLiteral(
+             "BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); DELETE korvo.korvo_session where name like '*BDE*%'; END;"),
          {{QStringLiteral("EMPRESA"), 5.0}});
-    EXPECT_EQ(rows(QStringLiteral("select KORVO.PKG_KORVO.GET_EMPRESA EMPRESA from dual")), QStringList{QStringLiteral("5")});
+    EXPECT_EQ(rows(QStringLiteral("select KORVO.PKG_KORVO.GET_EMPRESA EMPRESA from dual")),
+              QStringList{QStringLiteral("5")});
     EXPECT_EQ(rows(QStringLiteral("SELECT NAME FROM KORVO.KORVO_SESSION")), QStringList{QStringLiteral("X*BDE*")});
 
     rows(QStringLiteral("INSERT INTO KORVO_VEN.LINHA (CODIGO_LINHA, DESCRICAO) VALUES (7, '')"));
-    rows(QStringLiteral("UPDATE KORVO_VEN.LINHA L SET DESCRICAO = 'Ovinos ' || L.CODIGO_LINHA WHERE L.CODIGO_LINHA = :C"),
+    rows(QStringLiteral(
+             "UPDATE KORVO_VEN.LINHA L SET DESCRICAO = 'Ovinos ' || L.CODIGO_LINHA WHERE L.CODIGO_LINHA = :C"),
          {{QStringLiteral("C"), 7.0}});
     EXPECT_EQ(rows(QStringLiteral("SELECT CODIGO_LINHA, DESCRICAO FROM KORVO_VEN.LINHA WHERE CODIGO_LINHA = '7'")),
               QStringList{QStringLiteral("7|Ovinos 7")});
@@ -249,26 +257,33 @@ TEST_F(PostgresStatements, LongChainsAndArgumentListsRun)
         return terms.join(separator);
     };
     const int n = 20000;
-    EXPECT_EQ(rows(QStringLiteral("SELECT ") + joined(n, [](int i) { return QString::number(i % 2 ? 1 : 2); }, QStringLiteral(" - ")) +
-                   QStringLiteral(" X FROM DUAL")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT ")
+                   + joined(
+                       n, [](int i) { return QString::number(i % 2 ? 1 : 2); }, QStringLiteral(" - "))
+                   + QStringLiteral(" X FROM DUAL")),
               QStringList{QString::number(2 - (n / 2) * 1 - (n / 2 - 1) * 2)});  // left to right: 2 - 1 - 2 - 1 ...
     const int terms = 2000;
-    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM DUAL WHERE ") +
-                   joined(terms, [](int i) { return QStringLiteral("%1 = %1").arg(i); }, QStringLiteral(" AND ")) +
-                   QStringLiteral(" AND (1 = 0 OR 2 = 2)")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM DUAL WHERE ")
+                   + joined(
+                       terms, [](int i) { return QStringLiteral("%1 = %1").arg(i); }, QStringLiteral(" AND "))
+                   + QStringLiteral(" AND (1 = 0 OR 2 = 2)")),
               QStringList{QStringLiteral("1")});
-    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM DUAL WHERE ") +
-                   joined(terms, [](int i) { return QStringLiteral("%1 = -1").arg(i); }, QStringLiteral(" OR "))),
+    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM DUAL WHERE ")
+                   + joined(
+                       terms, [](int i) { return QStringLiteral("%1 = -1").arg(i); }, QStringLiteral(" OR "))),
               QStringList{});
     QString expected;
     QString concat = QStringLiteral("SELECT ");
     for (int i = 0; i < 1000; ++i) {
-        concat += (i ? QStringLiteral(" || ") : QString()) + (i % 2 ? QStringLiteral("'%1'").arg(i) : QString::number(i));
+        concat += (i ? QStringLiteral(" || ") : QString())
+                  + (i % 2 ? QStringLiteral("'%1'").arg(i) : QString::number(i));
         expected += QString::number(i);
     }
     EXPECT_EQ(rows(concat + QStringLiteral(" X FROM DUAL")), QStringList{expected});
-    EXPECT_EQ(rows(QStringLiteral("SELECT GREATEST(") + joined(300, [](int i) { return QString::number(i); }, QStringLiteral(", ")) +
-                   QStringLiteral(") X FROM DUAL")),
+    EXPECT_EQ(rows(QStringLiteral("SELECT GREATEST(")
+                   + joined(
+                       300, [](int i) { return QString::number(i); }, QStringLiteral(", "))
+                   + QStringLiteral(") X FROM DUAL")),
               QStringList{QStringLiteral("299")});
 }
 

@@ -138,30 +138,37 @@ TEST(PostgresRuntime, InstallsExactlyTheCataloguesFunctions)
         switch (f.result) {
         case ResultRule::Text: expectedResult.insert(QString::fromLatin1(f.name), QStringLiteral("text")); break;
         case ResultRule::Number:
-        case ResultRule::Date: expectedResult.insert(QString::fromLatin1(f.name), QStringLiteral("double precision")); break;
-        case ResultRule::LikeArguments: expectedResult.insert(QString::fromLatin1(f.name), QStringLiteral("anycompatible")); break;
+        case ResultRule::Date:
+            expectedResult.insert(QString::fromLatin1(f.name), QStringLiteral("double precision"));
+            break;
+        case ResultRule::LikeArguments:
+            expectedResult.insert(QString::fromLatin1(f.name), QStringLiteral("anycompatible"));
+            break;
         case ResultRule::Any: break;
         }
     }
 
     QSet<QString> installed;
     QStringList wrongResults;
-    auto cur = conn.query(QStringLiteral("SELECT p.proname::text, p.pronargs::int, (p.provariadic <> 0)::int,\n"
-                                         "       format_type(p.prorettype, NULL),\n"
-                                         "       'numeric'::regtype = ANY(p.proargtypes) OR 'bigint'::regtype = ANY(p.proargtypes)\n"
-                                         "FROM pg_proc p\n"
-                                         "WHERE p.pronamespace = current_schema()::regnamespace AND p.proname LIKE 'ora\\_%'"),
-                          {}, {});
+    auto cur = conn.query(
+        QStringLiteral("SELECT p.proname::text, p.pronargs::int, (p.provariadic <> 0)::int,\n"
+                       "       format_type(p.prorettype, NULL),\n"
+                       "       'numeric'::regtype = ANY(p.proargtypes) OR 'bigint'::regtype = ANY(p.proargtypes)\n"
+                       "FROM pg_proc p\n"
+                       "WHERE p.pronamespace = current_schema()::regnamespace AND p.proname LIKE 'ora\\_%'"),
+        {}, {});
     std::vector<platform::db::Value> row;
     while (cur->fetch(row)) {
         const QString name = row[0].asString();
-        const QString arity = QString::number(static_cast<int>(row[1].asInteger())) + (row[2].asInteger() != 0 ? QStringLiteral("+") : QString());
+        const QString arity = QString::number(static_cast<int>(row[1].asInteger()))
+                              + (row[2].asInteger() != 0 ? QStringLiteral("+") : QString());
         installed.insert(name + u'/' + arity);
         const QString result = row[3].asString();
         // An exact number stays one: an overload over numeric or bigint gives its kind, and
         // reading a text as a number gives numeric.
         const bool exact = row[4].asInteger() != 0 || name == QLatin1String("ora_to_number")
-                           || name == QLatin1String("ora_to_number_model") || name == QLatin1String("ora_invalid_number");
+                           || name == QLatin1String("ora_to_number_model")
+                           || name == QLatin1String("ora_invalid_number");
         if (exact && (result == QLatin1String("numeric") || result == QLatin1String("bigint"))
             && expectedResult.value(name) == QLatin1String("double precision"))
             continue;
@@ -187,17 +194,20 @@ TEST(PostgresRuntime, SqlFunctionsAreInlined)
 
     std::vector<platform::db::Value> row;
     QSet<QString> plpgsql;
-    auto names = conn.query(QStringLiteral("SELECT DISTINCT p.proname::text FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang "
-                                           "WHERE l.lanname = 'plpgsql' AND p.proname LIKE 'ora\\_%'"),
-                            {}, {});
+    auto names = conn.query(
+        QStringLiteral("SELECT DISTINCT p.proname::text FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang "
+                       "WHERE l.lanname = 'plpgsql' AND p.proname LIKE 'ora\\_%'"),
+        {}, {});
     while (names->fetch(row))
         plpgsql.insert(row[0].asString());
 
     // A call on the probe's columns (constants would be folded away before inlining shows).
-    auto functions = conn.query(QStringLiteral("SELECT p.proname::text, array_to_string(ARRAY(SELECT format_type(t, NULL) FROM unnest(p.proargtypes) t), ',') "
-                                               "FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang "
-                                               "WHERE l.lanname = 'sql' AND p.proname LIKE 'ora\\_%' ORDER BY 1, 2"),
-                                {}, {});
+    auto functions = conn.query(
+        QStringLiteral(
+            "SELECT p.proname::text, array_to_string(ARRAY(SELECT format_type(t, NULL) FROM unnest(p.proargtypes) t), ',') "
+            "FROM pg_proc p JOIN pg_language l ON l.oid = p.prolang "
+            "WHERE l.lanname = 'sql' AND p.proname LIKE 'ora\\_%' ORDER BY 1, 2"),
+        {}, {});
     std::vector<std::pair<QString, QString>> calls;
     while (functions->fetch(row)) {
         const QString name = row[0].asString();
@@ -277,7 +287,8 @@ TEST(FunctionCatalogue, EveryOracleFunctionHasAnExecutionCase)
     QSet<QString> called;
     static const QRegularExpression call(QStringLiteral("\\b([A-Za-z_][A-Za-z_0-9]*)\\s*\\("));
     // Constructs the parser writes as a call of a name of their own.
-    static const QRegularExpression trimFrom(QStringLiteral("\\bTRIM\\s*\\((?:\\s*(?:LEADING|TRAILING|BOTH)\\b|[^()]*\\bFROM\\b)"),
+    static const QRegularExpression trimFrom(QStringLiteral(
+                                                 "\\bTRIM\\s*\\((?:\\s*(?:LEADING|TRAILING|BOTH)\\b|[^()]*\\bFROM\\b)"),
                                              QRegularExpression::CaseInsensitiveOption);
     for (const translator_test::RunCase& c : translator_test::runCases()) {
         const QString oracle = QString::fromUtf8(c.oracle);
@@ -330,8 +341,8 @@ TEST(FunctionCatalogue, ContractPageSaysWhatTheCatalogueSays)
 
     static const QRegularExpression oracleName(QStringLiteral("^`([A-Z0-9_ ]+)`$"));
     static const QRegularExpression calledName(QStringLiteral("`(\\w+)\\("));
-    QHash<QString, QString> loweredTo;               // Oracle function -> its row's second cell
-    QHash<QString, QStringList> provided;            // runtime function -> its row's cells
+    QHash<QString, QString> loweredTo;     // Oracle function -> its row's second cell
+    QHash<QString, QStringList> provided;  // runtime function -> its row's cells
     QStringList problems;
     for (const QString& line : page.split(u'\n')) {
         if (!line.startsWith(QStringLiteral("| `")))
@@ -366,7 +377,8 @@ TEST(FunctionCatalogue, ContractPageSaysWhatTheCatalogueSays)
                 continue;
             any = true;
             if (!cell.contains(u'`' + QString::fromLatin1(target) + u'`'))
-                problems << name + QStringLiteral(" is lowered to ") + QString::fromLatin1(target) + QStringLiteral(", not named in: ") + cell;
+                problems << name + QStringLiteral(" is lowered to ") + QString::fromLatin1(target)
+                                + QStringLiteral(", not named in: ") + cell;
         }
         if (!any && !cell.startsWith(QStringLiteral("inline")))
             problems << name + QStringLiteral(" is written inline, its row says: ") + cell;
@@ -388,10 +400,14 @@ TEST(FunctionCatalogue, ContractPageSaysWhatTheCatalogueSays)
         for (const auto& t : targets) {
             const QString expected = provisionCell(f, t.dialect);
             // A row of several of the targets' own functions lists each spelling.
-            const bool ok = expected.startsWith(u'`') ? t.cell.split(QStringLiteral(", ")).contains(expected) : t.cell == expected;
+            const bool ok = expected.startsWith(u'`') ? t.cell.split(QStringLiteral(", ")).contains(expected)
+                                                      : t.cell == expected;
             if (!ok)
-                problems << name + QStringLiteral(" on ") + (t.dialect == Dialect::SQLite ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"))
-                            + QStringLiteral(": the catalogue says ") + expected + QStringLiteral(", the page ") + t.cell;
+                problems << name + QStringLiteral(" on ")
+                                + (t.dialect == Dialect::SQLite ? QStringLiteral("SQLite")
+                                                                : QStringLiteral("PostgreSQL"))
+                                + QStringLiteral(": the catalogue says ") + expected + QStringLiteral(", the page ")
+                                + t.cell;
         }
     }
     for (auto it = provided.cbegin(); it != provided.cend(); ++it)

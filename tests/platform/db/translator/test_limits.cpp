@@ -18,10 +18,7 @@ using platform::db::TranslationError;
 
 namespace {
 
-QString repeat(const char* piece, int n)
-{
-    return QString::fromUtf8(piece).repeated(n);
-}
+QString repeat(const char* piece, int n) { return QString::fromUtf8(piece).repeated(n); }
 
 QString joined(int n, const std::function<QString(int)>& term, const char* separator)
 {
@@ -36,10 +33,7 @@ struct DeepCase {
     std::function<QString()> statement;
 };
 
-void PrintTo(const DeepCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const DeepCase& c, std::ostream* os) { *os << c.name; }
 
 class DeepStatement : public TranslatorFixture, public ::testing::WithParamInterface<DeepCase> {};
 
@@ -53,7 +47,8 @@ TEST_P(DeepStatement, IsRefusedWithAClearError)
             ADD_FAILURE() << "accepted a statement of " << sql.size() << " characters";
         } catch (const TranslationError& e) {
             EXPECT_EQ(e.code(), ErrorCode::Unsupported);
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais")))
+                << e.message().toStdString();
         }
     }
 }
@@ -61,40 +56,56 @@ TEST_P(DeepStatement, IsRefusedWithAClearError)
 INSTANTIATE_TEST_SUITE_P(
     Shapes, DeepStatement,
     ::testing::Values(
-        DeepCase{"Parentheses", [] { return "SELECT "_L1 + repeat("(", 5000) + "1"_L1 + repeat(")", 5000) + " FROM DUAL"_L1; }},
+        DeepCase{"Parentheses",
+                 [] { return "SELECT "_L1 + repeat("(", 5000) + "1"_L1 + repeat(")", 5000) + " FROM DUAL"_L1; }},
         DeepCase{"FunctionCalls",
                  [] { return "SELECT "_L1 + repeat("ABS(", 10000) + "1"_L1 + repeat(")", 10000) + " FROM DUAL"_L1; }},
         DeepCase{"Cases",
                  [] {
-                     return "SELECT "_L1 + repeat("CASE WHEN 1 = 1 THEN ", 10000) + "1"_L1 + repeat(" END", 10000) + " FROM DUAL"_L1;
+                     return "SELECT "_L1 + repeat("CASE WHEN 1 = 1 THEN ", 10000) + "1"_L1 + repeat(" END", 10000)
+                            + " FROM DUAL"_L1;
                  }},
         DeepCase{"ScalarSubqueries",
-                 [] { return "SELECT "_L1 + repeat("(SELECT ", 10000) + "1"_L1 + repeat(" FROM DUAL)", 10000) + " FROM DUAL"_L1; }},
+                 [] {
+                     return "SELECT "_L1 + repeat("(SELECT ", 10000) + "1"_L1 + repeat(" FROM DUAL)", 10000)
+                            + " FROM DUAL"_L1;
+                 }},
         DeepCase{"DerivedTables",
-                 [] { return "SELECT * FROM "_L1 + repeat("(SELECT * FROM ", 10000) + "DUAL"_L1 + repeat(")", 10000); }},
+                 [] {
+                     return "SELECT * FROM "_L1 + repeat("(SELECT * FROM ", 10000) + "DUAL"_L1 + repeat(")", 10000);
+                 }},
         DeepCase{"ExistsInWhere",
                  [] {
-                     return "SELECT 1 FROM DUAL WHERE "_L1 + repeat("EXISTS (SELECT 1 FROM DUAL WHERE ", 10000) + "1 = 1"_L1
-                            + repeat(")", 10000);
+                     return "SELECT 1 FROM DUAL WHERE "_L1 + repeat("EXISTS (SELECT 1 FROM DUAL WHERE ", 10000)
+                            + "1 = 1"_L1 + repeat(")", 10000);
                  }},
         DeepCase{"Nots", [] { return "SELECT 1 FROM DUAL WHERE "_L1 + repeat("NOT ", 10000) + "1 = 1"_L1; }},
         DeepCase{"Signs", [] { return "SELECT "_L1 + repeat("- ", 10000) + "1 FROM DUAL"_L1; }},
         DeepCase{"Joins",
                  [] {
-                     return "SELECT 1 FROM DUAL D0"_L1 + joined(10000, [](int i) { return QStringLiteral(" JOIN DUAL D%1 ON 1 = 1").arg(i + 1); }, "");
+                     return "SELECT 1 FROM DUAL D0"_L1
+                            + joined(
+                                10000, [](int i) { return QStringLiteral(" JOIN DUAL D%1 ON 1 = 1").arg(i + 1); }, "");
                  }},
         DeepCase{"AlternatingConcatAndSum",
-                 [] { return "SELECT 1"_L1 + joined(20000, [](int i) { return i % 2 ? " || 1"_L1 : " + 1"_L1; }, "") + " FROM DUAL"_L1; }},
+                 [] {
+                     return "SELECT 1"_L1
+                            + joined(
+                                20000, [](int i) { return i % 2 ? " || 1"_L1 : " + 1"_L1; }, "")
+                            + " FROM DUAL"_L1;
+                 }},
         DeepCase{"LongerThanTheLimit",
-                 [] { return "SELECT 1"_L1 + repeat(" + 1", platform::db::sql::maxStatementLength / 4) + " FROM DUAL"_L1; }},
+                 [] {
+                     return "SELECT 1"_L1 + repeat(" + 1", platform::db::sql::maxStatementLength / 4) + " FROM DUAL"_L1;
+                 }},
         // Inputs found by the fuzz target (each overflowed the stack of a sanitizer build).
         DeepCase{"FuzzUnaryPlus1004", [] { return "SELECT "_L1 + repeat("+", 1004) + "1 FROM DUAL"_L1; }},
-        DeepCase{"FuzzParentheses1000", [] { return "SELECT "_L1 + repeat("(", 1000) + "1"_L1 + repeat(")", 1000) + " FROM DUAL"_L1; }},
+        DeepCase{"FuzzParentheses1000",
+                 [] { return "SELECT "_L1 + repeat("(", 1000) + "1"_L1 + repeat(")", 1000) + " FROM DUAL"_L1; }},
         // Within the translator's depth, beyond what SQLite's parser takes.
         DeepCase{"NestedCallsBeyondSqlite",
                  [] { return "SELECT "_L1 + repeat("ABS(", 150) + "1"_L1 + repeat(")", 150) + " FROM DUAL"_L1; }},
-        DeepCase{"DivisionChainBeyondSqlite",
-                 [] { return "SELECT 1"_L1 + repeat(" / 1", 150) + " FROM DUAL"_L1; }}),
+        DeepCase{"DivisionChainBeyondSqlite", [] { return "SELECT 1"_L1 + repeat(" / 1", 150) + " FROM DUAL"_L1; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Oracle runs every one of these; SQLite's parser keeps a stack of about a hundred
@@ -112,8 +123,10 @@ TEST_P(Nesting, RunsOnSqliteAsOracleDoesOrIsRefusedNamingTheDepth)
     } catch (const TranslationError& e) {
         EXPECT_NE(c.onSqlite, NestingCase::Runs) << e.message().toStdString();
         EXPECT_EQ(e.code(), ErrorCode::Unsupported);
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais para o banco SQLite"))) << e.message().toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral(" níveis de parênteses, funções, CASE ou subconsultas aninhados")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("instrução complexa demais para o banco SQLite")))
+            << e.message().toStdString();
+        EXPECT_TRUE(
+            e.message().contains(QStringLiteral(" níveis de parênteses, funções, CASE ou subconsultas aninhados")))
             << e.message().toStdString();
         return;
     }
@@ -132,10 +145,14 @@ TEST_F(NestingInLayers, ParametersKeepTheirValues)
 {
     QString nest = QStringLiteral("L.DESCRICAO || :B");
     for (int i = 39; i >= 0; --i)
-        nest = (i % 3 == 0 ? "UPPER("_L1 : i % 3 == 1 ? "TRIM("_L1 : "SUBSTR("_L1) + nest + (i % 3 == 2 ? ", 1, 5)"_L1 : ")"_L1);
+        nest = (i % 3 == 0   ? "UPPER("_L1
+                : i % 3 == 1 ? "TRIM("_L1
+                             : "SUBSTR("_L1)
+               + nest + (i % 3 == 2 ? ", 1, 5)"_L1 : ")"_L1);
     const QString sql = "SELECT :A || "_L1 + nest + " || :C X FROM KORVO_VEN.LINHA L WHERE L.CODIGO_LINHA = :D"_L1;
     ASSERT_TRUE(translate(sql).sql.startsWith("WITH "_L1)) << "not computed in layers";
-    EXPECT_EQ(rows(sql, {{"A"_L1, "<"_L1}, {"B"_L1, "  x"_L1}, {"C"_L1, ">"_L1}, {"D"_L1, "10"_L1}}), QStringList{"<AVES>"_L1});
+    EXPECT_EQ(rows(sql, {{"A"_L1, "<"_L1}, {"B"_L1, "  x"_L1}, {"C"_L1, ">"_L1}, {"D"_L1, "10"_L1}}),
+              QStringList{"<AVES>"_L1});
 }
 
 class LongChain : public TranslatorFixture {};
@@ -144,18 +161,35 @@ TEST_F(LongChain, OfAnyOperatorRunsLeftToRight)
 {
     // 20,000 terms (about 40 KB) of one precedence: one flat node in every pass.
     const int n = 20000;
-    EXPECT_EQ(rows("SELECT "_L1 + joined(n, [](int) { return "1"_L1; }, " + ") + " FROM DUAL"_L1), QStringList{QString::number(n)});
+    EXPECT_EQ(rows("SELECT "_L1
+                   + joined(
+                       n, [](int) { return "1"_L1; }, " + ")
+                   + " FROM DUAL"_L1),
+              QStringList{QString::number(n)});
     // SQLite's planner takes time quadratic in the number of AND / OR terms (seconds for
     // 20,000): 5,000 are well past its limit of 1,000 levels and quick.
     const int terms = 5000;
-    EXPECT_EQ(rows("SELECT 1 FROM DUAL WHERE "_L1 + joined(terms, [](int i) { return QStringLiteral("%1 = %1").arg(i); }, " AND ")),
+    EXPECT_EQ(rows("SELECT 1 FROM DUAL WHERE "_L1
+                   + joined(
+                       terms, [](int i) { return QStringLiteral("%1 = %1").arg(i); }, " AND ")),
               QStringList{"1"_L1});
-    EXPECT_EQ(rows("SELECT 1 FROM DUAL WHERE "_L1 + joined(terms, [](int i) { return QStringLiteral("%1 = %2").arg(i).arg(terms - 1); }, " OR ")),
+    EXPECT_EQ(rows("SELECT 1 FROM DUAL WHERE "_L1
+                   + joined(
+                       terms, [](int i) { return QStringLiteral("%1 = %2").arg(i).arg(terms - 1); }, " OR ")),
               QStringList{"1"_L1});
-    EXPECT_EQ(rows("SELECT 1 FROM DUAL WHERE "_L1 + joined(terms, [](int i) { return QStringLiteral("%1 = %2").arg(i).arg(-1); }, " OR ")),
+    EXPECT_EQ(rows("SELECT 1 FROM DUAL WHERE "_L1
+                   + joined(
+                       terms, [](int i) { return QStringLiteral("%1 = %2").arg(i).arg(-1); }, " OR ")),
               QStringList{});
-    EXPECT_EQ(rows("SELECT "_L1 + joined(n, [](int) { return "1"_L1; }, " * ") + " FROM DUAL"_L1), QStringList{"1"_L1});
-    const QStringList concat = rows("SELECT "_L1 + joined(n, [](int i) { return i % 3 ? "'a'"_L1 : "''"_L1; }, " || ") + " FROM DUAL"_L1);
+    EXPECT_EQ(rows("SELECT "_L1
+                   + joined(
+                       n, [](int) { return "1"_L1; }, " * ")
+                   + " FROM DUAL"_L1),
+              QStringList{"1"_L1});
+    const QStringList concat = rows("SELECT "_L1
+                                    + joined(
+                                        n, [](int i) { return i % 3 ? "'a'"_L1 : "''"_L1; }, " || ")
+                                    + " FROM DUAL"_L1);
     ASSERT_EQ(concat.size(), 1);
     EXPECT_EQ(concat.front(), QString(n - (n + 2) / 3, u'a'));
 
@@ -194,9 +228,13 @@ TEST_F(LongChain, OfConcatenationsOfTextAndNumbers)
 
 TEST_F(LongChain, ArgumentListsOfCoalesceAndGreatest)
 {
-    const QString nulls = joined(300, [](int) { return "NULL"_L1; }, ", ");
+    const QString nulls = joined(
+        300, [](int) { return "NULL"_L1; }, ", ");
     EXPECT_EQ(rows("SELECT COALESCE("_L1 + nulls + ", 7) FROM DUAL"_L1), QStringList{"7"_L1});
-    EXPECT_EQ(rows("SELECT GREATEST("_L1 + joined(300, [](int i) { return QString::number(i); }, ", ") + ") FROM DUAL"_L1),
+    EXPECT_EQ(rows("SELECT GREATEST("_L1
+                   + joined(
+                       300, [](int i) { return QString::number(i); }, ", ")
+                   + ") FROM DUAL"_L1),
               QStringList{"299"_L1});
     EXPECT_EQ(rows("SELECT GREATEST(1, "_L1 + nulls + ") FROM DUAL"_L1), QStringList{"NULL"_L1});
 }
@@ -230,14 +268,16 @@ TEST_F(LongChain, WhatTheTranslatorAcceptsSqliteRuns)
             const bool predicate = QByteArray(s.name) == "and_or";
             const QString inner = predicate ? QStringLiteral("1 = 1") : QStringLiteral("1");
             const QString body = repeat(s.open, depth) + inner + repeat(s.close, depth);
-            const QString sql = predicate ? "SELECT 1 FROM DUAL WHERE "_L1 + body : "SELECT "_L1 + body + " X FROM DUAL"_L1;
+            const QString sql = predicate ? "SELECT 1 FROM DUAL WHERE "_L1 + body
+                                          : "SELECT "_L1 + body + " X FROM DUAL"_L1;
             try {
                 const QStringList got = rows(sql);
                 EXPECT_FALSE(refused) << s.name << ": depth " << depth << " accepted after a shallower one was refused";
                 EXPECT_EQ(got.size(), 1) << s.name << " depth " << depth;
                 acceptedUpTo = depth;
             } catch (const TranslationError& e) {
-                EXPECT_EQ(e.code(), ErrorCode::Unsupported) << s.name << " depth " << depth << ": " << e.message().toStdString();
+                EXPECT_EQ(e.code(), ErrorCode::Unsupported)
+                    << s.name << " depth " << depth << ": " << e.message().toStdString();
                 refused = true;
             }
             if (::testing::Test::HasFailure())

@@ -31,14 +31,12 @@ class Translation : public TranslatorFixture {};
 // columns, the other accepts; what one refuses, the other refuses the same way.
 constexpr Dialect kTargets[] = {Dialect::SQLite, Dialect::PostgreSQL};
 
-const char* targetName(Dialect d)
-{
-    return platform::db::sql::targetOf(d).name;
-}
+const char* targetName(Dialect d) { return platform::db::sql::targetOf(d).name; }
 
 TEST_F(Translation, ParameterNamesInOrderOfFirstAppearanceOutsideTextAndComments)
 {
-    const QString sql = QStringLiteral("SELECT :empresa, ':nao', /* :nao */ :Empresa, :1, TO_CHAR(SYSDATE, 'HH24:MI:SS'), :x2 FROM DUAL -- :nao");
+    const QString sql = QStringLiteral(
+        "SELECT :empresa, ':nao', /* :nao */ :Empresa, :1, TO_CHAR(SYSDATE, 'HH24:MI:SS'), :x2 FROM DUAL -- :nao");
     EXPECT_EQ(platform::db::sql::parameterNames(sql),
               (QStringList{QStringLiteral("EMPRESA"), QStringLiteral("1"), QStringLiteral("X2")}));
 }
@@ -49,7 +47,8 @@ TEST_F(Translation, EachMarkerPlaceNamesItsParameterAndValuesNeverEnterTheText)
 {
     const auto tr = translate(QStringLiteral(
         "SELECT RAZAO_SOCIAL FROM KORVO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :EMPRESA OR SIF = :SIF OR CODIGO_EMPRESA + 1 = :empresa"));
-    EXPECT_EQ(tr.parameters, (std::vector<QString>{QStringLiteral("EMPRESA"), QStringLiteral("SIF"), QStringLiteral("EMPRESA")}));
+    EXPECT_EQ(tr.parameters,
+              (std::vector<QString>{QStringLiteral("EMPRESA"), QStringLiteral("SIF"), QStringLiteral("EMPRESA")}));
     EXPECT_EQ(tr.sql.count(u'?'), 3) << tr.sql.toStdString();
     EXPECT_FALSE(tr.sql.contains(QRegularExpression(QStringLiteral("\\?[0-9]")))) << tr.sql.toStdString();
     EXPECT_FALSE(tr.sql.contains(u':'));
@@ -61,10 +60,7 @@ struct ColumnCase {
     const char* columns;
 };
 
-void PrintTo(const ColumnCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ColumnCase& c, std::ostream* os) { *os << c.name; }
 
 class Columns : public TranslatorFixture, public ::testing::WithParamInterface<ColumnCase> {};
 
@@ -72,7 +68,8 @@ TEST_P(Columns, NamesAndTypes)
 {
     for (const Dialect target : kTargets) {
         SCOPED_TRACE(targetName(target));
-        EXPECT_EQ(describeColumns(translate(QString::fromUtf8(GetParam().oracle), target)).toStdString(), GetParam().columns);
+        EXPECT_EQ(describeColumns(translate(QString::fromUtf8(GetParam().oracle), target)).toStdString(),
+                  GetParam().columns);
     }
 }
 
@@ -86,14 +83,16 @@ const ColumnCase columnCases[] = {
      "SEQUENCIAL_PEDIDO:FLOAT OBSERVACAO:STRING Data:DATETIME"},
     {"StarExpandsFromTheCatalog", "SELECT * FROM KORVO_VEN.ROMANEIO",
      "SEQUENCIAL_ROMANEIO:FLOAT CODIGO_MOTORISTA:FLOAT PLACA_VEICULO:STRING"},
-    {"QualifiedStarAndExpressionNames", "SELECT R.*, 1+1, count( * ), nvl(r.placa_veiculo , 'q') FROM KORVO_VEN.ROMANEIO R",
+    {"QualifiedStarAndExpressionNames",
+     "SELECT R.*, 1+1, count( * ), nvl(r.placa_veiculo , 'q') FROM KORVO_VEN.ROMANEIO R",
      "SEQUENCIAL_ROMANEIO:FLOAT CODIGO_MOTORISTA:FLOAT PLACA_VEICULO:STRING 1+1:FLOAT COUNT(*):FLOAT "
      "NVL(R.PLACA_VEICULO,'q'):STRING"},
     {"TypesThroughDerivedTables",
      "SELECT T.*, T.\"Descrição_Agente\" FROM (SELECT DECODE(1, 1, 'a', 2) Q, DECODE(1, 1, NULL, 2) N, DECODE(1, 2, 3) Z,\n"
      "CASE WHEN 1 = 1 THEN NULL ELSE SYSDATE END W, NOME \"Descrição_Agente\" FROM KORVO_RH.FUNCIONARIO) T",
      "Q:STRING N:STRING Z:FLOAT W:DATETIME Descrição_Agente:STRING Descrição_Agente:STRING"},
-    {"UnionTakesNamesOfTheFirstBranch", "SELECT NULL A, 'x' B FROM DUAL UNION SELECT 1, 'y' FROM DUAL", "A:FLOAT B:STRING"},
+    {"UnionTakesNamesOfTheFirstBranch", "SELECT NULL A, 'x' B FROM DUAL UNION SELECT 1, 'y' FROM DUAL",
+     "A:FLOAT B:STRING"},
     {"ServerFunctionTypesFromTheCatalog",
      "select korvo.pkg_erro.mensagem_erro(:1) mensagem, KORVO.PKG_KORVO.Get_Empresa EMPRESA, SYSDATE \"Data\" from dual",
      "MENSAGEM:STRING EMPRESA:UNKNOWN Data:DATETIME"},
@@ -115,10 +114,7 @@ struct RefusalCase {
     const char* mentions;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class Refusals : public TranslatorFixture, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -144,33 +140,37 @@ TEST_P(Refusals, NameTheConstructAndItsPosition)
 #define PED_ROM "SELECT 1 FROM KORVO_VEN.PEDIDO PED, KORVO_VEN.ROMANEIO ROM\nWHERE "
 
 const RefusalCase refusalCases[] = {
-    {"ConnectBy", "SELECT 1 FROM DUAL CONNECT BY LEVEL < 3", ErrorCode::Unsupported, 1, 20, "construção não suportada: CONNECT BY"},
+    {"ConnectBy", "SELECT 1 FROM DUAL CONNECT BY LEVEL < 3", ErrorCode::Unsupported, 1, 20,
+     "construção não suportada: CONNECT BY"},
     {"Merge", "MERGE INTO KORVO_VEN.LINHA L USING DUAL ON (1 = 1)", ErrorCode::Unsupported, 1, 1, "MERGE"},
     {"Rownum", "SELECT DUMMY FROM DUAL\n WHERE ROWNUM = 1", ErrorCode::Unsupported, 2, 8, "ROWNUM"},
     {"UnknownFunction", "SELECT\n  SOUNDEX(DUMMY) FROM DUAL", ErrorCode::Unsupported, 2, 3, "função SOUNDEX"},
     {"WithClause", "WITH X AS (SELECT 1 FROM DUAL) SELECT * FROM X", ErrorCode::Unsupported, 1, 1, "WITH"},
     {"OuterJoinUnderOr", PED_ROM "PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+) OR PED.SEQUENCIAL_PEDIDO = 1",
      ErrorCode::SqlSyntax, 2, 33, "ORA-01719"},
-    {"OuterJoinInIn", PED_ROM "PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+) AND ROM.CODIGO_MOTORISTA(+) IN (1, 2)",
+    {"OuterJoinInIn",
+     PED_ROM "PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+) AND ROM.CODIGO_MOTORISTA(+) IN (1, 2)",
      ErrorCode::SqlSyntax, 2, 64, "ORA-01719"},
-    {"OuterJoinOnBothSides", PED_ROM "PED.SEQUENCIAL_ROMANEIO(+) = ROM.SEQUENCIAL_ROMANEIO(+)", ErrorCode::SqlSyntax, 2, 34,
-     "ORA-01468"},
+    {"OuterJoinOnBothSides", PED_ROM "PED.SEQUENCIAL_ROMANEIO(+) = ROM.SEQUENCIAL_ROMANEIO(+)", ErrorCode::SqlSyntax, 2,
+     34, "ORA-01468"},
     {"CircularOuterJoin",
-     PED_ROM "PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+)\nAND ROM.SEQUENCIAL_ROMANEIO = PED.SEQUENCIAL_ROMANEIO(+)",
+     PED_ROM
+     "PED.SEQUENCIAL_ROMANEIO = ROM.SEQUENCIAL_ROMANEIO(+)\nAND ROM.SEQUENCIAL_ROMANEIO = PED.SEQUENCIAL_ROMANEIO(+)",
      ErrorCode::SqlSyntax, 1, 15, "ORA-01416"},
-    {"TableOuterJoinedToItself", PED_ROM "ROM.SEQUENCIAL_ROMANEIO(+) = ROM.CODIGO_MOTORISTA", ErrorCode::SqlSyntax, 2, 7,
-     "ORA-01416"},
-    {"OuterJoinOutsideWhere", "SELECT ROM.PLACA_VEICULO(+) FROM KORVO_VEN.ROMANEIO ROM", ErrorCode::SqlSyntax, 1, 8, "ORA-30563"},
+    {"TableOuterJoinedToItself", PED_ROM "ROM.SEQUENCIAL_ROMANEIO(+) = ROM.CODIGO_MOTORISTA", ErrorCode::SqlSyntax, 2,
+     7, "ORA-01416"},
+    {"OuterJoinOutsideWhere", "SELECT ROM.PLACA_VEICULO(+) FROM KORVO_VEN.ROMANEIO ROM", ErrorCode::SqlSyntax, 1, 8,
+     "ORA-30563"},
     {"UnterminatedText", "SELECT 'abc FROM DUAL", ErrorCode::SqlSyntax, 1, 8, "literal de texto não terminado"},
     {"MissingFrom", "SELECT 1\nWHERE 1 = 1", ErrorCode::SqlSyntax, 2, 1, "FROM esperado"},
     {"UnknownTable", "SELECT * FROM KORVO_VEN.NAO_EXISTE", ErrorCode::SqlSyntax, 1, 15, "ORA-00942"},
     {"UnknownColumn", "SELECT ROM.NAO_EXISTE FROM KORVO_VEN.ROMANEIO ROM", ErrorCode::SqlSyntax, 1, 8, "ORA-00904"},
     {"QuotedNameIsCaseSensitive", "SELECT T.\"DESCRIÇÃO_AGENTE\" FROM (SELECT DUMMY \"Descrição_Agente\" FROM DUAL) T",
      ErrorCode::SqlSyntax, 1, 8, "ORA-00904"},
-    {"TableNameWhileAliased", "SELECT 1 FROM KORVO_VEN.ROMANEIO R WHERE ROMANEIO.PLACA_VEICULO IS NULL", ErrorCode::SqlSyntax, 1, 42,
-     "ORA-00904"},
-    {"AmbiguousColumn", "SELECT SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO, KORVO_VEN.ROMANEIO", ErrorCode::SqlSyntax, 1, 8,
-     "ORA-00918"},
+    {"TableNameWhileAliased", "SELECT 1 FROM KORVO_VEN.ROMANEIO R WHERE ROMANEIO.PLACA_VEICULO IS NULL",
+     ErrorCode::SqlSyntax, 1, 42, "ORA-00904"},
+    {"AmbiguousColumn", "SELECT SEQUENCIAL_ROMANEIO FROM KORVO_VEN.PEDIDO, KORVO_VEN.ROMANEIO", ErrorCode::SqlSyntax, 1,
+     8, "ORA-00918"},
     {"TruncOfUnknownType", "SELECT TRUNC(:D) FROM DUAL", ErrorCode::Unsupported, 1, 8, "TRUNC"},
     {"PlsqlInBlock", "BEGIN\n  IF 1 = 1 THEN NULL; END IF;\nEND;", ErrorCode::Unsupported, 2, 3, "IF"},
     {"TrailingText", "SELECT 1 FROM DUAL DUAL2 X", ErrorCode::SqlSyntax, 1, 26, "texto inesperado"},
@@ -181,7 +181,8 @@ const RefusalCase refusalCases[] = {
     {"CastToALargeObject", "SELECT CAST(DUMMY AS CLOB) FROM DUAL", ErrorCode::Unsupported, 1, 22, "CAST para CLOB"},
     {"RightJoin", "SELECT 1 FROM DUAL A RIGHT JOIN DUAL B ON 1 = 1", ErrorCode::Unsupported, 1, 22, "junção RIGHT"},
     {"NaturalJoin", "SELECT 1 FROM DUAL A NATURAL JOIN DUAL B", ErrorCode::Unsupported, 1, 22, "junção NATURAL"},
-    {"JoinUsing", "SELECT 1 FROM DUAL A LEFT JOIN DUAL B USING (DUMMY)", ErrorCode::Unsupported, 1, 39, "JOIN ... USING"},
+    {"JoinUsing", "SELECT 1 FROM DUAL A LEFT JOIN DUAL B USING (DUMMY)", ErrorCode::Unsupported, 1, 39,
+     "JOIN ... USING"},
     {"ComparisonWithAny", "SELECT 1 FROM DUAL WHERE 1 <= ANY (SELECT 1 FROM DUAL)", ErrorCode::Unsupported, 1, 31,
      "comparação com ANY"},
     {"ParenthesisedSetOperand", "SELECT 1 FROM DUAL MINUS (SELECT 2 FROM DUAL)", ErrorCode::Unsupported, 1, 26,
@@ -228,8 +229,9 @@ TEST_F(Translation, OracleTargetPassesTheTextUnchanged)
 TEST_F(Translation, PostgreSqlSpelling)
 {
     const auto tr = platform::db::sql::translate(
-        QStringLiteral("SELECT DECODE(P.SEQUENCIAL_ROMANEIO, NULL, 'x', 'y') D, R.PLACA_VEICULO FROM (SELECT * FROM KORVO_VEN.PEDIDO),\n"
-                       "KORVO_VEN.PEDIDO P, KORVO_VEN.ROMANEIO R WHERE R.SEQUENCIAL_ROMANEIO(+) = P.SEQUENCIAL_ROMANEIO AND P.SEQUENCIAL_PEDIDO = :N"),
+        QStringLiteral(
+            "SELECT DECODE(P.SEQUENCIAL_ROMANEIO, NULL, 'x', 'y') D, R.PLACA_VEICULO FROM (SELECT * FROM KORVO_VEN.PEDIDO),\n"
+            "KORVO_VEN.PEDIDO P, KORVO_VEN.ROMANEIO R WHERE R.SEQUENCIAL_ROMANEIO(+) = P.SEQUENCIAL_ROMANEIO AND P.SEQUENCIAL_PEDIDO = :N"),
         Dialect::PostgreSQL, *catalog_);
     EXPECT_TRUE(tr.sql.contains(QStringLiteral("$1"))) << tr.sql.toStdString();
     EXPECT_FALSE(tr.sql.contains(QStringLiteral("?1"))) << tr.sql.toStdString();
@@ -245,10 +247,7 @@ struct SpellingCase {
     const char* printed;  // by every target
 };
 
-void PrintTo(const SpellingCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.name; }
 
 class Spellings : public TranslatorFixture, public ::testing::WithParamInterface<SpellingCase> {};
 
@@ -268,7 +267,9 @@ TEST_P(Spellings, OfOperatorsJoinsAndSetOperations)
 #define DUAL_AS(a) "\"DUAL\" AS \"" a "\""
 
 const SpellingCase spellingCases[] = {
-    {"Comparisons", "SELECT 1 X" EMP " WHERE E.CODIGO_EMPRESA = 1 AND E.SIF <> 2 AND E.SIF < 3 AND E.SIF > 4 AND E.SIF <= 5 AND E.SIF >= 6",
+    {"Comparisons",
+     "SELECT 1 X" EMP
+     " WHERE E.CODIGO_EMPRESA = 1 AND E.SIF <> 2 AND E.SIF < 3 AND E.SIF > 4 AND E.SIF <= 5 AND E.SIF >= 6",
      "SELECT 1 AS \"X\"" EMP_PRINTED " WHERE " CE " = 1 AND " SIF " <> 2 AND " SIF " < 3 AND " SIF " > 4 AND " SIF
      " <= 5 AND " SIF " >= 6"},
     {"OtherSpellingsOfNotEqual", "SELECT 1 X" EMP " WHERE E.SIF != 1 OR E.SIF ^= 2",
@@ -282,14 +283,16 @@ const SpellingCase spellingCases[] = {
     {"Joins",
      "SELECT 1 X FROM DUAL A JOIN DUAL B ON A.DUMMY = B.DUMMY INNER JOIN DUAL C ON 1 = 1"
      " LEFT OUTER JOIN DUAL D ON D.DUMMY = A.DUMMY LEFT JOIN DUAL F ON 1 = 1 CROSS JOIN DUAL G",
-     "SELECT 1 AS \"X\" FROM " DUAL_AS("A") " INNER JOIN " DUAL_AS("B") " ON \"A\".\"DUMMY\" = \"B\".\"DUMMY\""
-     " INNER JOIN " DUAL_AS("C") " ON 1 = 1 LEFT JOIN " DUAL_AS("D") " ON \"D\".\"DUMMY\" = \"A\".\"DUMMY\""
-     " LEFT JOIN " DUAL_AS("F") " ON 1 = 1 CROSS JOIN " DUAL_AS("G")},
+     "SELECT 1 AS \"X\" FROM " DUAL_AS("A") " INNER JOIN " DUAL_AS(
+         "B") " ON \"A\".\"DUMMY\" = \"B\".\"DUMMY\""
+              " INNER JOIN " DUAL_AS("C") " ON 1 = 1 LEFT JOIN " DUAL_AS(
+                  "D") " ON \"D\".\"DUMMY\" = \"A\".\"DUMMY\""
+                       " LEFT JOIN " DUAL_AS("F") " ON 1 = 1 CROSS JOIN " DUAL_AS("G")},
     {"SetOperations",
      "SELECT 1 X FROM DUAL UNION SELECT 2 FROM DUAL UNION ALL SELECT 3 FROM DUAL INTERSECT SELECT 4 FROM DUAL"
      " MINUS SELECT 5 FROM DUAL",
-     "SELECT 1 AS \"X\" FROM " DUAL_AS("DUAL") " UNION SELECT 2 AS \"2\" FROM " DUAL_AS("DUAL") " UNION ALL SELECT 3 AS \"3\" FROM "
-     DUAL_AS("DUAL") " INTERSECT SELECT 4 AS \"4\" FROM " DUAL_AS("DUAL") " EXCEPT SELECT 5 AS \"5\" FROM " DUAL_AS("DUAL")},
+     "SELECT 1 AS \"X\" FROM " DUAL_AS("DUAL") " UNION SELECT 2 AS \"2\" FROM " DUAL_AS("DUAL") " UNION ALL SELECT 3 AS \"3\" FROM " DUAL_AS(
+         "DUAL") " INTERSECT SELECT 4 AS \"4\" FROM " DUAL_AS("DUAL") " EXCEPT SELECT 5 AS \"5\" FROM " DUAL_AS("DUAL")},
 };
 
 #undef EMP

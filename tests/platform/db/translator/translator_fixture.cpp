@@ -51,14 +51,10 @@ INSERT INTO "KORVO_PCP__PRATELEIRA" VALUES (5, 'A', 'E  ');
 QString valueText(sqlite3_stmt* st, int col)
 {
     switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL:
-        return QStringLiteral("NULL");
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(st, col));
-    case SQLITE_FLOAT:
-        return QString::number(sqlite3_column_double(st, col), 'g', 15);
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)));
+    case SQLITE_NULL: return QStringLiteral("NULL");
+    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(st, col));
+    case SQLITE_FLOAT: return QString::number(sqlite3_column_double(st, col), 'g', 15);
+    default: return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)));
     }
 }
 
@@ -87,10 +83,7 @@ void permissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 }  // namespace
 
-const char* fixtureSchemaSql()
-{
-    return kSchema;
-}
+const char* fixtureSchemaSql() { return kSchema; }
 
 void TranslatorFixture::SetUp()
 {
@@ -101,12 +94,14 @@ void TranslatorFixture::SetUp()
     exec("PRAGMA case_sensitive_like = ON");
     exec(kSchema);
     empresa_ = 7;
-    sqlite3_create_function_v2(db_, "KORVO.PKG_KORVO.SET_EMPRESA", 1, SQLITE_UTF8, &empresa_, setEmpresa, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "KORVO.PKG_KORVO.GET_EMPRESA", 0, SQLITE_UTF8, &empresa_, getEmpresa, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", 0, SQLITE_UTF8, &zeraCalls_,
-                               zeraInconsistencia, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db_, "KORVO.PERMISSAO_EMPRESA", 1, SQLITE_UTF8, nullptr, permissaoEmpresa, nullptr, nullptr,
-                               nullptr);
+    sqlite3_create_function_v2(db_, "KORVO.PKG_KORVO.SET_EMPRESA", 1, SQLITE_UTF8, &empresa_, setEmpresa, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "KORVO.PKG_KORVO.GET_EMPRESA", 0, SQLITE_UTF8, &empresa_, getEmpresa, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "KORVO_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", 0, SQLITE_UTF8,
+                               &zeraCalls_, zeraInconsistencia, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "KORVO.PERMISSAO_EMPRESA", 1, SQLITE_UTF8, nullptr, permissaoEmpresa, nullptr,
+                               nullptr, nullptr);
     catalog_ = std::make_unique<SqliteCatalog>(db_);
     catalog_->functionTypes[QStringLiteral("KORVO.PKG_ERRO.MENSAGEM_ERRO")] = platform::db::FieldType::String;
 }
@@ -129,7 +124,8 @@ double TranslatorFixture::days(int year, int month, int day, int hour, int minut
     return platform::db::toDays(QDate(year, month, day)) + (hour * 60 + minute) / 1440.0;
 }
 
-platform::db::sql::Translation TranslatorFixture::translate(const QString& oracle, platform::db::sql::Dialect target) const
+platform::db::sql::Translation TranslatorFixture::translate(const QString& oracle,
+                                                            platform::db::sql::Dialect target) const
 {
     return platform::db::sql::translate(oracle, target, *catalog_);
 }

@@ -14,14 +14,11 @@
 #include <sqlite3.h>
 
 #include <map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace translator_test {
 
@@ -58,10 +55,7 @@ struct ErrorCase {
     const char* code;
 };
 const std::vector<ErrorCase>& builtinErrorCases();
-inline void PrintTo(const ErrorCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+inline void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 // The fixture's tables and rows, as the embedded target stores them.
 const char* fixtureSchemaSql();
@@ -72,8 +66,8 @@ protected:
     void TearDown() override;
 
     // For the embedded target unless another is named (the fixture's catalog serves both).
-    platform::db::sql::Translation translate(const QString& oracle,
-                                             platform::db::sql::Dialect target = platform::db::sql::Dialect::SQLite) const;
+    platform::db::sql::Translation translate(
+        const QString& oracle, platform::db::sql::Dialect target = platform::db::sql::Dialect::SQLite) const;
     // Translates, binds by name and runs every target statement; returns the rows of the
     // last one, each as its values joined by '|' (NULL for a null).
     QStringList rows(const QString& oracle, const Binds& binds = {});
@@ -83,8 +77,8 @@ protected:
     sqlite3* db_ = nullptr;
     platform::db::sqlite::SessionState state_;
     std::unique_ptr<SqliteCatalog> catalog_;
-    double empresa_ = 0;        // what KORVO.PKG_KORVO.SET_EMPRESA last received
-    int zeraCalls_ = 0;         // calls of ZERA_INCONSISTENCIA
+    double empresa_ = 0;  // what KORVO.PKG_KORVO.SET_EMPRESA last received
+    int zeraCalls_ = 0;   // calls of ZERA_INCONSISTENCIA
 };
 
 }  // namespace translator_test
