@@ -6,12 +6,11 @@
 // or converts to that count, so day arithmetic works the same everywhere.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-
-#include <QByteArrayView>
 
 #include <cstdint>
 #include <variant>
