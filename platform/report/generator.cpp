@@ -223,11 +223,17 @@ public:
             values.emplace_back(static_cast<int>(t.size()));
             text.append(t);
         }
-        QVariant take(std::size_t i)
+        // A text equal to `previous` (the same column a row before) shares its string: down
+        // a sorted column most texts come again, and a shared one costs no allocation here
+        // and is known equal further on without comparing characters.
+        QVariant take(std::size_t i, const QVariant& previous)
         {
             if (textAt[i] < 0)
                 return std::move(values[i]);
-            return QVariant(QString(text.constData() + textAt[i], values[i].toInt()));
+            const QStringView t(text.constData() + textAt[i], *static_cast<const int*>(values[i].constData()));
+            if (previous.typeId() == QMetaType::QString && *static_cast<const QString*>(previous.constData()) == t)
+                return previous;
+            return QVariant(t.toString());
         }
     };
 
@@ -302,11 +308,12 @@ public:
             changed_.notify_all();
         return false;
     }
-    // Layout: the next row into `record` (slots added since the start read as null).
-    void take(std::vector<QVariant>& record)
+    // Layout: the next row into `record` (slots added since the start read as null);
+    // `previous` is the row before it.
+    void take(std::vector<QVariant>& record, const std::vector<QVariant>& previous)
     {
         for (std::size_t i = 0; i < width; ++i)
-            record[i] = current_.take(pos_ + i);
+            record[i] = current_.take(pos_ + i, previous[i]);
         for (std::size_t i = width; i < record.size(); ++i)
             record[i] = QVariant();
         pos_ += width;
@@ -585,7 +592,7 @@ bool Runner::step()
             return true;
         }
         if (feed_)
-            feed_->take(cur_);
+            feed_->take(cur_, prev_);
         else
             snapshot(cur_);
         int level = levels;
