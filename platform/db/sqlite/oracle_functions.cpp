@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace platform::db::sqlite {
@@ -274,6 +275,17 @@ std::optional<double> numberArg(sqlite3_value* v, const SessionState& state)
     }
     default: raiseInvalidNumber();
     }
+}
+
+// The first two arguments read as numbers, both always read (a text that is no number is
+// ORA-01722 whatever the other holds); none when either is NULL or ''.
+std::optional<std::pair<double, double>> numberArgs(sqlite3_value** argv, const SessionState& state)
+{
+    const std::optional<double> a = numberArg(argv[0], state);
+    const std::optional<double> b = numberArg(argv[1], state);
+    if (!a || !b)
+        return std::nullopt;
+    return std::pair{*a, *b};
 }
 
 // A number argument read (`value`) as the arithmetic takes it: a 64-bit integer SQLite holds
@@ -686,15 +698,11 @@ void fnNumberDigits(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
-        const SessionState& state = stateOf(ctx);
-        std::optional<double> a = numberArg(argv[0], state);
-        std::optional<double> b = numberArg(argv[1], state);
         (void)argc;
-        if (!a || !b) {
+        if (const auto n = numberArgs(argv, stateOf(ctx)))
+            resultNumber(ctx, divideNumber(n->first, n->second));
+        else
             sqlite3_result_null(ctx);
-            return;
-        }
-        resultNumber(ctx, divideNumber(*a, *b));
     });
 }
 
@@ -711,13 +719,10 @@ void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
                 sqlite3_result_int64(ctx, a % b);
             return;
         }
-        std::optional<double> a = numberArg(argv[0], state);
-        std::optional<double> b = numberArg(argv[1], state);
-        if (!a || !b) {
+        if (const auto n = numberArgs(argv, state))
+            resultNumber(ctx, modNumber(operand(argv[0], n->first), operand(argv[1], n->second)));
+        else
             sqlite3_result_null(ctx);
-            return;
-        }
-        resultNumber(ctx, modNumber(operand(argv[0], *a), operand(argv[1], *b)));
     });
 }
 
@@ -736,14 +741,10 @@ void fnSqrt(sqlite3_context* ctx, int, sqlite3_value** argv)
 void fnPower(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     guarded(ctx, [&] {
-        const SessionState& state = stateOf(ctx);
-        const std::optional<double> a = numberArg(argv[0], state);
-        const std::optional<double> b = numberArg(argv[1], state);
-        if (!a || !b) {
+        if (const auto n = numberArgs(argv, stateOf(ctx)))
+            resultNumber(ctx, powerNumber(n->first, n->second));
+        else
             sqlite3_result_null(ctx);
-            return;
-        }
-        resultNumber(ctx, powerNumber(*a, *b));
     });
 }
 
@@ -1250,12 +1251,12 @@ void fnBitand(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::optional<double> a = numberArg(argv[0], state), b = numberArg(argv[1], state);
-        if (!a || !b) {
+        const auto n = numberArgs(argv, state);
+        if (!n) {
             sqlite3_result_null(ctx);
             return;
         }
-        const Operand r = bitandNumber(operand(argv[0], *a), operand(argv[1], *b));
+        const Operand r = bitandNumber(operand(argv[0], n->first), operand(argv[1], n->second));
         if (r.whole)
             sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(*r.whole));
         else
@@ -1290,12 +1291,10 @@ void fnRemainder(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             sqlite3_result_null(ctx);
             return;
         }
-        const std::optional<double> a = numberArg(argv[0], state), b = numberArg(argv[1], state);
-        if (!a || !b) {
+        if (const auto n = numberArgs(argv, state))
+            resultNumber(ctx, remainderNumber(operand(argv[0], n->first), operand(argv[1], n->second)));
+        else
             sqlite3_result_null(ctx);
-            return;
-        }
-        resultNumber(ctx, remainderNumber(operand(argv[0], *a), operand(argv[1], *b)));
     });
 }
 
