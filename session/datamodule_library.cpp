@@ -1,5 +1,7 @@
 #include "session/datamodule_library.h"
 
+#include "session/server_helpers.h"
+
 #include "platform/db/query.h"
 #include "platform/format/format.h"
 #include "platform/i18n/dispatcher.h"
@@ -104,14 +106,10 @@ void TDataModule_Library::Database1AfterConnect(platform::db::Database& Sender)
 {
     // A stack object: released whether the statements succeed or not. The connection keeps
     // the statements, so that a fresh session after a lost server is prepared alike.
-    platform::db::Query q(QStringLiteral("Data_Base"), &Sender.session());
+    platform::db::Query q(Sender.alias(), &Sender.session());
     q.setSql(session::roleStatement(rolePassword_));
     q.execSessionSetup();
-    q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-    q.execSessionSetup();
-    q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
-    q.paramByName(QStringLiteral("empresa")).setFloat(session::defaultCompany(Sender.params()));
-    q.execSessionSetup();
+    session::prepareSession(Sender, session::defaultCompany(Sender.params()));
 }
 
 void TDataModule_Library::DataModuleCreate()

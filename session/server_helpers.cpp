@@ -1,5 +1,6 @@
 #include "session/server_helpers.h"
 
+#include "platform/db/database.h"
 #include "platform/db/query.h"
 
 #include <QStringList>
@@ -138,3 +139,17 @@ void SubstituiNoSQL(platform::db::Query& query, const QString& procura, const QS
     SubstituiNoSQL(lines, procura, substituto);
     query.setSql(lines);
 }
+
+namespace session {
+
+void prepareSession(platform::db::Database& db, double empresa)
+{
+    platform::db::Query q(db.alias(), &db.session());
+    q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
+    q.execSessionSetup();
+    q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
+    q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
+    q.execSessionSetup();
+}
+
+}  // namespace session

@@ -13,8 +13,9 @@
 #include <optional>
 
 namespace platform::db {
+class Database;
 class Query;
-}
+}  // namespace platform::db
 
 // Reads the host's hand-off rows (names beginning with "*BDE*", by position) as
 // "name=value" lines, each followed by CR LF, and deletes those rows. A CR or LF inside a
@@ -47,3 +48,10 @@ double DataHoraServidor();
 // SubstituiTexto (session/text/text_replace.h) on every line of the query's statement;
 // the statement's parameters keep their values.
 void SubstituiNoSQL(platform::db::Query& query, const QString& procura, const QString& substituto);
+
+namespace session {
+// Prepares a new session of the plant as the module does once connected (after the role):
+// the national settings, then `empresa` as the current company. The connection keeps both
+// statements, so that a fresh session after a lost server is prepared alike.
+void prepareSession(platform::db::Database& db, double empresa);
+}  // namespace session

@@ -51,14 +51,7 @@ int run(const batch::ReportOptions& o)
     // The report only reads the plant: a file is opened read-only.
     db.setParams(platform::db::targetParams(o.databasePath, {o.userName, true}));
     const double empresaPedida = o.empresa.value_or(1);
-    db.afterConnect = [&](platform::db::Database&) {
-        platform::db::Query q;
-        q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-        q.execSessionSetup();
-        q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
-        q.paramByName(QStringLiteral("empresa")).setFloat(empresaPedida);
-        q.execSessionSetup();
-    };
+    db.afterConnect = [&](platform::db::Database& connected) { session::prepareSession(connected, empresaPedida); };
     db.open();
 
     // The window's company is the session's unless the user picks another.

@@ -3,6 +3,7 @@
 #include "plantdb/generator.h"
 #include "plantdb/server_objects.h"
 #include "platform/db/sqlite/session_state.h"
+#include "session/server_helpers.h"
 
 #include <QDate>
 #include <QDir>
@@ -73,14 +74,7 @@ PlantSession::PlantSession(const QString& user, double empresa, const QString& p
     params.set(QStringLiteral("DATABASE NAME"), path);
     params.set(QStringLiteral("USER NAME"), user);
     db_->setParams(params);
-    db_->afterConnect = [empresa](Database&) {
-        Query q;
-        q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-        q.execSql();
-        q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
-        q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
-        q.execSql();
-    };
+    db_->afterConnect = [empresa](Database& connected) { session::prepareSession(connected, empresa); };
     db_->open();
 }
 

@@ -14,6 +14,7 @@
 #include "plantdb/postgres_plant.h"
 #include "platform/db/error.h"
 #include "platform/db/postgres/postgres_driver.h"
+#include "session/server_helpers.h"
 #include "shipping/shipping_composition.h"
 #include "shipping/shipping_lookups.h"
 
@@ -47,14 +48,7 @@ std::vector<std::vector<Value>> rowsOn(const ParamList& params, double empresa, 
 {
     Database db(QStringLiteral("Data_Base"));
     db.setParams(params);
-    db.afterConnect = [empresa](Database&) {
-        Query q;
-        q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-        q.execSql();
-        q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:empresa); END;"));
-        q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
-        q.execSql();
-    };
+    db.afterConnect = [empresa](Database& connected) { session::prepareSession(connected, empresa); };
     db.open();
     Query q;
     st.applyTo(q);

@@ -11,6 +11,7 @@
 #include "platform/db/database.h"
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/query.h"
+#include "session/server_helpers.h"
 #include "tests/shipping/demo_plant.h"
 #include "tests/support/postgres_server.h"
 
@@ -33,14 +34,7 @@ std::unique_ptr<Database> sessionAs(const ParamList& params, int empresa)
 {
     auto db = std::make_unique<Database>(QStringLiteral("Data_Base"));
     db->setParams(params);
-    db->afterConnect = [empresa](Database&) {
-        Query q;
-        q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-        q.execSql();
-        q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(:e); END;"));
-        q.paramByName(QStringLiteral("e")).setFloat(empresa);
-        q.execSql();
-    };
+    db->afterConnect = [empresa](Database& connected) { session::prepareSession(connected, empresa); };
     db->open();
     return db;
 }

@@ -14,6 +14,7 @@
 #include "platform/db/postgres/postgres_driver.h"
 #include "platform/db/query.h"
 #include "platform/report/generator.h"
+#include "session/server_helpers.h"
 #include "tests/shipping/demo_plant.h"
 #include "tests/support/postgres_server.h"
 
@@ -38,13 +39,7 @@ std::unique_ptr<Database> moduleSession(const ParamList& params)
 {
     auto db = std::make_unique<Database>(QStringLiteral("Data_Base"));
     db->setParams(params);
-    db->afterConnect = [](Database&) {
-        Query q;
-        q.setSql(QStringLiteral("BEGIN KORVO.SET_NLS_PARAMETERS; END;"));
-        q.execSql();
-        q.setSql(QStringLiteral("BEGIN KORVO.PKG_KORVO.SET_EMPRESA(1); END;"));
-        q.execSql();
-    };
+    db->afterConnect = [](Database& connected) { session::prepareSession(connected, 1); };
     db->open();
     return db;
 }
